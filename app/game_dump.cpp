@@ -1,5 +1,6 @@
 #include "app/game_dump.h"
 
+#include "app/game_shell.h"
 #include "app/shell_hooks.h"
 #include "engine/frame.h"
 #include "engine/viewport.h"
@@ -28,6 +29,7 @@
 #include "world/player.h"
 #include "world/player_statistics.h"
 
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -47,6 +49,11 @@ std::string DumpViewSwitches() {
                       ", \"smoke\": " + flag(VehicleDrawStateOf().smoke) +
                       ", \"vehicle_labels\": " + flag(VehicleDrawStateOf().labels) +
                       ", \"cursor_shown\": " + flag(MouseInput::Program().IsCursorVisible());
+    DisplayMode mode;
+    std::array<uint8_t, 16> guid{};
+    if (Engine::GetDisplayMode(&guid, &mode))
+        out += ", \"display_mode\": \"" + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
+               "x" + std::to_string(mode.bitsPerPixel) + "\", \"full_screen\": " + flag(ProgramFullScreen());
     if (const auto& more = ProgramShellHooks().displayState)
         if (const std::string members = more(); !members.empty())
             out += ", " + members;

@@ -239,6 +239,31 @@ bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth) {
     return runningShell != nullptr && runningShell->SwitchDisplayMode(width, height, depth);
 }
 
+bool ProgramChoosesDisplayMode() {
+    return runningShell != nullptr && !runningShell->options_.words.startImmediately &&
+           !runningShell->options_.words.network;
+}
+
+std::vector<DisplayMode> ProgramIniDisplayModes() {
+    std::vector<DisplayMode> modes;
+    if (runningShell)
+        for (const DisplayModeRecord& m : runningShell->settings_.modes)
+            modes.push_back({m.width, m.height, m.depth, m.refresh, 0});
+    return modes;
+}
+
+bool ProgramFullScreen() {
+    return runningShell != nullptr && runningShell->options_.words.fullScreen &&
+           !runningShell->options_.windowed;
+}
+
+void SetProgramFullScreen(bool fullScreen) {
+    if (runningShell) {
+        runningShell->options_.words.fullScreen = fullScreen;
+        runningShell->options_.windowed = !fullScreen;
+    }
+}
+
 bool GameShell::SwitchDisplayMode(int32_t width, int32_t height, int32_t depth) {
     if (!engineStarted_ || !window_ || width <= 0 || height <= kUiBarHeight)
         return false;

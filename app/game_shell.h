@@ -11,6 +11,7 @@
 #include "app/start_config.h"
 #include "app/window_cursor_host.h"
 #include "app/xdg_folders.h"
+#include "engine/display_mode.h"
 #include "gameloop/game_log.h"
 
 #include <cstdint>
@@ -80,6 +81,11 @@ public:
     static constexpr int32_t kSplashWidth = 380, kSplashHeight = 500;
 
 private:
+    friend bool ProgramChoosesDisplayMode();
+    friend std::vector<DisplayMode> ProgramIniDisplayModes();
+    friend bool ProgramFullScreen();
+    friend void SetProgramFullScreen(bool fullScreen);
+
     void Stop(int exitCode);
     bool CheckGameData();
     void SayDataFault(const std::string& fault) const;
@@ -159,6 +165,14 @@ bool ShowProgramWaitFrame(const std::string& text, int32_t percent);
 
 // The running program's SwitchDisplayMode; false while no program runs.
 bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth);
+// The developer start ("-fe") lets the player choose the display mode once
+// the game runs; false without a running program.
+bool ProgramChoosesDisplayMode();
+// The mode list of "MD.ini" (empty when it names none).
+std::vector<DisplayMode> ProgramIniDisplayModes();
+// Whether the window fills the screen; set takes effect at the next switch.
+bool ProgramFullScreen();
+void SetProgramFullScreen(bool fullScreen);
 
 // The program started without a headless mode or a demo: runs the game
 // with the command line's options and answers the exit status. With a

@@ -6,6 +6,7 @@
 #include "app/save_files.h"
 #include "app/shell_hooks.h"
 #include "engine/viewport.h"
+#include "frontend/display_mode_dialog.h"
 #include "frontend/fe_credits.h"
 #include "frontend/fe_load.h"
 #include "frontend/fe_main.h"
@@ -212,5 +213,7 @@ void InstallFrontEnd() {
     GetIdleScreenHooks().makeMainMenu = [] { return std::make_unique<FE_Main>(); };
     RegisterFrontEndScreen("FE_Highscore", [] { return std::make_unique<FE_Highscore>(); });
     GetIdleScreenHooks().openMainMenu = OpenMainMenu;
+    RegisterDisplayModeDialog(registry);
+    GetIdleScreenHooks().afterFirstMainMenu = OpenStartDisplayModeDialog;
     ProgramShellHooks().returnToMainMenu = [](Game&) { ReturnToMainMenu(false); };
 }

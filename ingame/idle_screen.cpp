@@ -378,6 +378,8 @@ void UpdateInGameScreens() {
     if (MainMenuPending && hooks.makeMainMenu) {
         stack.PushScreen(hooks.makeMainMenu());
         MainMenuPending = 0;
+        if (hooks.afterFirstMainMenu)
+            hooks.afterFirstMainMenu();
     }
     const MouseInput& mouseState = manager.Mouse();
     const UiPoint at = mouseState.GetMousePos();

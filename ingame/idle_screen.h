@@ -48,6 +48,8 @@ struct IdleScreenHooks {
     // From a window of the running game to the main menu over the
     // background game (the game is not kept).
     std::function<void()> openMainMenu;
+    // Called once the game's first main menu is pushed.
+    std::function<void()> afterFirstMainMenu;
     // The schedule editor (window "UIF_Schedule") on a copy of an own
     // vehicle's schedule (id of the vehicle; Shift held), or on a new
     // schedule from an own station (id of the station). Without them a

@@ -1,0 +1,174 @@
+#include "frontend/display_mode_dialog.h"
+
+#include "app/game_shell.h"
+#include "engine/display_devices.h"
+#include "engine/frame.h"
+#include "ui/dialog.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/combo_box.h"
+#include "ui/widgets/text.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr const char* kModeDialogName = "DisplayModeDialog";
+constexpr const char* kModeDialogLayout = "DisplayModeDialog.uif";
+// The layout's widget numbers.
+constexpr int32_t kDriverCombo = 11;
+constexpr int32_t kResolutionCombo = 9;
+constexpr int32_t kFullScreenBox = 4;
+constexpr std::pair<int32_t, const char*> kModeDialogLabels[] = {
+    {1, "Display Mode"}, {2, "Display driver"}, {3, "Resolution"}, {5, "FullScreen"}};
+
+// The resolution list's modes, in its order.
+std::vector<DisplayMode> shownModes;
+
+Dialog* ModeDialog() {
+    return DialogManager::Program().FindDialog(kModeDialogLayout);
+}
+
+void ShowComboChoice(ComboBox& combo) {
+    ListRowTexts row;
+    if (combo.GetRow(combo.GetSelection(), row))
+        combo.SetText(row.text);
+    else
+        combo.SetText("");
+}
+
+void FillResolutions(Dialog& dialog) {
+    shownModes.clear();
+    auto* drivers = dialog.GetControlAs<ComboBox>(kDriverCombo);
+    auto* combo = dialog.GetControlAs<ComboBox>(kResolutionCombo);
+    if (!drivers || !combo)
+        return;
+    combo->Clear();
+    const std::vector<DisplayDevice>& devices = Engine::GetDisplayDevices();
+    const int32_t device = drivers->GetSelection();
+    if (device < 0 || size_t(device) >= devices.size()) {
+        ShowComboChoice(*combo);
+        return;
+    }
+    DisplayMode initial;
+    std::array<uint8_t, 16> guid{};
+    if (!Engine::GetDisplayMode(&guid, &initial))
+        initial = {};
+    int32_t selection = 0;
+    for (const OfferedDisplayModeRow& row :
+         DisplayModeRows(ProgramIniDisplayModes(), devices[size_t(device)].modes)) {
+        const DisplayMode& m = row.mode;
+        if (m.width == initial.width && m.height == initial.height &&
+            m.bitsPerPixel == initial.bitsPerPixel && m.refreshRate == initial.refreshRate)
+            selection = int32_t(shownModes.size());
+        ListRowTexts text;
+        text.text = row.label;
+        combo->AddRow(text);
+        shownModes.push_back(m);
+    }
+    combo->SetSelection(shownModes.empty() ? -1 : selection);
+    ShowComboChoice(*combo);
+}
+
+void CloseModeDialog() {
+    DialogManager::Program().CloseDialog(kModeDialogLayout);
+    Screen* top = ScreenStack::InGame().Top();
+    if (top && top->name == kModeDialogName)
+        ScreenStack::InGame().CloseTopScreen();
+    shownModes.clear();
+}
+
+const HandlerEntry kModeDialogHandlers[] = {
+    {"Init", &DisplayModeDialog::Init},
+    {"DriverChosen", &DisplayModeDialog::DriverChosen},
+    {"Okay", &DisplayModeDialog::Okay},
+    {"Cancel", &DisplayModeDialog::Cancel},
+};
+
+} // namespace
+
+std::vector<OfferedDisplayModeRow> DisplayModeRows(const std::vector<DisplayMode>& iniModes,
+                                                   const std::vector<DisplayMode>& deviceModes) {
+    std::vector<OfferedDisplayModeRow> rows;
+    for (const DisplayMode& m : iniModes.empty() ? deviceModes : iniModes) {
+        if (m.width < 1024 || m.width > 1280)
+            continue;
+        char label[64];
+        if (m.refreshRate == 0)
+            std::snprintf(label, sizeof label, "%dx%dx%d", m.width, m.height, m.bitsPerPixel);
+        else
+            std::snprintf(label, sizeof label, "%dx%dx%dx%d", m.width, m.height, m.bitsPerPixel,
+                          m.refreshRate);
+        rows.push_back({m, label});
+    }
+    return rows;
+}
+
+bool DisplayModeDialog::Enter() {
+    DialogManager& manager = DialogManager::Program();
+    if (manager.LoadLayout(kModeDialogLayout))
+        manager.OpenDialog(kModeDialogLayout);
+    return Screen::Enter();
+}
+
+void DisplayModeDialog::Init(UifControl*) {
+    Dialog* dialog = ModeDialog();
+    if (!dialog)
+        return;
+    for (const auto& [id, label] : kModeDialogLabels)
+        if (auto* text = dialog->GetControlAs<Text>(id))
+            text->SetText(label);
+    if (auto* drivers = dialog->GetControlAs<ComboBox>(kDriverCombo)) {
+        drivers->Clear();
+        for (const DisplayDevice& device : Engine::GetDisplayDevices()) {
+            ListRowTexts row;
+            row.text = device.description;
+            drivers->AddRow(row);
+        }
+        drivers->SetSelection(drivers->GetRowCount() > 0 ? 0 : -1);
+        ShowComboChoice(*drivers);
+    }
+    if (auto* box = dialog->GetControlAs<Button>(kFullScreenBox))
+        box->SetChecked(ProgramFullScreen());
+    FillResolutions(*dialog);
+}
+
+void DisplayModeDialog::DriverChosen(UifControl*) {
+    if (Dialog* dialog = ModeDialog()) {
+        if (auto* drivers = dialog->GetControlAs<ComboBox>(kDriverCombo))
+            ShowComboChoice(*drivers);
+        FillResolutions(*dialog);
+    }
+}
+
+void DisplayModeDialog::Okay(UifControl*) {
+    Dialog* dialog = ModeDialog();
+    if (!dialog)
+        return;
+    const auto* combo = dialog->GetControlAs<ComboBox>(kResolutionCombo);
+    const int32_t chosen = combo ? combo->GetSelection() : -1;
+    if (chosen < 0 || size_t(chosen) >= shownModes.size())
+        return;
+    const DisplayMode mode = shownModes[size_t(chosen)];
+    const auto* box = dialog->GetControlAs<Button>(kFullScreenBox);
+    SetProgramFullScreen(box && box->IsChecked());
+    CloseModeDialog();
+    SwitchProgramDisplayMode(mode.width, mode.height, mode.bitsPerPixel);
+}
+
+void DisplayModeDialog::Cancel(UifControl*) {
+    CloseModeDialog();
+}
+
+void RegisterDisplayModeDialog(HandlerRegistry& registry) {
+    registry.RegisterTable(kModeDialogName, kModeDialogHandlers);
+}
+
+void OpenStartDisplayModeDialog() {
+    if (ProgramChoosesDisplayMode())
+        ScreenStack::InGame().PushScreen(std::make_unique<DisplayModeDialog>());
+}
