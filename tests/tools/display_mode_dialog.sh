@@ -9,10 +9,10 @@ play_in_sandbox
 # The dialog's resolution combo and its fourth row (1280x1024 at 16 bits).
 {
     printf 'wait 5\ndump %s/open.json\n' "$work"
-    printf 'click 360 378\nwait 1\nclick 360 460\nwait 2\npress DisplayModeDialog 4\nwait 1\n'
+    printf 'click 290 318\nwait 1\nclick 290 400\nwait 2\npress DisplayModeDialog 4\nwait 1\n'
     printf 'press DisplayModeDialog::Okay\nwait 3\ndump %s/ok.json\nquit\n' "$work"
 } > "$work/ok.txt"
-printf 'wait 5\nclick 360 378\nwait 1\nclick 360 460\nwait 1\npress DisplayModeDialog::Cancel\nwait 3\ndump %s/cancel.json\nquit\n' \
+printf 'wait 5\nclick 290 318\nwait 1\nclick 290 400\nwait 1\npress DisplayModeDialog::Cancel\nwait 3\ndump %s/cancel.json\nquit\n' \
     "$work" > "$work/cancel.txt"
 for run in ok cancel; do
     timeout "$timeout_s" "$game" --headless -fe --input "$work/$run.txt" > "$work/$run.out" 2>&1 ||
