@@ -3,6 +3,7 @@
 #include "app/game_shell.h"
 #include "engine/display_devices.h"
 #include "engine/frame.h"
+#include "frontend/front_end.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -109,6 +110,9 @@ std::vector<OfferedDisplayModeRow> DisplayModeRows(const std::vector<DisplayMode
 }
 
 bool DisplayModeDialog::Enter() {
+    // Over the menu, as the other front-end windows: the game's bar and
+    // panel stay hidden.
+    HideControlBarAndPanel();
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout(kModeDialogLayout))
         manager.OpenDialog(kModeDialogLayout);

@@ -24,6 +24,9 @@ import json, sys
 w = sys.argv[1]
 opened = json.load(open(w + "/open.json"))
 assert opened["ingame_stack"][-1] == "DisplayModeDialog", opened["ingame_stack"]
+# Over the menu as the other front-end windows: the game's bar, panel and minimap hidden.
+shown = [d["layout"] for d in opened["dialogs"] if d["shown"]]
+assert not {"ControlBar", "UIF_Panel", "MiniMap_S_Dlg"} & set(shown), shown
 start = opened["view"]["display_mode"]
 assert start != "1280x1024x16", start
 ok = json.load(open(w + "/ok.json"))
