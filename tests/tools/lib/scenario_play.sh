@@ -47,6 +47,7 @@ scenario_schedule() { # scenario file name
 # command script for the ticks and saved in $work/leg.mds; no command may be
 # refused.
 scenario_start() { # data folder, seed, command script, ticks
+    scenario_begun=("$2" "$3" "$4")
     "$game" --headless --data "$1" --new --generate 128 --seed "$2" --script "$3" --ticks "$4" \
         --save "$work/leg.mds" > "$work/run.log" 2>&1 || { fail "headless game: exit $?"; finish; }
     grep -q '^0 commands refused$' "$work/run.log" || fail "$(grep -m3 refused "$work/run.log")"
@@ -54,7 +55,8 @@ scenario_start() { # data folder, seed, command script, ticks
 
 # Plays $work/leg.mds on in legs of the ticks, saving after each; prints
 # each vehicle of the type at each leg's end: leg, id, state, x, y, the
-# stop it heads for.
+# stop it heads for. The game carried across the saves must end as the one
+# scenario_start began, played straight through.
 scenario_legs() { # data folder, legs, ticks, vehicle type
     local leg
     for leg in $(seq 1 "$2"); do
@@ -67,6 +69,11 @@ scenario_legs() { # data folder, legs, ticks, vehicle type
             }
             print leg, $2, $10, x, y, next_stop }'
     done
+    "$game" --headless --data "$1" --new --generate 128 --seed "${scenario_begun[0]}" \
+        --script "${scenario_begun[1]}" --ticks $((scenario_begun[2] + $2 * $3)) --save "$work/straight.mds" \
+        > /dev/null 2>&1 || { fail "the game played straight through: exit $?"; return; }
+    [ "$("$tool" game hash "$work/leg.mds")" = "$("$tool" game hash "$work/straight.mds")" ] ||
+        fail "the game saved after every leg differs from the one played straight through"
 }
 
 # Command lines that build two stations of the kind at the two places and
