@@ -3,7 +3,9 @@
 # bus line pays back its vehicle in 6 to 12 months, the standard rail line
 # its whole cost in 1 to 3 years, the stations' upkeep is a real part of
 # each line's costs, and the computer companies keep most of their money
-# through their first year on the prepared maps.
+# through their first year on the prepared maps. The lines of
+# tools/balance, on the prepared maps and the missions' maps, each play
+# their year and give their figures, which are printed for the record.
 . "$(dirname "$0")/lib/common.sh"
 
 out=$("$tool" balance 2> /dev/null) || { fail "mdtool balance: exit $?"; finish; }
@@ -26,4 +28,14 @@ echo "$out" | awk '/^computer company / {
     END {exit !(n == 18 && sum / n > 60 && low == 0)}' ||
     fail "the computer companies lose too much in their first year:
 $(echo "$out" | grep '^computer')"
+# Every line script plays: a map whose stops or roads no longer fit its
+# script makes the tool fail above, and each gives its payback.
+for script in tools/balance/bus_*.txt tools/balance/rail_*.txt; do
+    [ -e "$script" ] || continue
+    stem=$(basename "$script" .txt)
+    name="${stem%%_*} line on $(echo "${stem#*_}" | tr _ ' ')"
+    echo "$out" | grep -Eq "^$name: pays back its (vehicle|whole cost) (in [0-9.]+ (months|years)|never)$" ||
+        fail "$name gives no payback figure"
+done
+echo "$out" | grep ' line on .*: \(profit\|pays back\)'
 finish

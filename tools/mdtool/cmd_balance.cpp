@@ -1,18 +1,24 @@
 // mdtool balance: the figures the economy's numbers are chosen by. The
-// standard lines (a town bus line, a rail line between two towns: the
-// shipped road and rail scenarios) play headless on their maps, and the
-// computer companies play their first year on each prepared map; printed
-// are the months a bus takes to pay back its vehicle, the years a rail line
-// takes to pay back its whole cost, the share of upkeep in each line's
+// standard lines (a town bus line, a rail line between two towns) play
+// headless for a year: the shipped road and rail scenarios on their
+// generated maps, then the line scripts of the lines folder on the prepared
+// maps and the missions' maps. The computer companies play their first
+// year on each prepared map. Printed are each line's account and yearly
+// profit, the months a bus takes to pay back its vehicle, the years a rail
+// line takes to pay back its whole cost, the share of upkeep in each line's
 // account, and each computer company's money after its first year.
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/tool_game.h"
 
 #include "economy/city.h"
+#include "economy/factory.h"
 #include "economy/new_world.h"
 #include "gameloop/command_script.h"
+#include "gameloop/vehicle_commands.h"
 #include "ingame/construction_undo.h"
 #include "transport/station.h"
+#include "transport/station_tool.h"
+#include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/player.h"
@@ -20,6 +26,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -28,7 +35,8 @@
 namespace mdtool {
 namespace {
 
-constexpr const char* kBalanceUsage = "balance [--data DIR] [--lines-only | --companies-only] [--maps N]";
+constexpr const char* kBalanceUsage =
+    "balance [--data DIR] [--lines DIR] [--lines-only | --companies-only] [--maps N]";
 
 // Game ticks of a month (the clock's twelfth of a year).
 constexpr uint64_t kTicksPerMonth = kTicksPerYear / 12;
@@ -37,7 +45,7 @@ constexpr uint64_t kBuiltFrame = 400;
 constexpr uint32_t kFrameMs = 25;
 // Booking rows of a company's accounts.
 constexpr uint32_t kPurchasesRow = 0, kRunningRow = 1, kStationsRow = 5, kIncomeRow = 7,
-                   kStationIncomeRow = 8;
+                   kStationIncomeRow = 8, kPassengersRow = 10;
 
 struct LineAccount {
     int64_t cost = 0;     // everything the line took to build and buy
@@ -46,6 +54,7 @@ struct LineAccount {
     int64_t income = 0;   // fares and station income
     int64_t running = 0;  // vehicles' running costs
     int64_t upkeep = 0;   // stations' upkeep
+    int64_t passengers = 0;
     uint32_t months = 0;
 };
 
@@ -75,43 +84,106 @@ void PlayYear(Game& game, CommandScriptRunner* runner, uint64_t& frame, const Pl
     account.vehicles = Total(player, kPurchasesRow);
     const int64_t income = Total(player, kIncomeRow) + Total(player, kStationIncomeRow);
     const int64_t running = Total(player, kRunningRow), upkeep = Total(player, kStationsRow);
+    const int64_t passengers = Total(player, kPassengersRow);
     account.months = 12;
     PlayMonths(game, runner, frame, account.months);
     account.net = player.GetMoney() - builtMoney;
     account.income = Total(player, kIncomeRow) + Total(player, kStationIncomeRow) - income;
     account.running = Total(player, kRunningRow) - running;
     account.upkeep = Total(player, kStationsRow) - upkeep;
+    account.passengers = Total(player, kPassengersRow) - passengers;
 }
 
-// Plays a scenario (its first line "# map: --generate N --seed S") for a
-// year after its building; false after a line saying why.
-bool PlayLine(const std::string& file, LineAccount& account) {
+// Sends the company's vehicle that has no schedule yet between the stations
+// on two tiles, loading passengers (and mail) at both; false when either
+// is missing or the schedule is refused.
+bool SendBetween(Game& game, const int32_t (&tiles)[4], bool mail) {
+    const Station* first = StationOnTile(tiles[0], tiles[1]);
+    const Station* second = StationOnTile(tiles[2], tiles[3]);
+    ObjectHandle vehicle = 0;
+    for (const Vehicle* v : AllVehicles())
+        if (v->GetOwner() == 0 && !v->GetSchedule())
+            vehicle = v->GetId();
+    if (!first || !second || !vehicle)
+        return false;
+    VehicleSchedule form(false, vehicle);
+    std::array<int32_t, StopRecord::kProductSlots> loads;
+    loads.fill(-1);
+    loads[0] = kPassengerProduct;
+    if (mail)
+        loads[1] = kMailProduct;
+    form.InsertStationStop(0, first->GetId(), vehicle, 1);
+    form.InsertStationStop(1, second->GetId(), vehicle, 1);
+    for (uint32_t i = 0; i < 2; ++i)
+        form.SetProducts(i, StopRecord::kProductSlots, loads);
+    std::array<uint32_t, VehicleSchedule::kSettingsWords> settings{};
+    settings[0] = vehicle;
+    form.SetSettingsBlock(settings);
+    std::vector<uint8_t> flat;
+    if (!form.WriteFlat(flat, kMaxPayloadSize))
+        return false;
+    SetScheduleCommand send(vehicle, std::move(flat));
+    send.SetPlayerId(0);
+    return game.ExecuteCommand(send).accepted;
+}
+
+// Plays a line's script for a year after its building. Its first line
+// names the map: "# map: --generate N --seed S" for a generated one, or
+// "# map: FILE" for a saved map of the data folder (a prepared map starts
+// as the endless game starts it, in 1850; a mission as it was saved). A
+// line "# send: X1 Y1 X2 Y2" (then "mail" for mail too) sends the vehicle
+// the script bought between the stations on those tiles once all is
+// built. False after a line saying why.
+bool PlayLine(const std::string& data, const std::string& file, LineAccount& account) {
     std::string text, error;
     if (!plat::ReadWholeFile(file, text, kMaxCommandScriptSize, &error))
         return Fail(file + ": " + error), false;
-    std::istringstream first(text.substr(0, text.find('\n')));
-    std::string hash, mapWord, option;
+    std::istringstream lines(text);
+    std::string line, saved;
     uint32_t size = 0, seed = 0;
-    first >> hash >> mapWord;
-    while (first >> option) {
-        if (option == "--generate")
-            first >> size;
-        else if (option == "--seed")
-            first >> seed;
+    int32_t send[4] = {-1, -1, -1, -1};
+    bool mail = false, mapLine = false;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string hash, key, option;
+        words >> hash >> key;
+        if (hash != "#")
+            continue;
+        if (key == "map:" && !mapLine) {
+            mapLine = true;
+            while (words >> option) {
+                if (option == "--generate")
+                    words >> size;
+                else if (option == "--seed")
+                    words >> seed;
+                else if (option.rfind("--", 0) != 0 && saved.empty())
+                    saved = line.substr(line.find(option));
+            }
+        } else if (key == "send:") {
+            words >> send[0] >> send[1] >> send[2] >> send[3] >> option;
+            mail = option == "mail";
+        }
     }
-    if (hash != "#" || mapWord != "map:" || size == 0)
-        return Fail(file + ": no map line (# map: --generate N --seed S)"), false;
+    if (!mapLine || (size == 0 && saved.empty()))
+        return Fail(file + ": no map line (# map: --generate N --seed S, or # map: FILE)"), false;
     std::vector<ScriptedCommand> commands;
     if (!ParseCommandScript(text, commands, error))
         return Fail(file + ": " + error), false;
 
     ToolGame tool;
     StartGame(tool.game, seed);
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = size;
-    options.seed = seed;
-    if (!GenerateNewWorld(tool.game, options))
-        return Fail(file + ": the map cannot be generated"), false;
+    if (!saved.empty()) {
+        if (!LoadGame(tool.game, data + "/" + saved))
+            return Fail(file + ": " + saved + " cannot be loaded"), false;
+        if (saved.rfind("maps/", 0) == 0)
+            StartEndlessGameYear(tool.game, 1850);
+    } else {
+        NewWorldOptions options;
+        options.settings.MapWidth = options.settings.MapHeight = size;
+        options.seed = seed;
+        if (!GenerateNewWorld(tool.game, options))
+            return Fail(file + ": the map cannot be generated"), false;
+    }
     const Player* player = GetPlayer(0);
     if (!player)
         return Fail(file + ": no company"), false;
@@ -123,6 +195,10 @@ bool PlayLine(const std::string& file, LineAccount& account) {
         tool.game.AdvanceFrame(kFrameMs);
         tool.game.Step();
     }
+    if (send[0] >= 0 && !SendBetween(tool.game, send, mail))
+        return Fail(file + ": the vehicle cannot be sent between the stations"), false;
+    if (runner.RefusedCount() != 0)
+        return Fail(file + ": the game refused a command of the script"), false;
     PlayYear(tool.game, &runner, frame, *player, startMoney, account);
     return true;
 }
@@ -133,10 +209,11 @@ double Percent(int64_t part, int64_t whole) {
 
 void PrintAccount(const char* name, const LineAccount& a) {
     std::printf(
-        "%s: cost %lld (vehicles %lld), over %u months income %lld running %lld upkeep %lld net %lld\n", name,
-        static_cast<long long>(a.cost), static_cast<long long>(a.vehicles), a.months,
+        "%s: cost %lld (vehicles %lld), over %u months income %lld running %lld upkeep %lld net %lld, "
+        "%lld passengers\n",
+        name, static_cast<long long>(a.cost), static_cast<long long>(a.vehicles), a.months,
         static_cast<long long>(a.income), static_cast<long long>(a.running), static_cast<long long>(a.upkeep),
-        static_cast<long long>(a.net));
+        static_cast<long long>(a.net), static_cast<long long>(a.passengers));
     std::printf("%s: upkeep %.1f %% of income, %.1f %% of costs\n", name, Percent(a.upkeep, a.income),
                 Percent(a.upkeep, a.running + a.upkeep));
 }
@@ -173,14 +250,27 @@ bool PlayCompanies(const std::string& map) {
     return true;
 }
 
+// The files of a folder and its subfolders whose names end in ext, sorted.
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& ext) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+        if (entry.path().extension() == ext)
+            found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 int RunBalance(const Args& args) {
-    std::string data = "gamedata";
+    std::string data = "gamedata", linesDir = "tools/balance";
     bool lines = true, companies = true;
     uint32_t maps = std::numeric_limits<uint32_t>::max();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--data" && i + 1 < args.size())
             data = args[++i];
+        else if (a == "--lines" && i + 1 < args.size())
+            linesDir = args[++i];
         else if (a == "--lines-only")
             companies = false;
         else if (a == "--companies-only")
@@ -195,30 +285,42 @@ int RunBalance(const Args& args) {
         return 1;
     InstallComputerTrackConversion();
     if (lines) {
-        LineAccount bus, rail;
-        if (!PlayLine(data + "/scenarios/road_bus.txt", bus) ||
-            !PlayLine(data + "/scenarios/rail_train.txt", rail))
-            return 1;
-        PrintAccount("bus line", bus);
-        PrintAccount("rail line", rail);
-        const double monthly = double(bus.net) / bus.months;
-        const double yearly = double(rail.net) * 12.0 / rail.months;
-        if (monthly > 0)
-            std::printf("bus line: pays back its vehicle in %.1f months\n", double(bus.vehicles) / monthly);
-        else
-            std::printf("bus line: pays back its vehicle never\n");
-        if (yearly > 0)
-            std::printf("rail line: pays back its whole cost in %.2f years\n", double(rail.cost) / yearly);
-        else
-            std::printf("rail line: pays back its whole cost never\n");
+        // The shipped scenarios' lines, then the prepared maps' and the
+        // missions' from the lines folder ("bus_*.txt", "rail_*.txt").
+        std::vector<std::pair<std::string, std::string>> played = {
+            {"bus line", data + "/scenarios/road_bus.txt"},
+            {"rail line", data + "/scenarios/rail_train.txt"}};
+        for (const std::string& file : FilesIn(linesDir, ".txt")) {
+            std::string stem = std::filesystem::path(file).stem().string();
+            const size_t cut = stem.find('_');
+            if (cut == std::string::npos || (stem.substr(0, cut) != "bus" && stem.substr(0, cut) != "rail"))
+                continue;
+            std::replace(stem.begin(), stem.end(), '_', ' ');
+            played.push_back({stem.substr(0, cut) + " line on " + stem.substr(cut + 1), file});
+        }
+        for (const auto& [name, file] : played) {
+            LineAccount account;
+            if (!PlayLine(data, file, account))
+                return 1;
+            PrintAccount(name.c_str(), account);
+            const double yearly = double(account.net) * 12.0 / account.months;
+            std::printf("%s: profit %.0f a year\n", name.c_str(), yearly);
+            if (name.rfind("bus", 0) == 0) {
+                if (yearly > 0)
+                    std::printf("%s: pays back its vehicle in %.1f months\n", name.c_str(),
+                                double(account.vehicles) * 12.0 / yearly);
+                else
+                    std::printf("%s: pays back its vehicle never\n", name.c_str());
+            } else if (yearly > 0) {
+                std::printf("%s: pays back its whole cost in %.2f years\n", name.c_str(),
+                            double(account.cost) / yearly);
+            } else {
+                std::printf("%s: pays back its whole cost never\n", name.c_str());
+            }
+        }
     }
     if (companies) {
-        std::vector<std::string> found;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(data + "/maps", ec))
-            if (entry.path().extension() == ".mds")
-                found.push_back(entry.path().string());
-        std::sort(found.begin(), found.end());
+        std::vector<std::string> found = FilesIn(data + "/maps", ".mds");
         if (found.size() > maps)
             found.resize(maps);
         for (const std::string& map : found)
