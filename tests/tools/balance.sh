@@ -8,7 +8,7 @@
 # their year and give their figures, which are printed for the record.
 . "$(dirname "$0")/lib/common.sh"
 
-out=$("$tool" balance 2> /dev/null) || { fail "mdtool balance: exit $?"; finish; }
+out=$("$tool" balance 2> "$work/errors") || { fail "mdtool balance: exit $?: $(tail -3 "$work/errors")"; finish; }
 figure() { echo "$out" | sed -n "$1" | head -1; }
 bus=$(figure 's/^bus line: pays back its vehicle in \([0-9.]*\) months$/\1/p')
 rail=$(figure 's/^rail line: pays back its whole cost in \([0-9.]*\) years$/\1/p')
