@@ -73,6 +73,13 @@ struct ListedColumn {
     const DatabaseColumn* column;
 };
 
+// A table's columns as the file lists them: the value and flag columns,
+// then the text columns (from stringsFrom on), and the table columns apart.
+struct TableLayout {
+    std::vector<ListedColumn> listed, tableColumns;
+    size_t stringsFrom = 0;
+};
+
 class DatabaseWriter {
 public:
     DatabaseWriter(const Database& database, KindSelector kind, int width)
@@ -82,6 +89,12 @@ public:
 
 private:
     bool WriteTable(const std::string& name);
+    TableLayout LayOut(const DatabaseTable& table) const;
+    bool CheckWritable(const std::string& name, const TableLayout& layout);
+    void WriteHeader(const std::string& name, const DatabaseTable& table, const TableLayout& layout);
+    void WriteColumnIndices(const DatabaseTable& table, const TableLayout& layout);
+    void WriteRows(const DatabaseTable& table, const TableLayout& layout);
+    void WriteTableColumns(const DatabaseTable& table, const TableLayout& layout);
     bool CheckCellTexts(const std::string& table, const ListedColumn& column);
     bool Refuse(const std::string& table, const std::string& column, std::string_view what);
 
@@ -100,38 +113,60 @@ bool DatabaseWriter::Run(std::string& out) {
 }
 
 bool DatabaseWriter::WriteTable(const std::string& name) {
-    const int w = width_;
     const DatabaseTable& table = db_.GetTable(name, kind_);
-    std::vector<ListedColumn> listed, tableColumns;
+    const TableLayout layout = LayOut(table);
+    if (!CheckWritable(name, layout))
+        return false;
+    WriteHeader(name, table, layout);
+    WriteRows(table, layout);
+    WriteTableColumns(table, layout);
+    out_ += "\n\n";
+    return true;
+}
+
+TableLayout DatabaseWriter::LayOut(const DatabaseTable& table) const {
+    TableLayout layout;
     for (const auto& [columnName, column] : table.columns)
         if (KindSelects(kind_, column.type) && !IsStringType(column.type) && !IsTableType(column.type))
-            listed.push_back({&columnName, &column});
-    const size_t stringsFrom = listed.size();
+            layout.listed.push_back({&columnName, &column});
+    layout.stringsFrom = layout.listed.size();
     for (const auto& [columnName, column] : table.columns) {
         if (!KindSelects(kind_, column.type))
             continue;
         if (IsTableType(column.type))
-            tableColumns.push_back({&columnName, &column});
+            layout.tableColumns.push_back({&columnName, &column});
         else if (IsStringType(column.type))
-            listed.push_back({&columnName, &column});
+            layout.listed.push_back({&columnName, &column});
     }
-    for (const ListedColumn& column : listed)
-        if (!Writable(column.column->comment))
-            return Refuse(name, *column.name, "its comment");
-    for (const ListedColumn& column : tableColumns)
-        if (!Writable(column.column->comment))
-            return Refuse(name, *column.name, "its comment");
-    for (size_t c = stringsFrom; c < listed.size(); ++c)
-        if (!CheckCellTexts(name, listed[c]))
-            return false;
+    return layout;
+}
 
-    // Header: numbers of four or more characters get a blank in front, so
-    // that they never run into their neighbours.
+bool DatabaseWriter::CheckWritable(const std::string& name, const TableLayout& layout) {
+    for (const ListedColumn& column : layout.listed)
+        if (!Writable(column.column->comment))
+            return Refuse(name, *column.name, "its comment");
+    for (const ListedColumn& column : layout.tableColumns)
+        if (!Writable(column.column->comment))
+            return Refuse(name, *column.name, "its comment");
+    for (size_t c = layout.stringsFrom; c < layout.listed.size(); ++c)
+        if (!CheckCellTexts(name, layout.listed[c]))
+            return false;
+    return true;
+}
+
+// The table's line of counts, then the listed columns' names, types,
+// indices and comments.
+void DatabaseWriter::WriteHeader(const std::string& name, const DatabaseTable& table,
+                                 const TableLayout& layout) {
+    const int w = width_;
+    const std::vector<ListedColumn>& listed = layout.listed;
+    // Numbers of four or more characters get a blank in front, so that they
+    // never run into their neighbours.
     size_t start = out_.size();
     out_ += name;
     PadFrom(out_, start, w);
     for (int64_t number : {int64_t(table.index), int64_t(listed.size()), int64_t(table.rows.size()),
-                           int64_t(tableColumns.size())}) {
+                           int64_t(layout.tableColumns.size())}) {
         if (number >= 1000 || number <= -100)
             out_ += ' ';
         AppendRightAligned(out_, number, 4);
@@ -155,6 +190,26 @@ bool DatabaseWriter::WriteTable(const std::string& name) {
     }
     out_ += '\n';
 
+    WriteColumnIndices(table, layout);
+
+    AppendBlanks(out_, w + 12);
+    for (size_t c = 0; c < layout.stringsFrom; ++c) {
+        out_ += '\t';
+        start = out_.size();
+        AppendQuoted(out_, listed[c].column->comment);
+        PadFrom(out_, start, w);
+    }
+    for (size_t c = layout.stringsFrom; c < listed.size(); ++c) {
+        out_ += '\t';
+        AppendBlanks(out_, w);
+    }
+    out_ += "\n\n";
+}
+
+// The listed columns' indices, with the value columns' ranges.
+void DatabaseWriter::WriteColumnIndices(const DatabaseTable& table, const TableLayout& layout) {
+    const int w = width_;
+    const std::vector<ListedColumn>& listed = layout.listed;
     // Value and flag columns that have no index yet are shown with the next
     // free one, which is not stored.
     int32_t nextIndex = -1;
@@ -162,7 +217,8 @@ bool DatabaseWriter::WriteTable(const std::string& name) {
         nextIndex = std::max(nextIndex, column.index);
     ++nextIndex;
     AppendBlanks(out_, w + 12);
-    for (size_t c = 0; c < stringsFrom; ++c) {
+    size_t start = 0;
+    for (size_t c = 0; c < layout.stringsFrom; ++c) {
         const DatabaseColumn& column = *listed[c].column;
         int32_t index = column.index == -1 ? nextIndex : column.index;
         out_ += '\t';
@@ -183,7 +239,7 @@ bool DatabaseWriter::WriteTable(const std::string& name) {
             out_ += ' ';
         }
     }
-    for (size_t c = stringsFrom; c < listed.size(); ++c) {
+    for (size_t c = layout.stringsFrom; c < listed.size(); ++c) {
         out_ += '\t';
         start = out_.size();
         AppendInt(out_, listed[c].column->index);
@@ -191,21 +247,13 @@ bool DatabaseWriter::WriteTable(const std::string& name) {
         out_ += ' ';
     }
     out_ += '\n';
+}
 
-    AppendBlanks(out_, w + 12);
-    for (size_t c = 0; c < stringsFrom; ++c) {
-        out_ += '\t';
-        start = out_.size();
-        AppendQuoted(out_, listed[c].column->comment);
-        PadFrom(out_, start, w);
-    }
-    for (size_t c = stringsFrom; c < listed.size(); ++c) {
-        out_ += '\t';
-        AppendBlanks(out_, w);
-    }
-    out_ += "\n\n";
-
-    // Cells are found by walking each column's cells alongside the rows.
+// A line a row: the row number, then each listed column's cell. Cells are
+// found by walking each column's cells alongside the rows.
+void DatabaseWriter::WriteRows(const DatabaseTable& table, const TableLayout& layout) {
+    const int w = width_;
+    const std::vector<ListedColumn>& listed = layout.listed;
     std::vector<CellMap::const_iterator> cursors;
     for (const ListedColumn& column : listed)
         cursors.push_back(column.column->cells.begin());
@@ -222,13 +270,18 @@ bool DatabaseWriter::WriteTable(const std::string& name) {
         }
         out_ += '\n';
     }
+}
 
-    for (const ListedColumn& column : tableColumns) {
+// Each table column after the rows: its name, type, index and comment,
+// then a line a row.
+void DatabaseWriter::WriteTableColumns(const DatabaseTable& table, const TableLayout& layout) {
+    const int w = width_;
+    for (const ListedColumn& column : layout.tableColumns) {
         out_ += *column.name;
         out_ += '\t';
         out_ += TypeName(column.column->type);
         out_ += "\n\t";
-        start = out_.size();
+        size_t start = out_.size();
         AppendInt(out_, column.column->index);
         PadFrom(out_, start, w);
         out_ += " \n\t";
@@ -248,8 +301,6 @@ bool DatabaseWriter::WriteTable(const std::string& name) {
         }
         out_ += '\n';
     }
-    out_ += "\n\n";
-    return true;
 }
 
 bool DatabaseWriter::CheckCellTexts(const std::string& table, const ListedColumn& column) {

@@ -9,7 +9,7 @@
 #include <numeric>
 #include <unordered_map>
 
-namespace {
+namespace depth_sort_detail {
 
 // An item in the order the sweep meets them: by first diagonal, then in
 // the total order.
@@ -80,7 +80,16 @@ private:
 // Up to this many items the total order is found by a comparison sort.
 constexpr uint32_t kComparisonSortItems = 1024;
 
-struct DepthSortScratch {
+} // namespace depth_sort_detail
+
+// What one sort needs, kept by the sorter between sorts so that its room is
+// allocated once and the sorts of unchanged diagonals are taken again.
+struct Engine::DepthSortScratch {
+    using LatestByRank = depth_sort_detail::LatestByRank;
+    using Entry = depth_sort_detail::Entry;
+    using Leaving = depth_sort_detail::Leaving;
+    using EdgeCount = depth_sort_detail::EdgeCount;
+
     std::vector<uint64_t> packed, packedSwap; // rank keys with the slot in the low bits
     std::vector<uint32_t> counts;             // radix sort digit counts
     std::vector<uint32_t> byRank;             // slots in the total order
@@ -113,6 +122,10 @@ struct DepthSortScratch {
     uint64_t generation = 0;
     std::vector<uint32_t> sortedBucket;
 };
+
+namespace depth_sort_detail {
+
+using Engine::DepthSortScratch;
 
 // Past this many memos, every kMemoAge sorts those unused for as many sorts
 // are dropped.
@@ -280,279 +293,352 @@ void SortBucket(int32_t diagonal, const Entry* entries, DepthSortScratch& sc) {
     sc.bucket.swap(sc.sortedBucket);
 }
 
-} // namespace
+// Whether the rules and the total order disagree on the present pairs that
+// share an edge. While they agree, a pair that comes is checked alone, and
+// one that goes leaves the others agreeing; while they disagree, one that
+// goes may have been the only such pair.
+enum class EdgePairs { kUnknown, kAgree, kDisagree };
 
-namespace Engine {
+// One sort: the sweep over the diagonals, from the lowest up, that builds
+// the order as a list of entries.
+class DiagonalSweep {
+public:
+    DiagonalSweep(const SortKey* keys, uint32_t n, DepthSortScratch& sc) : keys_(keys), n_(n), sc_(sc) {}
 
-void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& order) {
-    order.clear();
-    if (count == 0)
-        return;
-    static DepthSortScratch sc;
-    const uint32_t n = uint32_t(count);
-    ++sc.generation;
-    if (sc.memos.size() > kMemoLimit && sc.generation % kMemoAge == 0)
-        std::erase_if(sc.memos, [](const auto& m) { return sc.generation - m.second.used > kMemoAge; });
-
-    int32_t lowest = INT32_MAX, highest = INT32_MIN, coordMin = INT32_MAX, coordMax = INT32_MIN;
-    for (uint32_t s = 0; s < n; ++s) {
-        const SortKey& k = keys[s];
-        lowest = std::min(lowest, k.x1 - k.y2);
-        highest = std::max(highest, k.x2 - k.y1);
-        coordMin = std::min({coordMin, k.x1, k.y1});
-        coordMax = std::max({coordMax, k.x2, k.y2});
+    void Run(std::vector<uint32_t>& order) {
+        Prepare();
+        Start();
+        // The diagonals where items start, in order; the others change
+        // nothing.
+        for (uint32_t b0 = 0, b1; b0 < n_; b0 = b1) {
+            const int32_t d = Diagonal(entries_[b0].k);
+            for (b1 = b0 + 1; b1 < n_ && Diagonal(entries_[b1].k) == d; ++b1) {
+            }
+            LeaveBefore(d);
+            for (uint32_t i = b0; i < b1; ++i)
+                Enter(i);
+            if (touching_ != 0 && pairs_ == EdgePairs::kUnknown && Few())
+                pairs_ = AnyDisagreeing() ? EdgePairs::kDisagree : EdgePairs::kAgree;
+            if (touching_ == 0 || pairs_ == EdgePairs::kAgree)
+                PlaceByRank(b0, b1);
+            else
+                PlaceByFullSort(d, b0, b1);
+        }
+        order.reserve(n_);
+        for (int32_t i = head_; i >= 0; i = sc_.next[size_t(i)])
+            order.push_back(entries_[i].slot);
+        ClearEdges();
     }
-    const size_t span = size_t(int64_t(highest) - lowest) + 1;
 
-    RankItems(keys, n, sc);
-    // First diagonals by rank, read once.
-    sc.firstDiagonal.resize(n);
-    for (uint32_t r = 0; r < n; ++r) {
-        const SortKey& k = keys[sc.byRank[r]];
-        sc.firstDiagonal[r] = uint32_t(k.x1 - k.y2 - lowest);
-    }
-    GroupByDiagonal(
-        n, span, [&](uint32_t r) { return size_t(sc.firstDiagonal[r]); },
-        [&](uint32_t r) { return sc.byRank[r]; }, sc, sc.starting);
-    sc.entries.resize(n);
-    sc.rankEntry.resize(n);
-    sc.slotEntry.resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t slot = sc.starting[i];
-        sc.entries[i] = {keys[slot], slot, sc.rank[slot]};
-        sc.rankEntry[sc.rank[slot]] = i;
-        sc.slotEntry[slot] = i;
-    }
-    const Entry* const entries = sc.entries.data();
-    GroupByDiagonal(
-        n, span, [&](uint32_t i) { return size_t(entries[i].k.x2 - entries[i].k.y1 - lowest); },
-        [&](uint32_t i) {
-            const Entry& x = entries[i];
-            return Leaving{x.k.x1, x.k.y1, x.k.x2, x.k.y2, x.rank, x.slot};
-        },
-        sc, sc.ending);
+private:
+    static int32_t Diagonal(const SortKey& k) { return k.x1 - k.y2; }
 
-    // Counts by coordinate, and from them the ordered pairs of present
-    // items (a, b) that share an edge coordinate, a.x1 on b.x2 or a.y1 on
-    // b.y2: where there are none, the rules reduce to the total order.
-    // The table is all zero between sorts: only the entries of the items'
-    // coordinates are cleared after, not the whole range.
-    const size_t coordSpan = size_t(int64_t(coordMax) - coordMin) + 1;
-    if (sc.edges.size() < coordSpan)
-        sc.edges.resize(coordSpan);
-    EdgeCount* const table = sc.edges.data();
-    auto edge = [table, coordMin](int32_t v) -> EdgeCount& { return table[uint32_t(v - coordMin)]; };
-    uint64_t touching = 0;
-    // Whether the rules and the total order disagree on the present pairs
-    // that share an edge. While they agree, a pair that comes is checked
-    // alone, and one that goes leaves the others agreeing; while they
-    // disagree, one that goes may have been the only such pair.
-    enum class Pairs { kUnknown, kAgree, kDisagree } pairs = Pairs::kAgree;
-    auto pairsWith = [&](const auto& k) {
-        return uint64_t(edge(k.x1).x2) + edge(k.x2).x1 + edge(k.y1).y2 + edge(k.y2).y1;
-    };
-    size_t presentCount = 0;
+    // Ranks the items and lays them out by first and by last diagonal.
+    void Prepare() {
+        int32_t highest = INT32_MIN, coordMax = INT32_MIN;
+        for (uint32_t s = 0; s < n_; ++s) {
+            const SortKey& k = keys_[s];
+            lowest_ = std::min(lowest_, k.x1 - k.y2);
+            highest = std::max(highest, k.x2 - k.y1);
+            coordMin_ = std::min({coordMin_, k.x1, k.y1});
+            coordMax = std::max({coordMax, k.x2, k.y2});
+        }
+        const size_t span = size_t(int64_t(highest) - lowest_) + 1;
+
+        RankItems(keys_, n_, sc_);
+        // First diagonals by rank, read once.
+        sc_.firstDiagonal.resize(n_);
+        for (uint32_t r = 0; r < n_; ++r)
+            sc_.firstDiagonal[r] = uint32_t(Diagonal(keys_[sc_.byRank[r]]) - lowest_);
+        GroupByDiagonal(
+            n_, span, [&](uint32_t r) { return size_t(sc_.firstDiagonal[r]); },
+            [&](uint32_t r) { return sc_.byRank[r]; }, sc_, sc_.starting);
+        sc_.entries.resize(n_);
+        sc_.rankEntry.resize(n_);
+        sc_.slotEntry.resize(n_);
+        for (uint32_t i = 0; i < n_; ++i) {
+            const uint32_t slot = sc_.starting[i];
+            sc_.entries[i] = {keys_[slot], slot, sc_.rank[slot]};
+            sc_.rankEntry[sc_.rank[slot]] = i;
+            sc_.slotEntry[slot] = i;
+        }
+        entries_ = sc_.entries.data();
+        GroupByDiagonal(
+            n_, span, [&](uint32_t i) { return size_t(entries_[i].k.x2 - entries_[i].k.y1 - lowest_); },
+            [&](uint32_t i) {
+                const Entry& x = entries_[i];
+                return Leaving{x.k.x1, x.k.y1, x.k.x2, x.k.y2, x.rank, x.slot};
+            },
+            sc_, sc_.ending);
+
+        // Counts by coordinate, and from them the ordered pairs of present
+        // items (a, b) that share an edge coordinate, a.x1 on b.x2 or a.y1
+        // on b.y2: where there are none, the rules reduce to the total
+        // order. The table is all zero between sorts: only the entries of
+        // the items' coordinates are cleared after, not the whole range.
+        const size_t coordSpan = size_t(int64_t(coordMax) - coordMin_) + 1;
+        if (sc_.edges.size() < coordSpan)
+            sc_.edges.resize(coordSpan);
+        table_ = sc_.edges.data();
+
+        sc_.present.Reset(n_);
+        sc_.presentSlots.Reset(n_);
+        sc_.next.resize(n_);
+        sc_.label.resize(n_);
+        sc_.leading.assign(n_, 0);
+        sc_.latest.Reset(n_);
+    }
+
+    // The order starts with the first queued item of the first diagonal;
+    // the rest of that diagonal is merged in behind it like any later one.
+    void Start() {
+        for (uint32_t i = 1; i < n_ && Diagonal(entries_[i].k) == lowest_; ++i)
+            if (entries_[i].slot < entries_[seed_].slot)
+                seed_ = i;
+        InsertAfter(-1, seed_);
+        SetLatest(seed_, true);
+    }
+
+    EdgeCount& Edge(int32_t v) const { return table_[uint32_t(v - coordMin_)]; }
+    template <typename Key>
+    uint64_t PairsWith(const Key& k) const {
+        return uint64_t(Edge(k.x1).x2) + Edge(k.x2).x1 + Edge(k.y1).y2 + Edge(k.y2).y1;
+    }
     // Checking a few shared edges is cheaper than the full sort; many (a
     // crowded town) go straight to it.
-    auto few = [&]() { return touching <= 2 * uint64_t(std::bit_width(presentCount)) + 4; };
+    bool Few() const { return touching_ <= 2 * uint64_t(std::bit_width(presentCount_)) + 4; }
+
+    // Items whose last diagonal lies before d leave.
+    void LeaveBefore(int32_t d) {
+        for (; leaving_ < n_ && sc_.ending[leaving_].x2 - sc_.ending[leaving_].y1 < d; ++leaving_) {
+            const Leaving& k = sc_.ending[leaving_];
+            --Edge(k.x1).x1, --Edge(k.x2).x2, --Edge(k.y1).y1, --Edge(k.y2).y2;
+            const uint64_t lost = PairsWith(k);
+            touching_ -= lost;
+            if (touching_ == 0)
+                pairs_ = EdgePairs::kAgree;
+            else if (lost != 0 && pairs_ == EdgePairs::kDisagree)
+                pairs_ = EdgePairs::kUnknown;
+            sc_.present.Erase(k.rank);
+            sc_.latest.Set(k.rank, false, LabelOfRank());
+            if (slotsKept_)
+                sc_.presentSlots.Erase(k.slot);
+            --presentCount_;
+        }
+    }
+
+    // Entry i comes on its first diagonal.
+    void Enter(uint32_t i) {
+        const Entry& x = entries_[i];
+        const SortKey& k = x.k;
+        const uint64_t met = PairsWith(k);
+        touching_ += met;
+        ++Edge(k.x1).x1, ++Edge(k.x2).x2, ++Edge(k.y1).y1, ++Edge(k.y2).y2;
+        sc_.present.Insert(x.rank);
+        if (slotsKept_)
+            sc_.presentSlots.Insert(x.slot);
+        ++presentCount_;
+        if (met != 0 && pairs_ == EdgePairs::kAgree) {
+            pairs_ = EdgePairs::kUnknown;
+            if (Few()) {
+                GatherPresent();
+                pairs_ = DisagreesWithPresent(i) ? EdgePairs::kDisagree : EdgePairs::kAgree;
+            }
+        }
+    }
+
     // The present items as entries, in rank order.
-    auto gatherPresent = [&]() {
-        sc.bucket.clear();
-        sc.present.ForEach([&](uint32_t r) { sc.bucket.push_back(sc.rankEntry[r]); });
-    };
+    void GatherPresent() {
+        sc_.bucket.clear();
+        sc_.present.ForEach([&](uint32_t r) { sc_.bucket.push_back(sc_.rankEntry[r]); });
+    }
+
     // The full sort takes the present items in queue order, from a set of
     // their slots that is kept only through stretches of diagonals that
     // need it (a crowded town), and built again from the ranks after.
-    bool slotsKept = false;
-    uint32_t sinceFullSort = 0;
-    constexpr uint32_t kKeepSlots = 8; // diagonals without a full sort
-    auto keepSlots = [&](bool keep) {
-        if (keep == slotsKept)
+    void KeepSlots(bool keep) {
+        if (keep == slotsKept_)
             return;
-        sc.present.ForEach([&](uint32_t r) {
+        sc_.present.ForEach([&](uint32_t r) {
             if (keep)
-                sc.presentSlots.Insert(sc.byRank[r]);
+                sc_.presentSlots.Insert(sc_.byRank[r]);
             else
-                sc.presentSlots.Erase(sc.byRank[r]);
+                sc_.presentSlots.Erase(sc_.byRank[r]);
         });
-        slotsKept = keep;
-    };
+        slotsKept_ = keep;
+    }
+
     // True when the rules order entry ia and a present item that shares an
     // edge with it otherwise than the total order does.
-    auto disagreesWithPresent = [&](uint32_t ia) {
-        const SortKey& a = entries[ia].k;
-        for (uint32_t ib : sc.bucket) {
-            const SortKey& b = entries[ib].k;
+    bool DisagreesWithPresent(uint32_t ia) const {
+        const SortKey& a = entries_[ia].k;
+        for (uint32_t ib : sc_.bucket) {
+            const SortKey& b = entries_[ib].k;
             if (ib != ia && (a.x1 == b.x2 || a.y1 == b.y2 || b.x1 == a.x2 || b.y1 == a.y2) && Disagree(a, b))
                 return true;
         }
         return false;
-    };
-    // True when some present pair that shares an edge coordinate is ordered
-    // by the rules otherwise than by the total order.
-    auto anyDisagreeing = [&]() {
-        gatherPresent();
-        for (uint32_t ia : sc.bucket) {
-            const SortKey& a = entries[ia].k;
-            if (edge(a.x1).x2 + edge(a.y1).y2 == 0)
+    }
+
+    // True when some present pair that shares an edge coordinate is
+    // ordered by the rules otherwise than by the total order.
+    bool AnyDisagreeing() {
+        GatherPresent();
+        for (uint32_t ia : sc_.bucket) {
+            const SortKey& a = entries_[ia].k;
+            if (Edge(a.x1).x2 + Edge(a.y1).y2 == 0)
                 continue;
-            for (uint32_t ib : sc.bucket) {
-                const SortKey& b = entries[ib].k;
+            for (uint32_t ib : sc_.bucket) {
+                const SortKey& b = entries_[ib].k;
                 if (ib != ia && (a.x1 == b.x2 || a.y1 == b.y2) && Disagree(a, b))
                     return true;
             }
         }
         return false;
-    };
+    }
 
-    sc.present.Reset(n);
-    sc.presentSlots.Reset(n);
-    sc.next.resize(n);
-    sc.label.resize(n);
-    sc.leading.assign(n, 0);
-    sc.latest.Reset(n);
-    const auto labelOfRank = [&](uint32_t r) { return sc.label[sc.rankEntry[r]]; };
-    const auto setLatest = [&](uint32_t i, bool member) {
-        sc.latest.Set(entries[i].rank, member, labelOfRank);
+    // The label of the entry of a rank, for the tree of the latest.
+    struct RankLabels {
+        const DepthSortScratch* sc;
+        uint64_t operator()(uint32_t r) const { return sc->label[sc->rankEntry[r]]; }
     };
-    int32_t head = -1, tail = -1;
+    RankLabels LabelOfRank() const { return {&sc_}; }
+    void SetLatest(uint32_t i, bool member) { sc_.latest.Set(entries_[i].rank, member, LabelOfRank()); }
+
     // Labels tell which of two entries comes first in the order: spread
     // out, each new one between its neighbours', all spread out again when
     // two neighbours have none left between them.
-    constexpr uint64_t kLabelGap = uint64_t(1) << 32;
-    auto relabel = [&]() {
+    static constexpr uint64_t kLabelGap = uint64_t(1) << 32;
+    void Relabel() {
         uint64_t l = 0;
-        for (int32_t i = head; i >= 0; i = sc.next[size_t(i)])
-            sc.label[size_t(i)] = l += kLabelGap;
-    };
-    auto insertAfter = [&](int32_t at, uint32_t i) {
+        for (int32_t i = head_; i >= 0; i = sc_.next[size_t(i)])
+            sc_.label[size_t(i)] = l += kLabelGap;
+    }
+    void InsertAfter(int32_t at, uint32_t i) {
         if (at < 0) {
-            head = tail = int32_t(i);
-            sc.next[i] = -1;
-            sc.label[i] = kLabelGap;
+            head_ = tail_ = int32_t(i);
+            sc_.next[i] = -1;
+            sc_.label[i] = kLabelGap;
             return;
         }
-        const int32_t after = sc.next[size_t(at)];
-        if (after >= 0 && sc.label[size_t(after)] - sc.label[size_t(at)] < 2)
-            relabel();
-        const uint64_t low = sc.label[size_t(at)];
-        sc.label[i] = after < 0 ? low + kLabelGap : low + (sc.label[size_t(after)] - low) / 2;
-        sc.next[i] = after;
-        sc.next[size_t(at)] = int32_t(i);
-        if (at == tail)
-            tail = int32_t(i);
-    };
-    // The order starts with the first queued item of the first diagonal;
-    // the rest of that diagonal is merged in behind it like any later one.
-    uint32_t seed = 0;
-    for (uint32_t i = 1; i < n && entries[i].k.x1 - entries[i].k.y2 == lowest; ++i)
-        if (entries[i].slot < entries[seed].slot)
-            seed = i;
-    insertAfter(-1, seed);
-    setLatest(seed, true);
-    uint32_t leaving = 0; // the next item to leave, in ending
-    // The diagonals where items start, in order; the others change nothing.
-    for (uint32_t b0 = 0, b1; b0 < n; b0 = b1) {
-        const int32_t d = entries[b0].k.x1 - entries[b0].k.y2;
-        for (b1 = b0 + 1; b1 < n && entries[b1].k.x1 - entries[b1].k.y2 == d; ++b1) {
-        }
-        // Items whose last diagonal lies before this one leave.
-        for (; leaving < n && sc.ending[leaving].x2 - sc.ending[leaving].y1 < d; ++leaving) {
-            const Leaving& k = sc.ending[leaving];
-            --edge(k.x1).x1, --edge(k.x2).x2, --edge(k.y1).y1, --edge(k.y2).y2;
-            const uint64_t lost = pairsWith(k);
-            touching -= lost;
-            if (touching == 0)
-                pairs = Pairs::kAgree;
-            else if (lost != 0 && pairs == Pairs::kDisagree)
-                pairs = Pairs::kUnknown;
-            sc.present.Erase(k.rank);
-            sc.latest.Set(k.rank, false, labelOfRank);
-            if (slotsKept)
-                sc.presentSlots.Erase(k.slot);
-            --presentCount;
-        }
+        const int32_t after = sc_.next[size_t(at)];
+        if (after >= 0 && sc_.label[size_t(after)] - sc_.label[size_t(at)] < 2)
+            Relabel();
+        const uint64_t low = sc_.label[size_t(at)];
+        sc_.label[i] = after < 0 ? low + kLabelGap : low + (sc_.label[size_t(after)] - low) / 2;
+        sc_.next[i] = after;
+        sc_.next[size_t(at)] = int32_t(i);
+        if (at == tail_)
+            tail_ = int32_t(i);
+    }
+
+    // Places the diagonal's new entries b0..b1 in rank order: each goes
+    // after the latest placed one below it, or after the whole order when
+    // only new ones are below it (those join the tree after).
+    void PlaceByRank(uint32_t b0, uint32_t b1) {
         for (uint32_t i = b0; i < b1; ++i) {
-            const Entry& x = entries[i];
-            const SortKey& k = x.k;
-            const uint64_t met = pairsWith(k);
-            touching += met;
-            ++edge(k.x1).x1, ++edge(k.x2).x2, ++edge(k.y1).y1, ++edge(k.y2).y2;
-            sc.present.Insert(x.rank);
-            if (slotsKept)
-                sc.presentSlots.Insert(x.slot);
-            ++presentCount;
-            if (met != 0 && pairs == Pairs::kAgree) {
-                pairs = Pairs::kUnknown;
-                if (few()) {
-                    gatherPresent();
-                    pairs = disagreesWithPresent(i) ? Pairs::kDisagree : Pairs::kAgree;
-                }
+            if (i == seed_)
+                continue;
+            const int64_t before = sc_.present.Below(entries_[i].rank);
+            if (before < 0 || sc_.leading[sc_.rankEntry[size_t(before)]]) {
+                InsertAfter(tail_, i);
+                sc_.leading[i] = 1;
+                continue;
             }
+            // The item just below is placed, so the tree holds one.
+            const uint32_t latest = sc_.latest.Below(entries_[i].rank, LabelOfRank());
+            InsertAfter(int32_t(sc_.rankEntry[latest != LatestByRank::kNone ? latest : uint32_t(before)]), i);
+            SetLatest(i, true);
         }
-        if (touching != 0 && pairs == Pairs::kUnknown && few())
-            pairs = anyDisagreeing() ? Pairs::kDisagree : Pairs::kAgree;
-        if (touching == 0 || pairs == Pairs::kAgree) {
-            // The walk below in rank order: each new item goes after the
-            // latest placed one below it, or after the whole order when
-            // only new ones are below it (those join the tree after).
-            for (uint32_t i = b0; i < b1; ++i) {
-                if (i == seed)
-                    continue;
-                const int64_t before = sc.present.Below(entries[i].rank);
-                if (before < 0 || sc.leading[sc.rankEntry[size_t(before)]]) {
-                    insertAfter(tail, i);
-                    sc.leading[i] = 1;
-                    continue;
-                }
-                // The item just below is placed, so the tree holds one.
-                const uint32_t latest = sc.latest.Below(entries[i].rank, labelOfRank);
-                insertAfter(int32_t(sc.rankEntry[latest != LatestByRank::kNone ? latest : uint32_t(before)]),
-                            i);
-                setLatest(i, true);
+        for (uint32_t i = b0; i < b1; ++i)
+            if (sc_.leading[i]) {
+                sc_.leading[i] = 0;
+                SetLatest(i, true);
             }
-            for (uint32_t i = b0; i < b1; ++i)
-                if (sc.leading[i]) {
-                    sc.leading[i] = 0;
-                    setLatest(i, true);
-                }
-            if (slotsKept && ++sinceFullSort > kKeepSlots)
-                keepSlots(false);
-            continue;
-        }
-        // The diagonal's items in queue order, sorted by the full rules,
-        // then walked with an insertion point that starts at the end; the
-        // items new here (from b0 on) are placed. The insertion point goes
-        // to the first placed item met, then only ever on to a later one:
-        // a new item comes after every placed one the rules put before it,
-        // also where an earlier diagonal ordered two of those otherwise.
-        keepSlots(true);
-        sinceFullSort = 0;
-        sc.bucket.clear();
-        sc.presentSlots.ForEach([&](uint32_t slot) { sc.bucket.push_back(sc.slotEntry[slot]); });
-        SortBucket(d, entries, sc);
-        int32_t at = tail;
+        if (slotsKept_ && ++sinceFullSort_ > kKeepSlots)
+            KeepSlots(false);
+    }
+
+    // The diagonal's items in queue order, sorted by the full rules, then
+    // walked with an insertion point that starts at the end; the items new
+    // here (from b0 on) are placed. The insertion point goes to the first
+    // placed item met, then only ever on to a later one: a new item comes
+    // after every placed one the rules put before it, also where an
+    // earlier diagonal ordered two of those otherwise.
+    void PlaceByFullSort(int32_t d, uint32_t b0, uint32_t b1) {
+        KeepSlots(true);
+        sinceFullSort_ = 0;
+        sc_.bucket.clear();
+        sc_.presentSlots.ForEach([&](uint32_t slot) { sc_.bucket.push_back(sc_.slotEntry[slot]); });
+        SortBucket(d, entries_, sc_);
+        int32_t at = tail_;
         bool metPlaced = false;
-        for (uint32_t i : sc.bucket) {
-            if (i >= b0 && i != seed) {
-                insertAfter(at, i);
+        for (uint32_t i : sc_.bucket) {
+            if (i >= b0 && i != seed_) {
+                InsertAfter(at, i);
                 at = int32_t(i);
-            } else if (!metPlaced || sc.label[i] > sc.label[size_t(at)]) {
+            } else if (!metPlaced || sc_.label[i] > sc_.label[size_t(at)]) {
                 at = int32_t(i);
                 metPlaced = true;
             }
         }
         for (uint32_t i = b0; i < b1; ++i)
-            if (i != seed)
-                setLatest(i, true);
+            if (i != seed_)
+                SetLatest(i, true);
     }
-    order.reserve(n);
-    for (int32_t i = head; i >= 0; i = sc.next[size_t(i)])
-        order.push_back(entries[i].slot);
-    for (uint32_t i = 0; i < n; ++i) {
-        const SortKey& k = entries[i].k;
-        edge(k.x1) = edge(k.x2) = edge(k.y1) = edge(k.y2) = EdgeCount{};
+
+    void ClearEdges() {
+        for (uint32_t i = 0; i < n_; ++i) {
+            const SortKey& k = entries_[i].k;
+            Edge(k.x1) = Edge(k.x2) = Edge(k.y1) = Edge(k.y2) = EdgeCount{};
+        }
     }
+
+    static constexpr uint32_t kKeepSlots = 8; // diagonals without a full sort
+
+    const SortKey* const keys_;
+    const uint32_t n_;
+    DepthSortScratch& sc_;
+    const Entry* entries_ = nullptr;
+    EdgeCount* table_ = nullptr;
+    int32_t lowest_ = INT32_MAX;
+    int32_t coordMin_ = INT32_MAX;
+    uint64_t touching_ = 0;
+    EdgePairs pairs_ = EdgePairs::kAgree;
+    size_t presentCount_ = 0;
+    bool slotsKept_ = false;
+    uint32_t sinceFullSort_ = 0;
+    int32_t head_ = -1, tail_ = -1;
+    uint32_t seed_ = 0;
+    uint32_t leaving_ = 0; // the next item to leave, in ending
+};
+
+} // namespace depth_sort_detail
+
+namespace Engine {
+
+using depth_sort_detail::DiagonalSweep;
+using depth_sort_detail::kMemoAge;
+using depth_sort_detail::kMemoLimit;
+
+DepthSorter::DepthSorter() : scratch_(std::make_unique<DepthSortScratch>()) {}
+DepthSorter::~DepthSorter() = default;
+DepthSorter::DepthSorter(DepthSorter&&) noexcept = default;
+DepthSorter& DepthSorter::operator=(DepthSorter&&) noexcept = default;
+
+void DepthSorter::Sort(const SortKey* keys, size_t count, std::vector<uint32_t>& order) {
+    order.clear();
+    if (count == 0)
+        return;
+    DepthSortScratch& sc = *scratch_;
+    ++sc.generation;
+    if (sc.memos.size() > kMemoLimit && sc.generation % kMemoAge == 0)
+        std::erase_if(sc.memos, [&sc](const auto& m) { return sc.generation - m.second.used > kMemoAge; });
+    DiagonalSweep(keys, uint32_t(count), sc).Run(order);
+}
+
+void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& order) {
+    DepthSorter().Sort(keys, count, order);
 }
 
 } // namespace Engine

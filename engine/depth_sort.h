@@ -5,6 +5,7 @@
 #include "engine/draw_item.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Engine {
@@ -24,9 +25,26 @@ namespace Engine {
 // on the other's x2, or y1 on y2), so a diagonal whose pairs sharing an
 // edge are ordered alike by both sorts like the total order: there the
 // item before each new one is found among the items present by rank.
-// Other diagonals, and crowded ones, run the full sort; its result for a
-// diagonal is kept for the next sort, which takes it again when the same
-// items (their screen tops moved alike) come back on that diagonal.
+// Other diagonals, and crowded ones, run the full sort.
 void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& order);
+
+struct DepthSortScratch;
+
+// Sorts as DepthSortOrder does, keeping its working room from one sort to
+// the next, and each crowded diagonal's full sort, which the next sort takes
+// again when the same items (their screen tops moved alike) come back on
+// that diagonal: a layer that sorts a like scene every frame owns one.
+class DepthSorter {
+public:
+    DepthSorter();
+    ~DepthSorter();
+    DepthSorter(DepthSorter&&) noexcept;
+    DepthSorter& operator=(DepthSorter&&) noexcept;
+
+    void Sort(const SortKey* keys, size_t count, std::vector<uint32_t>& order);
+
+private:
+    std::unique_ptr<DepthSortScratch> scratch_;
+};
 
 } // namespace Engine

@@ -82,6 +82,7 @@ struct StaticOrder {
     std::vector<uint32_t> cellStart, cellSlots;
     int32_t gridX = 0, gridY = 0, gridW = 0, gridH = 0;
     bool valid = false;
+    Engine::DepthSorter sorter;
 };
 
 std::array<StaticOrder, kDrawLayerCount>& StaticOrders() {
@@ -106,6 +107,7 @@ struct LastSort {
     std::vector<EngineRect> dests;
     void (*mend)(DrawLayer&) = nullptr;
     bool mendValid = false;
+    Engine::DepthSorter sorter;
 };
 
 std::array<LastSort, kDrawLayerCount>& LastSorts() {
@@ -149,7 +151,7 @@ bool SameStatics(const StaticOrder& s, std::vector<DrawItem>& items, uint32_t st
 void RebuildStatics(StaticOrder& s, std::vector<uint32_t>& items, std::vector<SortKey>& keys) {
     s.items.swap(items);
     s.keys.swap(keys);
-    Engine::DepthSortOrder(s.keys.data(), s.keys.size(), s.order);
+    s.sorter.Sort(s.keys.data(), s.keys.size(), s.order);
     const uint32_t n = uint32_t(s.keys.size());
     s.position.resize(n);
     for (uint32_t p = 0; p < n; ++p)
@@ -607,7 +609,7 @@ bool SortLayer(int32_t layer) {
         }
         sc.kept.resize(kept);
         sc.keys.resize(kept);
-        DepthSortOrder(sc.keys.data(), kept, sc.order);
+        last.sorter.Sort(sc.keys.data(), kept, sc.order);
         last.kept.swap(sc.kept);
         last.keys.swap(sc.keys);
         last.order.swap(sc.order);

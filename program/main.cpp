@@ -391,146 +391,82 @@ int RunWindowedNetworkGame(const CommandLine& o) {
     return RunGameProgram(o.shell, [&o](Game& game) { return StartWindowedNetworkGame(game, o); });
 }
 
-// A game of --new or --load played headless for --ticks frames, or a
-// network game without a window; saved at the end with --save.
-int RunGameWithoutWindow(const CommandLine& o) {
-    LogFloodGate logGate;
-    // The save's place is tried before the run, so that a long run does not
-    // end in a save that cannot be written; folders made for the try are
-    // taken away again and made for good only when the game is saved.
-    if (!o.save.empty()) {
-        std::vector<std::filesystem::path> made = MakeSaveFolders(o.save);
-        plat::AtomicFileWriter probe(o.save);
-        const bool opened = probe.Open();
-        if (opened)
-            probe.Abandon();
-        RemoveFolders(made);
-        if (!opened) {
-            std::fprintf(stderr, "marrowdale: the game could not be saved: %s\n", probe.Error().c_str());
-            return 1;
-        }
-    }
-    std::vector<ScriptedCommand> script;
-    if (!o.script.empty()) {
-        std::string text, error;
-        if (!plat::ReadWholeFile(o.script, text, kMaxCommandScriptSize, &error)) {
-            std::fprintf(stderr, "marrowdale: %s: %s\n", ShownArgument(o.script).c_str(), error.c_str());
-            return 1;
-        }
-        if (!ParseCommandScript(text, script, error)) {
-            std::fprintf(stderr, "marrowdale: %s: %s\n", ShownArgument(o.script).c_str(), error.c_str());
-            return 1;
-        }
-    }
+// Tries the save's place before the run, so that a long run does not end
+// in a save that cannot be written; folders made for the try are taken away
+// again and made for good only when the game is saved.
+bool CheckSavePlace(const std::string& save) {
+    std::vector<std::filesystem::path> made = MakeSaveFolders(save);
+    plat::AtomicFileWriter probe(save);
+    const bool opened = probe.Open();
+    if (opened)
+        probe.Abandon();
+    RemoveFolders(made);
+    if (!opened)
+        std::fprintf(stderr, "marrowdale: the game could not be saved: %s\n", probe.Error().c_str());
+    return opened;
+}
 
-    // The headless game runs without the texts, so their failure is only
-    // reported; damaged game data (its line shown by the log) stops it.
-    LoadGameTexts(o.shell.data, false);
+// Reads and parses a command script, saying what is wrong with it.
+bool ReadCommandScript(const std::string& path, std::vector<ScriptedCommand>& script) {
+    std::string text, error;
+    script.clear();
+    if (!plat::ReadWholeFile(path, text, kMaxCommandScriptSize, &error) ||
+        !ParseCommandScript(text, script, error)) {
+        std::fprintf(stderr, "marrowdale: %s: %s\n", ShownArgument(path).c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The headless game runs without the texts, so their failure is only
+// reported; damaged game data (its line shown by the log) stops it.
+bool LoadHeadlessGameData(const std::string& data) {
+    LoadGameTexts(data, false);
     std::string dataFault = GameDataFault();
-    if (dataFault.empty() && !CheckGameDataFiles(o.shell.data, dataFault))
+    if (dataFault.empty() && !CheckGameDataFiles(data, dataFault))
         std::fprintf(stderr, "%s\n", dataFault.c_str());
-    if (!dataFault.empty())
-        return 1;
+    return dataFault.empty();
+}
 
-    // Game time moves only as the frames advance it, so that a run depends on
-    // nothing but its inputs.
-    plat::Clock::UseFake(0);
-    // Islands and town names are looked for in the data folder.
-    InstallPath() = o.shell.data;
-    Game game;
-    GameBuilder().WithView().WithPictures().Assemble(game);
-    // The session's texts (the host lost, a player gone) reach the player.
-    game.SetMessageSink(
-        [](const std::string& text) { std::fprintf(stderr, "marrowdale: %s\n", text.c_str()); });
-    NetworkStart net = NetworkStartOf(o);
-    EnetCarrier* carrier = nullptr;
-    // An interrupt (Ctrl-C, SIGTERM) ends a network game's waits and play
-    // at the next step, and the session is left properly, so that the
-    // peers hear of it at once rather than when they give up waiting.
-    const NetworkWaitStep untilInterrupted = [](uint32_t, uint32_t) { return !plat::ShutdownRequested(); };
-    const auto networkFailure = [](const std::string& error) {
-        std::fprintf(stderr, "marrowdale: %s\n",
-                     plat::ShutdownRequested() ? kNetworkInterrupted : error.c_str());
-        return 1;
-    };
-    if (o.multiplayer) {
-        plat::InstallShutdownSignals();
-        std::string error;
-        if (!o.host && net.server.empty() && !FindNetworkHost(net, error, untilInterrupted))
-            return networkFailure(error);
-        carrier = o.host ? HostNetworkSession(game, net, error)
-                         : JoinNetworkSession(game, net, error, untilInterrupted);
-        if (!carrier)
-            return networkFailure(error);
-        if (o.host)
-            std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
-        else
-            std::printf("joined %s as player %u\n", net.server.c_str(), carrier->LocalPlayerId());
-        std::fflush(stdout);
-    }
-    if (o.multiplayer && !o.host) {
-        StartGame(game, 0);
-        std::string error;
-        if (!ReceiveNetworkWorld(game, *carrier, error, untilInterrupted))
-            return networkFailure(error);
-        std::printf("received the host's game\n");
-        std::fflush(stdout);
-    } else if (!MakeWorld(game, o)) {
-        return 1;
-    }
-    if (!o.autosaveBase.empty()) {
-        game.Autosave().enabled = true;
-        game.Autosave().baseFolder = o.autosaveBase;
-        // The autosaves are named as the load and save screens name them.
-        game.Autosave().name = GetAutosaveName();
-    }
+// An interrupt (Ctrl-C, SIGTERM) ends a network game's waits and play at
+// the next step, and the session is left properly, so that the peers hear
+// of it at once rather than when they give up waiting.
+bool NotInterrupted(uint32_t, uint32_t) {
+    return !plat::ShutdownRequested();
+}
 
-    if (carrier && o.host) {
-        std::string error;
-        if (!ShareNetworkWorld(game, *carrier, net, error, untilInterrupted))
-            return networkFailure(error);
-        StartNetworkTime(game, *carrier);
-        std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
-        std::fflush(stdout);
+int NetworkFailure(const std::string& error) {
+    std::fprintf(stderr, "marrowdale: %s\n", plat::ShutdownRequested() ? kNetworkInterrupted : error.c_str());
+    return 1;
+}
+
+// Plays a headless network game to its end, saves it with --save and
+// leaves the session.
+int PlayHeadlessNetworkGame(Game& game, EnetCarrier& carrier, CommandScriptRunner& runner,
+                            const CommandLine& o) {
+    std::string error;
+    const bool played =
+        PlayNetworkTicks(game, carrier, runner, o.ticks, error, {}, [] { return plat::ShutdownRequested(); });
+    if (!played)
+        std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+    WorldScope scope(game.GetWorld());
+    PrintSummary(game, o.ticks);
+    if (played)
+        ReportUnsent(runner, o.ticks);
+    std::printf("%s\n", game.Session().Carrier().InSync() ? "In Sync." : "Out of Sync.");
+    bool saved = true;
+    if (played && !o.save.empty()) {
+        MakeSaveFolders(o.save);
+        saved = SaveGame(game, o.save, IsPackedSaveName(o.save));
+        if (saved)
+            std::printf("saved to %s\n", o.save.c_str());
     }
-    // Without a window there are no player's settings: the player's name
-    // given on the command line, as the host learns it, names the
-    // company's manager on every peer.
-    if (carrier && !o.playerName.empty())
-        NameOwnNetworkCompany(game, "", carrier->PlayerName());
-    if (carrier && !o.script.empty()) {
-        // A peer's commands are its own company's: read again now that the
-        // peer knows its slot.
-        std::string text, error;
-        plat::ReadWholeFile(o.script, text, kMaxCommandScriptSize, &error);
-        script.clear();
-        if (!ParseCommandScript(text, script, error)) {
-            std::fprintf(stderr, "marrowdale: %s: %s\n", ShownArgument(o.script).c_str(), error.c_str());
-            return 1;
-        }
-    }
-    CommandScriptRunner runner(game, std::move(script));
-    if (carrier) {
-        std::string error;
-        const bool played = PlayNetworkTicks(game, *carrier, runner, o.ticks, error, {},
-                                             [] { return plat::ShutdownRequested(); });
-        if (!played)
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-        WorldScope scope(game.GetWorld());
-        PrintSummary(game, o.ticks);
-        if (played)
-            ReportUnsent(runner, o.ticks);
-        std::printf("%s\n", game.Session().Carrier().InSync() ? "In Sync." : "Out of Sync.");
-        bool saved = true;
-        if (played && !o.save.empty()) {
-            MakeSaveFolders(o.save);
-            saved = SaveGame(game, o.save, IsPackedSaveName(o.save));
-            if (saved)
-                std::printf("saved to %s\n", o.save.c_str());
-        }
-        EndNetworkSession(*carrier, plat::ShutdownRequested());
-        return played && saved ? 0 : 1;
-    }
+    EndNetworkSession(carrier, plat::ShutdownRequested());
+    return played && saved ? 0 : 1;
+}
+
+// Plays a local headless game for --ticks frames and saves it with --save.
+int PlayHeadlessLocalGame(Game& game, CommandScriptRunner& runner, const CommandLine& o) {
     for (uint64_t frame = 0; frame < o.ticks; ++frame) {
         runner.PostDue(frame);
         game.AdvanceFrame(o.frameMs);
@@ -548,6 +484,84 @@ int RunGameWithoutWindow(const CommandLine& o) {
         std::printf("saved to %s\n", o.save.c_str());
     }
     return 0;
+}
+
+// A game of --new or --load played headless for --ticks frames, or a
+// network game without a window; saved at the end with --save.
+int RunGameWithoutWindow(const CommandLine& o) {
+    LogFloodGate logGate;
+    if (!o.save.empty() && !CheckSavePlace(o.save))
+        return 1;
+    std::vector<ScriptedCommand> script;
+    if (!o.script.empty() && !ReadCommandScript(o.script, script))
+        return 1;
+    if (!LoadHeadlessGameData(o.shell.data))
+        return 1;
+
+    // Game time moves only as the frames advance it, so that a run depends on
+    // nothing but its inputs.
+    plat::Clock::UseFake(0);
+    // Islands and town names are looked for in the data folder.
+    InstallPath() = o.shell.data;
+    Game game;
+    GameBuilder().WithView().WithPictures().Assemble(game);
+    // The session's texts (the host lost, a player gone) reach the player.
+    game.SetMessageSink(
+        [](const std::string& text) { std::fprintf(stderr, "marrowdale: %s\n", text.c_str()); });
+    NetworkStart net = NetworkStartOf(o);
+    EnetCarrier* carrier = nullptr;
+    if (o.multiplayer) {
+        plat::InstallShutdownSignals();
+        std::string error;
+        if (!o.host && net.server.empty() && !FindNetworkHost(net, error, NotInterrupted))
+            return NetworkFailure(error);
+        carrier = o.host ? HostNetworkSession(game, net, error)
+                         : JoinNetworkSession(game, net, error, NotInterrupted);
+        if (!carrier)
+            return NetworkFailure(error);
+        if (o.host)
+            std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
+        else
+            std::printf("joined %s as player %u\n", net.server.c_str(), carrier->LocalPlayerId());
+        std::fflush(stdout);
+    }
+    if (o.multiplayer && !o.host) {
+        StartGame(game, 0);
+        std::string error;
+        if (!ReceiveNetworkWorld(game, *carrier, error, NotInterrupted))
+            return NetworkFailure(error);
+        std::printf("received the host's game\n");
+        std::fflush(stdout);
+    } else if (!MakeWorld(game, o)) {
+        return 1;
+    }
+    if (!o.autosaveBase.empty()) {
+        game.Autosave().enabled = true;
+        game.Autosave().baseFolder = o.autosaveBase;
+        // The autosaves are named as the load and save screens name them.
+        game.Autosave().name = GetAutosaveName();
+    }
+
+    if (carrier && o.host) {
+        std::string error;
+        if (!ShareNetworkWorld(game, *carrier, net, error, NotInterrupted))
+            return NetworkFailure(error);
+        StartNetworkTime(game, *carrier);
+        std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
+        std::fflush(stdout);
+    }
+    // Without a window there are no player's settings: the player's name
+    // given on the command line, as the host learns it, names the
+    // company's manager on every peer.
+    if (carrier && !o.playerName.empty())
+        NameOwnNetworkCompany(game, "", carrier->PlayerName());
+    // A peer's commands are its own company's: read again now that the peer
+    // knows its slot.
+    if (carrier && !o.script.empty() && !ReadCommandScript(o.script, script))
+        return 1;
+    CommandScriptRunner runner(game, std::move(script));
+    return carrier ? PlayHeadlessNetworkGame(game, *carrier, runner, o)
+                   : PlayHeadlessLocalGame(game, runner, o);
 }
 
 // Installs an update and ends.

@@ -314,6 +314,9 @@ TEST_F(DepthSortTest, SortedAgainAfterEachChangeAsTheReference) {
     };
     std::vector<SortKey> keys = scene;
     std::vector<uint32_t> order;
+    // One sorter through all the frames: it takes its kept diagonal sorts
+    // again where they come back alike.
+    Engine::DepthSorter sorter;
     // The same frames queued on a layer, which takes its last order again
     // while the sort fields come back alike.
     const TextureHandle tex = MakeTexture(8, 8);
@@ -322,7 +325,7 @@ TEST_F(DepthSortTest, SortedAgainAfterEachChangeAsTheReference) {
         for (const Change& c : changes) {
             c.apply(keys);
             const std::vector<uint32_t> reference = DepthSortReference::Order(keys);
-            Engine::DepthSortOrder(keys.data(), keys.size(), order);
+            sorter.Sort(keys.data(), keys.size(), order);
             ASSERT_EQ(order, reference) << c.what << ", round " << round;
             Engine::ResetLayer(0);
             for (const SortKey& k : keys)
