@@ -33,16 +33,6 @@ protected:
     std::string savedInstall_;
 };
 
-// Whether the item's picture is opaque at the screen point.
-bool OpaqueAt(const DrawItem& it, int32_t x, int32_t y) {
-    const Surface* s = Engine::TextureSurface(it.texture);
-    if (!s)
-        return false;
-    uint32_t colour = 0;
-    const EngineRect image{0, 0, s->texture.width, s->texture.height};
-    return Engine::ReadTexturePixel(it.texture, it.dest, x, y, image, &colour) && (colour >> 24) >= 240;
-}
-
 TEST_F(BridgeDrawingTest, NearSideShowsOverTheDeck) {
     // Rows 9 and 11 of the shipped data: the track and the road bridge.
     const struct {

@@ -9,6 +9,7 @@
 #include "engine/demo_scene.h"
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
+#include "engine/surfaces.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
 #include "files/virtual_file_system.h"
@@ -73,6 +74,16 @@ protected:
             Engine::ResetLayer(layer);
     }
     static const std::vector<DrawItem>& Items(int32_t layer) { return Engine::Layer(layer)->items; }
+    // Whether the item's picture is opaque at the screen point, as the
+    // layer's pick reads it.
+    static bool OpaqueAt(const DrawItem& it, int32_t x, int32_t y) {
+        const Surface* s = Engine::TextureSurface(it.texture);
+        if (!s)
+            return false;
+        uint32_t colour = 0;
+        const EngineRect image{0, 0, s->texture.width, s->texture.height};
+        return Engine::ReadTexturePixel(it.texture, it.dest, x, y, image, &colour) && (colour >> 24) >= 240;
+    }
 
     // A route quad's place and picture, its colour and order left out.
     using RouteLook =
