@@ -16,22 +16,7 @@
 
 namespace {
 
-class BridgeDrawingTest : public ShippedViewTest {
-protected:
-    void SetUp() override {
-        ShippedViewTest::SetUp();
-        savedInstall_ = InstallPath();
-        InstallPath() = "gamedata";
-        InstallPictureLookup(*world_);
-    }
-    void TearDown() override {
-        UninstallPictureLookup(*world_);
-        InstallPath() = savedInstall_;
-        ShippedViewTest::TearDown();
-    }
-
-    std::string savedInstall_;
-};
+using BridgeDrawingTest = ShippedPicturesTest;
 
 TEST_F(BridgeDrawingTest, NearSideShowsOverTheDeck) {
     // Rows 9 and 11 of the shipped data: the track and the road bridge.

@@ -13,19 +13,11 @@
 
 namespace {
 
-class BuildingPickTest : public ShippedViewTest {
+class BuildingPickTest : public ShippedPicturesTest {
 protected:
     void SetUp() override {
-        ShippedViewTest::SetUp();
-        savedInstall_ = InstallPath();
-        InstallPath() = "gamedata";
-        InstallPictureLookup(*world_);
+        ShippedPicturesTest::SetUp();
         SetMapGeneratorFlag(false);
-    }
-    void TearDown() override {
-        UninstallPictureLookup(*world_);
-        InstallPath() = savedInstall_;
-        ShippedViewTest::TearDown();
     }
     // A finished house of the first style at the tile, drawn.
     static const LivingBuilding* House(int32_t x, int32_t y, uint8_t level) {
@@ -38,8 +30,6 @@ protected:
             return nullptr;
         return house;
     }
-
-    std::string savedInstall_;
 };
 
 TEST_F(BuildingPickTest, TheHouseDrawnOnTopIsPickedWhereThePicturesOverlap) {

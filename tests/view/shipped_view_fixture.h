@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/file_locations.h"
 #include "data/generated/tables.h"
 #include "engine/demo_scene.h"
 #include "engine/draw_layers.h"
@@ -19,6 +20,7 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "view/draw_lists.h"
+#include "view/installed_pictures.h"
 #include "view/map_view_frame.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
@@ -116,4 +118,23 @@ protected:
     Database db_;
     std::unique_ptr<World> world_;
     std::optional<WorldScope> scope_;
+};
+
+// The same world with the installed pictures looked up from the shipped
+// data, as the running game draws them.
+class ShippedPicturesTest : public ShippedViewTest {
+protected:
+    void SetUp() override {
+        ShippedViewTest::SetUp();
+        savedInstall_ = InstallPath();
+        InstallPath() = "gamedata";
+        InstallPictureLookup(*world_);
+    }
+    void TearDown() override {
+        UninstallPictureLookup(*world_);
+        InstallPath() = savedInstall_;
+        ShippedViewTest::TearDown();
+    }
+
+    std::string savedInstall_;
 };
