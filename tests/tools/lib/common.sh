@@ -179,6 +179,13 @@ town_bus_line_lines() {
     drag 48 97 48 98
     printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
     if [ -n "${2:-}" ]; then printf 'dump %s\n' "$2"; fi
+    town_bus_sent_lines "$1"
+}
+
+# Script lines that buy one more omnibus for the town line
+# (town_bus_line_lines) and send it between its stops at 48 85 and 48 95;
+# then a dump into the file given.
+town_bus_sent_lines() {
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
     printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
