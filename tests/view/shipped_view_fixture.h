@@ -5,7 +5,6 @@
 #pragma once
 
 #include "data/database.h"
-#include "data/file_locations.h"
 #include "data/generated/tables.h"
 #include "engine/demo_scene.h"
 #include "engine/draw_layers.h"
@@ -23,6 +22,7 @@
 #include "view/installed_pictures.h"
 #include "view/map_view_frame.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/world.h"
 #include "world/world_map.h"
