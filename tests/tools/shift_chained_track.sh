@@ -24,8 +24,7 @@ script() {
 for held in plain shift; do
     mkdir -p "$work/$held"
     script "$([ $held = shift ] && echo ' shift')" "$work/$held" > "$work/$held.txt"
-    timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/$held.txt" > "$work/out" 2>&1 ||
-        fail "the $held run ended with $?: $(tail -5 "$work/out")"
+    play_headless "$work/$held.txt"
 done
 
 python3 - "$work" <<'PY' || fail "Shift did not chain the track pieces"

@@ -21,8 +21,7 @@ play_in_sandbox
     printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     printf 'press UIF_Schedule 119\nwait 2\nkey p\nwait 2\nkey p\nwait 2\ndump %s/plain_sent.json\nquit\n' "$work"
 } > "$work/script.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
-    fail "the run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/script.txt"
 
 python3 - "$work" <<'PY' || fail "Shift did not edit the vehicles of the same schedule together"
 import json, sys
