@@ -131,7 +131,7 @@ play_in_sandbox() {
 # Plays the input script ($1) headless on the shipped data; a run that ends
 # badly is counted as a failure with the end of its output.
 play_headless() {
-    timeout "$timeout_s" "$game" --headless --data gamedata --input "$1" > "$work/out" 2>&1 ||
+    timeout "$timeout_s" "$game" --headless --data gamedata --input "$1" < /dev/null > "$work/out" 2>&1 ||
         fail "the run of $(basename "$1") ended with $?: $(tail -5 "$work/out")"
 }
 
