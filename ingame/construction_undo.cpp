@@ -12,6 +12,7 @@
 #include "transport/route_search.h"
 #include "transport/special_track.h"
 #include "transport/station.h"
+#include "transport/station_layout.h"
 #include "transport/waypoint_list.h"
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
@@ -88,10 +89,23 @@ public:
     }
     // A station stands on track when the track is built, its own platform
     // track, or pending with it: a halt placed on the end of the track laid
-    // in the same go is sound.
+    // in the same go is sound. Turned, a station's first cell may be its
+    // platform: its track runs through its connection points.
     bool StationHasTrackAtEnd(const ConstructionSlots& station) const override {
         const WorldMap& map = GetWorldMap();
-        return map.InMap(station.x, station.y) && map.GetTrackDirections(station.x, station.y) != 0;
+        const auto track = [&map](int32_t x, int32_t y) {
+            return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
+                   map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0;
+        };
+        const int32_t x = int32_t(station.x), y = int32_t(station.y);
+        if (track(x, y))
+            return true;
+        LayoutTile end;
+        for (uint32_t n = 1; n < StationLayout::kConnPoints; ++n)
+            if (GetLayoutConnPoint(station.type, n, 1u << (station.byteA & 3u), x, y, end) &&
+                track(end.x, end.y))
+                return true;
+        return false;
     }
     bool StationTouchesOwnTrack(const ConstructionSlots& station) const override {
         const WorldMap& map = GetWorldMap();

@@ -16,32 +16,7 @@
 
 namespace {
 
-class BridgeDrawingTest : public ShippedViewTest {
-protected:
-    void SetUp() override {
-        ShippedViewTest::SetUp();
-        savedInstall_ = InstallPath();
-        InstallPath() = "gamedata";
-        InstallPictureLookup(*world_);
-    }
-    void TearDown() override {
-        UninstallPictureLookup(*world_);
-        InstallPath() = savedInstall_;
-        ShippedViewTest::TearDown();
-    }
-
-    std::string savedInstall_;
-};
-
-// Whether the item's picture is opaque at the screen point.
-bool OpaqueAt(const DrawItem& it, int32_t x, int32_t y) {
-    const Surface* s = Engine::TextureSurface(it.texture);
-    if (!s)
-        return false;
-    uint32_t colour = 0;
-    const EngineRect image{0, 0, s->texture.width, s->texture.height};
-    return Engine::ReadTexturePixel(it.texture, it.dest, x, y, image, &colour) && (colour >> 24) >= 240;
-}
+using BridgeDrawingTest = ShippedPicturesTest;
 
 TEST_F(BridgeDrawingTest, NearSideShowsOverTheDeck) {
     // Rows 9 and 11 of the shipped data: the track and the road bridge.

@@ -9,6 +9,7 @@
 #include "engine/demo_scene.h"
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
+#include "engine/surfaces.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
 #include "files/virtual_file_system.h"
@@ -18,8 +19,10 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "view/draw_lists.h"
+#include "view/installed_pictures.h"
 #include "view/map_view_frame.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/world.h"
 #include "world/world_map.h"
@@ -73,6 +76,16 @@ protected:
             Engine::ResetLayer(layer);
     }
     static const std::vector<DrawItem>& Items(int32_t layer) { return Engine::Layer(layer)->items; }
+    // Whether the item's picture is opaque at the screen point, as the
+    // layer's pick reads it.
+    static bool OpaqueAt(const DrawItem& it, int32_t x, int32_t y) {
+        const Surface* s = Engine::TextureSurface(it.texture);
+        if (!s)
+            return false;
+        uint32_t colour = 0;
+        const EngineRect image{0, 0, s->texture.width, s->texture.height};
+        return Engine::ReadTexturePixel(it.texture, it.dest, x, y, image, &colour) && (colour >> 24) >= 240;
+    }
 
     // A route quad's place and picture, its colour and order left out.
     using RouteLook =
@@ -105,4 +118,23 @@ protected:
     Database db_;
     std::unique_ptr<World> world_;
     std::optional<WorldScope> scope_;
+};
+
+// The same world with the installed pictures looked up from the shipped
+// data, as the running game draws them.
+class ShippedPicturesTest : public ShippedViewTest {
+protected:
+    void SetUp() override {
+        ShippedViewTest::SetUp();
+        savedInstall_ = InstallPath();
+        InstallPath() = "gamedata";
+        InstallPictureLookup(*world_);
+    }
+    void TearDown() override {
+        UninstallPictureLookup(*world_);
+        InstallPath() = savedInstall_;
+        ShippedViewTest::TearDown();
+    }
+
+    std::string savedInstall_;
 };

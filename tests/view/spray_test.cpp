@@ -183,10 +183,10 @@ public:
 };
 
 TEST_F(SprayTest, SourcesFollowTheHarbours) {
-    constexpr int32_t kHarbour = 8, kBusStop = 0;
+    constexpr int32_t kHarbour = 8, kBusStopRow = 0;
     StationTable::Clear();
     StationTable::GetOrCreateRow(kHarbour)->ConnectionType = 2;
-    StationTable::GetOrCreateRow(kBusStop)->ConnectionType = 0;
+    StationTable::GetOrCreateRow(kBusStopRow)->ConnectionType = 0;
     GischtRow* surf = GischtTable::GetOrCreateRow(kHarbourSprayKind);
     surf->LifeTime = 1000;
     surf->CreationInterval = 500;
@@ -200,7 +200,7 @@ TEST_F(SprayTest, SourcesFollowTheHarbours) {
     SprayState& s = SprayOf();
     MapObject* stop = CreateMapObject(kCategoryBuilding, kStationSubtype);
     ASSERT_NE(stop, nullptr);
-    stop->SetTypeIndex(kBusStop);
+    stop->SetTypeIndex(kBusStopRow);
     RefreshHarbourSpraySources();
     ASSERT_EQ(s.sources.size(), 1u);
 

@@ -128,6 +128,13 @@ play_in_sandbox() {
     return 0
 }
 
+# Plays the input script ($1) headless on the shipped data; a run that ends
+# badly is counted as a failure with the end of its output.
+play_headless() {
+    timeout "$timeout_s" "$game" --headless --data gamedata --input "$1" < /dev/null > "$work/out" 2>&1 ||
+        fail "the run of $(basename "$1") ended with $?: $(tail -5 "$work/out")"
+}
+
 # Input-script lines: a drag of the chosen tool from one tile to another,
 # and a click on a tile.
 drag() {
@@ -146,13 +153,19 @@ load_and_send() {
 }
 # The first prepared map's open land south of a town: two halts at 45 86
 # and 45 93, the timber track between them, a steam engine bought and sent
-# between them; then a dump into the file given.
+# between them; then a dump into the file given. With $2 (any word) the
+# second halt is turned half round, its platform west of the track: it
+# stands at 44 93.
 rail_line_lines() {
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
     printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 86 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
     printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n'
     drag 45 87 45 95
-    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\n'
+    if [ -n "${2:-}" ]; then
+        printf 'press UIF_ConstructTrains 21\nwait 1\nkey space\nwait 1\nkey space\nwait 1\ntile 44 93 left\nwait 2\n'
+    else
+        printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\n'
+    fi
     printf 'press UIF_ConstructTrains::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
     printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
@@ -179,6 +192,13 @@ town_bus_line_lines() {
     drag 48 97 48 98
     printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
     if [ -n "${2:-}" ]; then printf 'dump %s\n' "$2"; fi
+    town_bus_sent_lines "$1"
+}
+
+# Script lines that buy one more omnibus for the town line
+# (town_bus_line_lines) and send it between its stops at 48 85 and 48 95;
+# then a dump into the file given.
+town_bus_sent_lines() {
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
     printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
@@ -212,6 +232,33 @@ bridge_bus_line_lines() {
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     click_tile 58 86
     click_tile 58 106
+    load_and_send "$1"
+}
+
+# Script lines of a rail line over a track bridge on the first prepared map,
+# built from the screen (start_game_lines first): a halt turned along x at
+# 74 47 (its track 74-77 along y = 47), the company's first station, paid;
+# then a timber track bridge dragged across the water from 82 47 to 93 47,
+# track from the halt to the bridge and on from it to 101 47, and a second
+# halt at 98 47 on that track, all confirmed together (a bridge's ramps need
+# four tiles of open ground, so the halts keep that far away); a steam
+# engine bought and sent between the halts; a dump into the file given.
+bridge_train_line_lines() {
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    printf 'press UIF_ConstructTrains 21\nwait 1\nkey space\nwait 1\ntile 74 47 left\nwait 2\n'
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\npress UIF_ConstructTrains 2\nwait 1\n'
+    printf 'press UIF_ConstructTrains 16\nwait 1\n'
+    drag 82 47 93 47
+    printf 'press UIF_ConstructTrains 7\nwait 1\n'
+    drag 77 47 82 47
+    drag 93 47 101 47
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 98 47 left\nwait 2\n'
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 75 47
+    click_tile 99 47
     load_and_send "$1"
 }
 
