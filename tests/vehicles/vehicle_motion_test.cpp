@@ -79,17 +79,24 @@ struct VehicleMotionTest : VehicleGameTest {
     }
 
     // A line of the mode: two stations joined by a way, a vehicle bought
-    // and scheduled between them.
-    Vehicle* SetUpLine(int32_t mode, Station*& a, Station*& b) {
+    // and scheduled between them. With downPlatforms the second station
+    // lies south of the first and the track runs the whole length of both
+    // platforms; else it crosses them from their sides.
+    Vehicle* SetUpLine(int32_t mode, Station*& a, Station*& b, bool downPlatforms = false) {
         a = TestStationOf(mode, 10, 10);
-        b = TestStationOf(mode, 40, 10);
+        b = downPlatforms ? TestStationOf(mode, 10, 40) : TestStationOf(mode, 40, 10);
         if (!a || !b)
             return nullptr;
-        LayoutTile pa, pb;
-        a->GetLoadPoint(1, pa);
-        b->GetLoadPoint(1, pb);
-        LayWay(mode, pa, pb);
-        Finish(mode, {a, b});
+        if (downPlatforms) {
+            if (!JoinTestStationsDownPlatforms(a, b))
+                return nullptr;
+        } else {
+            LayoutTile pa, pb;
+            a->GetLoadPoint(1, pa);
+            b->GetLoadPoint(1, pb);
+            LayWay(mode, pa, pb);
+            Finish(mode, {a, b});
+        }
         Vehicle* vehicle = Buy(kFirstType + mode);
         return vehicle && Schedule(*vehicle, {a, b}) ? vehicle : nullptr;
     }
@@ -680,7 +687,9 @@ TEST_F(VehicleMotionTest, AnAircraftAtItsStandWhenTheNextAirportGoesLeavesTheSta
 TEST_F(VehicleMotionTest, AnOccupiedPlatformIsNeverTakenAndNoExitRouteLeavesAreaZero) {
     Station* a = nullptr;
     Station* b = nullptr;
-    Vehicle* train = SetUpLine(1, a, b);
+    // A train crossing a platform from its side takes none: the track runs
+    // down the platforms here.
+    Vehicle* train = SetUpLine(1, a, b, true);
     ASSERT_NE(train, nullptr);
     // Every platform of the far station is held by others.
     for (uint32_t n = 1; n <= b->LoadAreaCount() && n <= 31; ++n)
