@@ -20,6 +20,7 @@
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "vehicles/aircraft_routes.h"
+#include "vehicles/moving_object.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
@@ -255,6 +256,51 @@ TEST_F(VehicleMotionTest, ShipsThatPassedEachOtherMoveAgainOnceClear) {
         EXPECT_TRUE(run.arrived);
         EXPECT_TRUE(run.passed);
         EXPECT_TRUE(run.movedAfter);
+    }
+}
+
+// Three ships in line coming into a harbour, the first at its berth: the
+// second, on the harbour's last tile, and the third, out on the water,
+// wait for each other. The cycle's first member at a station is a ship:
+// the deadlock resolution leaves the ships to find their own way, and the
+// third does not run onto the second's tile.
+TEST_F(VehicleMotionTest, ADeadlockWhoseFirstMemberAtAStationIsAShipIsLeftAlone) {
+    Station* a = nullptr;
+    Station* b = nullptr;
+    Vehicle* ships[3] = {SetUpLine(2, a, b), Buy(kFirstType + 2), Buy(kFirstType + 2)};
+    for (Vehicle* ship : ships)
+        ASSERT_TRUE(ship && Schedule(*ship, {b, a}));
+    LayoutTile berth;
+    ASSERT_TRUE(a->GetLoadPoint(1, berth));
+    // The way in runs north to the berth: open water, then the harbour's
+    // last tile.
+    const int32_t x = berth.x;
+    ASSERT_EQ(StationAtTile(x, berth.y + 1), a);
+    ASSERT_EQ(StationAtTile(x, berth.y + 2), nullptr);
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t y = berth.y + i;
+        auto way = std::make_unique<WaypointList>();
+        way->Add(uint32_t(x), uint32_t(y + 1));
+        way->Add(uint32_t(x), uint32_t(berth.y - 1));
+        ships[i]->SetRoute(std::move(way));
+        ships[i]->SetRoutePosition(1);
+        ships[i]->SetHead(x, y + 1);
+        ships[i]->SetHead(x, y);
+        ships[i]->SetOccupiedLength(1);
+        ships[i]->SetState(kStateMoving);
+        ships[i]->ClaimLanes();
+    }
+    ships[1]->SetBlocker(ships[2]->GetId());
+    ships[2]->SetBlocker(ships[1]->GetId());
+    ResolveDeadlocks();
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t y = berth.y + i;
+        int32_t hx = 0, hy = 0;
+        ships[i]->GetHeadPosition(hx, hy);
+        EXPECT_EQ(hy, y);
+        EXPECT_TRUE(GetLaneHolder(2, x, y, 0) == ships[i]->GetId() ||
+                    GetLaneHolder(2, x, y, 1) == ships[i]->GetId());
     }
 }
 
