@@ -9,18 +9,17 @@
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
-play() { # TICKS SAVE
-    "$game" --headless --data gamedata --new --seed 2 --generate 256 --opponents 3 --ticks "$1" --save "$2" 2>&1
-}
-
-play 45000 "$work/after.mds" > "$work/after.log" || fail "the game: exit $?"
+# Tick 30,000, before the feeder, then on from that save to tick 45,000.
+"$game" --headless --data gamedata --new --seed 2 --generate 256 --opponents 3 --ticks 30000 \
+    --save "$work/before.mds" > "$work/before.log" 2>&1 || fail "the game's first part: exit $?"
+grep -q 'a feeder from' "$work/before.log" && fail "the feeder came before tick 30000: the check below sees nothing"
+"$game" --headless --data gamedata --load "$work/before.mds" --ticks 15000 --save "$work/after.mds" \
+    > "$work/after.log" 2>&1 || fail "the game's second part: exit $?"
 line=$(grep -m1 '^computer company [0-9]*: a feeder from its station at' "$work/after.log")
 [ -n "$line" ] || { fail "no company laid a feeder: $(grep -c . "$work/after.log") lines of log"; finish; }
 read -r company x1 y1 x2 y2 <<< "$(echo "$line" |
     sed 's/^computer company \([0-9]*\): a feeder from its station at \([0-9]*\) \([0-9]*\) to its new one at \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4 \5/')"
 
-play 30000 "$work/before.mds" > "$work/before.log" || fail "the game's first part: exit $?"
-grep -q 'a feeder from' "$work/before.log" && fail "the feeder came before tick 30000: the check below sees nothing"
 "$tool" route "$work/before.mds" "$x1" "$y1" "$x2" "$y2" --mode track | grep -q '^no route' ||
     fail "track led from $x1 $y1 to $x2 $y2 before the feeder"
 "$tool" route "$work/after.mds" "$x1" "$y1" "$x2" "$y2" --mode track | grep -q '^cost ' ||
