@@ -7,6 +7,7 @@
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "gameloop/game.h"
+#include "gameloop/game_log.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
@@ -1398,6 +1399,10 @@ void AIPlayer::Connect() {
         // The feeder from the company's network first; the next step
         // joins the line's own two stations.
         PostRoute(stationPlan_[0], stationPlan_[reuseEnd_]);
+        int32_t ax = 0, ay = 0, bx = 0, by = 0;
+        if (EndTile(stationPlan_[0], ax, ay) && EndTile(stationPlan_[reuseEnd_], bx, by))
+            GameLog("computer company %u: a feeder from its station at %d %d to its new one at %d %d",
+                    GetPlayerIndex(this), ax, ay, bx, by);
         reuseEnd_ = 0;
         return;
     }

@@ -1,6 +1,7 @@
 // The game loop's log: one line per refused message, failed load or save,
-// and town car taken off the road to free a deadlock, written to standard
-// error, or to a sink that tests and tools install.
+// town car taken off the road to free a deadlock and feeder a computer
+// company lays, written to standard error, or to a sink that tests and
+// tools install.
 #pragma once
 
 #include <functional>

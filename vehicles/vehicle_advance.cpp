@@ -26,6 +26,12 @@ namespace {
 // Load areas with a reservation bit.
 constexpr uint32_t kVehicleAdvanceMaxReservedArea = 31;
 
+// The headings along a platform of a station turned by the rotation bit:
+// the bit itself and the opposite one.
+uint32_t PlatformAxisMask(uint32_t rotation) {
+    return (rotation | (rotation >> 2) | (rotation << 2)) & 15;
+}
+
 bool AdvanceOnMap(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
     return x >= 0 && y >= 0 && uint32_t(x) < map.GetWidth() && uint32_t(y) < map.GetHeight();
@@ -618,7 +624,10 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     }
     Station* station = StationAtTile(x, y);
     Station* goal = schedule_ ? schedule_->GetStopStation(GetNextStop()) : nullptr;
-    if (station && station->GetMode() == kModeTrack) {
+    // A train crossing a platform from its side runs over it as over any
+    // track: only one coming along the platform arrives or passes through.
+    if (station && station->GetMode() == kModeTrack &&
+        (heading & PlatformAxisMask(station->GetRotation())) != 0) {
         const bool standing = GetStationUnderVehicle() == station;
         if (station == goal) {
             if (!(standing && GetReservedSlot() != 0 && station->HasVehicle(id_))) {

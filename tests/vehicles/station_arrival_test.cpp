@@ -1,6 +1,7 @@
 // A train coming into its next station takes the way its station's layout
 // gives the platform, where that way starts on the tile it comes in by, and
-// searches one otherwise. Looking ahead over a junction, a train stops at
+// searches one otherwise; one crossing the platform from its side does not
+// arrive there. Looking ahead over a junction, a train stops at
 // another station whose platform on its way is taken. Trains waiting for
 // each other at stations are set passing by the deadlock resolution.
 #include "data/generated/route_tables.h"
@@ -124,6 +125,57 @@ TEST_F(StationArrivalTest, ATrainFollowsTheLayoutsWayInOnlyWhereItStartsOnTheTil
         } else {
             EXPECT_FALSE(marked);
         }
+    }
+}
+
+// A line crossing a halt's platform from its side: a train bound for the
+// halt that comes along the platform takes it and the layout's way (where
+// that way starts on the tile it enters), while one crossing the platform
+// takes nothing and keeps its own way.
+TEST_F(StationArrivalTest, OnlyATrainComingAlongThePlatformArrivesOnIt) {
+    Station* home = Halt(40, 40);
+    Station* halt = Halt(20, 20);
+    const uint32_t x = PlatformX(*halt);
+    // The platform runs down x from y 20 to 23; the crossing line along y 21.
+    Track(x, 14, 30, {{x - 6, 21}, {x + 6, 21}});
+    PlaceTestStations({halt});
+    RebuildRoutePlannerGraph(1);
+    struct Case {
+        const char* what;
+        int32_t fromX, fromY, toX, toY;
+        uint32_t heading;
+        bool arrives, layoutWay;
+    };
+    const int32_t px = int32_t(x);
+    const Case cases[] = {
+        {"along, into the north end", px, 19, px, 20, 4, true, true},
+        {"along, into the south end", px, 24, px, 23, 1, true, false},
+        {"across, eastwards", px - 1, 21, px, 21, 2, false, false},
+        {"across, westwards", px + 1, 21, px, 21, 8, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle* train = Buy(kArrivalTrain);
+        ASSERT_TRUE(train && Schedule(*train, {home, halt}));
+        // Its own way runs on beyond the tile it enters.
+        auto way = std::make_unique<WaypointList>();
+        way->Add(uint32_t(c.fromX), uint32_t(c.fromY));
+        way->Add(uint32_t(c.toX + 5 * (c.toX - c.fromX)), uint32_t(c.toY + 5 * (c.toY - c.fromY)));
+        train->SetRoute(std::move(way));
+        train->SetRoutePosition(1);
+        train->SetState(kStateMoving);
+        train->SetHead(c.fromX - (c.toX - c.fromX), c.fromY - (c.toY - c.fromY));
+        train->SetHead(c.fromX, c.fromY);
+        EXPECT_TRUE(train->CanAdvanceTo(c.toX, c.toY, c.heading));
+        EXPECT_EQ(train->GetReservedSlot(), c.arrives ? 1u : 0u);
+        EXPECT_EQ(halt->IsLoadAreaReserved(1), c.arrives);
+        EXPECT_EQ(Marked(train->GetRoute()), c.layoutWay);
+        if (!c.arrives) {
+            ASSERT_EQ(train->GetRoute()->Count(), 2u);
+            EXPECT_EQ(train->GetRoute()->Get(1).x, uint32_t(c.toX + 5 * (c.toX - c.fromX)));
+        }
+        halt->SetLoadAreaReserved(1, false);
+        DeleteMapObject(train->GetId());
     }
 }
 

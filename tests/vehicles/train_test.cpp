@@ -103,16 +103,21 @@ struct TrainTest : VehicleGameTest {
 
     // Two track stations on one straight track that crosses their
     // platforms, an engine bought and scheduled between them with three
-    // products at each stop.
-    Vehicle* SetUpLine(Station*& a, Station*& b) {
+    // products at each stop. With downPlatforms the second station lies
+    // south of the first and the track runs the whole length of their first
+    // platforms instead.
+    Vehicle* SetUpLine(Station*& a, Station*& b, bool downPlatforms = false) {
         a = RailStation(10, 10);
-        b = RailStation(40, 10);
+        b = downPlatforms ? RailStation(10, 40) : RailStation(40, 10);
         if (!a || !b)
             return nullptr;
         LayoutTile pa, pb;
         a->GetLoadPoint(1, pa);
         b->GetLoadPoint(1, pb);
-        JoinTestStations(1, a, b, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
+        if (!downPlatforms)
+            JoinTestStations(1, a, b, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
+        else if (!JoinTestStationsDownPlatforms(a, b))
+            return nullptr;
         Vehicle* train = Buy(kEngine);
         const std::vector<int32_t> products = {kPassengerCargo, kMailCargo, kFreight};
         return train && Schedule(*train, {a, b}, {products, products}) ? train : nullptr;
@@ -448,7 +453,9 @@ TEST_F(TrainTest, ATrainPassesOrIsBlockedByTheOccupantsOfATile) {
 TEST_F(TrainTest, APlatformHeldByAStandingTrainIsNeverTakenThoughItHasNoReservation) {
     Station* a = nullptr;
     Station* b = nullptr;
-    Vehicle* train = SetUpLine(a, b);
+    // A train crossing a platform from its side takes none: the track runs
+    // down the platforms here.
+    Vehicle* train = SetUpLine(a, b, true);
     ASSERT_NE(train, nullptr);
     // Another vehicle stands on the far platform without its reservation.
     Vehicle* other = NewVehicle(kEngine);

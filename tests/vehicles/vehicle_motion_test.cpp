@@ -20,6 +20,7 @@
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "vehicles/aircraft_routes.h"
+#include "vehicles/moving_object.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
@@ -79,17 +80,24 @@ struct VehicleMotionTest : VehicleGameTest {
     }
 
     // A line of the mode: two stations joined by a way, a vehicle bought
-    // and scheduled between them.
-    Vehicle* SetUpLine(int32_t mode, Station*& a, Station*& b) {
+    // and scheduled between them. With downPlatforms the second station
+    // lies south of the first and the track runs the whole length of both
+    // platforms; else it crosses them from their sides.
+    Vehicle* SetUpLine(int32_t mode, Station*& a, Station*& b, bool downPlatforms = false) {
         a = TestStationOf(mode, 10, 10);
-        b = TestStationOf(mode, 40, 10);
+        b = downPlatforms ? TestStationOf(mode, 10, 40) : TestStationOf(mode, 40, 10);
         if (!a || !b)
             return nullptr;
-        LayoutTile pa, pb;
-        a->GetLoadPoint(1, pa);
-        b->GetLoadPoint(1, pb);
-        LayWay(mode, pa, pb);
-        Finish(mode, {a, b});
+        if (downPlatforms) {
+            if (!JoinTestStationsDownPlatforms(a, b))
+                return nullptr;
+        } else {
+            LayoutTile pa, pb;
+            a->GetLoadPoint(1, pa);
+            b->GetLoadPoint(1, pb);
+            LayWay(mode, pa, pb);
+            Finish(mode, {a, b});
+        }
         Vehicle* vehicle = Buy(kFirstType + mode);
         return vehicle && Schedule(*vehicle, {a, b}) ? vehicle : nullptr;
     }
@@ -248,6 +256,51 @@ TEST_F(VehicleMotionTest, ShipsThatPassedEachOtherMoveAgainOnceClear) {
         EXPECT_TRUE(run.arrived);
         EXPECT_TRUE(run.passed);
         EXPECT_TRUE(run.movedAfter);
+    }
+}
+
+// Three ships in line coming into a harbour, the first at its berth: the
+// second, on the harbour's last tile, and the third, out on the water,
+// wait for each other. The cycle's first member at a station is a ship:
+// the deadlock resolution leaves the ships to find their own way, and the
+// third does not run onto the second's tile.
+TEST_F(VehicleMotionTest, ADeadlockWhoseFirstMemberAtAStationIsAShipIsLeftAlone) {
+    Station* a = nullptr;
+    Station* b = nullptr;
+    Vehicle* ships[3] = {SetUpLine(2, a, b), Buy(kFirstType + 2), Buy(kFirstType + 2)};
+    for (Vehicle* ship : ships)
+        ASSERT_TRUE(ship && Schedule(*ship, {b, a}));
+    LayoutTile berth;
+    ASSERT_TRUE(a->GetLoadPoint(1, berth));
+    // The way in runs north to the berth: open water, then the harbour's
+    // last tile.
+    const int32_t x = berth.x;
+    ASSERT_EQ(StationAtTile(x, berth.y + 1), a);
+    ASSERT_EQ(StationAtTile(x, berth.y + 2), nullptr);
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t y = berth.y + i;
+        auto way = std::make_unique<WaypointList>();
+        way->Add(uint32_t(x), uint32_t(y + 1));
+        way->Add(uint32_t(x), uint32_t(berth.y - 1));
+        ships[i]->SetRoute(std::move(way));
+        ships[i]->SetRoutePosition(1);
+        ships[i]->SetHead(x, y + 1);
+        ships[i]->SetHead(x, y);
+        ships[i]->SetOccupiedLength(1);
+        ships[i]->SetState(kStateMoving);
+        ships[i]->ClaimLanes();
+    }
+    ships[1]->SetBlocker(ships[2]->GetId());
+    ships[2]->SetBlocker(ships[1]->GetId());
+    ResolveDeadlocks();
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t y = berth.y + i;
+        int32_t hx = 0, hy = 0;
+        ships[i]->GetHeadPosition(hx, hy);
+        EXPECT_EQ(hy, y);
+        EXPECT_TRUE(GetLaneHolder(2, x, y, 0) == ships[i]->GetId() ||
+                    GetLaneHolder(2, x, y, 1) == ships[i]->GetId());
     }
 }
 
@@ -680,7 +733,9 @@ TEST_F(VehicleMotionTest, AnAircraftAtItsStandWhenTheNextAirportGoesLeavesTheSta
 TEST_F(VehicleMotionTest, AnOccupiedPlatformIsNeverTakenAndNoExitRouteLeavesAreaZero) {
     Station* a = nullptr;
     Station* b = nullptr;
-    Vehicle* train = SetUpLine(1, a, b);
+    // A train crossing a platform from its side takes none: the track runs
+    // down the platforms here.
+    Vehicle* train = SetUpLine(1, a, b, true);
     ASSERT_NE(train, nullptr);
     // Every platform of the far station is held by others.
     for (uint32_t n = 1; n <= b->LoadAreaCount() && n <= 31; ++n)

@@ -141,6 +141,25 @@ inline void JoinTestStations(uint32_t mode, Station* a, Station* b,
     RebuildRoutePlannerGraph(mode);
 }
 
+// Track of the first route type that lays track down the first platforms
+// of two stations, b south of a, from the tile before a's platform to the
+// tile past b's; then the stations are placed and the track graph built.
+inline bool JoinTestStationsDownPlatforms(Station* a, Station* b) {
+    LayoutRect ra, rb;
+    const int32_t trackRow = FirstTrackRouteRow();
+    if (!a->GetLoadAreaRect(1, ra) || !b->GetLoadAreaRect(1, rb) || ra.x != rb.x || trackRow < 0)
+        return false;
+    CreateRoutePlanners();
+    RouteNetwork net;
+    net.Path(1, {{uint32_t(ra.x), uint32_t(ra.y - 1)}, {uint32_t(rb.x), uint32_t(rb.y + rb.h)}});
+    net.Apply();
+    for (int32_t y = ra.y - 1; y <= rb.y + rb.h; ++y)
+        GetWorldMap().SetRouteType(1, uint32_t(ra.x), uint32_t(y), uint32_t(trackRow));
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(1);
+    return true;
+}
+
 // Two road stops at (10, 20) and (40, 20) joined by a road that leaves
 // their load points southwards and runs along y 30; their load points are
 // given back. False when a stop cannot be made.
