@@ -244,6 +244,10 @@ bool ProgramChoosesDisplayMode() {
            !runningShell->options_.words.network;
 }
 
+bool ProgramIsDeveloperStart() {
+    return runningShell != nullptr && !runningShell->options_.words.startImmediately;
+}
+
 std::vector<DisplayMode> ProgramIniDisplayModes() {
     std::vector<DisplayMode> modes;
     if (runningShell)

@@ -76,6 +76,7 @@ constexpr KeyBinding kKeyTable[] = {
     {'S', kCtrl | kShift, KeyCommand::SignalsChanged},
     {F(11), kShift, KeyCommand::StatsLine},
     {'V', kCtrl | kAlt, KeyCommand::VictoryEditor, true},
+    {'D', kCtrl | kAlt, KeyCommand::DeveloperMenu},
 };
 
 } // namespace
@@ -280,6 +281,10 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
     case KeyCommand::NextYear:
         game_->SkipYear();
         break;
+    case KeyCommand::DeveloperMenu:
+        if (const auto& open = ProgramShellHooks().developerMenu)
+            open();
+        return;
     default:
         break;
     }
@@ -296,7 +301,16 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
         keys_.push_back(e);
     else if (!e.repeat)
         escapeDown_ = MapScreenOnTop() ? EscapeDown::OverMap : EscapeDown::OverWindow;
-    if (game_ == nullptr || IsFrontEndScreenOnTop() || IsTextBeingTyped())
+    if (game_ == nullptr || IsTextBeingTyped())
+        return;
+    // The developer's menu opens over the main menu as well: its first
+    // entry starts the game.
+    if (const KeyBinding* binding = FindKeyBinding(e.key, e.modifiers);
+        binding && binding->command == KeyCommand::DeveloperMenu) {
+        RunKeyCommand(binding->command);
+        return;
+    }
+    if (IsFrontEndScreenOnTop())
         return;
     const int32_t key = e.key;
     const bool shift = (e.modifiers & plat::kShift) != 0;
