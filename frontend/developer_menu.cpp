@@ -27,6 +27,7 @@
 #include "ui/widgets/text.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
+#include "view/minimap.h"
 #include "world/game_settings.h"
 #include "world/map_check.h"
 #include "world/player.h"
@@ -174,6 +175,8 @@ void ImportDeveloperMap(Game& game) {
         return;
     }
     const WorldMap& map = game.GetWorld().Map();
+    // The minimap shows the new map whole.
+    MiniMapOf(game.GetWorld()).PrepareForGame();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     RequestFullRedraw();
     RequestObjectRedraw();

@@ -16,15 +16,19 @@ for entry in gamedata/*; do
 done
 rm "$data/uif" && cp -r gamedata/uif "$data/uif"
 
-# A map of the older format, 256 x 256 source cells: a 128 x 128 map.
-mkdir -p "$work/data/marrowdale/save"
-python3 - "$work/data/marrowdale/save/Game.sb2" <<'PY'
+# A map of the older format, 256 x 256 source cells: a 128 x 128 map of
+# land alone.
+older_map() {
+    mkdir -p "$work/data/marrowdale/save"
+    python3 - "$work/data/marrowdale/save/Game.sb2" <<'PY'
 import struct, sys
 header = bytearray(336)
 struct.pack_into("<I", header, 8, 336)
 size = struct.pack("<IIII", 256, 256, 0, 0)
 open(sys.argv[1], "wb").write(bytes(header) + size + bytes(256 * 256 * 8))
 PY
+}
+older_map
 
 menu() { printf 'press DeveloperMenu %s\nwait 2\n' "$1"; }
 okay() { printf 'press MessageBox_Dlg::Okay\nwait 1\n'; }
@@ -131,25 +135,36 @@ if ! pictures_wanted developer_menu; then
 fi
 suppress_display_leaks
 # The menu stands over the map as the game's other windows: its panel
-# where the map was, gone again after Escape.
+# where the map was, gone again after Escape. The imported map replaces the
+# minimap's picture: its sea is gone.
+older_map
 {
     printf 'wait 5\npress DisplayModeDialog::Cancel\nwait 2\nkey d ctrl alt\nwait 2\n'
     menu 1
     printf 'wait 2\nscreenshot %s/map.png\nkey d ctrl alt\nwait 2\nscreenshot %s/menu.png\n' "$work" "$work"
-    printf 'key escape\nwait 2\nscreenshot %s/gone.png\nquit\n' "$work"
+    printf 'key escape\nwait 2\nscreenshot %s/gone.png\nkey d ctrl alt\nwait 2\n' "$work"
+    menu 8
+    okay
+    printf 'key escape\nwait 2\nscreenshot %s/imported.png\nquit\n' "$work"
 } > "$work/shot.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed -fe --data gamedata --input "$work/shot.txt" > "$work/shot.out" 2>&1 ||
     fail "the windowed game ended with $?: $(tail -5 "$work/shot.out")"
-python_pictures "$work" <<'PY' || fail "the developer menu is not drawn over the map"
+python_pictures "$work" <<'PY' || fail "the developer menu or its import is not drawn as it should be"
 import os, sys
 from pictures import read_rows, grid, pixel
 work = sys.argv[1]
-shots = {n: read_rows(os.path.join(work, n + ".png"))[2] for n in ("map", "menu", "gone")}
+shots = {n: read_rows(os.path.join(work, n + ".png"))[2] for n in ("map", "menu", "gone", "imported")}
 # The window's slate panel, centred on the 1024 x 768 screen.
 window = grid(232, 174, 792, 594, 8, 8, 20)
 def panel(rows):
     return sum(1 for x, y in window if all(abs(a - b) <= 12 for a, b in zip(pixel(rows, x, y), (41, 57, 74))))
 shares = {n: panel(rows) / len(window) for n, rows in shots.items()}
 assert shares["map"] < 0.05 and shares["menu"] > 0.5 and shares["gone"] < 0.05, shares
+# The small minimap (top right): the background game's sea, none on the
+# imported land.
+minimap = grid(712, 55, 970, 210, 3, 3, 0)
+def sea(rows):
+    return sum(1 for x, y in minimap if rows[y][4 * x + 2] > 150 and rows[y][4 * x + 2] > rows[y][4 * x] + 80) / len(minimap)
+assert sea(shots["gone"]) > 0.1 and sea(shots["imported"]) < 0.01, (sea(shots["gone"]), sea(shots["imported"]))
 PY
 finish
