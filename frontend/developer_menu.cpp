@@ -7,6 +7,7 @@
 #include "data/text_tables.h"
 #include "data/xlat_texts.h"
 #include "economy/factory.h"
+#include "engine/frame.h"
 #include "engine/surfaces.h"
 #include "engine/viewport.h"
 #include "frontend/front_end.h"
@@ -45,10 +46,20 @@ namespace {
 
 constexpr const char* kDeveloperMenuName = "DeveloperMenu";
 constexpr const char* kDeveloperMenuLayout = "DeveloperMenu.uif";
-constexpr int32_t kDeveloperClose = 16;
-constexpr int32_t kDeveloperTitle = 17;
+constexpr int32_t kDeveloperClose = 20;
+constexpr int32_t kDeveloperTitle = 21;
 // The map file the import takes from the save folder.
 constexpr const char* kImportedMapName = "Game.sb2";
+// The developer's saved game in the save folder, plain or packed.
+constexpr const char* kDeveloperSaveName = "Game.mds";
+constexpr const char* kDeveloperPackedSaveName = "Game.mdp";
+
+// Whether the developer's saves and loads take the packed variant.
+bool developerSavesPacked = false;
+
+const char* DeveloperSaveName() {
+    return developerSavesPacked ? kDeveloperPackedSaveName : kDeveloperSaveName;
+}
 
 Dialog* DeveloperMenuDialog() {
     return DialogManager::Program().FindDialog(kDeveloperMenuLayout);
@@ -91,6 +102,14 @@ std::string DeveloperCaption(DeveloperEntry entry) {
         return "Check terrain blocks";
     case DeveloperEntry::IslandFiles:
         return "Check island files";
+    case DeveloperEntry::VertexBuffers:
+        return std::string("Vertex buffers: ") + OnOff(*Engine::UseVertexBufferFlag() != 0);
+    case DeveloperEntry::SaveGame:
+        return std::string("Save ") + DeveloperSaveName();
+    case DeveloperEntry::LoadGame:
+        return std::string("Load ") + DeveloperSaveName();
+    case DeveloperEntry::PackedSaves:
+        return std::string("Packed saves: ") + OnOff(developerSavesPacked);
     }
     return "";
 }
@@ -101,7 +120,7 @@ void ShowDeveloperCaptions() {
         return;
     if (auto* title = dialog->GetControlAs<Text>(kDeveloperTitle))
         title->SetText("Developer");
-    for (int32_t id = int32_t(DeveloperEntry::StartGame); id <= int32_t(DeveloperEntry::IslandFiles); ++id)
+    for (int32_t id = int32_t(DeveloperEntry::StartGame); id <= int32_t(DeveloperEntry::PackedSaves); ++id)
         if (auto* button = dialog->GetControlAs<Button>(id))
             button->SetText(DeveloperCaption(DeveloperEntry(id)));
     if (auto* close = dialog->GetControlAs<Button>(kDeveloperClose))
@@ -263,6 +282,29 @@ void CheckIslandFiles() {
     ShowDeveloperMessage("Test abgeschlossen", (done.empty() ? std::string() : done + "\n") + text);
 }
 
+// The running game into the save folder's developer save; a construction
+// not paid for yet stays out of it, as in every save.
+void SaveDeveloperGame(Game& game) {
+    const std::string path = SaveFolder() + "/" + DeveloperSaveName();
+    const bool saved = GameSaveWriter(game, developerSavesPacked)(path);
+    ShowDeveloperMessage("Save Game", std::string(saved ? "Saving Successfull: " : "Saving Error: ") + path);
+}
+
+// The developer save in place of the running game; one that does not load
+// leaves the game as it was.
+void LoadDeveloperGame(Game& game) {
+    if (RefusedInNetworkGame(game, "Load Game"))
+        return;
+    const std::string path = SaveFolder() + "/" + DeveloperSaveName();
+    if (!GameLoadReader(game, developerSavesPacked)(path)) {
+        ShowDeveloperMessage("Load Game", "Loading Error: " + path);
+        return;
+    }
+    RequestFullRedraw();
+    ControlBar::Refresh(1);
+    ShowDeveloperMessage("Load Game", "Loading Successfull: " + path);
+}
+
 void RunDeveloperEntry(DeveloperEntry entry) {
     Game* game = InGameGame();
     if (!game)
@@ -314,6 +356,20 @@ void RunDeveloperEntry(DeveloperEntry entry) {
     case DeveloperEntry::IslandFiles:
         CheckIslandFiles();
         break;
+    case DeveloperEntry::VertexBuffers: {
+        uint8_t* buffers = Engine::UseVertexBufferFlag();
+        *buffers = *buffers != 0 ? 0 : 1;
+        break;
+    }
+    case DeveloperEntry::SaveGame:
+        SaveDeveloperGame(*game);
+        break;
+    case DeveloperEntry::LoadGame:
+        LoadDeveloperGame(*game);
+        break;
+    case DeveloperEntry::PackedSaves:
+        developerSavesPacked = !developerSavesPacked;
+        break;
     }
     ShowDeveloperCaptions();
 }
@@ -341,7 +397,7 @@ void DeveloperMenu::Run(UifControl* control) {
     if (!control)
         return;
     const int32_t id = control->GetInfo().Id;
-    if (id >= int32_t(DeveloperEntry::StartGame) && id <= int32_t(DeveloperEntry::IslandFiles))
+    if (id >= int32_t(DeveloperEntry::StartGame) && id <= int32_t(DeveloperEntry::PackedSaves))
         RunDeveloperEntry(DeveloperEntry(id));
 }
 

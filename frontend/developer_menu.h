@@ -2,7 +2,8 @@
 // Ctrl+Alt+D over the main menu or the running game: starting the game,
 // the texture memory figures, view and text-table switches, a map import,
 // a new computer company, the factories' debug texts, the bitmap use report
-// and the map and island checks.
+// the map and island checks, the engine's vertex buffers, and saving and
+// loading "Game.mds" (or, packed, "Game.mdp") in the save folder.
 #pragma once
 
 #include "ui/screen_stack.h"
@@ -42,6 +43,10 @@ enum class DeveloperEntry : int32_t {
     DecorationCells,
     TerrainBlocks,
     IslandFiles,
+    VertexBuffers,
+    SaveGame,
+    LoadGame,
+    PackedSaves,
 };
 
 // Registers the menu's handlers and installs its key's hook.

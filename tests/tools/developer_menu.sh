@@ -3,7 +3,7 @@
 # and over the game, and each entry does its work: the game started from the
 # menu, the texture figures, the view and text switches, a computer company,
 # the factories' texts in the log, the map checks, the island files, the
-# bitmap report and a map import. Without -fe the key opens nothing.
+# bitmap report, saving and loading (plain and packed) and a map import. Without -fe the key opens nothing.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -36,7 +36,7 @@ okay() { printf 'press MessageBox_Dlg::Okay\nwait 1\n'; }
     printf 'wait 5\npress DisplayModeDialog::Cancel\nwait 2\n'
     printf 'key d ctrl alt\nwait 2\ndump %s/over_menu.json\n' "$work"
     # The switches, each once.
-    for n in 3 4 5 6 7; do menu $n; done
+    for n in 3 4 5 6 7 16; do menu $n; done
     printf 'dump %s/switched.json\n' "$work"
     menu 2
     printf 'dump %s/textures.json\n' "$work"
@@ -55,6 +55,21 @@ okay() { printf 'press MessageBox_Dlg::Okay\nwait 1\n'; }
     menu 11
     printf 'dump %s/bitmaps.json\n' "$work"
     okay
+    # Saved, made richer, loaded back; then the same packed.
+    menu 17
+    printf 'dump %s/saved.json\n' "$work"
+    okay
+    printf 'key escape\nwait 2\nkey g ctrl shift\nwait 2\ndump %s/richer.json\nkey d ctrl alt\nwait 2\n' "$work"
+    menu 18
+    printf 'dump %s/loaded.json\n' "$work"
+    okay
+    menu 19
+    menu 17
+    okay
+    menu 18
+    printf 'dump %s/packed.json\n' "$work"
+    okay
+    menu 19
     menu 8
     printf 'dump %s/imported.json\n' "$work"
     okay
@@ -79,6 +94,11 @@ for field in ("detailed_terrain", "player_icons", "text_ids", "text_marker"):
     assert before[field] != after[field], (field, before[field], after[field])
 assert before["text_letter"] != after["text_letter"], (before["text_letter"], after["text_letter"])
 assert after["text_letter"] == ord(" ") or before["text_letter"] == ord(" ")
+def caption(name, n):
+    d = dump(name)
+    return [b["text"] for c in d["button_captions"] if c["layout"] == "DeveloperMenu" for b in c["captions"] if b["n"] == n][0]
+assert caption("over_menu", 16) == "Vertex buffers: on" and caption("switched", 16) == "Vertex buffers: off"
+
 text = box("textures")
 assert text.startswith("Texture Memory Statistics\nTexture Memory: "), text
 assert "Number of Surfaces in System Memory: " in text, text
@@ -95,11 +115,21 @@ assert box("entry_15").startswith("Test abgeschlossen\nTestfunktion fertig\n0 is
 # The island test ran on a world of its own: the game's map is the same.
 assert dump("entry_15")["map_size"] == started["map_size"], dump("entry_15")["map_size"]
 assert box("bitmaps") == "Test abgeschlossen\nTestfunktion fertig", box("bitmaps")
+assert box("saved").startswith("Save Game\nSaving Successfull: ") and box("saved").endswith("/Game.mds"), box("saved")
+money = dump("saved")["money"]
+assert dump("richer")["money"] == money + 1000000, (money, dump("richer")["money"])
+assert box("loaded").startswith("Load Game\nLoading Successfull: "), box("loaded")
+assert dump("loaded")["money"] == money, (money, dump("loaded")["money"])
+assert box("packed").endswith("/Game.mdp") and "Successfull" in box("packed"), box("packed")
+assert caption("packed", 17) == "Save Game.mdp", caption("packed", 17)
 assert box("imported").startswith("Load Game\nLoading Successfull: "), box("imported")
 assert dump("imported")["map_size"] == [128, 128], dump("imported")["map_size"]
 closed = dump("closed")
 assert "DeveloperMenu" not in closed["ingame_stack"], closed["ingame_stack"]
 PY
+cmp -s "$work/data/marrowdale/save/Game.mds" "$work/data/marrowdale/save/Game.mdp" &&
+    fail "the packed save is the plain one"
+[ -s "$work/data/marrowdale/save/Game.mdp" ] || fail "no packed save was written"
 [ -s "$data/uif/Used_bitmaps.txt" ] || fail "the bitmap report was not written"
 grep -q "^-*$" "$data/uif/Used_bitmaps.txt" && grep -q "^All$" "$data/uif/Used_bitmaps.txt" ||
     fail "the bitmap report lacks its headings"
