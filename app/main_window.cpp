@@ -178,6 +178,8 @@ void MainWindow::Focus(bool focused) {
         }
         SoundSystem::PauseAll();
         arrowsHeld_ = 0;
+        // Its release goes to another window.
+        DialogManager::Program().SetTabHeld(false);
     }
 }
 
@@ -312,6 +314,10 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
     }
     if (IsFrontEndScreenOnTop())
         return;
+    // While Tab is held the game's windows give way to the map: only the
+    // bars and the minimap are drawn and take the mouse.
+    if (e.key == plat::vk::kTab)
+        DialogManager::Program().SetTabHeld(true);
     const int32_t key = e.key;
     const bool shift = (e.modifiers & plat::kShift) != 0;
     if (const uint8_t arrow = ArrowOf(key)) {
@@ -352,6 +358,8 @@ bool MainWindow::MapScreenOnTop() {
 
 void MainWindow::KeyUp(const plat::InputEvent& e) {
     arrowsHeld_ &= uint8_t(~ArrowOf(e.key));
+    if (e.key == plat::vk::kTab)
+        DialogManager::Program().SetTabHeld(false);
     if (e.key != plat::vk::kEscape)
         return;
     // Escape closes a shown message box, else over the map screen goes
