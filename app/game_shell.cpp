@@ -882,6 +882,12 @@ bool GameShell::RunScriptLine(const InputLine& line) {
         e.type = Type::KeyUp;
         pendingRelease_ = e;
         break;
+    case InputLine::Kind::Hold:
+    case InputLine::Kind::Release:
+        e.type = line.kind == InputLine::Kind::Hold ? Type::KeyDown : Type::KeyUp;
+        e.key = line.a;
+        Push(e);
+        break;
     case InputLine::Kind::Text:
         for (uint32_t c : plat::DecodeUtf8(line.text)) {
             e.type = Type::Text;
