@@ -152,7 +152,7 @@ const OptionEntry kOptions[] = {
      }},
     {"--fullscreen", nullptr, kForDemo, "a demonstration on the full screen",
      [](CommandLine& l, const std::string&, std::string&) { return l.fullScreen = true; }},
-    {"-fe", nullptr, kForGame, "start windowed and choose the display mode",
+    {"-fe", nullptr, kForGame, "start windowed, choose the display mode; Ctrl+Alt+D: the developer menu",
      [](CommandLine&, const std::string&, std::string&) { return true; }},
     {"--new", nullptr, kForGame, "a new game, played headless",
      [](CommandLine& l, const std::string&, std::string&) { return l.newGame = true; }},

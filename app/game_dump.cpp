@@ -2,6 +2,8 @@
 
 #include "app/game_shell.h"
 #include "app/shell_hooks.h"
+#include "data/text_tables.h"
+#include "data/xlat_texts.h"
 #include "engine/frame.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
@@ -48,7 +50,11 @@ std::string DumpViewSwitches() {
                       ", \"stats_line\": " + flag(*Engine::StatsOverlayFlag() != 0) +
                       ", \"smoke\": " + flag(VehicleDrawStateOf().smoke) +
                       ", \"vehicle_labels\": " + flag(VehicleDrawStateOf().labels) +
-                      ", \"cursor_shown\": " + flag(MouseInput::Program().IsCursorVisible());
+                      ", \"cursor_shown\": " + flag(MouseInput::Program().IsCursorVisible()) +
+                      ", \"detailed_terrain\": " + flag(view.detailedTerrain != 0) +
+                      ", \"text_ids\": " + flag(TextTables::ShowTextIds()) +
+                      ", \"text_marker\": " + flag(GetShowXlatMarker()) +
+                      ", \"text_letter\": " + std::to_string(int(uint8_t(GetXlatTexts().Letter())));
     DisplayMode mode;
     std::array<uint8_t, 16> guid{};
     if (Engine::GetDisplayMode(&guid, &mode))
@@ -202,6 +208,9 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         char buffer[192];
         std::snprintf(buffer, sizeof buffer, "  \"date\": {\"year\": %u, \"month\": %u, \"day\": %u},\n",
                       year, month + 1, day);
+        out += buffer;
+        std::snprintf(buffer, sizeof buffer, "  \"map_size\": [%u, %u],\n", game->MapWidth(),
+                      game->MapHeight());
         out += buffer;
         // A network game runs at the host's speed.
         NetSession& session = game->Session();

@@ -244,6 +244,10 @@ bool ProgramChoosesDisplayMode() {
            !runningShell->options_.words.network;
 }
 
+bool ProgramIsDeveloperStart() {
+    return runningShell != nullptr && !runningShell->options_.words.startImmediately;
+}
+
 std::vector<DisplayMode> ProgramIniDisplayModes() {
     std::vector<DisplayMode> modes;
     if (runningShell)
@@ -877,6 +881,12 @@ bool GameShell::RunScriptLine(const InputLine& line) {
         Push(e);
         e.type = Type::KeyUp;
         pendingRelease_ = e;
+        break;
+    case InputLine::Kind::Hold:
+    case InputLine::Kind::Release:
+        e.type = line.kind == InputLine::Kind::Hold ? Type::KeyDown : Type::KeyUp;
+        e.key = line.a;
+        Push(e);
         break;
     case InputLine::Kind::Text:
         for (uint32_t c : plat::DecodeUtf8(line.text)) {

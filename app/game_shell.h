@@ -82,6 +82,9 @@ public:
 
 private:
     friend bool ProgramChoosesDisplayMode();
+    // The program was started for the developer ("-fe"): its menu is offered.
+    bool ProgramIsDeveloperStart();
+    friend bool ProgramIsDeveloperStart();
     friend std::vector<DisplayMode> ProgramIniDisplayModes();
     friend bool ProgramFullScreen();
     friend void SetProgramFullScreen(bool fullScreen);
@@ -168,6 +171,8 @@ bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth);
 // The developer start ("-fe") lets the player choose the display mode once
 // the game runs; false without a running program.
 bool ProgramChoosesDisplayMode();
+// The program was started for the developer ("-fe"): its menu is offered.
+bool ProgramIsDeveloperStart();
 // The mode list of "MD.ini" (empty when it names none).
 std::vector<DisplayMode> ProgramIniDisplayModes();
 // Whether the window fills the screen; set takes effect at the next switch.

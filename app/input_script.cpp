@@ -164,6 +164,11 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
             if (n < 2 || (l.a = ScriptKeyCode(w[1])) == 0 || !Trailing(w, 2, nullptr, l.held))
                 return bad("key takes a key name (escape, enter, space, tab, shift, ctrl, up, down, left, "
                            "right, delete, backspace, f1..f12, a..z, 0..9) and [shift] [ctrl]");
+        } else if (verb == "hold" || verb == "release") {
+            // A key held down over the lines between, as a player keeps it.
+            l.kind = verb == "hold" ? InputLine::Kind::Hold : InputLine::Kind::Release;
+            if (n != 2 || (l.a = ScriptKeyCode(w[1])) == 0)
+                return bad(verb + " takes a key name");
         } else if (verb == "text") {
             l.kind = InputLine::Kind::Text;
             if (n != 2)

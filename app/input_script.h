@@ -1,6 +1,6 @@
 // Input scripts: a test's or a demonstration's input to the running game,
 // one line a step ("wait 10", "click 512 384", "click 512 384 shift",
-// "key escape", "press
+// "key escape", "hold tab", "release tab", "press
 // FE_Main::EndlessGame", "dump out.json", "news 1 40 52 3", ...). The player of a script puts
 // its events into the platform's event queue, so that the game takes them
 // as a player's own.
@@ -20,6 +20,8 @@ struct InputLine {
         Click,      // a, b = x, y; c = button
         Wheel,      // a = steps
         Key,        // a = virtual-key code
+        Hold,       // a = virtual-key code, pressed until its Release
+        Release,    // a = virtual-key code
         Text,       // text = the characters, UTF-8
         Press,      // text = handler ("Class::Name") or layout with a = widget
         Tile,       // a, b = map tile; c = the button that clicks it, 0 none

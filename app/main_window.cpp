@@ -76,6 +76,7 @@ constexpr KeyBinding kKeyTable[] = {
     {'S', kCtrl | kShift, KeyCommand::SignalsChanged},
     {F(11), kShift, KeyCommand::StatsLine},
     {'V', kCtrl | kAlt, KeyCommand::VictoryEditor, true},
+    {'D', kCtrl | kAlt, KeyCommand::DeveloperMenu},
 };
 
 } // namespace
@@ -177,6 +178,8 @@ void MainWindow::Focus(bool focused) {
         }
         SoundSystem::PauseAll();
         arrowsHeld_ = 0;
+        // Its release goes to another window.
+        DialogManager::Program().SetTabHeld(false);
     }
 }
 
@@ -280,6 +283,10 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
     case KeyCommand::NextYear:
         game_->SkipYear();
         break;
+    case KeyCommand::DeveloperMenu:
+        if (const auto& open = ProgramShellHooks().developerMenu)
+            open();
+        return;
     default:
         break;
     }
@@ -296,8 +303,21 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
         keys_.push_back(e);
     else if (!e.repeat)
         escapeDown_ = MapScreenOnTop() ? EscapeDown::OverMap : EscapeDown::OverWindow;
-    if (game_ == nullptr || IsFrontEndScreenOnTop() || IsTextBeingTyped())
+    if (game_ == nullptr || IsTextBeingTyped())
         return;
+    // The developer's menu opens over the main menu as well: its first
+    // entry starts the game.
+    if (const KeyBinding* binding = FindKeyBinding(e.key, e.modifiers);
+        binding && binding->command == KeyCommand::DeveloperMenu) {
+        RunKeyCommand(binding->command);
+        return;
+    }
+    if (IsFrontEndScreenOnTop())
+        return;
+    // While Tab is held the game's windows give way to the map: only the
+    // bars and the minimap are drawn and take the mouse.
+    if (e.key == plat::vk::kTab)
+        DialogManager::Program().SetTabHeld(true);
     const int32_t key = e.key;
     const bool shift = (e.modifiers & plat::kShift) != 0;
     if (const uint8_t arrow = ArrowOf(key)) {
@@ -338,6 +358,8 @@ bool MainWindow::MapScreenOnTop() {
 
 void MainWindow::KeyUp(const plat::InputEvent& e) {
     arrowsHeld_ &= uint8_t(~ArrowOf(e.key));
+    if (e.key == plat::vk::kTab)
+        DialogManager::Program().SetTabHeld(false);
     if (e.key != plat::vk::kEscape)
         return;
     // Escape closes a shown message box, else over the map screen goes

@@ -42,6 +42,7 @@ enum class KeyCommand : uint8_t {
     SignalsChanged, // Ctrl+Shift+S
     StatsLine,      // Shift+F11, developer: the engine's statistics line
     VictoryEditor,  // Ctrl+Alt+V, developer: the mission's victory conditions
+    DeveloperMenu,  // Ctrl+Alt+D, developer start only: the developer's menu
 };
 
 struct KeyBinding {

@@ -326,8 +326,8 @@ bool LoadLastSavedGame(const std::function<bool(const std::string& path)>& read)
     return true;
 }
 
-SaveWriter GameSaveWriter(Game& game) {
-    return [&game](const std::string& path) {
+SaveWriter GameSaveWriter(Game& game, bool packed) {
+    return [&game, packed](const std::string& path) {
         // What must not be saved (the provisional pieces of an open
         // construction dialog, not paid yet) is taken out around the save,
         // as the autosave does. A network game's commands take their turn
@@ -338,7 +338,7 @@ SaveWriter GameSaveWriter(Game& game) {
             around.beforeSave();
             game.DrainCommands();
         }
-        const bool saved = SaveGame(game, path, SaveProgress(&ShowProgress));
+        const bool saved = SaveGame(game, path, SaveProgress(&ShowProgress), packed);
         if (local && around.afterSave) {
             around.afterSave();
             game.DrainCommands();
@@ -347,8 +347,10 @@ SaveWriter GameSaveWriter(Game& game) {
     };
 }
 
-std::function<bool(const std::string& path)> GameLoadReader(Game& game) {
-    return [&game](const std::string& path) { return LoadGame(game, path, SaveProgress(&ShowProgress)); };
+std::function<bool(const std::string& path)> GameLoadReader(Game& game, bool packed) {
+    return [&game, packed](const std::string& path) {
+        return LoadGame(game, path, SaveProgress(&ShowProgress), packed);
+    };
 }
 
 void ConfigureAutosave(Game& game) {

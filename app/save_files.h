@@ -109,9 +109,9 @@ bool LoadLastSavedGame(const std::function<bool(const std::string& path)>& read)
 
 // The running game's writer and reader with the progress screen's callback;
 // the writer leaves out the provisional construction of an open
-// construction dialog.
-SaveWriter GameSaveWriter(Game& game);
-std::function<bool(const std::string& path)> GameLoadReader(Game& game);
+// construction dialog. packed writes and reads the compressed variant.
+SaveWriter GameSaveWriter(Game& game, bool packed = false);
+std::function<bool(const std::string& path)> GameLoadReader(Game& game, bool packed = false);
 
 // Points the game's yearly autosave at the local save folder's base and
 // names it after the autosave name.

@@ -34,6 +34,8 @@ struct ShellHooks {
     // for the dump: a JSON object's members, or empty.
     std::function<void(uint8_t command, Game&)> keyCommand;
     std::function<std::string()> displayState;
+    // Opens or closes the developer's menu (the developer start only).
+    std::function<void()> developerMenu;
     // The player's settings and progress: read at start-up, written at the
     // end of the program.
     std::function<void()> readSettings;

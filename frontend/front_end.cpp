@@ -6,6 +6,7 @@
 #include "app/save_files.h"
 #include "app/shell_hooks.h"
 #include "engine/viewport.h"
+#include "frontend/developer_menu.h"
 #include "frontend/display_mode_dialog.h"
 #include "frontend/fe_credits.h"
 #include "frontend/fe_load.h"
@@ -215,5 +216,6 @@ void InstallFrontEnd() {
     GetIdleScreenHooks().openMainMenu = OpenMainMenu;
     RegisterDisplayModeDialog(registry);
     GetIdleScreenHooks().afterFirstMainMenu = OpenStartDisplayModeDialog;
+    InstallDeveloperMenu();
     ProgramShellHooks().returnToMainMenu = [](Game&) { ReturnToMainMenu(false); };
 }

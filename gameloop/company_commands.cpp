@@ -2,6 +2,8 @@
 
 #include "world/player.h"
 
+#include <limits>
+
 namespace {
 
 // What a company of the given slot ends up with, of the value it asks for
@@ -50,5 +52,14 @@ CommandOutcome SetCompanyColourCommand::Execute(Game&) {
         if (worn != own->GetVehicleColour())
             own->SetVehicleColour(uint8_t(worn));
     }
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome CreateComputerPlayerCommand::Execute(Game&) {
+    if (GetPlayerId() != 0)
+        return CommandOutcome::Refused("only the host's company creates computer companies, not company %u",
+                                       unsigned(GetPlayerId()));
+    if (!CreateAIPlayer(nameIndex, std::numeric_limits<uint32_t>::max()))
+        return CommandOutcome::Refused("every company slot is taken");
     return CommandOutcome::Accepted();
 }

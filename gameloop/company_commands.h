@@ -35,3 +35,20 @@ public:
     uint8_t sign = 0;
     uint8_t vehicle = 0;
 };
+
+// A developer's new computer company in the first free slot among 0 to 3,
+// with its start money; its name is not the one of the name index (i32,
+// -1 for none). Only the host's company (slot 0) may ask, and a game whose
+// four slots are taken refuses it. As a command it is made at the same
+// tick on every machine and in a replay.
+class CreateComputerPlayerCommand final : public FixedPayloadCommand<CreateComputerPlayerCommand, 46, 4> {
+public:
+    CreateComputerPlayerCommand() = default;
+    explicit CreateComputerPlayerCommand(int32_t aNameIndex) : nameIndex(aNameIndex) {}
+
+    CommandOutcome Execute(Game& game) override;
+    const char* Name() const override { return "CreateComputerPlayerCommand"; }
+    void Fields(PayloadIo& io) { io.I32(nameIndex); }
+
+    int32_t nameIndex = -1;
+};

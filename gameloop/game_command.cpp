@@ -69,6 +69,7 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<RemoveDecorationCommand>,
     Make<SetCompanyColourCommand>,
     Make<SetGameRulesCommand>,
+    Make<CreateComputerPlayerCommand>,
 };
 
 } // namespace

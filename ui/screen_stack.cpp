@@ -78,5 +78,6 @@ bool IsFrontEndScreenOnTop() {
     if (!top)
         return false;
     return top->name.starts_with("FE_") || top->name == "UIF_MissionBriefing" ||
-           top->name == "UIF_mission_difficulty" || top->name == "DisplayModeDialog";
+           top->name == "UIF_mission_difficulty" || top->name == "DisplayModeDialog" ||
+           top->name == "DeveloperMenu";
 }

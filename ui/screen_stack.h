@@ -80,7 +80,8 @@ private:
 };
 
 // Whether a window that keeps the map from the player's input is on top of
-// the in-game stack: a front-end screen ("FE_..."), or a mission's briefing
-// or difficulty choice. The map's clicks, tooltips, wheel zoom, border
-// scroll and game keys go by this one rule.
+// the in-game stack: a front-end screen ("FE_..."), a mission's briefing or
+// difficulty choice, or the developer's windows over the menu or the game.
+// The map's clicks, tooltips, wheel zoom, border scroll and game keys go by
+// this one rule.
 bool IsFrontEndScreenOnTop();

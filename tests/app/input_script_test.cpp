@@ -32,7 +32,9 @@ TEST(InputScript, ReadsEveryKindOfLine) {
                          "click 5 6 ctrl right shift\n"
                          "key a ctrl\n"
                          "mouse 1 1 shift\n"
-                         "key v alt ctrl\n";
+                         "key v alt ctrl\n"
+                         "hold tab\n"
+                         "release tab\n";
     std::vector<InputLine> lines;
     std::string error;
     ASSERT_TRUE(ParseInputScript(script, lines, error)) << error;
@@ -67,6 +69,8 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         {Kind::Key, 'A', 0, 0, "", false, 22, plat::kCtrl},
         {Kind::Mouse, 1, 1, 0, "", false, 23, plat::kShift},
         {Kind::Key, 'V', 0, 0, "", false, 24, plat::kCtrl | plat::kAlt},
+        {Kind::Hold, plat::vk::kTab, 0, 0, "", false, 25},
+        {Kind::Release, plat::vk::kTab, 0, 0, "", false, 26},
     };
     ASSERT_EQ(lines.size(), std::size(expected));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -116,6 +120,9 @@ TEST(InputScript, RefusesBadLinesNamingThem) {
         "key v alt alt",
         "key a left",
         "down left left",
+        "hold",
+        "hold tabb",
+        "release tab shift",
     };
     for (const char* line : bad) {
         std::vector<InputLine> lines;

@@ -7,6 +7,7 @@
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/new_game.h"
 #include "gameloop/session.h"
+#include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
@@ -123,6 +124,32 @@ TEST_F(MainWindowTest, GameKeysRestUnderTheMissionsStartWindows) {
         window.Handle(Key(plat::vk::kAdd));
         EXPECT_EQ(Speed(), acts ? 2.0f : 1.0f);
     }
+    stack.Clear();
+}
+
+// Holding Tab over the map lets the game's windows give way; not over a
+// front-end screen or while a name is typed, and its release or a lost
+// focus ends it.
+TEST_F(MainWindowTest, TabHeldOverTheMapOnly) {
+    DialogManager& manager = DialogManager::Program();
+    ScreenStack& stack = ScreenStack::InGame();
+    plat::InputEvent up = Key(plat::vk::kTab);
+    up.type = plat::InputEvent::Type::KeyUp;
+    for (const char* name : {kIdleScreenName, "FE_Main", "DeveloperMenu"}) {
+        SCOPED_TRACE(name);
+        stack.Clear();
+        auto screen = std::make_unique<Screen>();
+        screen->name = name;
+        stack.PushScreen(std::move(screen));
+        window.Handle(Key(plat::vk::kTab));
+        EXPECT_EQ(manager.IsTabHeld(), std::string(name) == kIdleScreenName);
+        window.Handle(up);
+        EXPECT_FALSE(manager.IsTabHeld());
+    }
+    window.Handle(Key(plat::vk::kTab));
+    window.Handle(Focus(false));
+    EXPECT_FALSE(manager.IsTabHeld());
+    window.Handle(Focus(true));
     stack.Clear();
 }
 

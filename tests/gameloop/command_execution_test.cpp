@@ -77,11 +77,12 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
     for (uint16_t type = 1; type <= kLastCommandTypeId; ++type) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(type);
         // Sprite cells act on the world model alone, 34 has nothing to
-        // rebuild, and a company's colour and the game's rules (re-buying
-        // among them) are the world model's (all tested on their own).
+        // rebuild, and a company's colour, the game's rules (re-buying
+        // among them) and a new computer company are the world model's (all
+        // tested on their own).
         if (!command || type == PlaceSpriteCellsCommand::kTypeId || type == 34 ||
             type == SetCompanyColourCommand::kTypeId || type == SetGameRulesCommand::kTypeId ||
-            type == SetVehicleReBuyCommand::kTypeId)
+            type == SetVehicleReBuyCommand::kTypeId || type == CreateComputerPlayerCommand::kTypeId)
             continue;
         SCOPED_TRACE(type);
         log.clear();
@@ -168,7 +169,7 @@ TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothin
         Message(3, 0, 4, 1),   // not a command message
         Message(0, 0, 0),      // type 0
         Message(12, 0, 296),   // the consistency check
-        Message(46, 0, 0),     // past the last type
+        Message(47, 0, 0),     // past the last type
         Message(0xFFFF, 0, 0), // far past it
         Message(3, 5, 4),      // player byte 5
         Message(3, 2, 4),      // an empty company slot
@@ -391,6 +392,30 @@ TEST_F(CommandExecution, ACompanyChoosesItsColourAndSignWhereNoOtherWearsThem) {
     EXPECT_TRUE(fromScript.SetFields({1, 255, 255}));
     EXPECT_FALSE(fromScript.SetFields({1, 256, 0}));
     EXPECT_FALSE(fromScript.SetFields({1, 0, 256}));
+}
+
+// The developer's new computer company takes the first free slot, posted
+// as a command like any other; only the host's company asks for one, and
+// four companies leave no room.
+TEST_F(CommandExecution, ADeveloperCreatesComputerCompaniesUntilTheSlotsAreFull) {
+    ASSERT_TRUE(GetPlayer(0));
+    const uint32_t before = CountPlayers();
+    CreateComputerPlayerCommand byAnother(-1);
+    byAnother.SetPlayerId(1);
+    EXPECT_FALSE(game.ExecuteCommand(byAnother).accepted);
+    EXPECT_EQ(CountPlayers(), before);
+    for (uint32_t made = before; made < 4; ++made) {
+        ASSERT_TRUE(game.Post(CreateComputerPlayerCommand(int32_t(made) - 1)));
+        game.Step();
+        EXPECT_EQ(CountPlayers(), made + 1);
+        ASSERT_TRUE(GetPlayer(made));
+        EXPECT_FALSE(GetPlayer(made)->IsHumanPlayer());
+    }
+    CreateComputerPlayerCommand fifth(3);
+    const CommandOutcome full = game.ExecuteCommand(fifth);
+    EXPECT_FALSE(full.accepted);
+    EXPECT_NE(full.reason.find("every company slot is taken"), std::string::npos) << full.reason;
+    EXPECT_EQ(CountPlayers(), 4u);
 }
 
 // The colour message's fourth byte carries the vehicle colour, one more

@@ -48,6 +48,7 @@ uint32_t PayloadSize(uint16_t type) {
     case 29:
     case 36:
     case 39:
+    case 46:
         return 4;
     case 6:
     case 23:
@@ -96,10 +97,10 @@ uint32_t PayloadSize(uint16_t type) {
 }
 
 bool HasCommand(uint16_t type) {
-    return type >= 1 && type <= 45 && !(type == 12 || (type >= 15 && type <= 19));
+    return type >= 1 && type <= 46 && !(type == 12 || (type >= 15 && type <= 19));
 }
 
-TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyFive) {
+TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortySix) {
     for (uint32_t type = 0; type <= 0xFFFF; ++type) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(uint16_t(type));
         ASSERT_EQ(command != nullptr, HasCommand(uint16_t(type))) << type;
@@ -113,8 +114,9 @@ TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyFive) {
 // except its padding, which is written as zeros whatever came in.
 TEST(GameCommandFactory, EveryTypeRoundTripsItsMessage) {
     AllSlots players;
-    for (uint16_t type = 1; type <= 44; ++type) {
-        if (!HasCommand(type))
+    for (uint16_t type = 1; type <= 46; ++type) {
+        // The game's rules (45) have payload tests of their own.
+        if (!HasCommand(type) || type == 45)
             continue;
         SCOPED_TRACE(type);
         std::vector<uint8_t> ones(PayloadSize(type), 0xFF);
@@ -218,7 +220,7 @@ TEST(GameCommandMessage, MalformedMessagesAreDroppedWithALogLine) {
         {"header cut short", {0, 0, 0, 0, 0, 0, 3}},
         {"type 0", Message(0, 0, {})},
         {"type 12", Message(12, 0, std::vector<uint8_t>(296))},
-        {"type 46", Message(46, 0, {})},
+        {"type 47", Message(47, 0, {})},
         {"payload short by one", Message(2, 0, std::vector<uint8_t>(23))},
         {"payload long by one", Message(3, 0, std::vector<uint8_t>(5))},
         {"schedule without its vehicle id", Message(5, 0, {1, 2, 3})},

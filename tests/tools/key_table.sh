@@ -136,11 +136,13 @@ if ! pictures_wanted key_table; then
 fi
 suppress_display_leaks
 # The minimap window is open as the game starts (top right); M closes it and
-# opens it again.
+# opens it again. While Tab is held the panel (left) gives way to the map,
+# the minimap stays.
 {
     start_game_lines
     printf 'wait 2\nscreenshot %s/shown.png\nkey m\nwait 2\nscreenshot %s/hidden.png\n' "$work" "$work"
-    printf 'key m\nwait 2\nscreenshot %s/again.png\nquit\n' "$work"
+    printf 'key m\nwait 2\nscreenshot %s/again.png\n' "$work"
+    printf 'hold tab\nwait 2\nscreenshot %s/tab.png\nrelease tab\nwait 2\nscreenshot %s/untab.png\nquit\n' "$work" "$work"
 } > "$work/shot.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --data gamedata --input "$work/shot.txt" > "$work/shot.out" 2>&1 ||
     fail "the windowed game ended with $?: $(tail -5 "$work/shot.out")"
@@ -165,5 +167,17 @@ assert shares["shown"] > 0.1 and shares["hidden"] < 0.01 and shares["again"] > 0
 # Only the window comes and goes: the map below it stays as it was.
 below = (0, 220, 1024, 700)
 assert changed(shots["shown"], shots["hidden"], below) < 0.02, "the map changed with the minimap key"
+PY
+python_pictures "$work" <<'PY' || fail "holding Tab does not uncover the map under the panel"
+import os, sys
+from pictures import read_rows, grid, bluish
+work = sys.argv[1]
+shots = {n: read_rows(os.path.join(work, n + ".png"))[2] for n in ("again", "tab", "untab")}
+panel = grid(0, 400, 48, 706, 4, 4, 2)
+shares = {n: bluish(rows, panel) / len(panel) for n, rows in shots.items()}
+assert shares["again"] > 0.6 and shares["tab"] < 0.3 and shares["untab"] > 0.6, shares
+minimap = grid(712, 55, 970, 210, 3, 3, 0)
+sea = sum(1 for x, y in minimap if shots["tab"][y][4 * x + 2] > 150 and shots["tab"][y][4 * x + 2] > shots["tab"][y][4 * x] + 80)
+assert sea > 0.1 * len(minimap), "the minimap went with the windows"
 PY
 finish

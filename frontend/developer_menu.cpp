@@ -1,0 +1,424 @@
+#include "frontend/developer_menu.h"
+
+#include "app/game_shell.h"
+#include "app/message_box.h"
+#include "app/save_files.h"
+#include "app/shell_hooks.h"
+#include "data/text_tables.h"
+#include "data/xlat_texts.h"
+#include "economy/factory.h"
+#include "engine/frame.h"
+#include "engine/surfaces.h"
+#include "engine/viewport.h"
+#include "frontend/front_end.h"
+#include "game/game_builder.h"
+#include "gameloop/company_commands.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/map_import.h"
+#include "gameloop/session.h"
+#include "ingame/control_bar.h"
+#include "ingame/in_game_windows.h"
+#include "platform/message.h"
+#include "ui/bitmap_report.h"
+#include "ui/dialog.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/text.h"
+#include "view/map_view_frame.h"
+#include "view/map_view_state.h"
+#include "view/minimap.h"
+#include "world/game_settings.h"
+#include "world/map_check.h"
+#include "world/player.h"
+#include "world/world.h"
+#include "world/world_map.h"
+#include "world/world_warnings.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kDeveloperMenuName = "DeveloperMenu";
+constexpr const char* kDeveloperMenuLayout = "DeveloperMenu.uif";
+constexpr int32_t kDeveloperClose = 20;
+constexpr int32_t kDeveloperTitle = 21;
+// The map file the import takes from the save folder.
+constexpr const char* kImportedMapName = "Game.sb2";
+// The developer's saved game in the save folder, plain or packed.
+constexpr const char* kDeveloperSaveName = "Game.mds";
+constexpr const char* kDeveloperPackedSaveName = "Game.mdp";
+
+// Whether the developer's saves and loads take the packed variant.
+bool developerSavesPacked = false;
+
+const char* DeveloperSaveName() {
+    return developerSavesPacked ? kDeveloperPackedSaveName : kDeveloperSaveName;
+}
+
+Dialog* DeveloperMenuDialog() {
+    return DialogManager::Program().FindDialog(kDeveloperMenuLayout);
+}
+
+const char* OnOff(bool on) {
+    return on ? "on" : "off";
+}
+
+// An entry's caption; a switch shows its state.
+std::string DeveloperCaption(DeveloperEntry entry) {
+    switch (entry) {
+    case DeveloperEntry::StartGame:
+        return "Start game";
+    case DeveloperEntry::TextureMemory:
+        return "Texture memory";
+    case DeveloperEntry::DetailedTerrain:
+        return std::string("Detailed terrain: ") + OnOff(MapViewOf().detailedTerrain != 0);
+    case DeveloperEntry::PlayerIcons:
+        return std::string("Player icons: ") + OnOff(GetDisplayToggles().showPlayerIcons != 0);
+    case DeveloperEntry::TextIds:
+        return std::string("Text ids: ") + OnOff(TextTables::ShowTextIds());
+    case DeveloperEntry::TextMarker:
+        return std::string("Text marker: ") + OnOff(GetShowXlatMarker());
+    case DeveloperEntry::TextLetter:
+        return std::string("Text letter: ") + OnOff(GetXlatTexts().Letter() != ' ');
+    case DeveloperEntry::ImportMap:
+        return std::string("Import ") + kImportedMapName;
+    case DeveloperEntry::ComputerPlayer:
+        return "New computer company";
+    case DeveloperEntry::FactoryDebug:
+        return "Factories to the log";
+    case DeveloperEntry::UsedBitmaps:
+        return "Used bitmaps";
+    case DeveloperEntry::RouteReservations:
+        return "Check route reservations";
+    case DeveloperEntry::DecorationCells:
+        return "Check decoration cells";
+    case DeveloperEntry::TerrainBlocks:
+        return "Check terrain blocks";
+    case DeveloperEntry::IslandFiles:
+        return "Check island files";
+    case DeveloperEntry::VertexBuffers:
+        return std::string("Vertex buffers: ") + OnOff(*Engine::UseVertexBufferFlag() != 0);
+    case DeveloperEntry::SaveGame:
+        return std::string("Save ") + DeveloperSaveName();
+    case DeveloperEntry::LoadGame:
+        return std::string("Load ") + DeveloperSaveName();
+    case DeveloperEntry::PackedSaves:
+        return std::string("Packed saves: ") + OnOff(developerSavesPacked);
+    }
+    return "";
+}
+
+void ShowDeveloperCaptions() {
+    Dialog* dialog = DeveloperMenuDialog();
+    if (!dialog)
+        return;
+    if (auto* title = dialog->GetControlAs<Text>(kDeveloperTitle))
+        title->SetText("Developer");
+    for (int32_t id = int32_t(DeveloperEntry::StartGame); id <= int32_t(DeveloperEntry::PackedSaves); ++id)
+        if (auto* button = dialog->GetControlAs<Button>(id))
+            button->SetText(DeveloperCaption(DeveloperEntry(id)));
+    if (auto* close = dialog->GetControlAs<Button>(kDeveloperClose))
+        close->SetText("Close");
+}
+
+// A result for the developer: in the message box under its title, and in
+// the log.
+void ShowDeveloperMessage(const std::string& title, const std::string& text) {
+    GameLog("%s: %s", title.c_str(), text.c_str());
+    ShowMessageBox(title + "\n" + text, true);
+}
+
+// Entries that change the world stay out of a network game, where each
+// peer would change its own world alone.
+bool RefusedInNetworkGame(Game& game, const char* what) {
+    if (!game.Session().IsNetworkGame())
+        return false;
+    ShowDeveloperMessage(what, "Not in a network game: the players' worlds would differ.");
+    return true;
+}
+
+void CloseDeveloperMenu() {
+    DialogManager::Program().CloseDialog(kDeveloperMenuLayout);
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Top() && stack.Top()->name == kDeveloperMenuName)
+        stack.CloseTopScreen();
+}
+
+bool DeveloperMenuOpen() {
+    const Screen* top = ScreenStack::InGame().Top();
+    return top && top->name == kDeveloperMenuName;
+}
+
+// The world the menu shows becomes the played game: over the main menu the
+// front end closes and the game's bars come up, as a started game's do.
+void StartDeveloperGame() {
+    CloseDeveloperMenu();
+    if (!IsFrontEndScreenOnTop()) {
+        ShowDeveloperMessage("Start game", "A game is already running.");
+        return;
+    }
+    HideFrontEndDialog();
+    ShowControlBarAndPanel();
+    ReturnToMainMenu(true);
+    RequestFullRedraw();
+    ControlBar::Refresh(1);
+}
+
+void ShowTextureMemory() {
+    int64_t m[9] = {};
+    Engine::GetSurfaceMemory(m);
+    // The surface counters' order: video, system and texture bytes, then
+    // the same counts.
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Texture Memory: %" PRId64 "KB\nSurfaces in Video Memory: %" PRId64
+                  "KB\nSurfaces in System Memory: %" PRId64 "KB\n\nNumber of Textures: %" PRId64
+                  "\nNumber of Surfaces in Video Memory: %" PRId64
+                  "\nNumber of Surfaces in System Memory: %" PRId64,
+                  m[2] / 1024, m[0] / 1024, m[1] / 1024, m[5], m[3], m[4]);
+    ShowDeveloperMessage("Texture Memory Statistics", text);
+}
+
+void ImportDeveloperMap(Game& game) {
+    if (RefusedInNetworkGame(game, "Load Game"))
+        return;
+    const std::string path = SaveFolder() + "/" + kImportedMapName;
+    if (!ImportMapFile(game, path)) {
+        ShowDeveloperMessage("Load Game", "Loading Error: " + path);
+        return;
+    }
+    const WorldMap& map = game.GetWorld().Map();
+    // The minimap shows the new map whole.
+    MiniMapOf(game.GetWorld()).PrepareForGame();
+    Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    RequestFullRedraw();
+    RequestObjectRedraw();
+    ShowDeveloperMessage("Load Game", "Loading Successfull: " + path);
+}
+
+// A computer company through the game's command, so that it is made at
+// the same tick wherever the game runs and in its replay.
+void CreateDeveloperComputerPlayer(Game& game) {
+    if (RefusedInNetworkGame(game, "Computer company"))
+        return;
+    WorldScope scope(game.GetWorld());
+    const int32_t players = int32_t(CountPlayers());
+    if (players >= 4) {
+        ShowDeveloperMessage("Computer company", "Every company slot is taken.");
+        return;
+    }
+    game.Post(CreateComputerPlayerCommand(players - 1));
+}
+
+void LogFactories(Game& game) {
+    WorldScope scope(game.GetWorld());
+    const std::vector<Factory*> factories = AllFactories();
+    for (const Factory* factory : factories) {
+        std::string text;
+        factory->GetDebugText(text);
+        // One line a factory.
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        GameLog("factory %s", text.c_str());
+    }
+    ShowDeveloperMessage("Factories", std::to_string(factories.size()) + " factories written to the log.");
+}
+
+// The report over the installation's layouts; its images are counted where
+// the layouts name them.
+void WriteUsedBitmaps() {
+    const std::string folder = InstallPath() + "/uif";
+    BitmapReport report;
+    std::string error;
+    if (!WriteBitmapUseReport(folder, report, error)) {
+        ShowDeveloperMessage("Used bitmaps", error);
+        return;
+    }
+    GameLog("%s/Used_bitmaps.txt: %zu layouts skipped, %zu images renamed", folder.c_str(),
+            report.skipped.size(), report.renamed.size());
+    ShowDeveloperMessage("Test abgeschlossen", "Testfunktion fertig");
+}
+
+void CheckRunningMap(Game& game, DeveloperEntry entry) {
+    const char* title = entry == DeveloperEntry::DecorationCells ? "Editor" : "Map check";
+    if (RefusedInNetworkGame(game, title))
+        return;
+    WorldScope scope(game.GetWorld());
+    std::string text;
+    if (entry == DeveloperEntry::RouteReservations) {
+        text = "Stale route reservations cleared: " + std::to_string(ClearStaleRouteReservations());
+    } else if (entry == DeveloperEntry::DecorationCells) {
+        text = MapCheck::CheckCells() ? "Decoration cells: sound"
+                                      : "Decoration cells cut off from their origin were made plain.";
+    } else {
+        text = MapCheck() ? "Terrain blocks: sound" : "Terrain blocks mixing water and land were repaired.";
+    }
+    RequestFullRedraw();
+    ShowDeveloperMessage(title, text);
+}
+
+// Every island file loaded as the world of a game of its own, so that the
+// running game is left as it is.
+void CheckIslandFiles() {
+    Game scratch;
+    GameBuilder().Through(GameLayer::WorldModel).Assemble(scratch);
+    std::string done;
+    plat::MessageSink previous =
+        plat::SetMessageSink([&done](const std::string& text, const std::string&) { done = text; });
+    uint32_t failed = 0;
+    {
+        WorldScope scope(scratch.GetWorld());
+        failed = TestIslandFiles();
+    }
+    plat::SetMessageSink(std::move(previous));
+    std::string text = std::to_string(failed) + " island files failed";
+    if (failed != 0)
+        text += "\n" + LastWorldWarning();
+    ShowDeveloperMessage("Test abgeschlossen", (done.empty() ? std::string() : done + "\n") + text);
+}
+
+// The running game into the save folder's developer save; a construction
+// not paid for yet stays out of it, as in every save.
+void SaveDeveloperGame(Game& game) {
+    const std::string path = SaveFolder() + "/" + DeveloperSaveName();
+    const bool saved = GameSaveWriter(game, developerSavesPacked)(path);
+    ShowDeveloperMessage("Save Game", std::string(saved ? "Saving Successfull: " : "Saving Error: ") + path);
+}
+
+// The developer save in place of the running game; one that does not load
+// leaves the game as it was.
+void LoadDeveloperGame(Game& game) {
+    if (RefusedInNetworkGame(game, "Load Game"))
+        return;
+    const std::string path = SaveFolder() + "/" + DeveloperSaveName();
+    if (!GameLoadReader(game, developerSavesPacked)(path)) {
+        ShowDeveloperMessage("Load Game", "Loading Error: " + path);
+        return;
+    }
+    RequestFullRedraw();
+    ControlBar::Refresh(1);
+    ShowDeveloperMessage("Load Game", "Loading Successfull: " + path);
+}
+
+void RunDeveloperEntry(DeveloperEntry entry) {
+    Game* game = InGameGame();
+    if (!game)
+        return;
+    switch (entry) {
+    case DeveloperEntry::StartGame:
+        StartDeveloperGame();
+        return;
+    case DeveloperEntry::TextureMemory:
+        ShowTextureMemory();
+        break;
+    case DeveloperEntry::DetailedTerrain: {
+        uint8_t& detailed = MapViewOf().detailedTerrain;
+        detailed = detailed != 0 ? 0 : 1;
+        RequestFullRedraw();
+        break;
+    }
+    case DeveloperEntry::PlayerIcons:
+        ControlBar::TogglePlayerIcons(nullptr);
+        break;
+    case DeveloperEntry::TextIds:
+        TextTables::SetShowTextIds(!TextTables::ShowTextIds());
+        break;
+    case DeveloperEntry::TextMarker:
+        SetShowXlatMarker(!GetShowXlatMarker());
+        break;
+    case DeveloperEntry::TextLetter: {
+        XlatTexts& texts = GetXlatTexts();
+        texts.SetLetter(texts.Letter() != ' ' ? ' ' : GameLanguageLetter());
+        break;
+    }
+    case DeveloperEntry::ImportMap:
+        ImportDeveloperMap(*game);
+        break;
+    case DeveloperEntry::ComputerPlayer:
+        CreateDeveloperComputerPlayer(*game);
+        break;
+    case DeveloperEntry::FactoryDebug:
+        LogFactories(*game);
+        break;
+    case DeveloperEntry::UsedBitmaps:
+        WriteUsedBitmaps();
+        break;
+    case DeveloperEntry::RouteReservations:
+    case DeveloperEntry::DecorationCells:
+    case DeveloperEntry::TerrainBlocks:
+        CheckRunningMap(*game, entry);
+        break;
+    case DeveloperEntry::IslandFiles:
+        CheckIslandFiles();
+        break;
+    case DeveloperEntry::VertexBuffers: {
+        uint8_t* buffers = Engine::UseVertexBufferFlag();
+        *buffers = *buffers != 0 ? 0 : 1;
+        break;
+    }
+    case DeveloperEntry::SaveGame:
+        SaveDeveloperGame(*game);
+        break;
+    case DeveloperEntry::LoadGame:
+        LoadDeveloperGame(*game);
+        break;
+    case DeveloperEntry::PackedSaves:
+        developerSavesPacked = !developerSavesPacked;
+        break;
+    }
+    ShowDeveloperCaptions();
+}
+
+const HandlerEntry kDeveloperMenuHandlers[] = {
+    {"Init", &DeveloperMenu::Init},
+    {"Run", &DeveloperMenu::Run},
+    {"Cancel", &DeveloperMenu::Cancel},
+};
+
+} // namespace
+
+bool DeveloperMenu::Enter() {
+    DialogManager& manager = DialogManager::Program();
+    if (manager.LoadLayout(kDeveloperMenuLayout))
+        manager.OpenDialog(kDeveloperMenuLayout);
+    return Screen::Enter();
+}
+
+void DeveloperMenu::Init(UifControl*) {
+    ShowDeveloperCaptions();
+}
+
+void DeveloperMenu::Run(UifControl* control) {
+    if (!control)
+        return;
+    const int32_t id = control->GetInfo().Id;
+    if (id >= int32_t(DeveloperEntry::StartGame) && id <= int32_t(DeveloperEntry::PackedSaves))
+        RunDeveloperEntry(DeveloperEntry(id));
+}
+
+void DeveloperMenu::Cancel(UifControl*) {
+    CloseDeveloperMenu();
+}
+
+void InstallDeveloperMenu() {
+    HandlerRegistry::Program().RegisterTable(kDeveloperMenuName, kDeveloperMenuHandlers);
+    ProgramShellHooks().developerMenu = ToggleDeveloperMenu;
+}
+
+void ToggleDeveloperMenu() {
+    if (!ProgramIsDeveloperStart() || !InGameGame())
+        return;
+    if (DeveloperMenuOpen()) {
+        CloseDeveloperMenu();
+        return;
+    }
+    // One at a time: a menu left under another window stays the one.
+    if (DeveloperMenuDialog())
+        return;
+    ScreenStack::InGame().PushScreen(std::make_unique<DeveloperMenu>());
+}
