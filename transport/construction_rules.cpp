@@ -402,7 +402,7 @@ bool BuildTileMemo::PortalBeside(uint32_t x, uint32_t y) {
     return (word & kPortal) != 0;
 }
 
-bool BuildTileMemo::OpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
+bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
     const WorldMap& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
