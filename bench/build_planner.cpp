@@ -14,7 +14,9 @@
 // is the construction rules that each step is asked, read from the map
 // (the ground, ways, bridge and tunnel pieces, portals and stations beside
 // the tile, the build hooks); what one search call reads of a tile more
-// than once is kept for the call.
+// than once is kept for the call, and a step in the middle of the search
+// between two tiles of open ground (plain buildable land with no piece,
+// station or portal at or beside it) is judged from that memo at once.
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "transport/build_route_planner.h"

@@ -71,7 +71,10 @@ struct Crowd {
     // bought at once and over time; 0 where none is written down. Recorded
     // with the shipped game data before the boarding, the catchment passes,
     // the schedules' station check and the computer companies' freight
-    // search were made faster: they end alike.
+    // search were made faster: they end alike. Recorded again when the
+    // game's rules came to be saved in the session section, which the hash
+    // reads, and the vehicles' ways changed beside it; the town links that
+    // walk only the stations whose surroundings changed end alike.
     uint32_t expectedHash[2];
 };
 
@@ -91,8 +94,8 @@ constexpr Purchase kPurchases[] = {{"bought at once", 0}, {"bought five a frame"
 // line) and 1,000 aircraft (ten to a line): few stations for the vehicles,
 // as each station built relinks every other.
 constexpr Crowd kFullCrowd = {2048, {813, 496, 500, 100},      {8, 1, 4, 10}, 600,
-                              6400, {2570753162u, 2732045439u}};
-constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {1571142063u, 3152795033u}};
+                              6400, {3376351576u, 3299136662u}};
+constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {778556552u, 3600313805u}};
 
 const Crowd& CrowdOfRun() {
     const char* small = std::getenv("MD_BENCH_CROWD_SMALL");

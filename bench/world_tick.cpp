@@ -101,8 +101,11 @@ const Mix kMixes[] = {
 // stop before a missing piece of their way, stations to reach factories
 // beside their own buildings, road vehicles leaving a stop to pass those
 // queueing for its bays, trains to turn off at switches before held blocks
-// and gaps, and a departing train's cars to move onto their new squares.
-constexpr uint32_t kExpectedHash[] = {3884180846u, 160367154u};
+// and gaps, and a departing train's cars to move onto their new squares;
+// both again when the game's rules came to be saved in the session section
+// (every saved game's bytes, which the hash reads) and the vehicles' ways,
+// passing and junctions changed beside it.
+constexpr uint32_t kExpectedHash[] = {3710301732u, 842662550u};
 
 struct Scene {
     Game game;

@@ -402,6 +402,23 @@ bool BuildTileMemo::PortalBeside(uint32_t x, uint32_t y) {
     return (word & kPortal) != 0;
 }
 
+bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
+    const WorldMap& map = GetWorldMap();
+    if (!map.InMap(x, y))
+        return false;
+    uint16_t& word = Word(x, y);
+    if (!(word & kOpenKnown)) {
+        const TerrainRow* terrain = map.TerrainAt(x, y);
+        const bool open = map.GetCellKind(x, y) == kCellPlain && terrain && terrain->CanBuildRoute &&
+                          !terrain->IsWater && !HoldsPiece(x, y) && !StationAtOrBy(x, y) &&
+                          !PortalBeside(x, y) && (routeType != 1 || !TrackStationFacing(x, y));
+        // The reads above set their own bits of the same word.
+        word = uint16_t(word | kOpenKnown | (open ? kOpen : 0));
+        return open;
+    }
+    return (word & kOpen) != 0;
+}
+
 bool BuildTileMemo::StationAtOrBy(uint32_t x, uint32_t y) {
     uint16_t& word = Word(x, y);
     if (!(word & kStationKnown))
@@ -754,6 +771,15 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
     const bool atGoal = !atStart && to.h == 0;
     const bool turn = !atStart && (from->back & 15u) != b;
     const bool spans = (plan.flags & (kPlanBridges | kPlanTunnels)) != 0;
+    // Between two tiles of open ground in the middle of a plain way's
+    // search nothing fixes, crosses or refuses the way: what the rules below
+    // come to, read from the memo. A free track's bend asks for its curve
+    // piece below.
+    if (!atStart && !atGoal && !spans && plan.spanRow == 0 && plan.memo &&
+        !(turn && layer == 1 && (plan.flags & kPlanFreeRoute)) &&
+        plan.memo->OpenGround(from->x, from->y, layer) && plan.memo->OpenGround(to.x, to.y, layer))
+        return OnStartAxis(to.x, to.y, plan) && !(turn && layer == 2 && (plan.flags & kPlanFreeRoute) &&
+                                                  map.TouchesTunnelEntrance(to.x, to.y));
     // Once a search has accepted a span, its tiles are passed straight on.
     if (spans)
         for (const SpanSegment& segment : plan.segments)

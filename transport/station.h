@@ -74,6 +74,13 @@ public:
     void RebuildOwnMask() override { UpdateProductSet(); }
     void MergeNeighbourMasks() override { MergeLinkedStationProducts(); }
     void CleanCatchmentLinks() override { UnlinkTownFactories(); }
+    bool TownLinksAsWalked(const TileRect& rect, int32_t radius) const override {
+        return townWalk_.made && townWalk_.rect == rect && townWalk_.radius == radius &&
+               townWalk_.links == linkedBuildings_;
+    }
+    void KeepTownLinksAsWalked(const TileRect& rect, int32_t radius) override {
+        townWalk_ = {true, rect, radius, linkedBuildings_};
+    }
     void CollectCatchmentLinks(std::set<ObjectHandle>& out) const override;
 
     // Set-up by the build command: kind, rotation bit and origin.
@@ -318,6 +325,13 @@ private:
     uint8_t planned_ = 0;
     std::map<ObjectHandle, uint32_t> linkedBuildings_;
     std::map<ObjectHandle, uint32_t> linkedStations_;
+    // The links as the last town walk left them (derived, not saved).
+    struct TownWalk {
+        bool made = false;
+        TileRect rect;
+        int32_t radius = 0;
+        std::map<ObjectHandle, uint32_t> links;
+    } townWalk_;
 };
 
 // What stations ask of the layers above: towns, factories and sprites.

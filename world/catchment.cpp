@@ -275,10 +275,17 @@ void LinkStorageHallsToStations() {
 
 void LinkStationsToTowns() {
     int32_t r = StationRadius();
-    const WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
+        const TileRect rect = s->GetLayoutRect();
+        // A walk gives what the last one gave while no building around
+        // changed and the links stand as it left them.
+        if (s->TownLinksAsWalked(rect, r) && !map.FootprintChangedIn(int64_t(rect.x) - r, int64_t(rect.y) - r,
+                                                                     int64_t(rect.x) + rect.width - 1 + r,
+                                                                     int64_t(rect.y) + rect.height - 1 + r))
+            continue;
         s->CleanCatchmentLinks();
-        WalkRect(s->GetLayoutRect(), r, [s, &map](int32_t x, int32_t y) {
+        WalkRect(rect, r, [s, &map](int32_t x, int32_t y) {
             const uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
             MapObject* house = id != 0 ? BuildingFromId(id) : nullptr;
             if (!house || house->GetSubtype() != kHouseSubtype)
@@ -286,7 +293,9 @@ void LinkStationsToTowns() {
             if (ObjectHandle factory = TownFactoryOfHouse(*house))
                 s->AddCatchmentLink(factory);
         });
+        s->KeepTownLinksAsWalked(rect, r);
     }
+    map.ClearFootprintChanges();
 }
 
 void RefreshStations() {

@@ -38,6 +38,19 @@ public:
     virtual void RebuildOwnMask() {}
     virtual void MergeNeighbourMasks() {}
     virtual void CleanCatchmentLinks() {}
+    // Whether the links stand as the station's last walk of its town
+    // catchment left them, over the same rectangle and radius: none made,
+    // taken or given another value since. False before the first walk.
+    virtual bool TownLinksAsWalked(const TileRect& rect, int32_t radius) const {
+        (void)rect;
+        (void)radius;
+        return false;
+    }
+    // Remembers the links as the walk over rect and radius left them.
+    virtual void KeepTownLinksAsWalked(const TileRect& rect, int32_t radius) {
+        (void)rect;
+        (void)radius;
+    }
     virtual void CollectCatchmentLinks(std::set<ObjectHandle>& out) const { (void)out; }
 };
 

@@ -258,6 +258,8 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
         return;
     if (old == kCellRoute || kind == kCellRoute)
         NoteRouteCell(cell);
+    if (old == kCellFootprint || kind == kCellFootprint)
+        GetWorldMap().NoteFootprintCell(cell);
     uint32_t objects[2] = {GetSlotObject(cell, 0), GetSlotObject(cell, 1)};
     SetAttachment(cell, 0, 0);
     SetAttachment(cell, 0, 1);
@@ -307,6 +309,7 @@ uint32_t GetFootprintBuilding(const WorldCell& cell) {
 void SetFootprintBuilding(WorldCell& cell, uint32_t id) {
     if (cell.Kind() != kCellFootprint)
         return;
+    GetWorldMap().NoteFootprintCell(cell);
     CellRowPool<FootprintRow>& pool = Rows().footprint;
     if (id != 0) {
         TakeOptionalRow(pool, cell).building = id;

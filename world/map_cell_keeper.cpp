@@ -36,6 +36,7 @@ void MapCellKeeper::Restore() {
             cell.SetKindBits(kCellPlain);
         }
         map_.UpdatePlaneCell(cell);
+        map_.NoteFootprintCell(cell);
         const uint32_t x = index % map_.width_, y = index / map_.width_;
         map_.InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
     }

@@ -39,6 +39,44 @@ void WorldMap::NoteNetworkCell(const WorldCell& cell) {
     }
 }
 
+namespace {
+constexpr uint32_t kFootprintBlockShift = 4;
+uint32_t FootprintBlocksAcross(uint32_t tiles) {
+    return (tiles + (1u << kFootprintBlockShift) - 1) >> kFootprintBlockShift;
+}
+} // namespace
+
+void WorldMap::NoteFootprintCell(const WorldCell& cell) {
+    if (footprintBlocks_.empty() || &cell < cells_.data() || &cell >= cells_.data() + cells_.size())
+        return;
+    const size_t index = size_t(&cell - cells_.data());
+    const uint32_t x = uint32_t(index % width_), y = uint32_t(index / width_);
+    footprintBlocks_[size_t(y >> kFootprintBlockShift) * FootprintBlocksAcross(width_) +
+                     (x >> kFootprintBlockShift)] = 1;
+}
+
+bool WorldMap::FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    if (footprintBlocks_.empty())
+        return true;
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min<int64_t>(x1, int64_t(width_) - 1);
+    y1 = std::min<int64_t>(y1, int64_t(height_) - 1);
+    if (x0 > x1 || y0 > y1)
+        return false;
+    const uint32_t across = FootprintBlocksAcross(width_);
+    for (uint32_t by = uint32_t(y0) >> kFootprintBlockShift; by <= uint32_t(y1) >> kFootprintBlockShift; ++by)
+        for (uint32_t bx = uint32_t(x0) >> kFootprintBlockShift; bx <= uint32_t(x1) >> kFootprintBlockShift;
+             ++bx)
+            if (footprintBlocks_[size_t(by) * across + bx])
+                return true;
+    return false;
+}
+
+void WorldMap::ClearFootprintChanges() {
+    footprintBlocks_.assign(size_t(FootprintBlocksAcross(width_)) * FootprintBlocksAcross(height_), 0);
+}
+
 void WorldMap::InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (Services().invalidateMiniMapRect)
         Services().invalidateMiniMapRect(left, top, right, bottom);
@@ -70,6 +108,7 @@ void WorldMap::RecycleGrid() {
     std::vector<WorldCell>().swap(cells_);
     width_ = height_ = 0;
     planes_.reset();
+    footprintBlocks_.clear();
 }
 
 std::unique_ptr<CellPlanes> WorldMap::TakePlanes() {
@@ -102,6 +141,7 @@ void WorldMap::ResizeGrid(uint32_t w, uint32_t h, bool clear) {
         cells_.resize(size_t(w) * h);
     for (NetworkTiles& log : networkTiles_)
         log = {{}, true};
+    footprintBlocks_.clear();
 }
 
 bool WorldMap::SetMapSize(uint32_t w, uint32_t h) {
@@ -126,6 +166,7 @@ void WorldMap::ResetState() {
     changeLogs_.clear();
     marked_ = {};
     crossings_.clear();
+    footprintBlocks_.clear();
 }
 
 uint32_t WorldMap::GetCellKind(uint32_t x, uint32_t y) const {

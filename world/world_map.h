@@ -114,6 +114,16 @@ public:
             UpdatePlaneCell(cell);
     }
 
+    // Where a tile's building changed (a footprint placed, cleared or given
+    // another building), in blocks of 16 x 16 tiles: the town links of the
+    // stations around are derived from the buildings there. Until the first
+    // clearing after the grid was sized, every block counts as changed.
+    void NoteFootprintCell(const WorldCell& cell);
+    // Whether a tile of the inclusive rectangle, clipped to the map, lies in
+    // a block changed since the last clearing.
+    bool FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+    void ClearFootprintChanges();
+
     // Gives the grid's storage to the next grid of the same size that this
     // thread makes, and empties the map: a load builds a world of the size
     // of the one it replaces, whose pages then need not be mapped and
@@ -307,6 +317,8 @@ private:
         bool set = false;
     } marked_;
     std::vector<CrossingEntry> crossings_;
+    // NoteFootprintCell's blocks, a byte each; empty: every block changed.
+    std::vector<uint8_t> footprintBlocks_;
 };
 
 // The cell reads that searches and the view run most, inline over the

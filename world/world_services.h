@@ -14,6 +14,7 @@ class MapObject;
 
 struct TileRect {
     int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const TileRect&) const = default;
 };
 
 struct WorldServices {

@@ -32,4 +32,30 @@ TEST_F(BuildTileMemoTest, ReadsHoldForOneSearchCall) {
     }
 }
 
+// Open ground is plain buildable land with nothing at the tile that a way
+// would have to keep to: water, rock, a way or a hung piece close it.
+TEST_F(BuildTileMemoTest, OpenGroundIsPlainBuildableLandOnly) {
+    WorldMap& map = GetWorldMap();
+    map.CellAt(20, 20)->SetTerrainIndex(kWater);
+    map.CellAt(21, 20)->SetTerrainIndex(kRock);
+    map.SetRouteKind(22, 20, 1);
+    SetAttachment(*map.CellAt(23, 20), 12345, 0);
+    struct Case {
+        uint32_t x, y;
+        bool open;
+    };
+    const Case cases[] = {{19, 20, true},  {20, 20, false}, {21, 20, false},
+                          {22, 20, false}, {23, 20, false}, {map.GetWidth(), 20, false}};
+    for (uint32_t routeType : {1u, 2u}) {
+        BuildTileMemo memo;
+        memo.NextCall(map.GetWidth(), map.GetHeight());
+        for (const Case& c : cases) {
+            EXPECT_EQ(memo.OpenGround(c.x, c.y, routeType), c.open) << c.x << " for route type " << routeType;
+            // The second reading comes from the memo.
+            EXPECT_EQ(memo.OpenGround(c.x, c.y, routeType), c.open) << c.x;
+        }
+    }
+    SetAttachment(*map.CellAt(23, 20), 0, 0);
+}
+
 } // namespace

@@ -1059,6 +1059,12 @@ TEST_F(RouteConstructionTest, WaysBesideATunnelPortalRunAlongIt) {
         SetRoutePlannerPlayer(0);
         EXPECT_EQ(PlanRouteToCompletion(c.x1, c.y1, c.x2, c.y2, c.row, 0) > 0, c.planned);
     }
+    // The planner's memo takes the land beside a portal for no open ground,
+    // where a search asks the portal's rule; the land above the middle is.
+    BuildTileMemo memo;
+    memo.NextCall(GetWorldMap().GetWidth(), GetWorldMap().GetHeight());
+    EXPECT_FALSE(memo.OpenGround(11, 29, 1));
+    EXPECT_TRUE(memo.OpenGround(14, 29, 1));
 }
 
 // What fixes a new way's directions on a tile: a span the search accepted
