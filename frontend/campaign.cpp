@@ -8,7 +8,6 @@
 #include "economy/city.h"
 #include "frontend/endless_game.h"
 #include "frontend/front_end.h"
-#include "frontend/region_pictures.h"
 #include "gameloop/game.h"
 #include "gameloop/game_rules.h"
 #include "gameloop/new_game.h"
@@ -37,7 +36,6 @@ std::vector<int32_t> CampaignMissionRows;
 
 namespace {
 
-constexpr const char* kRegionScreen = "FE_SelectCountryCampain";
 constexpr const char* kMissionScreen = "FE_Campaign";
 // Europe and Australia open every mission once the player has any
 // progress there up to these rows.
@@ -47,13 +45,6 @@ constexpr int32_t kEveryMission = 99;
 
 // Whether a mission's own database file was read over the game's.
 bool missionDatabaseRead = false;
-
-std::string CampaignText(bool campaign, int32_t row) {
-    std::string text;
-    const bool found = campaign ? FE_CampaignTable::GetUIText(row, &text)
-                                : FE_SelectCountryCampainTable::GetUIText(row, &text);
-    return found && text != kMissingInterfaceText ? WithLineBreaks(text) : std::string();
-}
 
 void OpenScreenDialog(const char* name) {
     DialogManager& manager = DialogManager::Program();
@@ -87,62 +78,12 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void CheckRegionButton() {
-    Dialog* dialog = DialogManager::Program().FindDialog(std::string(kRegionScreen) + ".uif");
-    if (!dialog)
-        return;
-    const int32_t button = CampaignRegion == kRegionUsa         ? 2
-                           : CampaignRegion == kRegionEurope    ? 3
-                           : CampaignRegion == kRegionAustralia ? 4
-                                                                : -1;
-    if (Button* chosen = dialog->GetControlAs<Button>(button))
-        chosen->CheckQuiet();
-}
-
 } // namespace
 
 // --- the region screen -------------------------------------------------------------
 
-bool FE_SelectCountryCampain::Enter() {
-    OpenScreenDialog(kRegionScreen);
-    state = kRunning;
-    return true;
-}
-
-void FE_SelectCountryCampain::Init(UifControl*) {
-    Dialog* dialog = DialogManager::Program().FindDialog(std::string(kRegionScreen) + ".uif");
-    if (!dialog)
-        return;
-    CheckRegionButton();
-    RegionPictures::Show(dialog);
-    const int32_t widgets[] = {1, 5, 6, 7};
-    for (int32_t i = 0; i < 4; ++i)
-        if (Text* text = dialog->GetControlAs<Text>(widgets[i]))
-            text->SetText(CampaignText(false, i));
-}
-
-void FE_SelectCountryCampain::SelectUSA(UifControl*) {
-    CampaignRegion = kRegionUsa;
-}
-
-void FE_SelectCountryCampain::SelectEurope(UifControl*) {
-    CampaignRegion = kRegionEurope;
-}
-
-void FE_SelectCountryCampain::SelectAustralia(UifControl*) {
-    CampaignRegion = kRegionAustralia;
-}
-
-void FE_SelectCountryCampain::Okay(UifControl*) {
-    ScreenStack& stack = ScreenStack::InGame();
-    DialogManager::Program().CloseDialog(std::string(kRegionScreen) + ".uif");
-    if (stack.Top() && stack.Top()->name == kRegionScreen)
-        stack.CloseTopScreen();
-    stack.PushScreen(std::make_unique<FE_Campaign>());
-}
-
-void FE_SelectCountryCampain::Cancel(UifControl* control) {
-    FrontEndCancel(control);
+std::unique_ptr<Screen> FE_SelectCountryCampain::Next() {
+    return std::make_unique<FE_Campaign>();
 }
 
 // --- the mission screen ------------------------------------------------------------
@@ -187,7 +128,7 @@ void FE_Campaign::Init(UifControl*) {
         }
     }
     if (Text* text = dialog->GetControlAs<Text>(5))
-        text->SetText(CampaignText(true, 0));
+        text->SetText(ScreenText<FE_CampaignTable>(0));
 }
 
 void FE_Campaign::Load(UifControl*) {
@@ -320,18 +261,13 @@ void BeginCampaignMission() {
 }
 
 void InstallCampaign(HandlerRegistry& registry) {
-    const HandlerEntry region[] = {{"Init", &FE_SelectCountryCampain::Init},
-                                   {"SelectUSA", &FE_SelectCountryCampain::SelectUSA},
-                                   {"SelectEurope", &FE_SelectCountryCampain::SelectEurope},
-                                   {"SelectAustralia", &FE_SelectCountryCampain::SelectAustralia},
-                                   {"Okay", &FE_SelectCountryCampain::Okay},
-                                   {"Cancel", &FE_SelectCountryCampain::Cancel}};
     const HandlerEntry missions[] = {
         {"Init", &FE_Campaign::Init}, {"Load", &FE_Campaign::Load}, {"Cancel", &FE_Campaign::Cancel}};
-    registry.RegisterTable(kRegionScreen, region);
+    FE_SelectCountryCampain::Register(registry);
     registry.RegisterTable(kMissionScreen, missions);
     // The main menu's campaign entry opens the region screen.
-    RegisterFrontEndScreen(kRegionScreen, [] { return std::make_unique<FE_SelectCountryCampain>(); });
+    RegisterFrontEndScreen(FE_SelectCountryCampain::kLayout,
+                           [] { return std::make_unique<FE_SelectCountryCampain>(); });
     MissionDialogHooks& hooks = GetMissionDialogHooks();
     hooks.startMission = StartCampaignMission;
     SetGameLoadedHook([](Game& game) {

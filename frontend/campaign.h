@@ -4,12 +4,15 @@
 // the installation's "missions" folder, handed over to the briefing.
 #pragma once
 
+#include "frontend/region_screen.h"
 #include "ui/screen_stack.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class FE_SelectCountryCampainTable;
 class HandlerRegistry;
 class UifControl;
 
@@ -19,17 +22,14 @@ extern int32_t CampaignRegion;
 // The mission row of each row of the mission list, in list order.
 extern std::vector<int32_t> CampaignMissionRows;
 
-class FE_SelectCountryCampain : public Screen {
+// The campaign's region screen.
+class FE_SelectCountryCampain final : public RegionScreen<FE_SelectCountryCampain> {
 public:
-    FE_SelectCountryCampain() { name = "FE_SelectCountryCampain"; }
-    bool Enter() override;
-
-    static void Init(UifControl* control);
-    static void SelectUSA(UifControl* control);
-    static void SelectEurope(UifControl* control);
-    static void SelectAustralia(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    static constexpr const char* kLayout = "FE_SelectCountryCampain";
+    using Texts = FE_SelectCountryCampainTable;
+    static int32_t& Region() { return CampaignRegion; }
+    // On to the region's missions.
+    static std::unique_ptr<Screen> Next();
 };
 
 class FE_Campaign : public Screen {

@@ -12,7 +12,6 @@
 #include "frontend/fe_player.h"
 #include "frontend/front_end.h"
 #include "frontend/random_map.h"
-#include "frontend/region_pictures.h"
 #include "frontend/screen_widgets.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
@@ -55,7 +54,6 @@ int32_t EndlessOpponentCount = 0;
 
 namespace {
 
-constexpr const char* kSelectCountry = "FE_SelectCountryEndless";
 constexpr const char* kGame = "FE_EndlessGame";
 constexpr const char* kYear = "FE_EndlessYear";
 constexpr const char* kDifficulty = "FE_EndlessDifficulty";
@@ -219,49 +217,12 @@ void CancelChainScreen(const char* layout) {
 
 // --- region ---------------------------------------------------------------------
 
-bool FE_SelectCountryEndless::Enter() {
-    OpenLayout(kSelectCountry);
-    return Screen::Enter();
-}
-
-void FE_SelectCountryEndless::Init(UifControl*) {
-    Dialog* dialog = FindLayout(kSelectCountry);
-    if (!dialog)
-        return;
-    if (EndlessRegion == 2)
-        CheckQuiet(dialog, 2);
-    else if (EndlessRegion == 1)
-        CheckQuiet(dialog, 3);
-    else if (EndlessRegion == 4)
-        CheckQuiet(dialog, 4);
-    RegionPictures::Show(dialog);
-    const int32_t widgets[] = {1, 5, 6, 7};
-    for (int32_t i = 0; i < 4; ++i)
-        SetTextWidget(dialog, widgets[i], ScreenText<FE_SelectCountryEndlessTable>(i));
-}
-
-void FE_SelectCountryEndless::SelectUSA(UifControl*) {
-    EndlessRegion = 2;
-}
-
-void FE_SelectCountryEndless::SelectEurope(UifControl*) {
-    EndlessRegion = 1;
-}
-
-void FE_SelectCountryEndless::SelectAustralia(UifControl*) {
-    EndlessRegion = 4;
-}
-
-void FE_SelectCountryEndless::Okay(UifControl*) {
-    ReplaceChainScreen(kSelectCountry, std::make_unique<FE_EndlessGame>());
+std::unique_ptr<Screen> FE_SelectCountryEndless::Next() {
+    return std::make_unique<FE_EndlessGame>();
 }
 
 void FE_SelectCountryEndless::Construct(UifControl*) {
-    ReplaceChainScreen(kSelectCountry, std::make_unique<FE_RandomMap>());
-}
-
-void FE_SelectCountryEndless::Cancel(UifControl* control) {
-    FrontEndCancel(control);
+    ReplaceChainScreen(FE_SelectCountryEndless::kLayout, std::make_unique<FE_RandomMap>());
 }
 
 // --- prepared maps ----------------------------------------------------------------
@@ -499,15 +460,8 @@ void FE_EndlessOpponent::Cancel(UifControl*) {
 }
 
 void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
-    const HandlerEntry selectCountry[] = {
-        {"Init", &FE_SelectCountryEndless::Init},
-        {"SelectUSA", &FE_SelectCountryEndless::SelectUSA},
-        {"SelectEurope", &FE_SelectCountryEndless::SelectEurope},
-        {"SelectAustralia", &FE_SelectCountryEndless::SelectAustralia},
-        {"Okay", &FE_SelectCountryEndless::Okay},
-        {"Construct", &FE_SelectCountryEndless::Construct},
-        {"Cancel", &FE_SelectCountryEndless::Cancel},
-    };
+    const HandlerEntry construct[] = {{"Construct", &FE_SelectCountryEndless::Construct}};
+    FE_SelectCountryEndless::Register(registry, construct);
     const HandlerEntry game[] = {
         {"Init", &FE_EndlessGame::Init},
         {"Load", &FE_EndlessGame::Load},
@@ -531,7 +485,6 @@ void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
         {"Three", &FE_EndlessOpponent::Three},   {"Okay", &FE_EndlessOpponent::Okay},
         {"Cancel", &FE_EndlessOpponent::Cancel},
     };
-    registry.RegisterTable(kSelectCountry, selectCountry);
     registry.RegisterTable(kGame, game);
     registry.RegisterTable(kYear, year);
     registry.RegisterTable(kDifficulty, difficulty);
@@ -542,5 +495,6 @@ void InstallEndlessGameScreens() {
     HandlerRegistry& registry = HandlerRegistry::Program();
     RegisterEndlessGameHandlers(registry);
     RegisterRandomMapHandlers(registry);
-    RegisterFrontEndScreen(kSelectCountry, [] { return std::make_unique<FE_SelectCountryEndless>(); });
+    RegisterFrontEndScreen(FE_SelectCountryEndless::kLayout,
+                           [] { return std::make_unique<FE_SelectCountryEndless>(); });
 }

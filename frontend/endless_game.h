@@ -4,6 +4,7 @@
 // shown over it; the random-map branch joins at the difficulty.
 #pragma once
 
+#include "frontend/region_screen.h"
 #include "ui/screen_stack.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class FE_SelectCountryEndlessTable;
 class HandlerRegistry;
 struct UiState;
 class UifControl;
@@ -24,20 +26,16 @@ extern int32_t EndlessDifficulty;
 extern uint8_t EndlessSignalOption;
 extern int32_t EndlessOpponentCount;
 
-class FE_SelectCountryEndless : public Screen {
+// The endless game's region screen.
+class FE_SelectCountryEndless final : public RegionScreen<FE_SelectCountryEndless> {
 public:
-    FE_SelectCountryEndless() { name = "FE_SelectCountryEndless"; }
-    bool Enter() override;
-
-    static void Init(UifControl* control);
-    static void SelectUSA(UifControl* control);
-    static void SelectEurope(UifControl* control);
-    static void SelectAustralia(UifControl* control);
+    static constexpr const char* kLayout = "FE_SelectCountryEndless";
+    using Texts = FE_SelectCountryEndlessTable;
+    static int32_t& Region() { return EndlessRegion; }
     // On to the region's prepared maps.
-    static void Okay(UifControl* control);
+    static std::unique_ptr<Screen> Next();
     // On to the random map.
     static void Construct(UifControl* control);
-    static void Cancel(UifControl* control);
 };
 
 class FE_EndlessGame : public Screen {

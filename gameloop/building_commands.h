@@ -2,16 +2,17 @@
 // headquarters and decorations.
 #pragma once
 
+#include "gameloop/command_fields.h"
 #include "gameloop/game_command.h"
 #include "world/map_generator.h"
 
 // Builds a factory of a type.
-class BuildFactoryCommand final : public FixedPayloadCommand<BuildFactoryCommand, 1, 20> {
+class BuildFactoryCommand final : public FixedPayloadCommand<BuildFactoryCommand, 1, 20>, public TileFields {
 public:
     BuildFactoryCommand() = default;
     BuildFactoryCommand(uint32_t aX, uint32_t aY, uint32_t aType, uint32_t aLayoutOffset,
                         uint32_t aLayoutVariant)
-        : x(aX), y(aY), type(aType), layoutVariant(aLayoutVariant), layoutOffset(aLayoutOffset) {}
+        : TileFields{aX, aY}, type(aType), layoutVariant(aLayoutVariant), layoutOffset(aLayoutOffset) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildFactoryCommand"; }
@@ -25,15 +26,12 @@ public:
     // free, or holds only town houses that the command would clear.
     static bool CanPlace(const FactoryRequest& request, uint8_t player);
     void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
+        TileFields::Fields(io);
         io.U32(type);
         io.U32(layoutVariant);
         io.U32(layoutOffset);
     }
 
-    uint32_t x = 0;
-    uint32_t y = 0;
     // A row of the factory type table.
     uint32_t type = 0;
     uint32_t layoutVariant = 0;
@@ -62,11 +60,12 @@ public:
 };
 
 // Builds a storage hall.
-class BuildStorageHallCommand final : public FixedPayloadCommand<BuildStorageHallCommand, 21, 12> {
+class BuildStorageHallCommand final : public FixedPayloadCommand<BuildStorageHallCommand, 21, 12>,
+                                      public TileFields {
 public:
     BuildStorageHallCommand() = default;
     BuildStorageHallCommand(uint32_t aX, uint32_t aY, uint32_t aStorageType)
-        : x(aX), y(aY), storageType(aStorageType) {}
+        : TileFields{aX, aY}, storageType(aStorageType) {}
 
     // The footprint of a storage type: its picture's, else this square.
     static constexpr uint32_t kFallbackSide = 2;
@@ -75,22 +74,20 @@ public:
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildStorageHallCommand"; }
     void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
+        TileFields::Fields(io);
         io.U32(storageType);
     }
 
-    uint32_t x = 0;
-    uint32_t y = 0;
     uint32_t storageType = 0;
 };
 
 // Builds a water tower or places its preview.
-class BuildWaterTowerCommand final : public FixedPayloadCommand<BuildWaterTowerCommand, 22, 16> {
+class BuildWaterTowerCommand final : public FixedPayloadCommand<BuildWaterTowerCommand, 22, 16>,
+                                     public TileFields {
 public:
     BuildWaterTowerCommand() = default;
     BuildWaterTowerCommand(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aPrice)
-        : x(aX), y(aY), preview(aPreview), price(aPrice) {}
+        : TileFields{aX, aY}, preview(aPreview), price(aPrice) {}
 
     // The tower's footprint: its picture's, else one tile.
     static void Footprint(uint32_t& width, uint32_t& height);
@@ -98,57 +95,37 @@ public:
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildWaterTowerCommand"; }
     void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
+        TileFields::Fields(io);
         io.U32(preview);
         io.U32(price);
     }
 
-    uint32_t x = 0;
-    uint32_t y = 0;
     uint32_t preview = 0;
     uint32_t price = 0;
 };
 
 // Removes the water tower at a tile.
-class DemolishWaterTowerCommand final : public FixedPayloadCommand<DemolishWaterTowerCommand, 23, 8> {
+class DemolishWaterTowerCommand final : public TileCommand<DemolishWaterTowerCommand, 23> {
 public:
-    DemolishWaterTowerCommand() = default;
-    DemolishWaterTowerCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
+    using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "DemolishWaterTowerCommand"; }
-    void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
-    }
-
-    uint32_t x = 0;
-    uint32_t y = 0;
 };
 
 // Removes the storage hall at a tile.
-class DemolishStorageHallCommand final : public FixedPayloadCommand<DemolishStorageHallCommand, 33, 8> {
+class DemolishStorageHallCommand final : public TileCommand<DemolishStorageHallCommand, 33> {
 public:
-    DemolishStorageHallCommand() = default;
-    DemolishStorageHallCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
+    using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "DemolishStorageHallCommand"; }
-    void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
-    }
-
-    uint32_t x = 0;
-    uint32_t y = 0;
 };
 
 // Builds the issuer's headquarters.
-class BuildHeadquarterCommand final : public FixedPayloadCommand<BuildHeadquarterCommand, 35, 8> {
+class BuildHeadquarterCommand final : public TileCommand<BuildHeadquarterCommand, 35> {
 public:
-    BuildHeadquarterCommand() = default;
-    BuildHeadquarterCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
+    using TileCommand::TileCommand;
 
     // The footprint of new headquarters in the current region and era: the
     // picture's, else this square.
@@ -157,13 +134,6 @@ public:
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildHeadquarterCommand"; }
-    void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
-    }
-
-    uint32_t x = 0;
-    uint32_t y = 0;
 };
 
 // Adds an upgrade to the issuer's headquarters.
@@ -181,11 +151,12 @@ public:
 };
 
 // Places a decoration or its preview.
-class PlaceDecorationCommand final : public FixedPayloadCommand<PlaceDecorationCommand, 42, 20> {
+class PlaceDecorationCommand final : public FixedPayloadCommand<PlaceDecorationCommand, 42, 20>,
+                                     public TileFields {
 public:
     PlaceDecorationCommand() = default;
     PlaceDecorationCommand(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aSecond, uint8_t aVariant)
-        : x(aX), y(aY), preview(aPreview), variant(aVariant), second(aSecond) {}
+        : TileFields{aX, aY}, preview(aPreview), variant(aVariant), second(aSecond) {}
 
     // The footprint of a decoration's look: its picture's, else one tile.
     static void Footprint(uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height);
@@ -193,36 +164,25 @@ public:
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "PlaceDecorationCommand"; }
     void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
+        TileFields::Fields(io);
         io.U32(preview);
         io.U8(variant);
         io.Pad(3);
         io.U32(second);
     }
 
-    uint32_t x = 0;
-    uint32_t y = 0;
     uint32_t preview = 0;
     uint8_t variant = 0;
     uint32_t second = 0;
 };
 
 // Removes the decoration at a tile.
-class RemoveDecorationCommand final : public FixedPayloadCommand<RemoveDecorationCommand, 43, 8> {
+class RemoveDecorationCommand final : public TileCommand<RemoveDecorationCommand, 43> {
 public:
-    RemoveDecorationCommand() = default;
-    RemoveDecorationCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
+    using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "RemoveDecorationCommand"; }
-    void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
-    }
-
-    uint32_t x = 0;
-    uint32_t y = 0;
 };
 
 // Whether a provisional water tower or decoration of the player's would

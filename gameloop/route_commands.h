@@ -2,6 +2,7 @@
 // and special track pieces, and two small changes of the tile map.
 #pragma once
 
+#include "gameloop/command_fields.h"
 #include "gameloop/game_command.h"
 
 // Posted when the player's pending construction is committed, after its
@@ -21,33 +22,22 @@ public:
 };
 
 // Lays a road or track between two tiles.
-class TrackRouteCommand final : public FixedPayloadCommand<TrackRouteCommand, 7, 20> {
+class TrackRouteCommand final : public FixedPayloadCommand<TrackRouteCommand, 7, 20>, public RouteEndFields {
 public:
     TrackRouteCommand() = default;
     TrackRouteCommand(int16_t aStartX, int16_t aStartY, int16_t aEndX, int16_t aEndY, uint16_t aRouteType,
                       uint32_t aMode, uint32_t aPrice)
-        : startX(aStartX), startY(aStartY), endX(aEndX), endY(aEndY), routeType(aRouteType), mode(aMode),
-          price(aPrice) {}
+        : RouteEndFields{aStartX, aStartY, aEndX, aEndY, aRouteType}, mode(aMode), price(aPrice) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "TrackRouteCommand"; }
     void Fields(PayloadIo& io) {
-        io.I16(startX);
-        io.I16(startY);
-        io.I16(endX);
-        io.I16(endY);
-        io.U16(routeType);
+        RouteEndFields::Fields(io);
         io.Pad(2);
         io.U32(mode);
         io.U32(price);
     }
 
-    int16_t startX = 0;
-    int16_t startY = 0;
-    int16_t endX = 0;
-    int16_t endY = 0;
-    // A row of the route builder table.
-    uint16_t routeType = 0;
     // 0 builds and charges, 1 previews, anything else builds free of charge.
     uint32_t mode = 0;
     // 0 charges the planned cost; anything else is charged as it stands.
@@ -55,76 +45,59 @@ public:
 };
 
 // Removes the road or track between two tiles.
-class RemoveRouteCommand final : public FixedPayloadCommand<RemoveRouteCommand, 8, 16> {
+class RemoveRouteCommand final : public FixedPayloadCommand<RemoveRouteCommand, 8, 16>,
+                                 public RouteEndFields {
 public:
     RemoveRouteCommand() = default;
     RemoveRouteCommand(int16_t aStartX, int16_t aStartY, int16_t aEndX, int16_t aEndY, uint16_t aRouteType,
                        uint32_t aPlannerFlag)
-        : startX(aStartX), startY(aStartY), endX(aEndX), endY(aEndY), routeType(aRouteType),
-          plannerFlag(aPlannerFlag) {}
+        : RouteEndFields{aStartX, aStartY, aEndX, aEndY, aRouteType}, plannerFlag(aPlannerFlag) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "RemoveRouteCommand"; }
     void Fields(PayloadIo& io) {
-        io.I16(startX);
-        io.I16(startY);
-        io.I16(endX);
-        io.I16(endY);
-        io.U16(routeType);
+        RouteEndFields::Fields(io);
         io.Pad(2);
         io.U32(plannerFlag);
     }
 
-    int16_t startX = 0;
-    int16_t startY = 0;
-    int16_t endX = 0;
-    int16_t endY = 0;
-    uint16_t routeType = 0;
     // Handed to the planner's flag word.
     uint32_t plannerFlag = 0;
 };
 
 // A computer company's route between two tiles.
-class ComputerRouteCommand final : public FixedPayloadCommand<ComputerRouteCommand, 31, 12> {
+class ComputerRouteCommand final : public FixedPayloadCommand<ComputerRouteCommand, 31, 12>,
+                                   public RouteEndFields {
 public:
     ComputerRouteCommand() = default;
     ComputerRouteCommand(int16_t aStartX, int16_t aStartY, int16_t aEndX, int16_t aEndY, uint16_t aRouteType,
                          uint16_t aPlannerOption)
-        : startX(aStartX), startY(aStartY), endX(aEndX), endY(aEndY), routeType(aRouteType),
-          plannerOption(aPlannerOption) {}
+        : RouteEndFields{aStartX, aStartY, aEndX, aEndY, aRouteType}, plannerOption(aPlannerOption) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "ComputerRouteCommand"; }
     void Fields(PayloadIo& io) {
-        io.I16(startX);
-        io.I16(startY);
-        io.I16(endX);
-        io.I16(endY);
-        io.U16(routeType);
+        RouteEndFields::Fields(io);
         io.U16(plannerOption);
     }
 
-    int16_t startX = 0;
-    int16_t startY = 0;
-    int16_t endX = 0;
-    int16_t endY = 0;
-    uint16_t routeType = 0;
     uint16_t plannerOption = 0;
 };
 
 // Places a switch or crossing.
-class BuildSpecialTrackCommand final : public FixedPayloadCommand<BuildSpecialTrackCommand, 32, 20> {
+class BuildSpecialTrackCommand final : public FixedPayloadCommand<BuildSpecialTrackCommand, 32, 20>,
+                                       public TileFields {
 public:
     BuildSpecialTrackCommand() = default;
     BuildSpecialTrackCommand(uint32_t aX, uint32_t aY, uint8_t aRotation, uint8_t aPieceType,
                              uint32_t aRouteType, uint32_t aMode)
-        : x(aX), y(aY), rotation(aRotation), pieceType(aPieceType), routeType(aRouteType), mode(aMode) {}
+        : TileFields{aX, aY}, rotation(aRotation), pieceType(aPieceType), routeType(aRouteType), mode(aMode) {
+    }
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildSpecialTrackCommand"; }
     void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
+        TileFields::Fields(io);
         io.U8(rotation);
         io.U8(pieceType);
         io.Pad(2);
@@ -132,8 +105,6 @@ public:
         io.U32(mode);
     }
 
-    uint32_t x = 0;
-    uint32_t y = 0;
     uint8_t rotation = 0;
     // A row of the special track table.
     uint8_t pieceType = 0;
@@ -143,24 +114,21 @@ public:
 };
 
 // Places or changes a signal.
-class SignalCommand final : public FixedPayloadCommand<SignalCommand, 40, 20> {
+class SignalCommand final : public FixedPayloadCommand<SignalCommand, 40, 20>, public TileFields {
 public:
     SignalCommand() = default;
     SignalCommand(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aUnused, uint32_t aKind)
-        : x(aX), y(aY), preview(aPreview), unused(aUnused), kind(aKind) {}
+        : TileFields{aX, aY}, preview(aPreview), unused(aUnused), kind(aKind) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "SignalCommand"; }
     void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
+        TileFields::Fields(io);
         io.U32(preview);
         io.U32(unused);
         io.U32(kind);
     }
 
-    uint32_t x = 0;
-    uint32_t y = 0;
     uint32_t preview = 0;
     // Carried but not read.
     uint32_t unused = 0;
@@ -168,40 +136,30 @@ public:
 };
 
 // Removes the signal at a tile.
-class RemoveSignalCommand final : public FixedPayloadCommand<RemoveSignalCommand, 41, 8> {
+class RemoveSignalCommand final : public TileCommand<RemoveSignalCommand, 41> {
 public:
-    RemoveSignalCommand() = default;
-    RemoveSignalCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
+    using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "RemoveSignalCommand"; }
-    void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
-    }
-
-    uint32_t x = 0;
-    uint32_t y = 0;
 };
 
 // Places the cells of a sprite on the tile map.
-class PlaceSpriteCellsCommand final : public FixedPayloadCommand<PlaceSpriteCellsCommand, 37, 16> {
+class PlaceSpriteCellsCommand final : public FixedPayloadCommand<PlaceSpriteCellsCommand, 37, 16>,
+                                      public TileFields {
 public:
     PlaceSpriteCellsCommand() = default;
     PlaceSpriteCellsCommand(uint32_t aX, uint32_t aY, uint32_t aSprite, uint32_t aFrame)
-        : x(aX), y(aY), sprite(aSprite), frame(aFrame) {}
+        : TileFields{aX, aY}, sprite(aSprite), frame(aFrame) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "PlaceSpriteCellsCommand"; }
     void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
+        TileFields::Fields(io);
         io.U32(sprite);
         io.U32(frame);
     }
 
-    uint32_t x = 0;
-    uint32_t y = 0;
     uint32_t sprite = 0;
     uint32_t frame = 0;
 };

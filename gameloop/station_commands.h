@@ -2,21 +2,21 @@
 // extensions.
 #pragma once
 
+#include "gameloop/command_fields.h"
 #include "gameloop/game_command.h"
 
 // Builds a station of a kind at a tile, or places or removes its preview.
-class BuildStationCommand : public FixedPayloadCommand<BuildStationCommand, 2, 24> {
+class BuildStationCommand : public FixedPayloadCommand<BuildStationCommand, 2, 24>, public TileFields {
 public:
     BuildStationCommand() = default;
     BuildStationCommand(uint32_t aX, uint32_t aY, uint8_t aRotation, uint32_t aKind, uint32_t aPreview,
                         uint32_t aPrice)
-        : x(aX), y(aY), rotation(aRotation), kind(aKind), preview(aPreview), price(aPrice) {}
+        : TileFields{aX, aY}, rotation(aRotation), kind(aKind), preview(aPreview), price(aPrice) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildStationCommand"; }
     void Fields(PayloadIo& io) {
-        io.U32(x);
-        io.U32(y);
+        TileFields::Fields(io);
         io.U8(rotation);
         io.Pad(3);
         io.U32(kind);
@@ -24,8 +24,6 @@ public:
         io.U32(price);
     }
 
-    uint32_t x = 0;
-    uint32_t y = 0;
     // 0 to 3.
     uint8_t rotation = 0;
     // A row of the station table.

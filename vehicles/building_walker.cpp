@@ -134,13 +134,8 @@ bool BuildingWalker::PlaceAnew(uint32_t now) {
         x = bx;
         y = by;
     }
-    tileX_ = previousX_ = x;
-    tileY_ = previousY_ = y;
-    direction_ = previousDirection_ = directionBefore_ = nextDirection_ = 0;
-    moved_ = 0;
+    StandOn(x, y);
     state_ = kResting;
-    travelTime_ = 0;
-    steps_ = 0;
     offsetX_ = int8_t(int32_t(Random() % kTileWidth) / 2 - int32_t(kTileWidth / 4));
     offsetY_ = int8_t(int32_t(Random() % kTileHeight) / 2 - int32_t(kTileHeight / 4));
     ChooseStartDirection();
@@ -228,49 +223,21 @@ void BuildingWalker::Step() {
         Rest();
         return;
     }
-    previousX_ = tileX_;
-    previousY_ = tileY_;
-    tileX_ = nx;
-    tileY_ = ny;
     direction_ = previousDirection_ = directionBefore_ = nextDirection_ = choice;
     travelTime_ = GetSpeedLimit();
-    stepStart_ = nextStep_;
-    nextStep_ += uint32_t(AnimalSpeedLimit());
-    moved_ = 1;
     ++steps_;
-    SetPosition(tileX_, tileY_);
-}
-
-void BuildingWalker::WakeNow() {
-    nextStep_ = CurrentGameTimeMs();
-    SetNextWake(nextStep_);
-}
-
-uint32_t BuildingWalker::GetStepTime() const {
-    return HasMoved() ? nextStep_ - stepStart_ : GetSpeedLimit();
+    StepTo(nx, ny, uint32_t(AnimalSpeedLimit()));
 }
 
 uint32_t BuildingWalker::GetSpeedLimit() const {
     return std::max(uint32_t(AnimalSpeedLimit()), kMoverSlowestLimitMs);
 }
 
-bool BuildingWalker::GetPose(MoverPose& pose) const {
-    pose = {};
-    pose.x = tileX_;
-    pose.y = tileY_;
-    pose.previousX = previousX_;
-    pose.previousY = previousY_;
-    pose.stepStart = stepStart_;
-    pose.nextStep = nextStep_;
-    pose.direction = direction_;
-    pose.previousDirection = previousDirection_;
-    pose.directionBefore = directionBefore_;
-    pose.moved = HasMoved();
+void BuildingWalker::SetLook(MoverPose& pose) const {
     pose.graphicKind = kBuildingWalkerGraphicKind;
     pose.graphicNumber = graphicType_;
     pose.offsetX = offsetX_;
     pose.offsetY = offsetY_;
-    return true;
 }
 
 void RemoveBuildingWalkers(ObjectHandle building) {

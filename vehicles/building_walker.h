@@ -7,7 +7,7 @@
 // so that they never touch the simulation's.
 #pragma once
 
-#include "vehicles/moving_object.h"
+#include "vehicles/footprint_mover.h"
 #include "world/random_streams.h"
 
 #include <cstdint>
@@ -18,11 +18,11 @@ inline constexpr int32_t kBuildingWalkerGraphicKind = 3;
 // How many animals a livestock farm keeps.
 inline constexpr int32_t kWalkersPerFarm = 25;
 
-class BuildingWalker : public MovingObject {
+class BuildingWalker : public FootprintMover {
 public:
     enum State : int32_t { kWalking = 0, kResting = 1, kLeaving = 2, kGone = 3 };
 
-    BuildingWalker() : MovingObject(kBuildingWalkerSubtype) {}
+    BuildingWalker() : FootprintMover(kBuildingWalkerSubtype) {}
 
     // Ties the animal to the building and places it on a random tile of the
     // footprint, resting 1 to 10.9 s of game time. False (and the animal
@@ -38,28 +38,20 @@ public:
     // gone (the animal is then ready to be removed).
     bool Restart();
     bool IsReadyToBeRemoved() const override { return state_ == kGone; }
-    uint8_t GetEntryDirection(uint32_t) const override { return previousDirection_; }
-    uint8_t GetExitDirection(uint32_t) const override { return direction_; }
     ObjectHandle GetBlockerId() const override { return 0; }
-    uint32_t GetStepTime() const override;
     uint32_t GetSpeedLimit() const override;
     int32_t GetMovingKind() const override { return kMovingKindWalker; }
     void Step() override;
-    void WakeNow() override;
-    bool GetPose(MoverPose& pose) const override;
 
-    bool HasMoved() const { return moved_ != 0; }
     ObjectHandle GetBuildingId() const { return building_; }
     int32_t GetState() const { return state_; }
-    uint32_t GetNextStep() const { return nextStep_; }
-    uint32_t GetStepStart() const { return stepStart_; }
-    uint8_t GetDirection() const { return direction_; }
     int32_t GetOffsetX() const { return offsetX_; }
     int32_t GetOffsetY() const { return offsetY_; }
     // Seeds the animal's stream (Start seeds it from the id and the time).
     void SeedRandom(uint32_t seed) { random_.Seed(seed); }
 
 private:
+    void SetLook(MoverPose& pose) const override;
     uint32_t Random() { return random_.Next(); }
     // A new spot in the footprint with a rest before the first step; false
     // when the building is gone or has no spot.
@@ -68,17 +60,9 @@ private:
     void ChooseStartDirection();
 
     ObjectHandle building_ = 0;
-    uint32_t stepStart_ = 0;
-    uint32_t nextStep_ = 0;
-    int32_t tileX_ = 0, previousX_ = 0, tileY_ = 0, previousY_ = 0;
-    uint8_t direction_ = 0, previousDirection_ = 0, directionBefore_ = 0;
-    uint32_t moved_ = 0;
     int32_t state_ = kLeaving;
     int32_t graphicType_ = 0;
-    uint8_t nextDirection_ = 0;
-    uint32_t travelTime_ = 0;
     int8_t offsetX_ = 0, offsetY_ = 0;
-    uint32_t steps_ = 0;
     RuntimeRandomStream random_;
 };
 

@@ -35,15 +35,10 @@ void Harvester::Init(ObjectHandle factory, int32_t x, int32_t y) {
     factory_ = factory;
     stepStart_ = now;
     nextStep_ = now + kStartDelayMs;
-    tileX_ = previousX_ = x;
-    tileY_ = previousY_ = y;
+    StandOn(x, y);
     reserved_ = 0;
-    direction_ = previousDirection_ = directionBefore_ = nextDirection_ = 0;
-    moved_ = 0;
     state_ = kDriving;
     harvesterId_ = GetHarvesterId();
-    travelTime_ = 0;
-    steps_ = 0;
     ChooseStartDirection();
     SetPosition(x, y);
     SetNextWake(nextStep_);
@@ -115,49 +110,21 @@ void Harvester::Step() {
     if (index >= 0)
         if (auto* farm = dynamic_cast<FactoryBase*>(BuildingFromId(factory_)))
             farm->SetFieldStage(uint32_t(index), 0);
-    previousX_ = tileX_;
-    previousY_ = tileY_;
-    tileX_ = nx;
-    tileY_ = ny;
     directionBefore_ = previousDirection_;
     previousDirection_ = direction_;
     direction_ = turn;
     nextDirection_ = turn;
-    SetPosition(tileX_, tileY_);
-    stepStart_ = nextStep_;
-    nextStep_ += kStepMs;
     travelTime_ = kStepMs;
-    moved_ = 1;
-}
-
-void Harvester::WakeNow() {
-    nextStep_ = CurrentGameTimeMs();
-    SetNextWake(nextStep_);
-}
-
-uint32_t Harvester::GetStepTime() const {
-    return HasMoved() ? nextStep_ - stepStart_ : GetSpeedLimit();
+    StepTo(nx, ny, kStepMs);
 }
 
 uint32_t Harvester::GetSpeedLimit() const {
     return std::max<uint32_t>(RoadSpeedLimitAt(tileX_, tileY_), kMoverSlowestLimitMs);
 }
 
-bool Harvester::GetPose(MoverPose& pose) const {
-    pose = {};
-    pose.x = tileX_;
-    pose.y = tileY_;
-    pose.previousX = previousX_;
-    pose.previousY = previousY_;
-    pose.stepStart = stepStart_;
-    pose.nextStep = nextStep_;
-    pose.direction = direction_;
-    pose.previousDirection = previousDirection_;
-    pose.directionBefore = directionBefore_;
-    pose.moved = HasMoved();
+void Harvester::SetLook(MoverPose& pose) const {
     pose.graphicKind = kHarvesterGraphicKind;
     pose.graphicNumber = harvesterId_;
-    return true;
 }
 
 void Harvester::Serialize() {

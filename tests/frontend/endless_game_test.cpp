@@ -9,6 +9,7 @@
 #include "data/generated/interface_tables.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
+#include "frontend/campaign.h"
 #include "frontend/endless_game.h"
 #include "frontend/front_end.h"
 #include "frontend/random_map.h"
@@ -22,6 +23,7 @@
 #include "ui/handler_registry.h"
 #include "ui/layout_files.h"
 #include "ui/screen_stack.h"
+#include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/spin_menu.h"
 #include "ui/widgets/text.h"
@@ -157,6 +159,73 @@ TEST_F(EndlessSetup, TheProgramBindsEveryHandlerOfTheScreensLayouts) {
             }
         }
     }
+}
+
+// The campaign's and the endless game's region screens: each choice sets
+// its own mode's region, the screen checks that region's button (none for
+// a code without one) and shows its own table's texts, and Okay goes on to
+// the mode's next screen.
+TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
+    FE_SelectCountryCampain::Register(HandlerRegistry::Program());
+    struct Mode {
+        const char* layout;
+        int32_t& region;
+        int32_t& otherModesRegion;
+        std::unique_ptr<Screen> (*make)();
+        UiHandler usa, europe, australia, okay;
+        std::string title;
+        const char* next;
+    };
+    const Mode modes[] = {
+        {"FE_SelectCountryCampain", CampaignRegion, EndlessRegion,
+         []() -> std::unique_ptr<Screen> { return std::make_unique<FE_SelectCountryCampain>(); },
+         &FE_SelectCountryCampain::SelectUSA, &FE_SelectCountryCampain::SelectEurope,
+         &FE_SelectCountryCampain::SelectAustralia, &FE_SelectCountryCampain::Okay,
+         ScreenText<FE_SelectCountryCampainTable>(0), "FE_Campaign"},
+        {"FE_SelectCountryEndless", EndlessRegion, CampaignRegion,
+         []() -> std::unique_ptr<Screen> { return std::make_unique<FE_SelectCountryEndless>(); },
+         &FE_SelectCountryEndless::SelectUSA, &FE_SelectCountryEndless::SelectEurope,
+         &FE_SelectCountryEndless::SelectAustralia, &FE_SelectCountryEndless::Okay,
+         ScreenText<FE_SelectCountryEndlessTable>(0), "FE_EndlessGame"},
+    };
+    const int32_t savedCampaign = CampaignRegion;
+    for (const Mode& m : modes) {
+        struct Case {
+            UiHandler select; // none: the region is set as it stands
+            int32_t region;
+            int32_t checked; // the checked button, 0 for none
+        };
+        const Case cases[] = {{m.usa, 2, 2}, {m.europe, 1, 3}, {m.australia, 4, 4}, {nullptr, 3, 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(m.layout) + " region " + std::to_string(c.region));
+            const int32_t other = m.otherModesRegion;
+            m.region = 0;
+            if (c.select)
+                c.select(nullptr);
+            else
+                m.region = c.region;
+            EXPECT_EQ(m.region, c.region);
+            EXPECT_EQ(m.otherModesRegion, other);
+
+            ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
+            Enter(m.make());
+            Dialog* dialog = Shown(m.layout);
+            ASSERT_NE(dialog, nullptr);
+            for (int32_t button = 2; button <= 4; ++button)
+                EXPECT_EQ(dialog->GetControlAs<Button>(button)->IsChecked(), button == c.checked) << button;
+            ASSERT_NE(dialog->GetControlAs<Text>(1), nullptr);
+            EXPECT_EQ(dialog->GetControlAs<Text>(1)->GetText(), m.title);
+
+            m.okay(nullptr);
+            EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main", m.next}));
+            ScreenStack::InGame().UpdateScreens();
+            DialogManager::Program().CloseDialog(m.next);
+            ScreenStack::InGame().CloseTopScreen();
+            ScreenStack::InGame().CloseTopScreen();
+            DialogManager::Program().UpdateDialogs();
+        }
+    }
+    CampaignRegion = savedCampaign;
 }
 
 TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {

@@ -161,6 +161,16 @@ TEST(GameCommandPayload, FieldsLieAtTheirOffsetsLittleEndian) {
               (std::vector<uint8_t>{0xFE, 0xFF, 5, 0, 0x2C, 1, 0xFF, 0xFF, 9,    0,
                                     0,    0,    1, 0, 0,    0, 0x78, 0x56, 0x34, 0x12}));
 
+    // A command of one tile carries x, then y; a script line gives both.
+    ASSERT_TRUE(EncodeGameMessage(RemoveSignalCommand(0x0102, 3), m));
+    EXPECT_EQ(std::vector<uint8_t>(m.begin() + 6, m.end()),
+              (std::vector<uint8_t>{41, 0, 2, 1, 0, 0, 3, 0, 0, 0}));
+    RemoveSignalCommand scripted;
+    ASSERT_TRUE(scripted.SetFields({5, 6}));
+    EXPECT_EQ(scripted.x, 5u);
+    EXPECT_EQ(scripted.y, 6u);
+    EXPECT_FALSE(scripted.SetFields({5}));
+
     ASSERT_TRUE(EncodeGameMessage(BuyVehicleCommand(5, 6, -1, 8), m));
     EXPECT_EQ(std::vector<uint8_t>(m.begin() + 8, m.end()),
               (std::vector<uint8_t>{5, 0, 0, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));

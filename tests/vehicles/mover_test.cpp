@@ -192,6 +192,52 @@ TEST_F(MoverTest, AHarvesterIsSavedWithItsRecordAndABadRecordEndsIt) {
     }
 }
 
+// What the view and the wake table read of both kinds: the step under way
+// (its tiles, times and directions), the picture, the step time while
+// moving or resting, and a wake that makes the next step due now.
+TEST_F(MoverTest, BothMoversShowTheirStepAndPictureAndWakeNow) {
+    RecordingFarm& farm = Farm(4, 4, 6, 6);
+    Harvester& harvester = NewHarvester(farm);
+    const uint32_t start = CurrentGameTimeMs();
+    UpdateMovingObjects(start + 500);
+    MoverPose pose;
+    ASSERT_TRUE(harvester.GetPose(pose));
+    EXPECT_EQ(std::vector<int32_t>({pose.x, pose.y, pose.previousX, pose.previousY}),
+              std::vector<int32_t>({5, 4, 4, 4}));
+    EXPECT_EQ(pose.stepStart, start + 500);
+    EXPECT_EQ(pose.nextStep, start + 1500);
+    EXPECT_EQ(pose.direction, harvester.GetExitDirection(0));
+    EXPECT_EQ(pose.previousDirection, harvester.GetEntryDirection(0));
+    EXPECT_TRUE(pose.moved);
+    EXPECT_EQ(pose.graphicKind, kHarvesterGraphicKind);
+    EXPECT_EQ(pose.graphicNumber, harvester.GetGraphicId());
+    EXPECT_EQ(harvester.GetStepTime(), 1000u);
+    harvester.WakeNow();
+    EXPECT_EQ(harvester.GetNextStep(), CurrentGameTimeMs());
+
+    RecordingFarm& pasture = Farm(20, 20, 8, 7);
+    ASSERT_EQ(CreateBuildingWalkers(pasture.GetId()), kWalkersPerFarm);
+    BuildingWalker* animal = nullptr;
+    ForEachMovingObject([&](MovingObject& o) {
+        if (!animal)
+            animal = dynamic_cast<BuildingWalker*>(&o);
+        return true;
+    });
+    ASSERT_NE(animal, nullptr);
+    ASSERT_TRUE(animal->GetPose(pose));
+    EXPECT_EQ(std::vector<int32_t>({pose.x, pose.y}), std::vector<int32_t>({animal->GetX(), animal->GetY()}));
+    EXPECT_EQ(std::vector<int32_t>({pose.previousX, pose.previousY}), std::vector<int32_t>({pose.x, pose.y}));
+    EXPECT_FALSE(pose.moved);
+    EXPECT_EQ(pose.graphicKind, kBuildingWalkerGraphicKind);
+    EXPECT_EQ(pose.graphicNumber, pasture.GetTypeIndex());
+    EXPECT_EQ(std::vector<int32_t>({pose.offsetX, pose.offsetY}),
+              std::vector<int32_t>({animal->GetOffsetX(), animal->GetOffsetY()}));
+    EXPECT_TRUE(pose.offsetX >= -30 && pose.offsetX < 30 && pose.offsetY >= -10 && pose.offsetY < 10);
+    EXPECT_EQ(animal->GetStepTime(), animal->GetSpeedLimit()) << "a resting animal";
+    animal->WakeNow();
+    EXPECT_EQ(animal->GetNextStep(), CurrentGameTimeMs());
+}
+
 TEST_F(MoverTest, AnimalsStayOutOfTheFarCornerRestAndWalkAtTheirPace) {
     RecordingFarm& farm = Farm(10, 10, 8, 7);
     // The fixture's clock may move on while the animals are made.
