@@ -245,7 +245,7 @@ void WriteUsedBitmaps() {
 }
 
 void CheckRunningMap(Game& game, DeveloperEntry entry) {
-    const char* title = entry == DeveloperEntry::DecorationCells ? "Editor" : "Map check";
+    const char* title = "Map check";
     if (RefusedInNetworkGame(game, title))
         return;
     WorldScope scope(game.GetWorld());
@@ -253,8 +253,12 @@ void CheckRunningMap(Game& game, DeveloperEntry entry) {
     if (entry == DeveloperEntry::RouteReservations) {
         text = "Stale route reservations cleared: " + std::to_string(ClearStaleRouteReservations());
     } else if (entry == DeveloperEntry::DecorationCells) {
-        text = MapCheck::CheckCells() ? "Decoration cells: sound"
-                                      : "Decoration cells cut off from their origin were made plain.";
+        // A failed decoration check is the map editor's finding.
+        const bool sound = MapCheck::CheckCells();
+        text =
+            sound ? "Decoration cells: sound" : "Decoration cells cut off from their origin were made plain.";
+        if (!sound)
+            title = "Editor";
     } else {
         text = MapCheck() ? "Terrain blocks: sound" : "Terrain blocks mixing water and land were repaired.";
     }

@@ -109,7 +109,7 @@ assert "ControlBar" in shown and "UIF_Panel" in shown, shown
 assert len(dump("company")["companies"]) == len(started["companies"]) + 1, dump("company")["companies"]
 assert "factories written to the log" in box("entry_10"), box("entry_10")
 assert box("entry_12").startswith("Map check\nStale route reservations cleared: "), box("entry_12")
-assert box("entry_13").startswith("Editor\nDecoration cells"), box("entry_13")
+assert box("entry_13").startswith("Map check\nDecoration cells: sound"), box("entry_13")
 assert box("entry_14").startswith("Map check\nTerrain blocks"), box("entry_14")
 assert box("entry_15").startswith("Test abgeschlossen\nTestfunktion fertig\n0 island files failed"), box("entry_15")
 # The island test ran on a world of its own: the game's map is the same.
