@@ -11,7 +11,6 @@
 #include "economy/city.h"
 #include "economy/new_world.h"
 #include "gameloop/command_script.h"
-#include "ingame/construction_undo.h"
 #include "transport/station.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
@@ -193,7 +192,6 @@ int RunBalance(const Args& args) {
     InstallPath() = data;
     if (!LoadToolGameData(data))
         return 1;
-    InstallComputerTrackConversion();
     if (lines) {
         LineAccount bus, rail;
         if (!PlayLine(data + "/scenarios/road_bus.txt", bus) ||
