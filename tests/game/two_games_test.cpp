@@ -147,14 +147,10 @@ protected:
         PlayedGameTest::SetUp();
         ASSERT_TRUE(Engine::EngineInit(&device_, {}, DisplayMode{1024, 768, 16, 60, 0}));
         std::string error;
-        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
-        InitMapViewTables();
+        ASSERT_TRUE(PrepareMapView(error)) << error;
     }
     void TearDown() override {
-        Viewport::ResetAll();
-        SetViewHooks({});
-        GraphicSets::ReleaseAll();
-        VfsShutdown();
+        ReleaseMapView();
         Engine::ReleaseEngine();
         PlayedGameTest::TearDown();
     }

@@ -47,14 +47,10 @@ protected:
     void SetUp() override {
         NullEngineTest::SetUp();
         std::string error;
-        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
-        InitMapViewTables();
+        ASSERT_TRUE(PrepareMapView(error)) << error;
     }
     void TearDown() override {
-        Viewport::ResetAll();
-        SetViewHooks({});
-        GraphicSets::ReleaseAll();
-        VfsShutdown();
+        ReleaseMapView();
         ResetAllTables();
         NullEngineTest::TearDown();
     }

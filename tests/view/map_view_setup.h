@@ -3,11 +3,32 @@
 // level, the cursor in its middle.
 #pragma once
 
+#include "engine/demo_scene.h"
 #include "engine/graphic_sets.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
+#include "files/virtual_file_system.h"
+#include "view/map_view_state.h"
 
 #include <cstdint>
+#include <string>
+
+// The shipped installation mounted and the map view's tables made; false
+// with the reason when the installation cannot be mounted.
+inline bool PrepareMapView(std::string& error) {
+    if (!Engine::DemoScene::MountInstallation("gamedata", error))
+        return false;
+    InitMapViewTables();
+    return true;
+}
+
+// The view, its pictures and the mounted installation let go.
+inline void ReleaseMapView() {
+    Viewport::ResetAll();
+    SetViewHooks({});
+    GraphicSets::ReleaseAll();
+    VfsShutdown();
+}
 
 inline void SetUpMapView(int32_t mapSize, int32_t zoomLevel) {
     ViewHooks view;
