@@ -37,7 +37,6 @@ constexpr uint32_t kTagClock = ChunkTag("aip7");
 constexpr uint32_t kDebtPeriodsToGiveUp = 5;
 constexpr float kVehicleIdleYears = 3.0f;
 
-Game* gGame = nullptr;
 // The slot whose computer company may act, 1 to 3, kept per world.
 struct AITurn final : WorldAttachment {
     uint32_t slot = 1;
@@ -69,7 +68,8 @@ void TransferStationPlan(AIStationPlan& plan) {
 
 } // namespace
 
-AIPlayer::AIPlayer(uint32_t aiRow, uint8_t slot) : ComputerPlayerBase(slot), game_(gGame), aiRow_(aiRow) {
+AIPlayer::AIPlayer(uint32_t aiRow, uint8_t slot, Game* game)
+    : ComputerPlayerBase(slot), game_(game), aiRow_(aiRow) {
     if (const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow))) {
         auto lines = [](const std::string& text) {
             std::string out;
@@ -539,12 +539,12 @@ void AIPlayer::SerializeChunks() {
 }
 
 void InstallComputerPlayers(Game& game) {
-    gGame = &game;
-    SetComputerPlayerFactory([](uint32_t slot) {
+    WorldScope scope(game.GetWorld());
+    SetComputerPlayerFactory([&game](uint32_t slot) {
         // The company's limits come from the row of its slot (slot 1 takes
         // row 0), so that the opponents differ in skill.
         const uint32_t rows = uint32_t(std::max(AIPlayerTable::RowCount(), 1));
-        return std::make_unique<AIPlayer>((slot == 0 ? 0 : slot - 1) % rows, uint8_t(slot));
+        return std::make_unique<AIPlayer>((slot == 0 ? 0 : slot - 1) % rows, uint8_t(slot), &game);
     });
     FactoryPlannedHook() = [](ObjectHandle id) { return AIPlayer::IsPlannedByAnyAI(id); };
     // A company learns what became of its commands as every peer executes
@@ -553,16 +553,4 @@ void InstallComputerPlayers(Game& game) {
         if (AIPlayer* ai = AIInSlot(command.GetPlayerId()))
             ai->OnCommandResult(command, outcome);
     });
-    game.AtEnd([&game] {
-        if (gGame == &game)
-            UninstallComputerPlayers();
-    });
-}
-
-void UninstallComputerPlayers() {
-    if (gGame)
-        gGame->SetResultHook({});
-    gGame = nullptr;
-    SetComputerPlayerFactory(nullptr);
-    FactoryPlannedHook() = nullptr;
 }

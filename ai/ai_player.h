@@ -95,7 +95,9 @@ public:
         kLineDone = 17,
     };
 
-    AIPlayer(uint32_t aiRow, uint8_t slot);
+    // game: the game the company plays in and posts its commands to; none
+    // for a company that only plans.
+    AIPlayer(uint32_t aiRow, uint8_t slot, Game* game = nullptr);
 
     void Update() override;
     // The periodic check, at each year's end: retires vehicles of lines
@@ -331,4 +333,3 @@ private:
 // Installs the computer companies into a game: loading and CreateAIPlayer
 // make AIPlayers that post their commands into this game.
 void InstallComputerPlayers(Game& game);
-void UninstallComputerPlayers();

@@ -1,6 +1,14 @@
 #include "ai/track_conversion.h"
+#include "world/world.h"
+
+namespace {
+
+struct TrackConversionTable {
+    TrackConversionHook convert;
+};
+
+} // namespace
 
 TrackConversionHook& TrackConversionForComputers() {
-    static TrackConversionHook hook;
-    return hook;
+    return CurrentWorld().HookTable<TrackConversionTable>().convert;
 }

@@ -40,6 +40,8 @@ struct ShellHooks {
     // end of the program.
     std::function<void()> readSettings;
     std::function<void()> writeSettings;
+    // After a saved game loaded into the shell's game.
+    std::function<void(Game&)> gameLoaded;
 };
 
 // The program's hooks, empty until the screens install them.

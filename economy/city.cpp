@@ -15,6 +15,7 @@
 #include "world/random_streams.h"
 #include "world/special_building.h"
 #include "world/static_object_services.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
@@ -119,9 +120,16 @@ int32_t GrowthInfluence(MapObject& building) {
 
 } // namespace
 
+namespace {
+
+struct SpecialBuildingFootprintHook {
+    std::function<bool(int32_t, int32_t&, int32_t&)> footprint;
+};
+
+} // namespace
+
 std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootprint() {
-    static std::function<bool(int32_t, int32_t&, int32_t&)> provider;
-    return provider;
+    return CurrentWorld().HookTable<SpecialBuildingFootprintHook>().footprint;
 }
 
 std::array<uint32_t, 5>& CityCensus() {

@@ -14,6 +14,7 @@
 #include "world/prices.h"
 #include "world/random_streams.h"
 #include "world/static_object_services.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
@@ -650,9 +651,16 @@ void CheckAttractionTimeouts() {
     }
 }
 
+namespace {
+
+struct FactoryPlanned {
+    std::function<bool(ObjectHandle)> planned;
+};
+
+} // namespace
+
 std::function<bool(ObjectHandle id)>& FactoryPlannedHook() {
-    static std::function<bool(ObjectHandle)> hook;
-    return hook;
+    return CurrentWorld().HookTable<FactoryPlanned>().planned;
 }
 
 bool CloseRandomFactory() {

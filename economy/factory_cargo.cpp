@@ -45,7 +45,3 @@ void InstallFactoryCargoHooks() {
         return false;
     };
 }
-
-void UninstallFactoryCargoHooks() {
-    GetVehicleCargoHooks() = VehicleCargoHooks{};
-}

@@ -109,9 +109,12 @@ std::vector<int32_t> GetEventProducts(const Factory& factory) {
 
 namespace {
 
+struct FactoryNewsTable {
+    FactoryNewsHook news;
+};
+
 FactoryNewsHook& NewsHook() {
-    static FactoryNewsHook hook;
-    return hook;
+    return CurrentWorld().HookTable<FactoryNewsTable>().news;
 }
 
 } // namespace

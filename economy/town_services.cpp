@@ -193,19 +193,3 @@ void InstallTownsAndIndustry(Game& game) {
     game.SetSectionSerializer(SaveSection::Towns,
                               [] { return StreamMode() == kStreamLoad ? LoadCities() : SaveCities(); });
 }
-
-void UninstallTownsAndIndustry() {
-    RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype, nullptr);
-    RegisterMapObjectClass(kCategoryBuilding, kStationSubtype, nullptr);
-    RegisterMapObjectClass(kCategoryBuilding, kSpecialTrackSubtype, nullptr);
-    GetStationHooks() = StationHooks{};
-    UninstallFactoryCargoHooks();
-    SetFactoryNewsHook(nullptr);
-    WorldServices& world = Services();
-    world.cityCount = nullptr;
-    world.cityCentre = nullptr;
-    world.townFactoryOfHouse = nullptr;
-    StaticServices().specialBuildingCount = nullptr;
-    StaticServices().townLinkedObject = nullptr;
-    GeneratorServices() = {};
-}

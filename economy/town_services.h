@@ -11,8 +11,5 @@ class Game;
 // the town, or of every existing town for kAllTowns.
 bool TownConnected(uint32_t town);
 
-// Installs every hook for this game; the game must outlive them or
-// UninstallTownsAndIndustry must run first.
+// Installs every hook into this game's world; they go with it.
 void InstallTownsAndIndustry(Game& game);
-// Empties the hooks that InstallTownsAndIndustry filled.
-void UninstallTownsAndIndustry();

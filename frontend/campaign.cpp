@@ -3,6 +3,7 @@
 #include "app/message_box.h"
 #include "app/progress_screen.h"
 #include "app/save_files.h"
+#include "app/shell_hooks.h"
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "economy/city.h"
@@ -270,8 +271,8 @@ void InstallCampaign(HandlerRegistry& registry) {
                            [] { return std::make_unique<FE_SelectCountryCampain>(); });
     MissionDialogHooks& hooks = GetMissionDialogHooks();
     hooks.startMission = StartCampaignMission;
-    SetGameLoadedHook([](Game& game) {
+    ProgramShellHooks().gameLoaded = [](Game& game) {
         LoadMissionDatabase();
         QueueDecidedMissionResult(game.Goals());
-    });
+    };
 }

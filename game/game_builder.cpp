@@ -5,6 +5,7 @@
 #include "economy/factory_events.h"
 #include "economy/town_services.h"
 #include "game/company_purchase.h"
+#include "game/construction_undo.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/command_handlers.h"
 #include "gameloop/world_model.h"
@@ -23,10 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-// Games whose assembly installed hooks that the process shares; the last
-// one to end empties them.
-int gAssembledGames = 0;
 
 void InstallTransport(Game& game) {
     InstallStations();
@@ -99,10 +96,12 @@ void InstallFactoryEventHooks(Game& game) {
     hooks.factoryEventsDaily = UpdateFactoryEvents;
 }
 
-// The computer companies: they read the towns and factories and build
-// through the game's commands.
+// The computer companies: they read the towns and factories, build through
+// the game's commands and convert their lines' track as the player's
+// construction does.
 void InstallComputers(Game& game) {
     InstallComputerPlayers(game);
+    InstallComputerTrackConversion(game);
 }
 
 } // namespace
@@ -151,18 +150,4 @@ void GameBuilder::Assemble(Game& game) const {
     }
     if (pictures_)
         InstallPictureLookup(game.GetWorld());
-
-    ++gAssembledGames;
-    const GameLayer layer = layer_;
-    const bool viewSections = viewSections_;
-    game.AtEnd([&game, layer, viewSections] {
-        if (--gAssembledGames != 0)
-            return;
-        if (viewSections)
-            UninstallViewSections(game);
-        if (layer >= GameLayer::Vehicles)
-            UninstallVehicles(game);
-        if (layer >= GameLayer::Transport)
-            UninstallTownsAndIndustry();
-    });
 }

@@ -46,8 +46,8 @@ public:
     // A new game, assembled.
     std::unique_ptr<Game> Build() const;
     // Assembles a game made elsewhere (a member of a fixture), once, before
-    // it starts. What the assembly installs beyond the game goes when the
-    // last assembled game ends.
+    // it starts. Everything the assembly installs belongs to the game's
+    // world and goes with it.
     void Assemble(Game& game) const;
 
 private:

@@ -192,6 +192,10 @@ public:
     // the same order, so what the hook does stays alike on every peer; it
     // is heard before the listener above.
     void SetResultHook(CommandOutcomeListener hook) { resultHook_ = std::move(hook); }
+    // Runs after every load that put a game in place (the shell's front end
+    // brings a campaign mission's own rules back with it); none by default.
+    void SetLoadedHook(std::function<void()> hook) { loadedHook_ = std::move(hook); }
+    const std::function<void()>& LoadedHook() const { return loadedHook_; }
     // Executes one command and reports its outcome, with the cost that it
     // booked to the issuer.
     CommandOutcome ExecuteCommand(GameCommand& command);
@@ -232,4 +236,5 @@ private:
     CommandOutcomeListener outcomeListener_;
     OutcomeScope outcomeScope_ = OutcomeScope::LocalPlayer;
     CommandOutcomeListener resultHook_;
+    std::function<void()> loadedHook_;
 };

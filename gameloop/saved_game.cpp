@@ -708,11 +708,6 @@ bool RestoreGameParts(Game& game, const KeptGameParts& kept) {
     return CloseStream() && ok;
 }
 
-std::function<void(Game&)>& GameLoadedHook() {
-    static std::function<void(Game&)> hook;
-    return hook;
-}
-
 // Loads a checked saved game from the stream that open gives into a fresh
 // world, which keeps the game's world only when the whole load succeeded; a
 // failed load puts the running world back as it was. The running world's
@@ -773,16 +768,12 @@ bool LoadCheckedGame(Game& game, const std::function<std::unique_ptr<SaveStream>
     game.Hooks().AfterLoad();
     SetLoadedLoopTimes(game);
     game.SetStarted(true);
-    if (GameLoadedHook())
-        GameLoadedHook()(game);
+    if (const std::function<void()>& loaded = game.LoadedHook())
+        loaded();
     return true;
 }
 
 } // namespace
-
-void SetGameLoadedHook(std::function<void(Game&)> hook) {
-    GameLoadedHook() = std::move(hook);
-}
 
 bool LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes) {
     std::string reason;

@@ -38,10 +38,6 @@ void SetSaveHeaderText(std::string text);
 const std::string& SaveHeaderText();
 bool IsSaveHeaderText(std::string_view text);
 
-// Runs after every load that put a game in place (the front end brings a
-// campaign mission's own rules back with it); none by default.
-void SetGameLoadedHook(std::function<void(Game&)> hook);
-
 // The same in memory.
 bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes);
 bool LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes);

@@ -10,7 +10,6 @@
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_feedback.h"
 #include "ingame/construction_tools.h"
-#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -22,6 +21,7 @@
 #include "ingame/option_windows.h"
 #include "ingame/other_construction.h"
 #include "ingame/panel.h"
+#include "ingame/player_construction_undo.h"
 #include "ingame/schedule_window.h"
 #include "ingame/update_station.h"
 #include "ingame/victory_conditions.h"
@@ -32,6 +32,7 @@
 #include "view/interface_state.h"
 #include "view/object_drawing.h"
 #include "view/vehicle_drawing.h"
+#include "world/world.h"
 
 namespace {
 
@@ -75,13 +76,6 @@ void InstallInGameScreens() {
     InstallOptionWindows();
     // The event, information, options, minimap, charts and pre-menu windows.
     InstallInfoWindows();
-    // A broken vehicle is scrapped once a special event's window in a game
-    // on one machine is closed.
-    ScrapHoldHook() = [] {
-        Game* game = InGameGame();
-        return (!game || !game->Session().IsNetworkGame()) &&
-               DialogManager::Program().FindDialog("UIF_Popup_SpecialEvent.uif") != nullptr;
-    };
     InstallScheduleWindows();
     InstallLineScheduleWindow();
     // The track and road construction dialogs.
@@ -136,6 +130,16 @@ bool KeepGameForExit(Game& game) {
 
 void EnterInGameScreens(Game& game) {
     SetInGameGame(&game);
+    {
+        WorldScope scope(game.GetWorld());
+        // A broken vehicle is scrapped once a special event's window in a
+        // game on one machine is closed.
+        ScrapHoldHook() = [&game] {
+            return !game.Session().IsNetworkGame() &&
+                   DialogManager::Program().FindDialog("UIF_Popup_SpecialEvent.uif") != nullptr;
+        };
+        InstallScheduleEditorNotifications();
+    }
     game.Hooks().newsSink = AddSimulationNews;
     // A lost network session, a player who left, the peers out of sync. A
     // game whose session is lost plays on no more: once the box is answered

@@ -1,11 +1,11 @@
 #include "ingame/map_drag_tools.h"
 
 #include "data/generated/route_tables.h"
+#include "game/construction_undo.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game_command.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
-#include "ingame/construction_undo.h"
 #include "transport/build_route_planner.h"
 #include "transport/route_demolition.h"
 #include "transport/station.h"

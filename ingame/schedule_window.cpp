@@ -946,6 +946,38 @@ void InstallScheduleWindows() {
         }
         return std::make_unique<UIF_Schedule>();
     });
+    IdleScreenHooks& hooks = GetIdleScreenHooks();
+    hooks.editVehicleSchedule = [](uint32_t id, bool shift) {
+        const Vehicle* vehicle = GetVehicle(id);
+        const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
+        if (!schedule)
+            return;
+        ResetEditorState();
+        EditSchedule(EditorState(), *schedule, vehicle->GetOwner(), id);
+        // With Shift the vehicles that run the same schedule get it too.
+        if (shift) {
+            std::vector<ObjectHandle> targets;
+            for (const auto& target : FindCloneTargets(*vehicle))
+                targets.push_back(target.vehicle);
+            UIF_Schedule::SetCloneTargets(targets);
+        }
+        OpenEditor();
+    };
+    hooks.newStationSchedule = [](uint32_t id) {
+        const Station* station = GetStation(id);
+        if (!station)
+            return;
+        ResetEditorState();
+        EditorState().working = NewSchedule(station->GetMode());
+        // Air stations are made for one kind of aircraft; so is the schedule.
+        if (const StationRow* row = StationTable::Find(station->GetTypeIndex()))
+            EditorState().working->SetSupportedVehicleType(row->SupportedVehicleType);
+        EditorState().isNew = true;
+        OpenEditor();
+    };
+}
+
+void InstallScheduleEditorNotifications() {
     VehicleEditorNotifications& notifications = GetVehicleEditorNotifications();
     // Only an open editor hears of the world's vehicles.
     notifications.workingScheduleId = [] {
@@ -976,34 +1008,5 @@ void InstallScheduleWindows() {
     notifications.scheduleCommandExecuted = [](ObjectHandle vehicle) {
         if (TheSchedule() && vehicle == cloneVehicle)
             UIF_Schedule::OnScheduleCommandExecuted();
-    };
-    IdleScreenHooks& hooks = GetIdleScreenHooks();
-    hooks.editVehicleSchedule = [](uint32_t id, bool shift) {
-        const Vehicle* vehicle = GetVehicle(id);
-        const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
-        if (!schedule)
-            return;
-        ResetEditorState();
-        EditSchedule(EditorState(), *schedule, vehicle->GetOwner(), id);
-        // With Shift the vehicles that run the same schedule get it too.
-        if (shift) {
-            std::vector<ObjectHandle> targets;
-            for (const auto& target : FindCloneTargets(*vehicle))
-                targets.push_back(target.vehicle);
-            UIF_Schedule::SetCloneTargets(targets);
-        }
-        OpenEditor();
-    };
-    hooks.newStationSchedule = [](uint32_t id) {
-        const Station* station = GetStation(id);
-        if (!station)
-            return;
-        ResetEditorState();
-        EditorState().working = NewSchedule(station->GetMode());
-        // Air stations are made for one kind of aircraft; so is the schedule.
-        if (const StationRow* row = StationTable::Find(station->GetTypeIndex()))
-            EditorState().working->SetSupportedVehicleType(row->SupportedVehicleType);
-        EditorState().isNew = true;
-        OpenEditor();
     };
 }

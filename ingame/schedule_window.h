@@ -77,3 +77,5 @@ public:
 // Registers the window and its handlers, and installs the map screen's
 // hooks that open it on a vehicle or a station.
 void InstallScheduleWindows();
+// Lets the editor hear of the current world's vehicles (the shown game's).
+void InstallScheduleEditorNotifications();

@@ -39,7 +39,6 @@
 #include "gameloop/map_import.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
@@ -602,9 +601,6 @@ int main(int argc, char** argv) {
     case ProgramRun::GameRun:
         break;
     }
-    // Every game of the program, shown or headless, lets its computer
-    // companies convert their lines' track.
-    InstallComputerTrackConversion();
     if (line.run == ProgramRun::Game) {
         InstallProgramScreens();
         return RunGameProgram(line.shell);

@@ -7,6 +7,7 @@
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -47,14 +48,19 @@ struct TilePredicateEntry {
     void* param;
 };
 
+// The tests registered in a world: land closed to new ways, and stations a
+// trial plans.
+struct BuildTilePredicates {
+    std::vector<TilePredicateEntry> closed;
+    std::vector<TilePredicateEntry> plannedStations;
+};
+
 std::vector<TilePredicateEntry>& TilePredicates() {
-    static std::vector<TilePredicateEntry> predicates;
-    return predicates;
+    return CurrentWorld().HookTable<BuildTilePredicates>().closed;
 }
 
 std::vector<TilePredicateEntry>& PlannedStationPredicates() {
-    static std::vector<TilePredicateEntry> predicates;
-    return predicates;
+    return CurrentWorld().HookTable<BuildTilePredicates>().plannedStations;
 }
 
 void AddPredicate(std::vector<TilePredicateEntry>& predicates, BuildTilePredicate test, void* param) {

@@ -43,13 +43,20 @@ struct RouteSearchState : WorldAttachment {
     };
     std::map<uint64_t, WaterEntry> waterCache;
     RouteSearchReport last;
+    // The water searches' pathfinder; each search runs to its end in one
+    // call.
+    Pathfinder waterFinder;
+    bool waterFinderReady = false;
 };
 
 RouteSearchState& State() {
     return CurrentWorld().Attached<RouteSearchState>();
 }
 
-StationRouteHooks gStationHooks;
+// The stations' answers, per world.
+StationRouteHooks& StationRules() {
+    return CurrentWorld().HookTable<StationRouteHooks>();
+}
 
 bool WaterStepCheck(const PathStep& to, const PathStep* from, void*) {
     const WorldMap& map = GetWorldMap();
@@ -64,17 +71,14 @@ bool WaterStepCheck(const PathStep& to, const PathStep* from, void*) {
 
 } // namespace
 
-// The water search runs to its end in one call, so one instance serves
-// every world of the process.
 Pathfinder& WaterRoutePathfinder() {
-    static Pathfinder finder;
-    static const bool configured = [] {
-        ConfigureWaterPathfinder(finder);
-        finder.SetStepCheck(WaterStepCheck);
-        return true;
-    }();
-    (void)configured;
-    return finder;
+    RouteSearchState& state = State();
+    if (!state.waterFinderReady) {
+        ConfigureWaterPathfinder(state.waterFinder);
+        state.waterFinder.SetStepCheck(WaterStepCheck);
+        state.waterFinderReady = true;
+    }
+    return state.waterFinder;
 }
 
 namespace {
@@ -449,6 +453,7 @@ void ReadWaterBits(const WorldMap& map, std::vector<uint64_t>& water, std::vecto
 void MarkOpenWaterTiles() {
     ClearWaterRouteCache();
     WorldMap& map = GetWorldMap();
+    const StationRouteHooks& stations = StationRules();
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     if (map.GetGrid().size() < size_t(width) * height)
         return;
@@ -502,7 +507,7 @@ void MarkOpenWaterTiles() {
             open &= right & left & columnRun(int64_t(y) + 1, w) & columnRun(int64_t(y) - 4, w);
             for (; open != 0; open &= open - 1) {
                 const uint32_t x = uint32_t(w * 64) + uint32_t(std::countr_zero(open));
-                if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
+                if (stations.stationNear && stations.stationNear(x, y))
                     continue;
                 map.SetRouteKind(x, y, 4);
             }
@@ -632,7 +637,8 @@ uint32_t RouteStepCheck(uint32_t x, uint32_t y, uint32_t arrival, uint32_t leavi
     if (vehicle && !VehicleMayUse(vehicle->vehicleType, RouteTypeUnderVehicle(x, y, arrival)))
         return kRouteCostImpossible;
 
-    MapObject* station = gStationHooks.stationNear ? gStationHooks.stationNear(x, y) : nullptr;
+    const StationRouteHooks& stations = StationRules();
+    MapObject* station = stations.stationNear ? stations.stationNear(x, y) : nullptr;
     if (std::popcount(usable) >= 3) {
         if (station)
             return IsStop(vehicle, *station)
@@ -647,12 +653,12 @@ uint32_t RouteStepCheck(uint32_t x, uint32_t y, uint32_t arrival, uint32_t leavi
         }
         return leaving == reference ? PenaltyCost(&VehicleConstantsRow::RoutingTurnLeftPenalty) : 0;
     }
-    if (station && gStationHooks.stationMode && gStationHooks.stationMode(*station) == int32_t(kModeTrack)) {
+    if (station && stations.stationMode && stations.stationMode(*station) == int32_t(kModeTrack)) {
         if (!IsStop(vehicle, *station))
             return PenaltyCost(&VehicleConstantsRow::RoutingPassThroughStationPenalty);
         uint8_t exit = 0;
         bool required = false;
-        if (!gStationHooks.exitRule || !gStationHooks.exitRule(*station, x, y, exit, required))
+        if (!stations.exitRule || !stations.exitRule(*station, x, y, exit, required))
             return 0;
         return (leaving == exit) == required
                    ? 0
@@ -701,14 +707,15 @@ void ClearNetworkChanged(uint32_t mode) {
 }
 
 void SetStationRouteHooks(const StationRouteHooks& hooks) {
-    gStationHooks = hooks;
+    StationRules() = hooks;
 }
 
 uint32_t StationConnectionForMode(uint32_t x, uint32_t y, uint32_t mode) {
-    if (!gStationHooks.stationNear || !gStationHooks.stationMode || !Services().stationConnectionMask)
+    const StationRouteHooks& stations = StationRules();
+    if (!stations.stationNear || !stations.stationMode || !Services().stationConnectionMask)
         return 0;
-    MapObject* station = gStationHooks.stationNear(x, y);
-    if (!station || gStationHooks.stationMode(*station) != int32_t(mode))
+    MapObject* station = stations.stationNear(x, y);
+    if (!station || stations.stationMode(*station) != int32_t(mode))
         return 0;
     return Services().stationConnectionMask(station, x, y);
 }

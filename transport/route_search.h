@@ -86,7 +86,7 @@ const WaypointList* CachedWaterRoute(uint32_t fromX, uint32_t fromY, uint32_t to
 std::unique_ptr<WaypointList> WaterRouteSearch(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                                                RouteSearchReport* report = nullptr);
 void ClearWaterRouteCache();
-// The pathfinder of the water searches (one for the process).
+// The pathfinder of the current world's water searches.
 class Pathfinder;
 Pathfinder& WaterRoutePathfinder();
 // Pairs held by the water cache, with or without a route.

@@ -9,6 +9,7 @@
 #include "transport/transport_log.h"
 #include "world/directions.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -603,8 +604,7 @@ SpecialTrackWorld& WorldSpecialTracks(World& world) {
 }
 
 SpecialTrackHooks& GetSpecialTrackHooks() {
-    static SpecialTrackHooks hooks;
-    return hooks;
+    return CurrentWorld().HookTable<SpecialTrackHooks>();
 }
 
 bool SpecialTrackFindFootprint(int32_t type, int32_t rotation, int32_t graphicSet, uint32_t& width,

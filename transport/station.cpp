@@ -102,8 +102,7 @@ bool RectHolds(const LayoutRect& r, int32_t x, int32_t y) {
 } // namespace
 
 StationHooks& GetStationHooks() {
-    static StationHooks hooks;
-    return hooks;
+    return CurrentWorld().HookTable<StationHooks>();
 }
 
 // ---- Set-up ----
@@ -742,9 +741,13 @@ bool Station::GetExitRuleAt(int32_t x, int32_t y, uint8_t& exit, bool& required)
 
 namespace {
 
+// Per world: each game asks its own vehicles.
+struct StationOccupantsTable {
+    StationOccupantsHook occupants;
+};
+
 StationOccupantsHook& OccupantsHook() {
-    static StationOccupantsHook hook;
-    return hook;
+    return CurrentWorld().HookTable<StationOccupantsTable>().occupants;
 }
 
 // Vehicle states in which a train bound for its platform no longer holds

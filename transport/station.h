@@ -362,8 +362,8 @@ struct StationHooks {
     std::function<bool(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost)> isAreaFree;
     std::function<bool(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost)> clearArea;
 };
-// The hooks of the process: they reach the current world's towns and
-// factories through the layers above.
+// The current world's hooks: they reach its towns and factories through
+// the layers above, as the game's assembly installed them.
 StationHooks& GetStationHooks();
 
 // The station of an object id, or null.

@@ -339,8 +339,7 @@ void MarkStationNetworkChanged(int32_t mode) {
 }
 
 StationChangeHooks& ChangeHooks() {
-    static StationChangeHooks hooks;
-    return hooks;
+    return CurrentWorld().HookTable<StationChangeHooks>();
 }
 
 void NoteStationChanged(ObjectHandle station) {

@@ -2,10 +2,10 @@
 
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "world/world.h"
 
 VehicleEditorNotifications& GetVehicleEditorNotifications() {
-    static VehicleEditorNotifications notifications;
-    return notifications;
+    return CurrentWorld().HookTable<VehicleEditorNotifications>();
 }
 
 void NotifyScheduledVehicle(const Vehicle& vehicle) {

@@ -8,6 +8,7 @@
 #include "transport/station.h"
 #include "vehicles/schedule_list.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 
 #include <climits>
 
@@ -33,7 +34,10 @@ uint32_t CountStationStops(const std::vector<StopRecord>& stops) {
     return std::min(n, kMostStationStops);
 }
 
-ScheduleVehicleHooks gVehicleHooks;
+// How the schedules ask the vehicles of their world.
+const ScheduleVehicleHooks& VehicleRules() {
+    return CurrentWorld().HookTable<ScheduleVehicleHooks>();
+}
 
 bool Reachable(uint32_t cost) {
     return cost > 0 && cost <= VehicleSchedule::kReachableCost;
@@ -84,15 +88,21 @@ const StopRecord& EmptyStop() {
 } // namespace
 
 void SetScheduleVehicleHooks(const ScheduleVehicleHooks& hooks) {
-    gVehicleHooks = hooks;
+    CurrentWorld().HookTable<ScheduleVehicleHooks>() = hooks;
 }
 
 int32_t ScheduleVehicleMode(ObjectHandle vehicle) {
-    return vehicle != 0 && gVehicleHooks.mode ? gVehicleHooks.mode(vehicle) : -1;
+    if (vehicle == 0)
+        return -1;
+    const ScheduleVehicleHooks& hooks = VehicleRules();
+    return hooks.mode ? hooks.mode(vehicle) : -1;
 }
 
 int64_t ScheduleVehicleKind(ObjectHandle vehicle) {
-    return vehicle != 0 && gVehicleHooks.kind ? gVehicleHooks.kind(vehicle) : -1;
+    if (vehicle == 0)
+        return -1;
+    const ScheduleVehicleHooks& hooks = VehicleRules();
+    return hooks.kind ? hooks.kind(vehicle) : -1;
 }
 
 std::string DefaultScheduleName() {

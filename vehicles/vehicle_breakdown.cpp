@@ -42,9 +42,16 @@ void SetBreakdownNewsHook(BreakdownNewsHook hook) {
     NewsHook() = std::move(hook);
 }
 
+namespace {
+
+struct ScrapHold {
+    std::function<bool()> holds;
+};
+
+} // namespace
+
 std::function<bool()>& ScrapHoldHook() {
-    static std::function<bool()> hook;
-    return hook;
+    return CurrentWorld().HookTable<ScrapHold>().holds;
 }
 
 ScrapAnimationHook& ScrapAnimationOf(World& world) {

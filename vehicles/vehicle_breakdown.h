@@ -26,7 +26,7 @@ ScrapAnimationHook& ScrapAnimationOf(World& world = CurrentWorld());
 
 // Whether the scrapping of broken vehicles waits for now: while a special
 // event's window is open in a game on one machine, a broken vehicle is
-// scrapped kScrapHoldMs later. The in-game screen installs it (process-wide,
-// as the windows are); without it nothing waits.
+// scrapped kScrapHoldMs later. The in-game screens install it into the
+// world of the game they show; without it nothing waits.
 inline constexpr uint32_t kScrapHoldMs = 5000;
 std::function<bool()>& ScrapHoldHook();

@@ -19,6 +19,7 @@
 #include "world/player.h"
 #include "world/player_statistics.h"
 #include "world/prices.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,8 +63,7 @@ uint32_t LoadingNow() {
 } // namespace
 
 VehicleCargoHooks& GetVehicleCargoHooks() {
-    static VehicleCargoHooks hooks;
-    return hooks;
+    return CurrentWorld().HookTable<VehicleCargoHooks>();
 }
 
 void Vehicle::SetMotionRecords(std::vector<MotionRecord> records) {

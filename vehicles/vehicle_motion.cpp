@@ -15,6 +15,7 @@
 #include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/player.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -110,9 +111,12 @@ void StartAtPlatformEnd(const Station& station, uint32_t area, WaypointList& rou
     route.Set(0, uint32_t(x), uint32_t(y));
 }
 
+struct StopServiceTable {
+    StopServiceHook service;
+};
+
 StopServiceHook& ServiceHook() {
-    static StopServiceHook hook;
-    return hook;
+    return CurrentWorld().HookTable<StopServiceTable>().service;
 }
 
 bool MotionOnMap(int32_t x, int32_t y) {

@@ -150,15 +150,3 @@ void InstallVehicles(Game& game) {
     game.SetSectionSerializer(SaveSection::Schedules,
                               [] { return StreamMode() == kStreamLoad ? LoadSchedules() : SaveSchedules(); });
 }
-
-void UninstallVehicles(Game& game) {
-    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype, nullptr);
-    UnregisterMoverClasses();
-    SetScheduleVehicleHooks({});
-    SetStationChangeHooks({});
-    game.Handlers().vehicle = {};
-    SetStationOccupantsHook(nullptr);
-    WorldSignals(game.GetWorld()).railVehiclesOnTile = nullptr;
-    WorldSignals(game.GetWorld()).railVehiclesInTunnel = nullptr;
-    game.SetSectionSerializer(SaveSection::Schedules, nullptr);
-}

@@ -7,9 +7,8 @@
 class Game;
 
 // Installs the vehicle class, the vehicle commands and the schedules'
-// section for this game; UninstallVehicles removes them.
+// section for this game; they go with its world.
 void InstallVehicles(Game& game);
-void UninstallVehicles(Game& game);
 
 // Links the current world's signal blocks, route planners and special
 // tracks to the vehicles on them.

@@ -59,11 +59,14 @@ PlayerRoster& Roster() {
     return CurrentWorld().Part<PlayerRoster>();
 }
 std::vector<std::string> aiNames;
-std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t)> computerFactory;
+// Makes the computer companies of a world; the game's assembly sets it.
+struct ComputerPlayerFactory {
+    std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t)> make;
+};
 
 std::unique_ptr<ComputerPlayerBase> MakeComputerPlayer(uint32_t slot) {
-    if (computerFactory)
-        return computerFactory(slot);
+    if (const auto& make = CurrentWorld().HookTable<ComputerPlayerFactory>().make)
+        return make(slot);
     return std::make_unique<ComputerPlayerBase>();
 }
 
@@ -290,7 +293,7 @@ GodPlayer::GodPlayer() : Player(0) {
 }
 
 void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t slot)> factory) {
-    computerFactory = std::move(factory);
+    CurrentWorld().HookTable<ComputerPlayerFactory>().make = std::move(factory);
 }
 
 Player* GetCurrentPlayer() {

@@ -52,6 +52,7 @@ World::~World() {
     generatorServices = {};
     specialEventHooks = {};
     movingObjectQuery = {};
+    hookTables_.clear();
     map_.MarkGoing();
     while (!attachments_.empty()) {
         std::unique_ptr<WorldAttachment> last = std::move(attachments_.back().second);
@@ -68,6 +69,8 @@ World::~World() {
     clock.reset();
     // A world going after a load leaves its grid to the next load.
     map_.RecycleGrid();
+    // Tables asked for while the objects went.
+    hookTables_.clear();
 }
 
 void World::AdoptHooks(const World& other) {
@@ -77,6 +80,9 @@ void World::AdoptHooks(const World& other) {
     objectClasses = other.objectClasses;
     specialEventHooks = other.specialEventHooks;
     movingObjectQuery = other.movingObjectQuery;
+    hookTables_.clear();
+    for (const auto& [key, table] : other.hookTables_)
+        hookTables_.emplace_back(key, table->Copy());
 }
 
 void World::InheritUnsaved(const World& running) {
@@ -106,6 +112,7 @@ void World::SwapContents(World& other) {
     swap(specialEvents, other.specialEvents);
     swap(specialEventHooks, other.specialEventHooks);
     swap(movingObjectQuery, other.movingObjectQuery);
+    swap(hookTables_, other.hookTables_);
     swap(localPlayerSlot, other.localPlayerSlot);
     swap(uiState, other.uiState);
     // Both worlds changed.

@@ -58,6 +58,26 @@ public:
     virtual ~WorldAttachment() = default;
 };
 
+// A table of hooks (or a list of tests) that a layer above keeps per world
+// and that the game's assembly fills: a plain copyable struct T, made empty
+// on first use. Unlike an attachment it is no state of the game: a world
+// built for a load adopts the running world's tables as it adopts its
+// services.
+class WorldHookTableBase {
+public:
+    virtual ~WorldHookTableBase() = default;
+    virtual std::unique_ptr<WorldHookTableBase> Copy() const = 0;
+};
+
+template <class T>
+class WorldHookTable final : public WorldHookTableBase {
+public:
+    std::unique_ptr<WorldHookTableBase> Copy() const override {
+        return std::make_unique<WorldHookTable<T>>(*this);
+    }
+    T value{};
+};
+
 class World {
 public:
     World();
@@ -138,8 +158,19 @@ public:
         return static_cast<T&>(*attachments_.back().second);
     }
 
+    // The hook table of type T, made empty on first use.
+    template <class T>
+    T& HookTable() {
+        const void* key = &AttachmentKey<T>::tag;
+        for (auto& [tableKey, table] : hookTables_)
+            if (tableKey == key)
+                return static_cast<WorldHookTable<T>&>(*table).value;
+        hookTables_.emplace_back(key, std::make_unique<WorldHookTable<T>>());
+        return static_cast<WorldHookTable<T>&>(*hookTables_.back().second).value;
+    }
+
     // Takes over the hooks that the layers above installed in another world
-    // (services, object classes, event hooks), so that a world built for a
+    // (services, hook tables, object classes, event hooks), so that a world built for a
     // load behaves as the one it replaces.
     void AdoptHooks(const World& other);
     // Starts a world built for a load from what a saved game does not
@@ -162,6 +193,7 @@ private:
     WorldMap map_;
     std::array<std::unique_ptr<WorldPart>, size_t(WorldPartId::Count)> parts_;
     std::vector<std::pair<const void*, std::unique_ptr<WorldAttachment>>> attachments_;
+    std::vector<std::pair<const void*, std::unique_ptr<WorldHookTableBase>>> hookTables_;
 };
 
 namespace world_detail {

@@ -75,7 +75,7 @@ inline std::vector<std::pair<uint32_t, uint32_t>> FreeLots(uint32_t wanted, uint
 // lines with two buses each and a rail line with a signal and a train;
 // the vehicles are bought and scheduled by the game's commands.
 struct PlayedGame {
-    std::unique_ptr<Game> game = GameBuilder().WithPictures().Build();
+    std::unique_ptr<Game> game;
     std::string error;
     // Each line's first load points at its two stations: two bus lines,
     // then the rail line, which runs straight between them.
@@ -83,7 +83,11 @@ struct PlayedGame {
 
     // With startMs, the game's clock is moved there (and its calendar to
     // startTicks) before the lines are laid, as in a game played for years.
-    explicit PlayedGame(uint32_t seed, uint32_t startMs = 0, uint64_t startTicks = 0) {
+    explicit PlayedGame(uint32_t seed, uint32_t startMs = 0, uint64_t startTicks = 0)
+        : PlayedGame(GameBuilder().WithPictures(), seed, startMs, startTicks) {}
+    // The same on a game the builder assembles so (a shown game, say).
+    PlayedGame(const GameBuilder& builder, uint32_t seed, uint32_t startMs = 0, uint64_t startTicks = 0)
+        : game(builder.Build()) {
         WorldScope scope(game->GetWorld());
         StartGame(*game, seed);
         NewWorldOptions options;

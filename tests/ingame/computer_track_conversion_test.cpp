@@ -8,13 +8,13 @@
 #include "ai/track_conversion.h"
 #include "data/generated/tables.h"
 #include "economy/new_world.h"
+#include "game/construction_undo.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/saved_game.h"
-#include "ingame/construction_undo.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
 #include "transport/build_route_planner.h"
@@ -60,10 +60,10 @@ protected:
         ASSERT_NE(ai_, nullptr);
         slot_ = uint8_t(GetPlayerIndex(ai_));
         AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()))->MaxLengthOfWay = 1000;
-        InstallComputerTrackConversion();
+        // The game's assembly lets its companies convert track.
+        ASSERT_TRUE(TrackConversionForComputers());
     }
     void TearDown() override {
-        TrackConversionForComputers() = nullptr;
         ResetWorld(game_);
         InstallPath() = ".";
     }

@@ -2,10 +2,10 @@
 // are committed and undone, the company the commands carry, and the check
 // that pending track joins up with the network.
 #include "../shipped_data.h"
+#include "game/construction_undo.h"
 #include "gameloop/game_command.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
-#include "ingame/construction_undo.h"
 #include "tests/transport/transport_game.h"
 #include "world/object_manager.h"
 #include "world/player.h"

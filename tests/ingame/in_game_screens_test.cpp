@@ -23,7 +23,6 @@
 #include "ingame/building_placement.h"
 #include "ingame/charts.h"
 #include "ingame/construction_dialogs.h"
-#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/event_popups.h"
 #include "ingame/game_options.h"
@@ -35,6 +34,7 @@
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/panel.h"
+#include "ingame/player_construction_undo.h"
 #include "ingame/player_info.h"
 #include "ingame/pre_menus.h"
 #include "platform/clock.h"
@@ -914,7 +914,7 @@ TEST_F(InfoWindows, ConstructionOkayChangesTheWorldOnlyByItsCommands) {
     GetPlayer(0)->Pay(1000000, -1, 0);
     for (const char* window : {"UIF_ConstructTrains", "UIF_ConstructTrucks"}) {
         std::vector<std::unique_ptr<GameCommand>> posted;
-        GetConstructionUndo() = ConstructionUndo();
+        ResetConstructionUndo();
         GetConstructionUndo().SetPoster([&posted](const GameCommand& command) {
             std::vector<uint8_t> payload;
             ASSERT_TRUE(command.WritePayload(payload));
@@ -943,7 +943,7 @@ TEST_F(InfoWindows, ConstructionOkayChangesTheWorldOnlyByItsCommands) {
         EXPECT_EQ(GetConstructionQueue().buildCounter, peerCounter + 1) << window;
         CloseScreensDownTo(kIdleScreenName);
     }
-    GetConstructionUndo() = ConstructionUndo();
+    ResetConstructionUndo();
 }
 
 TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {

@@ -4,6 +4,7 @@
 // route drawn over the map.
 #include "../shipped_data.h"
 #include "data/generated/terrain_tables.h"
+#include "game/construction_undo.h"
 #include "game/game_builder.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/command_outcome.h"
@@ -11,7 +12,6 @@
 #include "gameloop/station_commands.h"
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_feedback.h"
-#include "ingame/construction_undo.h"
 #include "ingame/map_drag_tools.h"
 #include "tests/economy/shipped_game.h"
 #include "transport/build_route_planner.h"

@@ -19,11 +19,11 @@
 #include "gameloop/station_upgrade_commands.h"
 #include "ingame/construction_feedback.h"
 #include "ingame/construction_tools.h"
-#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/map_drag_tools.h"
 #include "ingame/other_construction.h"
+#include "ingame/player_construction_undo.h"
 #include "ingame/update_station.h"
 #include "platform/clock.h"
 #include "tests/shipped_data.h"
@@ -92,7 +92,7 @@ protected:
         GetPlayer(1)->Pay(100000000 - GetPlayer(1)->GetMoney(), -1, 0);
         SetCurrentPlayer(GetPlayer(0));
         SetInGameGame(&game_);
-        GetConstructionUndo() = ConstructionUndo();
+        ResetConstructionUndo();
         GetConstructionUndo().SetStationFinder([](const ConstructionSlots& record) {
             return StationOfUndoRecord(record.x, record.y, record.type);
         });
@@ -458,7 +458,7 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
     WorldMap& map = GetWorldMap();
     int32_t x = 4;
     for (const Case& c : cases) {
-        GetConstructionUndo() = ConstructionUndo();
+        ResetConstructionUndo();
         x += 3;
         if (c.ground != Ground::Open) {
             for (uint32_t y = 18; y <= 22; ++y) {
@@ -483,7 +483,7 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
             }
         }
     }
-    GetConstructionUndo() = ConstructionUndo();
+    ResetConstructionUndo();
     game_.DrainCommands();
 }
 
@@ -1102,7 +1102,7 @@ TEST_F(StationToolTest, APieceWithoutRoomIsNeitherPricedNorTakenBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.built) {
-            GetConstructionUndo() = ConstructionUndo();
+            ResetConstructionUndo();
             ASSERT_TRUE(BuildConstructionAt(c.value, true, c.x, c.y));
             game_.DrainCommands();
             GetConstructionUndo().CommitAll();
@@ -1110,7 +1110,7 @@ TEST_F(StationToolTest, APieceWithoutRoomIsNeitherPricedNorTakenBack) {
         }
         const uint32_t standing = GetWorldMap().GetBuildingAt(uint32_t(c.x), uint32_t(c.y));
         EXPECT_EQ(standing != 0, c.built);
-        GetConstructionUndo() = ConstructionUndo();
+        ResetConstructionUndo();
         SetConstructionCostPreview(0);
         PreviewConstructionAt(c.value, true, c.x, c.y);
         EXPECT_EQ(GetConstructionCostPreview(), 0.0f);

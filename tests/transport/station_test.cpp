@@ -530,9 +530,10 @@ TEST_F(StationTest, ProductsOfTheServedBuildings) {
 }
 
 TEST_F(StationTest, DecorationsDependOnTheStationAloneAndUseTheFramesThere) {
-    GetStationHooks().decorationFrameExists = [](int32_t, int32_t frame) {
+    const auto frameExists = [](int32_t, int32_t frame) {
         return (frame >= 3 && frame <= 9) || (frame >= 60 && frame <= 64);
     };
+    GetStationHooks().decorationFrameExists = frameExists;
     const std::vector<std::vector<uint16_t>> first = NewStation(kStationKind, 4, 10, 10)->GetDecorations();
     ASSERT_FALSE(first.empty());
     for (const auto& list : first) {
@@ -547,6 +548,7 @@ TEST_F(StationTest, DecorationsDependOnTheStationAloneAndUseTheFramesThere) {
     WorldScope scope(other);
     other.Map().SetMapSize(64, 64);
     InstallStations();
+    GetStationHooks().decorationFrameExists = frameExists;
     for (int i = 0; i < 17; ++i) {
         CurrentWorld().runtimeRandom.Next();
         GameRandom();

@@ -18,6 +18,7 @@
 #include "platform/null_audio.h"
 #include "tests/economy/shipped_game.h"
 #include "tests/engine/null_engine.h"
+#include "tests/view/map_view_setup.h"
 #include "view/draw_lists.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
@@ -52,17 +53,7 @@ protected:
         options.seed = 5;
         ASSERT_TRUE(GenerateNewWorld(game_, options));
         scope_.emplace(game_.GetWorld());
-        ViewHooks view;
-        view.mapWidth = [] { return int32_t(kMapSize); };
-        view.mapHeight = [] { return int32_t(kMapSize); };
-        view.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
-        SetViewHooks(view);
-        Viewport::ResetAll();
-        const EngineRect rect{0, 0, 1024, 768};
-        Viewport::SetMainRect(rect);
-        Viewport::SetActive(0, true, &rect);
-        Viewport::Select(0);
-        Viewport::SetZoomLevel(7);
+        SetUpMapView(int32_t(kMapSize), 7);
         GraphicSets::ApplyZoom();
         ASSERT_TRUE(SoundSystem::Startup(&audio_, "gamedata"));
         SetSoundEnabled(1);

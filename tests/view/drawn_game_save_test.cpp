@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "tests/economy/shipped_game.h"
 #include "tests/engine/null_engine.h"
+#include "tests/view/map_view_setup.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
@@ -46,14 +47,10 @@ protected:
     void SetUp() override {
         NullEngineTest::SetUp();
         std::string error;
-        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
-        InitMapViewTables();
+        ASSERT_TRUE(PrepareMapView(error)) << error;
     }
     void TearDown() override {
-        Viewport::ResetAll();
-        SetViewHooks({});
-        GraphicSets::ReleaseAll();
-        VfsShutdown();
+        ReleaseMapView();
         ResetAllTables();
         NullEngineTest::TearDown();
     }
@@ -67,8 +64,6 @@ protected:
             EXPECT_TRUE(plat::ReadWholeFile(c.script, text, 1 << 20, &error)) << error;
             EXPECT_TRUE(ParseCommandScript(text, script, error)) << error;
         }
-        static uint32_t mapSize;
-        mapSize = c.mapSize;
         Game game;
         EXPECT_TRUE(StartShippedGame(game, GameBuilder().WithView().WithPictures()));
         NewWorldOptions options;
@@ -79,17 +74,7 @@ protected:
             WorldScope scope(game.GetWorld());
             // The same view for both games: what is on screen steers the
             // landscape extras, which are not saved.
-            ViewHooks view;
-            view.mapWidth = [] { return int32_t(mapSize); };
-            view.mapHeight = [] { return int32_t(mapSize); };
-            view.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
-            SetViewHooks(view);
-            Viewport::ResetAll();
-            const EngineRect rect{0, 0, 1024, 768};
-            Viewport::SetMainRect(rect);
-            Viewport::SetActive(0, true, &rect);
-            Viewport::Select(0);
-            Viewport::SetZoomLevel(3);
+            SetUpMapView(int32_t(c.mapSize), 3);
             Viewport::CenterOn(c.centreX, c.centreY);
             GraphicSets::ApplyZoom();
             RequestFullRedraw();

@@ -15,7 +15,6 @@
 #include "economy/new_world.h"
 #include "gameloop/command_script.h"
 #include "gameloop/vehicle_commands.h"
-#include "ingame/construction_undo.h"
 #include "transport/station.h"
 #include "transport/station_tool.h"
 #include "vehicles/schedule.h"
@@ -283,7 +282,6 @@ int RunBalance(const Args& args) {
     InstallPath() = data;
     if (!LoadToolGameData(data))
         return 1;
-    InstallComputerTrackConversion();
     if (lines) {
         // The shipped scenarios' lines, then the prepared maps' and the
         // missions' from the lines folder ("bus_*.txt", "rail_*.txt").

@@ -1,5 +1,4 @@
 // mdtool: command-line entry to the system's parts for developers and tests.
-#include "ingame/construction_undo.h"
 #include "tools/mdtool/command.h"
 
 #include <algorithm>
@@ -86,9 +85,6 @@ int main(int argc, char** argv) {
         PrintHelp(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    // The games the tool plays let their computer companies convert their
-    // lines' track, as the program's do.
-    InstallComputerTrackConversion();
     Args args(argv + 2, argv + argc);
     for (const Command& c : Commands())
         if (std::strcmp(c.word, argv[1]) == 0)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class Game;
 class GameCommand;
 class WaypointList;
 
@@ -103,12 +104,12 @@ const PendingTrackWorld& GamePendingTrackWorld();
 
 class ConstructionUndo {
 public:
-    // Hands a command to the game; the default posts it to the running game.
+    // Hands a command to a game; without one nothing is posted.
     using Poster = std::function<void(const GameCommand&)>;
     // Finds the station built by a station record (its id), or -1.
     using StationFinder = std::function<int64_t(const ConstructionSlots&)>;
 
-    ConstructionUndo();
+    explicit ConstructionUndo(Poster poster = {});
 
     // Appends a copy with its running total and index set.
     void Push(ConstructionSlots record);
@@ -191,15 +192,12 @@ private:
     StationFinder stationFinder_;
 };
 
-// The dialogs' shared stack.
-ConstructionUndo& GetConstructionUndo();
-
 // A route stretch record from start to end of a route builder row, with
 // its ends, beyond tiles and directions for a straight stretch.
 ConstructionSlots MakeRouteStretchRecord(uint32_t x, uint32_t y, uint32_t x2, uint32_t y2, uint8_t row,
                                          uint64_t cost);
 
-// Lets the computer companies convert their lines' track through an undo
-// stack of their own: planned, then committed when the money covers it,
-// taken back otherwise.
-void InstallComputerTrackConversion();
+// Lets the game's computer companies convert their lines' track through an
+// undo stack of their own: planned, then committed when the money covers
+// it, taken back otherwise. The game's assembly installs it.
+void InstallComputerTrackConversion(Game& game);

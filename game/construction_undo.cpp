@@ -1,4 +1,4 @@
-#include "ingame/construction_undo.h"
+#include "game/construction_undo.h"
 
 #include "ai/track_conversion.h"
 #include "data/generated/route_tables.h"
@@ -6,7 +6,6 @@
 #include "gameloop/game.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
-#include "ingame/in_game_windows.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_search.h"
@@ -121,11 +120,6 @@ public:
     }
 };
 
-void PostUndoToGame(const GameCommand& command) {
-    if (Game* game = InGameGame())
-        game->Post(command);
-}
-
 int64_t StationOfRecord(const ConstructionSlots& record) {
     const Station* station = StationAtTile(int32_t(record.x), int32_t(record.y));
     return station ? int64_t(station->GetId()) : -1;
@@ -138,7 +132,8 @@ const PendingTrackWorld& GamePendingTrackWorld() {
     return world;
 }
 
-ConstructionUndo::ConstructionUndo() : poster_(PostUndoToGame), stationFinder_(StationOfRecord) {}
+ConstructionUndo::ConstructionUndo(Poster poster)
+    : poster_(std::move(poster)), stationFinder_(StationOfRecord) {}
 
 uint8_t ConstructionUndo::PlayerId() const {
     return player_ >= 0 ? uint8_t(player_) : LocalPlayerSlot();
@@ -609,11 +604,6 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
     valid_ = refusal_ == Refusal::None ? 1 : 0;
 }
 
-ConstructionUndo& GetConstructionUndo() {
-    static ConstructionUndo stack;
-    return stack;
-}
-
 ConstructionSlots MakeRouteStretchRecord(uint32_t x, uint32_t y, uint32_t x2, uint32_t y2, uint8_t row,
                                          uint64_t cost) {
     ConstructionSlots r;
@@ -647,7 +637,8 @@ ConstructionSlots MakeRouteStretchRecord(uint32_t x, uint32_t y, uint32_t x2, ui
     return r;
 }
 
-void InstallComputerTrackConversion() {
+void InstallComputerTrackConversion(Game& game) {
+    WorldScope scope(game.GetWorld());
     TrackConversionForComputers() = [](const TrackConversionRequest& request) {
         TrackConversionResult result;
         ConstructionUndo stack;
