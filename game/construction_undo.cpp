@@ -118,6 +118,13 @@ public:
         }
         return false;
     }
+    // The span's commit refuses an end on a tile a station claims, as a
+    // pending station placed beside the span's end does.
+    bool SpanEndAtStation(const ConstructionSlots& stretch) const override {
+        return SpanKindOf(stretch.byteB) != 0 &&
+               (StationAtTile(int32_t(stretch.x), int32_t(stretch.y)) != nullptr ||
+                StationAtTile(int32_t(stretch.x2), int32_t(stretch.y2)) != nullptr);
+    }
 };
 
 int64_t StationOfRecord(const ConstructionSlots& record) {
@@ -477,6 +484,7 @@ using TileKey = std::pair<uint32_t, uint32_t>;
 void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
     valid_ = 0;
     refusal_ = Refusal::None;
+    refusedRow_ = 0;
     dirty = 0;
     const size_t count = records_.size();
     marks_.assign(count, false);
@@ -593,7 +601,13 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
 
     const uint32_t C = components, S = linked, E = existingStations, W = withoutTrack;
     const bool F = ownsTrack;
-    if ((W > 0 && F) || (W > 1 && !F && E > 0))
+    const auto blockedSpan = std::find_if(records_.begin(), records_.end(), [&](const ConstructionSlots& r) {
+        return r.kind == ConstructionKind::RouteStretch && r.laid && world.SpanEndAtStation(r);
+    });
+    if (blockedSpan != records_.end()) {
+        refusal_ = Refusal::SpanEndAtStation;
+        refusedRow_ = blockedSpan->byteB;
+    } else if ((W > 0 && F) || (W > 1 && !F && E > 0))
         refusal_ = Refusal::StationWithoutTrack;
     else if ((C > 0 && C != S && F) || (C >= 1 && C != S && E > 0 && !F))
         refusal_ = Refusal::NotJoined;

@@ -97,6 +97,9 @@ public:
     // whether a tile along its platform line holds the player's track.
     virtual bool StationHasTrackAtEnd(const ConstructionSlots& station) const = 0;
     virtual bool StationTouchesOwnTrack(const ConstructionSlots& station) const = 0;
+    // A route stretch record: whether it is a bridge or tunnel with a
+    // station at one of its end pieces, where the span cannot be built.
+    virtual bool SpanEndAtStation(const ConstructionSlots&) const { return false; }
 };
 
 // The world's answers for the running game.
@@ -156,12 +159,16 @@ public:
         Apart,
         // A new station stands where the company has built no track.
         StationWithoutTrack,
+        // A new bridge or tunnel ends at a station: its commit would fail.
+        SpanEndAtStation,
     };
     // Sets Valid: whether the pending track may be committed.
     void CheckPending(const PendingTrackWorld& world);
     bool Valid() const { return valid_ != 0; }
     // The reason of the last check that refused; None while valid.
     Refusal LastRefusal() const { return refusal_; }
+    // The route builder row of the span that SpanEndAtStation names.
+    uint32_t RefusedRow() const { return refusedRow_; }
 
     // Raised when the pending construction changed; the track dialog then
     // checks the stack again.
@@ -187,6 +194,7 @@ private:
     std::vector<bool> marks_;
     uint8_t valid_ = 0;
     Refusal refusal_ = Refusal::None;
+    uint32_t refusedRow_ = 0;
     int32_t player_ = -1;
     Poster poster_;
     StationFinder stationFinder_;

@@ -116,6 +116,8 @@ int32_t RefusalText(ConstructionUndo::Refusal refusal) {
         return kTextApart;
     case ConstructionUndo::Refusal::StationWithoutTrack:
         return kTextStationWithoutTrack;
+    case ConstructionUndo::Refusal::SpanEndAtStation:
+        return FirstSpanRefusalText(kTrains);
     case ConstructionUndo::Refusal::None:
         break;
     }
@@ -578,7 +580,9 @@ bool ConstructionDialog::Step() {
                                          : 0;
              refusal != 0 && tool.GetState() != 1)
         // Okay stays disabled: the player is told why.
-        ControlBar::SetStatusText(DialogText(kind_, refusal));
+        ControlBar::SetStatusText(undo.LastRefusal() == ConstructionUndo::Refusal::SpanEndAtStation
+                                      ? RouteRefusalLine(kind_, SpanRefusal::Ends, undo.RefusedRow())
+                                      : DialogText(kind_, refusal));
     else
         pricedLine = true;
     // The station and building tools step after the price line: a station

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -227,6 +228,14 @@ public:
         return TrackDirections(r.x, r.y) != 0;
     }
     bool StationTouchesOwnTrack(const ConstructionSlots&) const override { return false; }
+    // Tiles along y = 10 that a station claims.
+    std::vector<uint32_t> stationsAt;
+    bool SpanEndAtStation(const ConstructionSlots& r) const override {
+        const auto at = [&](uint32_t x) {
+            return std::find(stationsAt.begin(), stationsAt.end(), x) != stationsAt.end();
+        };
+        return r.byteB == 9 && (at(r.x) || at(r.x2));
+    }
 };
 
 TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
@@ -242,6 +251,8 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         std::vector<std::pair<uint32_t, uint8_t>> before = {};
         // The directions of the own track at 30 10.
         uint32_t ownTrack = 2 | 8;
+        // Tiles along y = 10 that a station claims.
+        std::vector<uint32_t> stationsAt = {};
     };
     using R = ConstructionUndo::Refusal;
     const std::vector<Case> cases = {
@@ -263,12 +274,18 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         {"a bridge over another's lone bridge", {{50, 60}}, true, 0, R::NotJoined, 9, {{50, 1}, {60, 1}}},
         {"a stretch from a tile of the own line", {{50, 60}}, true, 0, R::None, 11, {{50, 0}}},
         {"two stretches, one over the own line", {{50, 60}, {70, 80}}, true, 0, R::NotJoined, 11, {{50, 0}}},
+        // A span cannot be built with a station at an end piece; plain
+        // track can.
+        {"a bridge ending at a station", {{31, 40}}, true, 0, R::SpanEndAtStation, 9, {}, 8, {40}},
+        {"a loose bridge ending at a station", {{50, 60}}, true, 0, R::SpanEndAtStation, 9, {}, 8, {50}},
+        {"a stretch ending at a station", {{31, 40}}, true, 0, R::None, 11, {}, 8, {40}},
     };
     for (const Case& c : cases) {
         UndoFixtureWorld world;
         world.tracks[{30, 10}] = {c.ownTrack, 11, 0};
         world.ownsTrack = c.ownsTrack;
         world.railStations = c.railStations;
+        world.stationsAt = c.stationsAt;
         for (auto [x, owner] : c.before)
             world.ownerBefore[{x, 10}] = owner;
         UndoRecordingStack s;
@@ -278,6 +295,7 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         s.stack.CheckPending(world);
         EXPECT_EQ(s.stack.Valid(), c.refusal == ConstructionUndo::Refusal::None) << c.name;
         EXPECT_EQ(int(s.stack.LastRefusal()), int(c.refusal)) << c.name;
+        EXPECT_EQ(s.stack.RefusedRow(), c.refusal == R::SpanEndAtStation ? 9u : 0u) << c.name;
         EXPECT_EQ(s.stack.dirty, 0) << c.name;
     }
 }
