@@ -236,9 +236,9 @@ bool LoadMissionDatabase() {
     // A mission plays in its campaign region (its vehicles and buildings);
     // a game without one plays in the region its saved set-up names.
     if (const int32_t region = MissionRegion(mission);
-        (region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia) &&
-        uint32_t(region) != GetUiState().Region) {
-        UiState rules = GetUiState();
+        InGameGame() && (region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia) &&
+        uint32_t(region) != RulesOf(InGameWorld()).Region) {
+        UiState rules = RulesOf(InGameWorld());
         rules.Region = uint32_t(region);
         SetUpGameRules(rules, kRuleRegion);
     }
@@ -293,7 +293,7 @@ bool StartCampaignMission(int32_t mission) {
     RequestFullRedraw();
     // The mission's difficulty is chosen anew (its briefing asks for it),
     // and re-buying starts off.
-    UiState rules = GetUiState();
+    UiState rules = RulesOf(game->GetWorld());
     rules.MissionDifficulty = InterfaceState::kNoSetupValue;
     rules.ReBuy = 0;
     SetUpGameRules(rules, kRuleMissionDifficulty | kRuleReBuy);
@@ -306,16 +306,17 @@ void BeginCampaignMission() {
     if (stack.Empty())
         stack.PushScreen(std::make_unique<IdleScreen>());
     if (CurrentMissionNumber() == kNoMission ||
-        GetUiState().MissionDifficulty != InterfaceState::kNoSetupValue)
+        RulesOf(InGameWorld()).MissionDifficulty != InterfaceState::kNoSetupValue)
         return;
     FromNewsList = 0;
     PushInGameWindow("UIF_MissionBriefing");
     ClearCityServiceFlags();
     ApplyPlayerSettings();
-    InterfaceState& ui = InterfaceStateOf();
+    World& world = InGameWorld();
+    InterfaceState& ui = InterfaceStateOf(world);
     if (Game* game = InGameGame())
         InterfaceState::SetU32(ui.setup, 4, game->Clock().GetCurrentYear());
-    InitUiStateDefaults();
+    InitUiStateDefaults(world);
     ControlBar::Refresh(kRefreshAll);
 }
 

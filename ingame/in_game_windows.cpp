@@ -1,9 +1,12 @@
 #include "ingame/in_game_windows.h"
 
+#include "gameloop/game.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -49,6 +52,14 @@ Game* InGameGame() {
 
 void SetInGameGame(Game* game) {
     runningGame = game;
+}
+
+World& InGameWorld() {
+    if (!runningGame) {
+        std::fputs("fatal: a screen reached the world of the running game while none is shown\n", stderr);
+        std::abort();
+    }
+    return runningGame->GetWorld();
 }
 
 bool InGameWindow::Enter() {

@@ -11,6 +11,7 @@
 
 class Game;
 class Screen;
+class World;
 
 // The common shape of an in-game window: a screen named after its layout,
 // whose Enter loads and opens that layout ("<name>.uif").
@@ -28,6 +29,10 @@ bool PushInGameWindow(std::string_view name);
 // The running game, from the game screen's Enter to its Leave; null else.
 Game* InGameGame();
 void SetInGameGame(Game* game);
+// The world of the running game: the screens reach the world only through
+// the game they show. Asking with no game shown is a fault that stops the
+// program with a message.
+World& InGameWorld();
 
 #include "ui/screen_stack.h"
 

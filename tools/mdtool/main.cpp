@@ -1,6 +1,7 @@
 // mdtool: command-line entry to the system's parts for developers and tests.
 #include "ingame/construction_undo.h"
 #include "tools/mdtool/command.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     // The games the tool plays let their computer companies convert their
     // lines' track, as the program's do.
     InstallComputerTrackConversion();
+    // The commands that work on a bare world (a map to generate, a file to
+    // read) work on this one; those that play a game bind the game's.
+    World world;
+    WorldHold hold(world);
     Args args(argv + 2, argv + argc);
     for (const Command& c : Commands())
         if (std::strcmp(c.word, argv[1]) == 0)
