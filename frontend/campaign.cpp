@@ -227,8 +227,8 @@ std::string FindMissionFile(const std::string& folder, int32_t mission, const st
     return {};
 }
 
-bool LoadMissionDatabase() {
-    const int32_t mission = CurrentMissionNumber();
+bool LoadMissionDatabase(World& world) {
+    const int32_t mission = MissionNumberOf(world);
     const std::string file =
         mission == kNoMission
             ? std::string()
@@ -236,9 +236,9 @@ bool LoadMissionDatabase() {
     // A mission plays in its campaign region (its vehicles and buildings);
     // a game without one plays in the region its saved set-up names.
     if (const int32_t region = MissionRegion(mission);
-        InGameGame() && (region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia) &&
-        uint32_t(region) != RulesOf(InGameWorld()).Region) {
-        UiState rules = RulesOf(InGameWorld());
+        (region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia) &&
+        uint32_t(region) != RulesOf(world).Region) {
+        UiState rules = RulesOf(world);
         rules.Region = uint32_t(region);
         SetUpGameRules(rules, kRuleRegion);
     }
@@ -280,7 +280,7 @@ bool StartCampaignMission(int32_t mission) {
     SetProgressText(std::string());
     CloseProgressScreen();
     ShowControlBarAndPanel();
-    if (!LoadMissionDatabase()) {
+    if (!LoadMissionDatabase(game->GetWorld())) {
         // The mission's rules are missing: it does not start (the loaded
         // world stays behind the front end), and the player is told so.
         RefuseStart(GetLoadSaveDlgText(3) + " " + name + ".");
@@ -336,7 +336,7 @@ void InstallCampaign(HandlerRegistry& registry) {
     MissionDialogHooks& hooks = GetMissionDialogHooks();
     hooks.startMission = StartCampaignMission;
     SetGameLoadedHook([](Game& game) {
-        LoadMissionDatabase();
-        QueueDecidedMissionResult(game.Goals());
+        LoadMissionDatabase(game.GetWorld());
+        QueueDecidedMissionResult(game.GetWorld(), game.Goals());
     });
 }

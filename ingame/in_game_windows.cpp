@@ -17,6 +17,7 @@ std::map<std::string, InGameWindowFactory, std::less<>>& Factories() {
 }
 
 Game* runningGame = nullptr;
+World* shownWorld = nullptr;
 
 // Escape answers a window with its "Cancel" handler. A window whose layout
 // has no button of that name (a close box bound to "Close", a pop-up's lone
@@ -55,11 +56,17 @@ void SetInGameGame(Game* game) {
 }
 
 World& InGameWorld() {
-    if (!runningGame) {
-        std::fputs("fatal: a screen reached the world of the running game while none is shown\n", stderr);
+    if (runningGame)
+        return runningGame->GetWorld();
+    if (!shownWorld) {
+        std::fputs("fatal: a screen reached the world it shows while it shows none\n", stderr);
         std::abort();
     }
-    return runningGame->GetWorld();
+    return *shownWorld;
+}
+
+void SetInGameWorld(World* world) {
+    shownWorld = world;
 }
 
 bool InGameWindow::Enter() {

@@ -29,10 +29,12 @@ bool PushInGameWindow(std::string_view name);
 // The running game, from the game screen's Enter to its Leave; null else.
 Game* InGameGame();
 void SetInGameGame(Game* game);
-// The world of the running game: the screens reach the world only through
-// the game they show. Asking with no game shown is a fault that stops the
-// program with a message.
+// The world the screens show: the running game's, else a world shown
+// without a game (SetInGameWorld: a tool's or a test's bare world). The
+// screens reach the world only so. Asking with neither is a fault that stops
+// the program with a message.
 World& InGameWorld();
+void SetInGameWorld(World* world);
 
 #include "ui/screen_stack.h"
 

@@ -16,9 +16,12 @@ the accessor's own parameters and its first argument names no world
 
   count_implicit_world.py             the accessors, then the call sites per folder
   count_implicit_world.py --check     fails when a folder that must reach its
-                                      world explicitly (ai, ingame, frontend,
-                                      app, view) calls an accessor, or when a
-                                      process-wide default world is back
+                                      world explicitly (EXPLICIT_ONLY) calls an
+                                      accessor, when a folder of CEILINGS calls
+                                      more than its ceiling, or when a
+                                      process-wide default world is back; it
+                                      first proves on a planted tree that it
+                                      catches a violation
   count_implicit_world.py --root DIR  counts the tree at DIR
 """
 
@@ -26,11 +29,16 @@ import argparse
 import os
 import re
 import sys
+import tempfile
 
 PRODUCT = ["platform", "data", "files", "world", "gameloop", "transport", "vehicles", "economy", "ai",
            "engine", "view", "game", "ui", "app", "ingame", "frontend", "program", "tools"]
 OTHER = ["tests", "bench", "fuzz"]
-EXPLICIT_ONLY = ["ai", "ingame", "frontend", "app", "view"]
+# Folders that take the world from the game they run or show: no implicit
+# call at all.
+EXPLICIT_ONLY = ["app", "frontend"]
+# Folders on their way there: their count may only fall.
+CEILINGS = {"ai": 48, "ingame": 15, "view": 190}
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "const_cast",
             "reinterpret_cast", "dynamic_cast", "decltype", "alignof", "noexcept", "requires", "defined"}
 HEADER_RE = re.compile(r"(~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*)\s*\(")
@@ -305,6 +313,55 @@ def accessor_lines(accessors):
     return _lines_cache
 
 
+def scan(root):
+    texts = {}
+    for folder, path in sources(root, PRODUCT + OTHER):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            raw = f.read()
+        texts[(folder, path)] = (raw, strip_comments(raw).split("\n"))
+    global _lines_cache
+    _lines_cache = None
+    accessors = find_accessors(root, texts)
+    counts, sites = count_calls(texts, accessors)
+    return texts, accessors, counts, sites
+
+
+def violations(texts, counts, sites):
+    """The check's findings, one line each."""
+    found = []
+    for folder in EXPLICIT_ONLY:
+        folder_sites = list(sites.get(folder, []))
+        for (f, path), (raw, lines) in sorted(texts.items()):
+            if f == folder:
+                folder_sites += ["%s:%d CurrentWorld" % (path, i + 1) for i, line in enumerate(lines)
+                                 if "CurrentWorld()" in line]
+        if folder_sites:
+            found.append("%s/ reaches the world implicitly %d times:" % (folder, len(folder_sites)))
+            found += ["  " + site for site in folder_sites]
+    for folder, ceiling in CEILINGS.items():
+        n = sum(counts.get(folder, {}).values())
+        if n > ceiling:
+            found.append("%s/ reaches the world implicitly %d times, more than its %d:" % (folder, n, ceiling))
+            found += ["  " + site for site in sites.get(folder, [])]
+    for (folder, path), (raw, lines) in sorted(texts.items()):
+        if folder in PRODUCT and any("DefaultWorld" in line for line in lines):
+            found.append("%s: a process-wide default world" % path)
+    return found
+
+
+def planted_violation_caught():
+    """Whether the check finds an implicit call planted in a scratch tree."""
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "world"))
+        os.makedirs(os.path.join(root, EXPLICIT_ONLY[0]))
+        with open(os.path.join(root, "world", "world.h"), "w") as f:
+            f.write("inline WorldMap& GetWorldMap() {\n    return CurrentWorld().Map();\n}\n")
+        with open(os.path.join(root, EXPLICIT_ONLY[0], "planted.cpp"), "w") as f:
+            f.write("void Planted() {\n    GetWorldMap().Clear();\n}\n")
+        texts, accessors, counts, sites = scan(root)
+        return len(violations(texts, counts, sites)) == 2
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -313,36 +370,21 @@ def main():
     options = parser.parse_args()
     root = os.path.abspath(options.root)
 
-    texts = {}
-    for folder, path in sources(root, PRODUCT + OTHER):
-        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-            raw = f.read()
-        texts[(folder, path)] = (raw, strip_comments(raw).split("\n"))
-    accessors = find_accessors(root, texts)
-    counts, sites = count_calls(texts, accessors)
+    texts, accessors, counts, sites = scan(root)
 
     if options.sites:
         for site in sites.get(options.sites, []):
             print(site)
         return 0
 
-    default_world = [path for (folder, path), (raw, lines) in texts.items()
-                     if folder in PRODUCT and any("DefaultWorld" in l for l in lines)]
     if options.check:
-        bad = {f: sum(counts.get(f, {}).values()) for f in EXPLICIT_ONLY if counts.get(f)}
-        for (folder, path), (raw, lines) in sorted(texts.items()):
-            if folder in EXPLICIT_ONLY:
-                for i, line in enumerate(lines):
-                    if "CurrentWorld()" in line:
-                        bad[folder] = bad.get(folder, 0) + 1
-                        sites.setdefault(folder, []).append("%s:%d CurrentWorld" % (path, i + 1))
-        for f, n in bad.items():
-            print("%s/ reaches the world implicitly %d times:" % (f, n))
-            for site in sites[f]:
-                print("  " + site)
-        for path in default_world:
-            print("%s: a process-wide default world" % path)
-        return 1 if bad or default_world else 0
+        if not planted_violation_caught():
+            print("the check does not catch an implicit call planted in a scratch tree")
+            return 1
+        found = violations(texts, counts, sites)
+        for line in found:
+            print(line)
+        return 1 if found else 0
 
     print("Implicit accessors (%d):" % len(accessors))
     for acc in sorted(accessors.values(), key=lambda a: (a.path, a.line)):

@@ -1,5 +1,6 @@
 // mdtool: command-line entry to the system's parts for developers and tests.
 #include "ingame/construction_undo.h"
+#include "ingame/in_game_windows.h"
 #include "tools/mdtool/command.h"
 #include "world/world.h"
 
@@ -91,9 +92,11 @@ int main(int argc, char** argv) {
     // lines' track, as the program's do.
     InstallComputerTrackConversion();
     // The commands that work on a bare world (a map to generate, a file to
-    // read) work on this one; those that play a game bind the game's.
+    // read, a screen to draw) work on this one; those that play a game bind
+    // the game's.
     World world;
     WorldHold hold(world);
+    SetInGameWorld(&world);
     Args args(argv + 2, argv + argc);
     for (const Command& c : Commands())
         if (std::strcmp(c.word, argv[1]) == 0)
