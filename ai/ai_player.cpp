@@ -472,9 +472,9 @@ void AIPlayer::TransferPlanBlock() {
         TransferStationPlan(plan);
 }
 
-void AIPlayer::SerializeChunks() {
+void AIPlayer::SerializeChunks(World& world) {
     const bool loading = StreamMode() == kStreamLoad;
-    TransferChunks(kComputerPlayerTags, [this, loading](uint32_t tag) {
+    TransferChunks(kComputerPlayerTags, [this, loading, &world](uint32_t tag) {
         if (tag == kTagLineCandidates) {
             TransferVector(lineCandidates_);
         } else if (tag == kTagRetired) {
@@ -490,7 +490,7 @@ void AIPlayer::SerializeChunks() {
         } else if (tag == kTagTurn) {
             uint32_t length = 4;
             Transfer(length);
-            Transfer(Turn());
+            Transfer(world.Attached<AITurn>().slot);
         } else if (tag == kTagDebt) {
             uint32_t length = 12;
             Transfer(length);

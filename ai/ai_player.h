@@ -15,6 +15,7 @@
 
 class Factory;
 class Game;
+class World;
 class GameCommand;
 class Station;
 struct CommandOutcome;
@@ -104,7 +105,7 @@ public:
     // that earn nothing and gives the company up after five checks in debt.
     void OnNewYear() override;
     bool CanAfford(int64_t) const override { return true; }
-    void SerializeChunks() override;
+    void SerializeChunks(World& world) override;
     // The company's reach: MaxLengthOfWay of its row scaled by the
     // production output modifier, the longest way it builds.
     int32_t RouteSearchMargin() const override;

@@ -39,17 +39,17 @@ namespace {
 
 // The view's switches that the key table turns: the shell's own, then the
 // in-game screens' (the control bar's toggles, the minimap).
-std::string DumpViewSwitches() {
+std::string DumpViewSwitches(World& world) {
     const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
-    const MapViewState& view = MapViewOf();
+    const MapViewState& view = MapViewOf(world);
     std::string out = "{\"zoom\": " + std::to_string(Viewport::GetZoomLevel()) +
                       ", \"water\": " + flag(view.waterDetail != 0) +
                       ", \"overlay\": " + std::to_string(view.viewToggle) +
                       ", \"cell_marker\": " + flag(view.cursorMarkerShown != 0) +
                       ", \"block_overlay\": " + std::to_string(*GetDirtyOverlayMode()) +
                       ", \"stats_line\": " + flag(*Engine::StatsOverlayFlag() != 0) +
-                      ", \"smoke\": " + flag(VehicleDrawStateOf().smoke) +
-                      ", \"vehicle_labels\": " + flag(VehicleDrawStateOf().labels) +
+                      ", \"smoke\": " + flag(VehicleDrawStateOf(world).smoke) +
+                      ", \"vehicle_labels\": " + flag(VehicleDrawStateOf(world).labels) +
                       ", \"cursor_shown\": " + flag(MouseInput::Program().IsCursorVisible()) +
                       ", \"detailed_terrain\": " + flag(view.detailedTerrain != 0) +
                       ", \"text_ids\": " + flag(TextTables::ShowTextIds()) +
@@ -241,10 +241,11 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         } else {
             out += "  \"network\": null,\n";
         }
-        WorldScope scope(game->GetWorld());
-        out += "  \"view\": " + DumpViewSwitches() + ",\n";
-        const Player* local = GetCurrentPlayer();
-        const uint32_t localSlot = local ? GetPlayerIndex(local) : 0;
+        World& world = game->GetWorld();
+        WorldScope scope(world);
+        out += "  \"view\": " + DumpViewSwitches(world) + ",\n";
+        const Player* local = GetCurrentPlayer(world);
+        const uint32_t localSlot = local ? GetPlayerIndex(world, local) : 0;
         out += "  \"local_player\": " + (local ? std::to_string(localSlot) : std::string("null")) + ",\n";
         out += "  \"money\": " + (local ? std::to_string(local->GetMoney()) : std::string("null")) + ",\n";
         // Vehicles and stations by owner.
@@ -261,7 +262,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         // managers, colours, signs and vehicle colours, with the income each
         // has booked since it began.
         for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
-            const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(slot);
+            const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(world, slot);
             if (p == nullptr)
                 continue;
             out += std::string(first ? "" : ", ") + "{\"slot\": " + std::to_string(slot) +
@@ -302,7 +303,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         // The buildings the map shows marked (a station's catchment).
         out += "  \"marked_buildings\": [";
         std::vector<MapObject*> buildings;
-        GetMapObjects(buildings, kSelectCategory, kCategoryBuilding, 0, 0);
+        GetMapObjects(world, buildings, kSelectCategory, kCategoryBuilding, 0, 0);
         first = true;
         for (const MapObject* b : buildings)
             if (b->GetHighlight() != 0) {

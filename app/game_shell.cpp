@@ -656,8 +656,8 @@ bool GameShell::StartBackgroundGame() {
 
     WorldScope scope(game.GetWorld());
     ViewHooks hooks;
-    hooks.mapWidth = [] { return int32_t(GetWorldMap().GetWidth()); };
-    hooks.mapHeight = [] { return int32_t(GetWorldMap().GetHeight()); };
+    hooks.mapWidth = [world = &game.GetWorld()] { return int32_t(world->Map().GetWidth()); };
+    hooks.mapHeight = [world = &game.GetWorld()] { return int32_t(world->Map().GetHeight()); };
     hooks.requestFullRedraw = [] { RequestMovedViewRedraw(); };
     hooks.requestScroll = [](int32_t dx, int32_t dy) { RequestScroll(dx, dy); };
     hooks.mousePosition = [this](int32_t& x, int32_t& y) {
@@ -676,7 +676,7 @@ bool GameShell::StartBackgroundGame() {
     const EngineRect rect{0, 0, mode_.width, mode_.height};
     Viewport::SetActive(0, true, &rect);
     Viewport::Select(0);
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = game.GetWorld().Map();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     GraphicSets::ApplyZoom();
     RequestFullRedraw();

@@ -221,6 +221,8 @@ void MainWindow::SpeedCommand(int32_t key) {
 
 void MainWindow::RunKeyCommand(KeyCommand command) {
     const auto flip = [](uint8_t& flag) { flag = flag != 0 ? 0 : 1; };
+    // The keys act on the game this window shows.
+    const auto world = [this]() -> World& { return game_->GetWorld(); };
     switch (command) {
     case KeyCommand::CloseTop:
         closeRequested_ = true;
@@ -236,15 +238,15 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
         return;
     case KeyCommand::WaterDetail: {
         // The map view's switch and the interface state's, which a save keeps.
-        InterfaceState& ui = InterfaceStateOf();
+        InterfaceState& ui = InterfaceStateOf(world());
         const bool on = ui.WaterSetting() == 0;
         ui.SetWaterSetting(on ? 1 : 0);
-        MapViewOf().waterDetail = on ? 2 : 0;
+        MapViewOf(world()).waterDetail = on ? 2 : 0;
         RequestFullRedraw();
         return;
     }
     case KeyCommand::MapOverlay:
-        ToggleMapOverlay();
+        ToggleMapOverlay(world());
         RequestFullRedraw();
         return;
     case KeyCommand::SoftwareCursor:
@@ -252,11 +254,11 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
         SyncCursor();
         return;
     case KeyCommand::CellMarker:
-        flip(MapViewOf().cursorMarkerShown);
+        flip(MapViewOf(world()).cursorMarkerShown);
         return;
     case KeyCommand::MoneyUp:
     case KeyCommand::MoneyDown:
-        if (Player* local = GetCurrentPlayer())
+        if (Player* local = GetCurrentPlayer(world()))
             local->Earn(command == KeyCommand::MoneyUp ? 1000000 : -100000, -1, 0);
         return;
     case KeyCommand::BlockOverlay: {
@@ -273,7 +275,7 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
         return;
     }
     case KeyCommand::VehicleSmoke: {
-        bool& smoke = VehicleDrawStateOf().smoke;
+        bool& smoke = VehicleDrawStateOf(world()).smoke;
         smoke = !smoke;
         return;
     }

@@ -38,9 +38,9 @@ bool Before(Steady::time_point end) {
 }
 
 // Puts this peer's own company in charge of its commands and views.
-void TakeCompany(uint16_t slot) {
-    SetLocalPlayerSlot(uint8_t(slot));
-    SetCurrentPlayer(GetPlayer(slot));
+void TakeCompany(World& world, uint16_t slot) {
+    SetLocalPlayerSlot(world, uint8_t(slot));
+    SetCurrentPlayer(world, GetPlayer(world, slot));
 }
 
 // The world block: the tick of the session's last date step (u32), which a
@@ -83,12 +83,12 @@ bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
 
 // The first number that no company of slots 0 to 3 holds by `of`.
 template <typename Of>
-uint32_t FirstUnused(Of of) {
+uint32_t FirstUnused(World& world, Of of) {
     // Four companies hold at most four numbers: one of 0 to 4 is free.
     for (uint32_t value = 0;; ++value) {
         bool taken = false;
         for (uint32_t slot = 0; slot < kNetMaxPlayers; ++slot)
-            if (const Player* company = GetPlayer(slot); company && uint32_t(of(*company)) == value)
+            if (const Player* company = GetPlayer(world, slot); company && uint32_t(of(*company)) == value)
                 taken = true;
         if (!taken)
             return value;
@@ -126,7 +126,7 @@ void GiveStartMoney(Player& company) {
 void EvenTheStart(World& world) {
     RulesOf(world).UnlimitedMoney = 0;
     for (uint32_t slot = 0; slot < kNetMaxPlayers; ++slot)
-        if (Player* company = GetPlayer(slot);
+        if (Player* company = GetPlayer(world, slot);
             company && company->IsHumanPlayer() && HasBookedNothing(*company))
             GiveStartMoney(*company);
 }
@@ -141,7 +141,7 @@ bool PostOwnName(Game& game, const std::string& name, const char* what) {
         GameLog("network: the %s name of %zu bytes %s; the company keeps its own", what, name.size(), fault);
         return false;
     }
-    return PostGameCommandOnceStarted(game.Session(), Rename(LocalPlayerSlot(), name));
+    return PostGameCommandOnceStarted(game.Session(), Rename(LocalPlayerSlot(game.GetWorld()), name));
 }
 
 } // namespace
@@ -149,12 +149,12 @@ bool PostOwnName(Game& game, const std::string& name, const char* what) {
 const char kNetworkWaitStopped[] = "the player stopped waiting";
 const char kNetworkInterrupted[] = "the game was interrupted";
 
-uint32_t AddNetworkCompanies(uint32_t count) {
+uint32_t AddNetworkCompanies(World& world, uint32_t count) {
     uint32_t human = 0;
     for (uint32_t slot = 0; slot < kNetMaxPlayers; ++slot) {
         if (uint32_t(std::popcount(human)) >= count)
             break;
-        if (const Player* company = GetPlayer(slot)) {
+        if (const Player* company = GetPlayer(world, slot)) {
             if (company->IsHumanPlayer())
                 human |= 1u << slot;
             continue;
@@ -162,11 +162,12 @@ uint32_t AddNetworkCompanies(uint32_t count) {
         auto company = std::make_unique<Player>(uint8_t(slot));
         // A loaded game's companies may wear any colour and sign: a new one
         // takes the first that none of them does, as a computer company's.
-        company->SetGraphicNumber(uint8_t(FirstUnused([](const Player& p) { return p.GetGraphicNumber(); })));
-        company->SetColourIndex(FirstUnused([](const Player& p) { return p.GetColourIndex(); }));
+        company->SetGraphicNumber(
+            uint8_t(FirstUnused(world, [](const Player& p) { return p.GetGraphicNumber(); })));
+        company->SetColourIndex(FirstUnused(world, [](const Player& p) { return p.GetColourIndex(); }));
         // The start money, not added to what a new company holds.
         GiveStartMoney(*company);
-        AddPlayer(std::move(company), false);
+        AddPlayer(world, std::move(company), false);
         human |= 1u << slot;
     }
     return human;
@@ -260,7 +261,7 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
                        const NetworkWaitStep& step) {
     WorldScope scope(game.GetWorld());
     const uint32_t wanted = std::max(start.players, start.companies);
-    const uint32_t human = AddNetworkCompanies(wanted);
+    const uint32_t human = AddNetworkCompanies(game.GetWorld(), wanted);
     EvenTheStart(game.GetWorld());
     if (!(human & 1u) || uint32_t(std::popcount(human)) < start.players) {
         error = "the game has a company for only " + std::to_string(std::popcount(human)) + " of " +
@@ -269,7 +270,7 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
     }
     // A player plays the company of its id: only the human companies'.
     carrier.Host()->SetPlayerSlots(human);
-    TakeCompany(0);
+    TakeCompany(game.GetWorld(), 0);
     std::vector<uint8_t> world;
     if (!MakeWorldBlock(game, world)) {
         error = "the world cannot be saved for the players";
@@ -298,7 +299,7 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
         error = "the world saved for the players does not load";
         return false;
     }
-    TakeCompany(0);
+    TakeCompany(game.GetWorld(), 0);
     return true;
 }
 
@@ -320,9 +321,9 @@ bool ColourOwnNetworkCompany(Game& game, int32_t colour, int32_t sign, int32_t v
         return false;
     }
     WorldScope scope(game.GetWorld());
-    return PostGameCommandOnceStarted(game.Session(),
-                                      SetCompanyColourCommand(LocalPlayerSlot(), uint8_t(colour),
-                                                              uint8_t(sign), uint8_t(vehicleColour + 1)));
+    return PostGameCommandOnceStarted(
+        game.Session(), SetCompanyColourCommand(LocalPlayerSlot(game.GetWorld()), uint8_t(colour),
+                                                uint8_t(sign), uint8_t(vehicleColour + 1)));
 }
 
 bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,
@@ -367,11 +368,12 @@ bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error, co
         error = "the host's world does not load";
         return false;
     }
-    if (!GetPlayer(carrier.LocalPlayerId()) || !GetPlayer(carrier.LocalPlayerId())->IsHumanPlayer()) {
+    const Player* own = GetPlayer(game.GetWorld(), carrier.LocalPlayerId());
+    if (!own || !own->IsHumanPlayer()) {
         error = "the host's world has no company for player " + std::to_string(carrier.LocalPlayerId());
         return false;
     }
-    TakeCompany(carrier.LocalPlayerId());
+    TakeCompany(game.GetWorld(), carrier.LocalPlayerId());
     if (!carrier.RequestPlayerFlag(kNetworkWorldHeldFlag, true))
         GameLog("network: the host was not told that this player holds the world");
     return true;
@@ -433,7 +435,7 @@ bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
     if (host->BlockBeingReceived(kWorldBlock))
         return false;
     WorldScope scope(game.GetWorld());
-    if (!GetPlayer(*waiting) || !GetPlayer(*waiting)->IsHumanPlayer()) {
+    if (const Player* joining = GetPlayer(game.GetWorld(), *waiting); !joining || !joining->IsHumanPlayer()) {
         GameLog("network: no company for player %u in the running game", unsigned(*waiting));
         host->Refuse(*waiting, NetRefusal::Full);
         return false;

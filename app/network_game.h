@@ -13,6 +13,7 @@
 #include <string>
 
 class Game;
+class World;
 class EnetCarrier;
 class NetCarrier;
 
@@ -59,7 +60,7 @@ EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::stri
 // Human companies in the empty slots from 0 upward, each with its own
 // colours and the start money, until count slots hold a human company (a
 // computer company keeps its slot); the mask of those slots.
-uint32_t AddNetworkCompanies(uint32_t count);
+uint32_t AddNetworkCompanies(World& world, uint32_t count);
 
 // The host, once its world stands: companies for its players, every human
 // company that has not played yet given the start money and the loaded

@@ -48,8 +48,8 @@ bool ReadViewScript(const std::string& path, std::vector<ViewInput>& out, std::s
 }
 
 // The minimap's small picture in the top right corner of the window.
-void DrawMiniMap(int32_t width) {
-    MiniMap& miniMap = MiniMapOf();
+void DrawMiniMap(World& world, int32_t width) {
+    MiniMap& miniMap = MiniMapOf(world);
     miniMap.Update();
     const TextureHandle texture = miniMap.Texture(true);
     const Surface* surface = texture ? Engine::TextureSurface(texture) : nullptr;
@@ -131,8 +131,8 @@ int RunWorldView(const CommandLine& line) {
     bool rightDown = false, rightReleased = false;
     uint8_t arrowsHeld = 0;
     ViewHooks viewHooks;
-    viewHooks.mapWidth = [] { return int32_t(GetWorldMap().GetWidth()); };
-    viewHooks.mapHeight = [] { return int32_t(GetWorldMap().GetHeight()); };
+    viewHooks.mapWidth = [world = &game.GetWorld()] { return int32_t(world->Map().GetWidth()); };
+    viewHooks.mapHeight = [world = &game.GetWorld()] { return int32_t(world->Map().GetHeight()); };
     viewHooks.requestFullRedraw = [] { RequestMovedViewRedraw(); };
     viewHooks.requestScroll = [](int32_t dx, int32_t dy) { RequestScroll(dx, dy); };
     viewHooks.mousePosition = [&](int32_t& x, int32_t& y) { x = mouse.x, y = mouse.y; };
@@ -146,12 +146,12 @@ int RunWorldView(const CommandLine& line) {
     Viewport::Select(0);
     if (!load.empty()) {
         // A loaded game shows the view it was saved with.
-        const InterfaceState& ui = InterfaceStateOf();
+        const InterfaceState& ui = InterfaceStateOf(game.GetWorld());
         Viewport::SetZoomLevel(ui.ViewZoomLevel());
         Viewport::SetOrigin({ui.ViewOriginX(), ui.ViewOriginY()});
     } else {
         Viewport::SetZoomLevel(1);
-        const WorldMap& map = GetWorldMap();
+        const WorldMap& map = game.GetWorld().Map();
         Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     }
     GraphicSets::ApplyZoom();
@@ -243,7 +243,7 @@ int RunWorldView(const CommandLine& line) {
         game.Step();
         Engine::BeginFrame();
         RenderMapFrame();
-        DrawMiniMap(mode.width);
+        DrawMiniMap(game.GetWorld(), mode.width);
         Engine::PresentFrame();
         if (!bounded)
             plat::Clock::Sleep(kWorldViewFrameMs / 2);

@@ -102,8 +102,9 @@ endfunction()
 
 # md_add_test_hosts(): what the test executables share, made once before
 # the first md_add_tests: their precompiled header
-# (cmake/precompiled_tests.h) and the tables' guard (tests/table_guard.cpp),
-# compiled once and linked into each executable that reaches the tables.
+# (cmake/precompiled_tests.h), the tables' guard (tests/table_guard.cpp)
+# and the world's (tests/world_guard.cpp), compiled once and linked into
+# each executable that reaches the tables or the world.
 function(md_add_test_hosts)
     md_add_pch_host(md_tests_pch "${PROJECT_SOURCE_DIR}/cmake/precompiled_tests.h")
     md_test_compile_settings(md_tests_pch)
@@ -111,9 +112,13 @@ function(md_add_test_hosts)
     target_link_libraries(md_table_guard PRIVATE mddata)
     md_test_compile_settings(md_table_guard)
     target_precompile_headers(md_table_guard REUSE_FROM md_tests_pch)
+    add_library(md_world_guard OBJECT "${PROJECT_SOURCE_DIR}/tests/world_guard.cpp")
+    target_link_libraries(md_world_guard PRIVATE mdworld)
+    md_test_compile_settings(md_world_guard)
+    target_precompile_headers(md_world_guard REUSE_FROM md_tests_pch)
 endfunction()
 
-# md_add_tests(<name> [NO_TABLES] DEPS <targets...> [ALONE <files...>] [OPTIMISED <files...>]
+# md_add_tests(<name> [NO_TABLES] [NO_WORLD] DEPS <targets...> [ALONE <files...>] [OPTIMISED <files...>]
 #              [SHUFFLED_REPEAT <n>])
 # One test executable for every .cpp of the current tests folder, run from
 # the project root so that tests can reach gamedata/ and their fixtures by
@@ -135,7 +140,7 @@ endfunction()
 # executables), each time in another order: a case that passes only after
 # or before another fails it.
 function(md_add_tests name)
-    cmake_parse_arguments(ARG "NO_TABLES" "SHUFFLED_REPEAT" "DEPS;ALONE;OPTIMISED" ${ARGN})
+    cmake_parse_arguments(ARG "NO_TABLES;NO_WORLD" "SHUFFLED_REPEAT" "DEPS;ALONE;OPTIMISED" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     if(NOT sources)
         return()
@@ -145,6 +150,11 @@ function(md_add_tests name)
     # them left them (tests/table_guard.cpp); NO_TABLES for those below them.
     if(NOT ARG_NO_TABLES)
         target_link_libraries(${name} PRIVATE md_table_guard)
+    endif()
+    # Each test runs on a fresh world bound to its thread
+    # (tests/world_guard.cpp); NO_WORLD for the folders below the world.
+    if(NOT ARG_NO_TABLES AND NOT ARG_NO_WORLD)
+        target_link_libraries(${name} PRIVATE md_world_guard)
     endif()
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(file ${ARG_ALONE})

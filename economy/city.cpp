@@ -1020,13 +1020,21 @@ int32_t AddCity(std::unique_ptr<City> city, int32_t index) {
 }
 
 City* GetCity(int32_t index) {
+    return GetCity(CurrentWorld(), index);
+}
+
+City* GetCity(World& world, int32_t index) {
     if (index < 1 || index > kMaxCities)
         return nullptr;
-    return Table().slots[size_t(index)].get();
+    return world.Attached<CityTable>().slots[size_t(index)].get();
 }
 
 int32_t GetCityCount() {
     return Table().count;
+}
+
+int32_t GetCityCount(World& world) {
+    return world.Attached<CityTable>().count;
 }
 
 void ClearCityTable() {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 class MapObject;
 
 inline constexpr int32_t kMaxCities = 100;
@@ -224,8 +226,10 @@ City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t st
 int32_t AddCity(std::unique_ptr<City> city, int32_t index);
 // The town of index 1..100, or null.
 City* GetCity(int32_t index);
+City* GetCity(World& world, int32_t index);
 // The highest index filled since the table was last cleared.
 int32_t GetCityCount();
+int32_t GetCityCount(World& world);
 // Empties all 100 slots and the counters, deleting the towns (their houses
 // and roads stay on the map).
 void ClearCityTable();

@@ -151,7 +151,7 @@ void InstallTownsAndIndustry(Game& game) {
                            [](int32_t) { return std::make_unique<Factory>(); });
 
     WorldServices& world = Services();
-    world.cityCount = GetCityCount;
+    world.cityCount = [] { return GetCityCount(); };
     world.cityCentre = [](int32_t index, int32_t& x, int32_t& y) {
         const City* city = GetCity(index);
         if (!city)

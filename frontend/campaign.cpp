@@ -169,8 +169,8 @@ std::string FindMissionFile(const std::string& folder, int32_t mission, const st
     return {};
 }
 
-bool LoadMissionDatabase() {
-    const int32_t mission = CurrentMissionNumber();
+bool LoadMissionDatabase(World& world) {
+    const int32_t mission = MissionNumberOf(world);
     const std::string file =
         mission == kNoMission
             ? std::string()
@@ -179,8 +179,8 @@ bool LoadMissionDatabase() {
     // a game without one plays in the region its saved set-up names.
     if (const int32_t region = MissionRegion(mission);
         (region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia) &&
-        uint32_t(region) != GetUiState().Region) {
-        UiState rules = GetUiState();
+        uint32_t(region) != RulesOf(world).Region) {
+        UiState rules = RulesOf(world);
         rules.Region = uint32_t(region);
         SetUpGameRules(rules, kRuleRegion);
     }
@@ -222,7 +222,7 @@ bool StartCampaignMission(int32_t mission) {
     SetProgressText(std::string());
     CloseProgressScreen();
     ShowControlBarAndPanel();
-    if (!LoadMissionDatabase()) {
+    if (!LoadMissionDatabase(game->GetWorld())) {
         // The mission's rules are missing: it does not start (the loaded
         // world stays behind the front end), and the player is told so.
         RefuseStart(GetLoadSaveDlgText(3) + " " + name + ".");
@@ -235,7 +235,7 @@ bool StartCampaignMission(int32_t mission) {
     RequestFullRedraw();
     // The mission's difficulty is chosen anew (its briefing asks for it),
     // and re-buying starts off.
-    UiState rules = GetUiState();
+    UiState rules = RulesOf(game->GetWorld());
     rules.MissionDifficulty = InterfaceState::kNoSetupValue;
     rules.ReBuy = 0;
     SetUpGameRules(rules, kRuleMissionDifficulty | kRuleReBuy);
@@ -248,16 +248,17 @@ void BeginCampaignMission() {
     if (stack.Empty())
         stack.PushScreen(std::make_unique<IdleScreen>());
     if (CurrentMissionNumber() == kNoMission ||
-        GetUiState().MissionDifficulty != InterfaceState::kNoSetupValue)
+        RulesOf(InGameWorld()).MissionDifficulty != InterfaceState::kNoSetupValue)
         return;
     FromNewsList = 0;
     PushInGameWindow("UIF_MissionBriefing");
     ClearCityServiceFlags();
     ApplyPlayerSettings();
-    InterfaceState& ui = InterfaceStateOf();
+    World& world = InGameWorld();
+    InterfaceState& ui = InterfaceStateOf(world);
     if (Game* game = InGameGame())
         InterfaceState::SetU32(ui.setup, 4, game->Clock().GetCurrentYear());
-    InitUiStateDefaults();
+    InitUiStateDefaults(world);
     ControlBar::Refresh(kRefreshAll);
 }
 
@@ -272,7 +273,7 @@ void InstallCampaign(HandlerRegistry& registry) {
     MissionDialogHooks& hooks = GetMissionDialogHooks();
     hooks.startMission = StartCampaignMission;
     ProgramShellHooks().gameLoaded = [](Game& game) {
-        LoadMissionDatabase();
-        QueueDecidedMissionResult(game.Goals());
+        LoadMissionDatabase(game.GetWorld());
+        QueueDecidedMissionResult(game.GetWorld(), game.Goals());
     };
 }

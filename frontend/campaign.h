@@ -15,6 +15,7 @@
 class FE_SelectCountryCampainTable;
 class HandlerRegistry;
 class UifControl;
+class World;
 
 // The region chosen on the region screen: 1 Europe, 2 the USA (at start),
 // 4 Australia.
@@ -58,11 +59,11 @@ std::string FindMissionFile(const std::string& folder, int32_t mission, const st
 // briefing; false, the player left on the screen they came from with a
 // message, when the mission cannot be started.
 bool StartCampaignMission(int32_t mission);
-// The database of the running game: for a mission its own file read over
-// the game's database, otherwise the game's database as shipped (a
+// The database of the game of the world: for a mission its own file read
+// over the game's database, otherwise the game's database as shipped (a
 // mission's rules never reach a later game). A mission's game also plays
 // in the mission's region. True when a mission's file was read.
-bool LoadMissionDatabase();
+bool LoadMissionDatabase(World& world);
 // After a mission's saved game is in place: the briefing, unless the
 // mission's difficulty was chosen already (a saved mission game goes on).
 void BeginCampaignMission();

@@ -75,7 +75,7 @@ void SetSpeed(float speed) {
 // The new game opens on a town (the one nearest the map's middle), not on
 // whatever the middle holds: on a map of much water, the sea.
 void CentreView() {
-    const TilePoint at = StartViewTile(GetWorldMap());
+    const TilePoint at = StartViewTile(InGameWorld().Map());
     Viewport::CenterOn(at.x, at.y);
     RequestFullRedraw();
 }
@@ -126,8 +126,9 @@ std::vector<std::string> ListEndlessMaps(const std::string& installFolder, int32
 }
 
 GameSettingsBlock GetGameSettingsBlock() {
-    const InterfaceState& ui = InterfaceStateOf();
-    const UiState& rules = GetUiState();
+    World& world = InGameWorld();
+    const InterfaceState& ui = InterfaceStateOf(world);
+    const UiState& rules = RulesOf(world);
     GameSettingsBlock block;
     block.difficulty = rules.Difficulty;
     block.startYear = InterfaceState::U32(ui.setup, kStartYearOffset);
@@ -140,8 +141,9 @@ GameSettingsBlock GetGameSettingsBlock() {
 }
 
 void SetGameSettingsBlock(const GameSettingsBlock& block) {
-    InterfaceState::SetU32(InterfaceStateOf().setup, kStartYearOffset, block.startYear);
-    UiState rules = GetUiState();
+    World& world = InGameWorld();
+    InterfaceState::SetU32(InterfaceStateOf(world).setup, kStartYearOffset, block.startYear);
+    UiState rules = RulesOf(world);
     rules.Difficulty = block.difficulty;
     rules.UnlimitedMoney = block.cheat != 0 ? 1 : 0;
     rules.DifficultySwitch = block.signal != 0 ? 1 : 0;
@@ -165,7 +167,7 @@ bool SetUpGameRules(const UiState& rules, uint32_t changed) {
 
 void ApplyPlayerSettings() {
     Game* game = InGameGame();
-    if (!game || !GetCurrentPlayer())
+    if (!game || !GetCurrentPlayer(game->GetWorld()))
         return;
     // Names the player never gave are those the Player screen shows. The
     // company's look and names are the world's: their commands change them
@@ -183,9 +185,10 @@ void ApplyPlayerSettings() {
 void BeginEndlessSetup() {
     ScreenStack::InGame().PushScreen(std::make_unique<FE_EndlessYear>());
     ApplyPlayerSettings();
-    InitUiStateDefaults();
+    World& world = InGameWorld();
+    InitUiStateDefaults(world);
     // An endless game, without re-buying whatever the game before had.
-    UiState rules = GetUiState();
+    UiState rules = RulesOf(world);
     rules.CurrentMission = InterfaceState::kNoSetupValue;
     rules.ReBuy = 0;
     SetUpGameRules(rules, kRuleMission | kRuleReBuy);
@@ -396,7 +399,7 @@ void FE_EndlessDifficulty::Okay(UifControl*) {
     // The money is set while it is not standing still.
     SetGameSettingsBlock(block);
     if (d < 3)
-        if (Player* player = GetCurrentPlayer())
+        if (Player* player = GetCurrentPlayer(InGameWorld()))
             player->Pay(
                 SaturatingAdd(EndlessStartMoney(block.difficulty), SaturatingNegate(player->GetMoney())), -1,
                 0);
@@ -448,9 +451,10 @@ void FE_EndlessOpponent::Okay(UifControl*) {
     if (stack.Top() && stack.Top()->name == kOpponent)
         stack.CloseTopScreen();
     WorldInputEnabled = 1;
+    World& world = InGameWorld();
     for (int32_t i = 0; i < EndlessOpponentCount; ++i)
-        CreateAIPlayer(i, std::numeric_limits<uint32_t>::max());
-    InitUiStateDefaults();
+        CreateAIPlayer(world, i, std::numeric_limits<uint32_t>::max());
+    InitUiStateDefaults(world);
     SetSpeed(1.0f);
     ControlBar::Refresh(kRefreshSpeed);
 }

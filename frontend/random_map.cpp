@@ -128,7 +128,7 @@ void FinishGeneratedMap() {
     SetGameSettingsBlock(block);
     if (Game* game = InGameGame())
         game->Clock().SetSpeed(0.0f);
-    InitUiStateDefaults();
+    InitUiStateDefaults(InGameWorld());
     block = GetGameSettingsBlock();
     block.mission = -1;
     SetGameSettingsBlock(block);
@@ -326,7 +326,7 @@ void FE_MapGenerator::Okay(UifControl*) {
     HideFrontEndDialog();
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
-    const TilePoint at = StartViewTile(GetWorldMap());
+    const TilePoint at = StartViewTile(InGameWorld().Map());
     Viewport::CenterOn(at.x, at.y);
     RequestFullRedraw();
     FinishGeneratedMap();

@@ -74,18 +74,28 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
 
 } // namespace
 
-GameCommand::GameCommand() : player_(CurrentWorld().localPlayerSlot) {}
+// A command made where no game runs (a script being read, a name looked up)
+// is the neutral player's until its issuer is set.
+GameCommand::GameCommand() : player_(BoundWorld() ? BoundWorld()->localPlayerSlot : kNeutralPlayerSlot) {}
 
 CommandOutcome GameCommand::RefuseUnavailable(const char* what) const {
     return CommandOutcome::Refused("%s cannot be changed yet", what);
 }
 
 void SetLocalPlayerSlot(uint8_t slot) {
-    CurrentWorld().localPlayerSlot = slot < kCompanySlotCount ? slot : kNeutralPlayerSlot;
+    SetLocalPlayerSlot(CurrentWorld(), slot);
+}
+
+void SetLocalPlayerSlot(World& world, uint8_t slot) {
+    world.localPlayerSlot = slot < kCompanySlotCount ? slot : kNeutralPlayerSlot;
 }
 
 uint8_t LocalPlayerSlot() {
     return CurrentWorld().localPlayerSlot;
+}
+
+uint8_t LocalPlayerSlot(const World& world) {
+    return world.localPlayerSlot;
 }
 
 std::unique_ptr<GameCommand> CreateGameCommand(uint16_t typeId) {

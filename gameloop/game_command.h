@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+class World;
+
 class Game;
 
 // A game message: u32 kind (0 for commands), u8 player, u8 spare, u16 type
@@ -63,7 +65,9 @@ private:
 // commands carry; the neutral slot when there is none. Each world keeps its
 // own, so that two games in one process play different companies.
 void SetLocalPlayerSlot(uint8_t slot);
+void SetLocalPlayerSlot(World& world, uint8_t slot);
 uint8_t LocalPlayerSlot();
+uint8_t LocalPlayerSlot(const World& world);
 
 // A command whose payload has a fixed size, transferred by the derived
 // class's Fields (PayloadIo&).

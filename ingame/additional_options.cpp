@@ -1,4 +1,5 @@
 #include "ingame/additional_options.h"
+#include "ingame/in_game_windows.h"
 
 #include "app/message_box.h"
 #include "app/save_files.h"
@@ -38,7 +39,7 @@ Button* MenuButton(Dialog* dialog, int32_t n) {
 }
 
 bool MissionGame() {
-    if (GetUiState().CurrentMission != 0xFFFFFFFFu)
+    if (RulesOf(InGameWorld()).CurrentMission != 0xFFFFFFFFu)
         return true;
     Game* game = InGameGame();
     return game && InterfaceState::U32(InterfaceStateOf(game->GetWorld()).setup, 12) != 0xFFFFFFFFu;

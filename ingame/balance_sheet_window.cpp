@@ -1,4 +1,5 @@
 #include "ingame/balance_sheet_window.h"
+#include "ingame/in_game_windows.h"
 
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
@@ -99,8 +100,8 @@ void UIF_Bilanz::Init(UifControl*) {
         return;
     PlaceInGameWindow(kBalanceSheetWindowLayout);
     tabs.fill(-1);
-    const Player* local = GetCurrentPlayer();
-    const uint32_t localSlot = local ? GetPlayerIndex(local) : 0;
+    const Player* local = GetCurrentPlayer(InGameWorld());
+    const uint32_t localSlot = local ? GetPlayerIndex(InGameWorld(), local) : 0;
     tabs[0] = 0;
     // The local company's tab first, then the others in turn after it, as
     // the company information's buttons.
@@ -117,7 +118,7 @@ void UIF_Bilanz::Init(UifControl*) {
         }
         button->SetText(std::to_string(t + 1));
         // The company's logo, where the game data has one.
-        if (const Player* player = GetPlayer(uint32_t(slot));
+        if (const Player* player = GetPlayer(InGameWorld(), uint32_t(slot));
             player && GraphicSets::HasFrameFile(kLogoKind, player->GetGraphicNumber(), kLogoFrame))
             button->SetIcon(GraphicSets::GetFilePattern(kLogoKind, player->GetGraphicNumber(), kLogoFrame, 0),
                             1);
@@ -145,7 +146,7 @@ void UIF_Bilanz::Rebuild() {
     if (!dialog || tabs[0] < 0)
         return;
     const int32_t slot = tabs[size_t(tabs[0] + 1)];
-    const Player* player = slot >= 0 ? GetPlayer(uint32_t(slot)) : nullptr;
+    const Player* player = slot >= 0 ? GetPlayer(InGameWorld(), uint32_t(slot)) : nullptr;
     Game* game = InGameGame();
     if (!player || !game)
         return;

@@ -89,7 +89,8 @@ std::vector<BuildingListEntry> CollectBuildingList() {
     std::vector<BuildingListEntry> out;
     std::vector<MapObject*> objects;
     if (shownListKind == 0 || shownListKind == 1) {
-        GetMapObjects(objects, kSelectCategory | kSelectSubtype, kCategoryBuilding, kFactorySubtype, 0);
+        GetMapObjects(InGameWorld(), objects, kSelectCategory | kSelectSubtype, kCategoryBuilding,
+                      kFactorySubtype, 0);
         for (MapObject* object : objects) {
             const auto* factory = dynamic_cast<const Factory*>(object);
             if (!factory)
@@ -103,11 +104,11 @@ std::vector<BuildingListEntry> CollectBuildingList() {
                 out.push_back({factory->GetId(), TypedName(*factory)});
         }
     } else if (shownListKind >= 2 && shownListKind <= 7) {
-        const Player* local = GetCurrentPlayer();
+        const Player* local = GetCurrentPlayer(InGameWorld());
         if (!local)
             return out;
-        GetMapObjects(objects, kSelectCategory | kSelectSubtype | kSelectOwner, kCategoryBuilding,
-                      kStationSubtype, int32_t(GetPlayerIndex(local)));
+        GetMapObjects(InGameWorld(), objects, kSelectCategory | kSelectSubtype | kSelectOwner,
+                      kCategoryBuilding, kStationSubtype, int32_t(GetPlayerIndex(InGameWorld(), local)));
         for (MapObject* object : objects) {
             const auto* station = dynamic_cast<const Station*>(object);
             const StationRow* row = station ? StationTable::Find(station->GetTypeIndex()) : nullptr;
@@ -155,7 +156,7 @@ void UIF_BuildingList::GoTo(UifControl*) {
     if (!item || item->id < 0 || size_t(item->id) >= shownEntries.size())
         return;
     // The building may have gone since the list was made.
-    const MapObject* object = MapObjectFromId(shownEntries[size_t(item->id)].object);
+    const MapObject* object = MapObjectFromId(InGameWorld(), shownEntries[size_t(item->id)].object);
     if (!object || object->GetCategory() != kCategoryBuilding)
         return;
     Viewport::CenterOn(object->GetX(), object->GetY());

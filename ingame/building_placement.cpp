@@ -28,15 +28,15 @@ constexpr int32_t kBlendPlain = 1;
 constexpr int32_t kBuildingPriceText = 3450;
 
 int32_t LocalPlayer() {
-    const Player* player = GetCurrentPlayer();
-    return player ? int32_t(GetPlayerIndex(player)) : -1;
+    const Player* player = GetCurrentPlayer(InGameWorld());
+    return player ? int32_t(GetPlayerIndex(InGameWorld(), player)) : -1;
 }
 
 // The footprint is the one the build command places.
 bool Fits(int32_t x, int32_t y, uint32_t width, uint32_t height, int32_t player) {
-    if (x < 0 || y < 0 || player < 0 || !GetPlayer(uint32_t(player)))
+    if (x < 0 || y < 0 || player < 0 || !GetPlayer(InGameWorld(), uint32_t(player)))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = InGameWorld().Map();
     return map.InMap(uint32_t(x), uint32_t(y)) &&
            map.IsAreaBuildable(uint32_t(x), uint32_t(y), width, height, 0);
 }
@@ -52,7 +52,7 @@ bool PostFor(GameCommand&& command, int32_t player) {
 // Whether the local company can pay the price: the build command of one
 // that cannot is refused, so the tool places nothing then.
 bool Affordable(int32_t player, int64_t price) {
-    const Player* company = player >= 0 ? GetPlayer(uint32_t(player)) : nullptr;
+    const Player* company = player >= 0 ? GetPlayer(InGameWorld(), uint32_t(player)) : nullptr;
     return company && company->CanAfford(price);
 }
 
@@ -96,7 +96,7 @@ bool CanPlaceStorageHall(int32_t x, int32_t y, int32_t player) {
 bool CanPlaceHeadquarter(int32_t x, int32_t y, int32_t player) {
     uint32_t width = 1, height = 1;
     BuildHeadquarterCommand::Footprint(width, height);
-    return Fits(x, y, width, height, player) && !GetPlayerHeadquarter(uint32_t(player));
+    return Fits(x, y, width, height, player) && !GetPlayerHeadquarter(InGameWorld(), uint32_t(player));
 }
 
 int32_t PlaceStorageHallAt(int32_t x, int32_t y) {

@@ -1,4 +1,5 @@
 #include "ingame/buy_vehicle_window.h"
+#include "ingame/in_game_windows.h"
 
 #include "ingame/vehicle_tree_rows.h"
 
@@ -72,7 +73,7 @@ T* Control(int32_t n) {
 }
 
 uint32_t LocalIndex() {
-    return GetPlayerIndex(GetCurrentPlayer());
+    return GetPlayerIndex(InGameWorld(), GetCurrentPlayer(InGameWorld()));
 }
 
 // A pool vehicle by id; null for none (0 or -1) or when it is gone.
@@ -160,8 +161,8 @@ TreeListItem* Leaf(TreeListItem* item) {
 std::vector<uint32_t> CollectPool() {
     const BuyState& buy = Buy();
     std::vector<MapObject*> objects;
-    GetMapObjects(objects, kSelectCategory | kSelectSubtype | kSelectOwner, kCategoryMoving, kVehicleSubtype,
-                  int32_t(LocalIndex()));
+    GetMapObjects(InGameWorld(), objects, kSelectCategory | kSelectSubtype | kSelectOwner, kCategoryMoving,
+                  kVehicleSubtype, int32_t(LocalIndex()));
     std::vector<std::pair<PoolKey, uint32_t>> keyed;
     for (MapObject* object : objects) {
         auto* vehicle = dynamic_cast<Vehicle*>(object);
@@ -285,7 +286,7 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
         return;
     const ProductSet products = GetTransportableProducts(type, variant);
     for (int32_t p : GetProductList())
-        if (p >= 0 && p < int32_t(kProductSetBits) && TestProductFlag(uint32_t(p)) &&
+        if (p >= 0 && p < int32_t(kProductSetBits) && TestProductFlag(InGameWorld(), uint32_t(p)) &&
             products.test(size_t(p)))
             AddProductRow(p);
 }
@@ -294,7 +295,7 @@ void UIF_BuyVehicle::UpdateBuyButton() {
     const BuyState& buy = Buy();
     bool affordable = false;
     if (buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size())) {
-        const Player* player = GetCurrentPlayer();
+        const Player* player = GetCurrentPlayer(InGameWorld());
         affordable = player && player->CanAfford(int64_t(GetVehiclePrice(
                                    buy.offered[size_t(buy.selectedOffered)].type, LocalIndex())));
     }

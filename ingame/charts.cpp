@@ -1,4 +1,5 @@
 #include "ingame/charts.h"
+#include "ingame/in_game_windows.h"
 
 #include "data/amounts.h"
 #include "data/generated/interface_tables.h"
@@ -107,15 +108,15 @@ void UIF_Charts::Init(UifControl*) {
 void UIF_Charts::DrawChart(int32_t layer) {
     Dialog* dialog = DialogManager::Program().FindDialog(kChartsLayout);
     auto* plot = dialog ? dialog->GetControlAs<User>(kPlot) : nullptr;
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(InGameWorld());
     if (!plot || !clock)
         return;
     plot->Show();
     const UiRect r = plot->GetLayoutRecord().Rect;
-    const Player* player = GetCurrentPlayer();
+    const Player* player = GetCurrentPlayer(InGameWorld());
     const ChartPicture picture =
-        ComputeChart(InterfaceStateOf().SetupYear(), clock->GetCurrentYear(), r.left, r.top, r.right,
-                     r.bottom, StatisticsValue, player ? player->GetStatistics() : nullptr);
+        ComputeChart(InterfaceStateOf(InGameWorld()).SetupYear(), clock->GetCurrentYear(), r.left, r.top,
+                     r.right, r.bottom, StatisticsValue, player ? player->GetStatistics() : nullptr);
     for (const ChartPicture::Line& line : picture.lines)
         Engine::QueueLine(layer, line.colour, line.x1, line.y1, line.x2, line.y2, 1);
     SetChartText(dialog, kTop, FormatNumber(picture.maximum));

@@ -1,4 +1,5 @@
 #include "ingame/construction_dialogs.h"
+#include "ingame/in_game_windows.h"
 
 #include "app/shell_hooks.h"
 #include "app/text_format.h"
@@ -144,7 +145,7 @@ int32_t ValueOf(const ConstructionDialogKind& kind, int32_t page, int32_t tool) 
 }
 
 uint32_t CurrentYear() {
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(InGameWorld());
     return clock ? clock->GetCurrentYear() : 0;
 }
 
@@ -181,7 +182,7 @@ void NameTrackTool(int32_t v, bool& offered, std::string& caption) {
         offered = offered && IsRouteTypeAvailable(group, 1, CurrentYear());
     } else if (v >= 3000 && v < 4000) {
         // Signals belong to the games played with them.
-        offered = offered && GetUiState().DifficultySwitch != 0;
+        offered = offered && RulesOf(InGameWorld()).DifficultySwitch != 0;
         UIF_ConstructTrainsTable::GetUIText(v >= 3500 ? kTextPathSignal : kTextSignal, &name);
     } else if (v >= 2000 && v < 3000) {
         WaterTowerTable::GetName(0, &name);
@@ -276,7 +277,7 @@ void ReadSelection(const ConstructionDialogKind& kind) {
 }
 
 bool CanPay(uint64_t amount) {
-    const Player* player = GetCurrentPlayer();
+    const Player* player = GetCurrentPlayer(InGameWorld());
     return player && player->CanAfford(int64_t(amount));
 }
 
@@ -417,7 +418,7 @@ MapToolInput FrameInput() {
     input.overDialog = manager.IsMouseOverDialog();
     input.shift = (mouse.KeyFlags() & MouseInput::kShiftFlag) != 0;
     const MapCell cell = Viewport::GetCursorCell();
-    if (cell.x >= 0 && cell.y >= 0 && GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y))) {
+    if (cell.x >= 0 && cell.y >= 0 && InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y))) {
         input.cellX = cell.x;
         input.cellY = cell.y;
     }

@@ -46,8 +46,8 @@ constexpr int32_t kBlockedTurnText = 3453;
 constexpr int32_t kFirstObstacleText = 3454;
 
 int32_t CurrentPlayerIndex() {
-    const Player* player = GetCurrentPlayer();
-    return player ? int32_t(GetPlayerIndex(player)) : -1;
+    const Player* player = GetCurrentPlayer(InGameWorld());
+    return player ? int32_t(GetPlayerIndex(InGameWorld(), player)) : -1;
 }
 
 int32_t ModeOf(uint32_t row) {
@@ -126,9 +126,9 @@ int32_t& SelectedConstructionValue(std::string_view dialog) {
 
 bool PreviewStationAt(int32_t x, int32_t y) {
     // The marks of the last spot go, whether or not this one takes a station.
-    ClearAllBuildingHighlights();
+    ClearAllBuildingHighlights(InGameWorld());
     Pending().wanted = false;
-    StationTool& tool = GetStationTool();
+    StationTool& tool = GetStationTool(InGameWorld());
     const int32_t player = CurrentPlayerIndex();
     const bool placeable = TestAt(tool, x, y, player);
     tool.placeable = placeable ? 1 : 0;
@@ -184,13 +184,13 @@ void ApplyStationToolMarks() {
 
 void EndStationToolMarks() {
     Pending().wanted = false;
-    ClearAllBuildingHighlights();
+    ClearAllBuildingHighlights(InGameWorld());
 }
 
 bool BuildStationAt(int32_t x, int32_t y) {
     SetConstructionCostPreview(0);
     Game* game = InGameGame();
-    StationTool& tool = GetStationTool();
+    StationTool& tool = GetStationTool(InGameWorld());
     const int32_t player = CurrentPlayerIndex();
     if (!game || player < 0 || !TestAt(tool, x, y, player))
         return false;
@@ -241,7 +241,7 @@ void RotateStationTool(int32_t key) {
     // The track dialog's special track pieces turn as its stations do.
     const bool piece = top->name == "UIF_ConstructTrains" && SpecialTrackRowOf(value) >= 0;
     if (station || piece) {
-        StationTool& tool = GetStationTool();
+        StationTool& tool = GetStationTool(InGameWorld());
         tool.rotation = uint8_t((tool.rotation + 1) % 4);
     }
 }
@@ -261,7 +261,7 @@ bool IsStationValue(int32_t value) {
 // The piece a track-dialog value places at the cell, as an undo record;
 // false for no tool.
 bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& record) {
-    if (x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !InGameWorld().Map().InMap(uint32_t(x), uint32_t(y)))
         return false;
     record.Reset();
     record.x = uint32_t(x);
@@ -280,7 +280,8 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
         // Turned as far as the piece has rotations of its own (a crossing
         // turned twice is the same crossing).
         const SpecialTracksRow* row = SpecialTracksTable::Find(value % 1000);
-        record.byteA = uint8_t(GetStationTool().rotation % std::clamp(row ? row->NrOfRotations : 4, 1, 4));
+        record.byteA =
+            uint8_t(GetStationTool(InGameWorld()).rotation % std::clamp(row ? row->NrOfRotations : 4, 1, 4));
         record.byteB = uint8_t(group);
         record.type = uint16_t(value % 1000);
         record.stepCost = uint64_t(std::max(GetSpecialTrackConstructionCost(record.type, record.byteB), 0));
@@ -340,7 +341,7 @@ void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
         // The signal stands on straight track only: there its picture, and
         // the cell's marker everywhere.
         QueueCellMarker(x, y, colour);
-        const WorldMap& map = GetWorldMap();
+        const WorldMap& map = InGameWorld().Map();
         const uint32_t pattern =
             map.InMap(record.x, record.y) ? map.GetTrackDirections(record.x, record.y) : 0;
         const int32_t kind = int32_t(record.signalData);
@@ -358,7 +359,7 @@ void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
 
 void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
     if (IsStationValue(value)) {
-        GetStationTool().row = uint32_t(value - 1000);
+        GetStationTool(InGameWorld()).row = uint32_t(value - 1000);
         PreviewStationAt(x, y);
         return;
     }
@@ -372,7 +373,7 @@ void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y
 
 bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
     if (IsStationValue(value)) {
-        GetStationTool().row = uint32_t(value - 1000);
+        GetStationTool(InGameWorld()).row = uint32_t(value - 1000);
         return BuildStationAt(x, y);
     }
     Game* game = InGameGame();
@@ -428,7 +429,7 @@ void InstallConstructionTools() {
         if (const Screen* top = ScreenStack::InGame().Top())
             SelectedConstructionValue(top->name) = value;
         if (IsStationValue(value))
-            GetStationTool().row = uint32_t(value - 1000);
+            GetStationTool(InGameWorld()).row = uint32_t(value - 1000);
     };
     hooks.step = [](int32_t value, const MapToolInput& input) {
         const Screen* top = ScreenStack::InGame().Top();

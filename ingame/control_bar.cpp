@@ -165,7 +165,7 @@ void ControlBar::Refresh(uint8_t mask) {
         for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
             SetChecked(dialog, n, n == chosen);
     }
-    const MapViewState& view = MapViewOf();
+    const MapViewState& view = MapViewOf(InGameWorld());
     const DisplayToggles& toggles = GetDisplayToggles();
     if (mask & kRefreshTrees)
         SetChecked(dialog, kBarTrees, view.showTrees != 0);
@@ -244,14 +244,14 @@ void ControlBar::ZoomOut(UifControl*) {
 }
 
 void ControlBar::ToggleTrees(UifControl*) {
-    MapViewState& view = MapViewOf();
+    MapViewState& view = MapViewOf(InGameWorld());
     Toggle(view.showTrees);
     view.RequestObjectRedraw();
     Refresh(kRefreshTrees);
 }
 
 void ControlBar::ToggleBuildings(UifControl*) {
-    MapViewState& view = MapViewOf();
+    MapViewState& view = MapViewOf(InGameWorld());
     Toggle(view.showBuildings);
     view.RequestObjectRedraw();
     Refresh(kRefreshBuildings);
@@ -274,7 +274,7 @@ void ControlBar::TogglePlayerIcons(UifControl*) {
 
 void ControlBar::TogglePlayerColor(UifControl*) {
     DisplayToggles& toggles = GetDisplayToggles();
-    MapViewState& view = MapViewOf();
+    MapViewState& view = MapViewOf(InGameWorld());
     toggles.showPlayerColour = view.colourShown[0] != 0 ? 0 : 1;
     for (uint32_t p = 0; p < kPlayerColourCount; ++p)
         view.SetPlayerColourShown(p, toggles.showPlayerColour != 0);
@@ -309,12 +309,12 @@ void ControlBar::Update(UifControl*) {
     if (!dialog)
         return;
     SetBarText(dialog, kBarStatus, statusText);
-    if (GameClock* clock = GetGameClock()) {
+    if (GameClock* clock = GetGameClock(InGameWorld())) {
         const GameDate date = clock->GetDate();
         const uint64_t args[] = {date.day, uint64_t(date.month) + 1, date.year};
         SetBarText(dialog, kBarDate, FillNumberPattern(Text(0), args));
     }
-    const Player* player = GetCurrentPlayer();
+    const Player* player = GetCurrentPlayer(InGameWorld());
     SetBarText(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
     // The company's emblem in its colour.
     static CompanyEmblemView emblem;

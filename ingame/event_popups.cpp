@@ -61,13 +61,13 @@ std::string VehicleTypeName(int32_t row) {
 
 // Objects by their id, checked: a news item may name one that is gone.
 MapObject* ObjectOfId(int32_t id) {
-    return id > 0 ? MapObjectFromId(uint32_t(id)) : nullptr;
+    return id > 0 ? MapObjectFromId(InGameWorld(), uint32_t(id)) : nullptr;
 }
 
 std::string FactoryName(const Factory& factory) {
     const FactoryRow* type = FactoryTable::Find(factory.GetTypeIndex());
     if (type && type->FactoryTyp == kTownFactoryKind) {
-        const City* town = GetCity(factory.GetTownIndex());
+        const City* town = GetCity(InGameWorld(), factory.GetTownIndex());
         return town ? town->GetName() : std::string();
     }
     return FactoryTypeName(factory.GetTypeIndex()) + " " + factory.GetName();
@@ -118,7 +118,7 @@ void FillWindow(const char* layout, const EventPopupTexts& texts) {
 
 void Close(const char* layout, bool centre) {
     const NewsItem item = ShownNewsItem();
-    if (centre && item.x >= 0 && item.y >= 0 && GetWorldMap().InMap(uint32_t(item.x), uint32_t(item.y)))
+    if (centre && item.x >= 0 && item.y >= 0 && InGameWorld().Map().InMap(uint32_t(item.x), uint32_t(item.y)))
         Viewport::CenterOn(item.x, item.y);
     UIF_Panel::ReleaseActiveButton();
     DialogManager::Program().CloseDialog(layout);
@@ -204,7 +204,7 @@ EventPopupTexts FactoryEventTexts(const NewsItem& item) {
         if (item.value2 > 0)
             PickAIName(uint32_t(item.value2 - 1), manager, company);
         else if (item.subject >= 0 && item.subject < 4)
-            if (const Player* player = GetPlayer(uint32_t(item.subject)))
+            if (const Player* player = GetPlayer(InGameWorld(), uint32_t(item.subject)))
                 company = player->GetCompanyName();
         if (!company.empty())
             t.text = FormatDatabaseText(PopupRow(true, 5, false), {company});
@@ -264,7 +264,7 @@ int32_t NewVehiclePictureFrame(int32_t type) {
 std::string NewVehiclePicture(int32_t type) {
     if (!VehicleTable::Find(type))
         return {};
-    const Player* player = GetCurrentPlayer();
+    const Player* player = GetCurrentPlayer(InGameWorld());
     GraphicSets::SelectColour(VehicleColourOf(player));
     return GraphicSets::GetFilePattern(kVehicleSetKind, type, NewVehiclePictureFrame(type), 0);
 }

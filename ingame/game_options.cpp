@@ -131,7 +131,7 @@ void UIF_Options::Okay(UifControl*) {
             game->Post(SetVehicleReBuyCommand(s.reBuy));
     }
     if (s.seasons != optionsCopy[2])
-        MapViewOf().RequestFullRedraw();
+        MapViewOf(InGameWorld()).RequestFullRedraw();
     s.seasons = optionsCopy[2];
     // The map view draws the seasons by the game's setting, which its saves
     // keep.
@@ -153,8 +153,8 @@ void UIF_Minimap::Init(UifControl*) {
     if (!dialog)
         return;
     PlaceInGameWindow(kMinimap);
-    const InterfaceState& ui = InterfaceStateOf();
-    minimapCopy.small = MiniMapOf().smallSize;
+    const InterfaceState& ui = InterfaceStateOf(InGameWorld());
+    minimapCopy.small = MiniMapOf(InGameWorld()).smallSize;
     for (uint32_t p = 0; p < 4; ++p)
         minimapCopy.filters[p] = ui.OwnerFlag(p) ? 1u : 0u;
     if (Button* radio = dialog->GetControlAs<Button>(minimapCopy.small == 1 ? 1 : 2)) {
@@ -164,7 +164,7 @@ void UIF_Minimap::Init(UifControl*) {
     for (uint32_t p = 0; p < 4; ++p)
         SetOptionChecked(dialog, int32_t(3 + p), minimapCopy.filters[p] == 1);
     for (uint32_t p = 1; p < 4; ++p) {
-        if (GetPlayer(p))
+        if (GetPlayer(InGameWorld(), p))
             continue;
         if (Button* box = dialog->GetControlAs<Button>(int32_t(3 + p))) {
             box->Uncheck();
@@ -176,7 +176,7 @@ void UIF_Minimap::Init(UifControl*) {
     // Each box filters the company of its slot (in a network game the
     // player's own may be another than the first) and is named after it.
     for (uint32_t p = 0; p < 4; ++p)
-        if (const Player* player = GetPlayer(p))
+        if (const Player* player = GetPlayer(InGameWorld(), p))
             SetOptionText(dialog, int32_t(9 + p), player->GetCompanyName());
 }
 
@@ -203,16 +203,16 @@ void UIF_Minimap::CheckPlayer4(UifControl*) {
 void UIF_Minimap::Okay(UifControl*) {
     if (!Find(kMinimap))
         return;
-    InterfaceState& ui = InterfaceStateOf();
+    InterfaceState& ui = InterfaceStateOf(InGameWorld());
     bool changed = false;
     for (uint32_t p = 0; p < 4; ++p) {
         changed |= (ui.OwnerFlag(p) != 0) != (minimapCopy.filters[p] != 0);
         ui.SetOwnerFlag(p, minimapCopy.filters[p]);
     }
-    if (MiniMapOf().smallSize != minimapCopy.small)
+    if (MiniMapOf(InGameWorld()).smallSize != minimapCopy.small)
         SwitchMiniMapSize();
     if (changed) {
-        MiniMap& miniMap = MiniMapOf();
+        MiniMap& miniMap = MiniMapOf(InGameWorld());
         miniMap.Reset();
         miniMap.InvalidateAll();
     }

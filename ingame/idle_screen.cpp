@@ -46,8 +46,8 @@ constexpr int32_t kVehicleStateNoSchedule = 13;
 constexpr uint32_t kLaneModes = 4;
 
 bool IsOwn(const MapObject& object) {
-    const Player* current = GetCurrentPlayer();
-    return current && object.GetOwner() == int32_t(GetPlayerIndex(current));
+    const Player* current = GetCurrentPlayer(InGameWorld());
+    return current && object.GetOwner() == int32_t(GetPlayerIndex(InGameWorld(), current));
 }
 
 Screen* Top() {
@@ -70,7 +70,7 @@ bool IdleScreen::Step() {
 uint32_t GetRouteRowAtCursor(int32_t x, int32_t y) {
     if (x < 0 || y < 0)
         return 0;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = InGameWorld().Map();
     const uint32_t cx = uint32_t(x), cy = uint32_t(y);
     if (!map.InMap(cx, cy))
         return 0;
@@ -85,7 +85,7 @@ void IdleScreen::OnMouseUp(const void* event) {
     if (!mouse || mouse->button != 1 || !WorldInputEnabled)
         return;
     const MapCell cell = Viewport::GetCursorCell();
-    if (cell.x < 0 || cell.y < 0 || !GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y)))
+    if (cell.x < 0 || cell.y < 0 || !InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y)))
         return;
     if (DialogManager::Program().IsMouseOverDialog())
         return;
@@ -129,14 +129,14 @@ namespace {
 MapObject* ObjectOfCode(uint32_t code, uint32_t pickClass, int32_t category) {
     if ((code & kPickClassMask) != pickClass || (code >> 4) < 1)
         return nullptr;
-    MapObject* object = MapObjectFromId(code >> 4);
+    MapObject* object = MapObjectFromId(InGameWorld(), code >> 4);
     return object && object->GetCategory() == category ? object : nullptr;
 }
 
 // The building whose route cell the cell is; null where a station meets
 // its way there (a click there opens the way's construction dialog).
 MapObject* RouteCellBuilding(int32_t x, int32_t y) {
-    MapObject* building = BuildingFromId(GetWorldMap().GetCellBuilding(uint32_t(x), uint32_t(y)));
+    MapObject* building = BuildingFromId(InGameWorld().Map().GetCellBuilding(uint32_t(x), uint32_t(y)));
     if (const Station* station = GetStation(building ? building->GetId() : 0);
         station && station->GetConnectionMaskAt(x, y) != 0)
         return nullptr;
@@ -145,11 +145,11 @@ MapObject* RouteCellBuilding(int32_t x, int32_t y) {
 
 // The building on the cell's footprint, else the route cell's.
 MapObject* BuildingOfCell(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = InGameWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     if (const uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y))) {
-        MapObject* building = MapObjectFromId(id);
+        MapObject* building = MapObjectFromId(InGameWorld(), id);
         return building && building->GetCategory() == kCategoryBuilding ? building : nullptr;
     }
     return RouteCellBuilding(x, y);
@@ -158,7 +158,7 @@ MapObject* BuildingOfCell(int32_t x, int32_t y) {
 } // namespace
 
 MapObject* PickMovingObject(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = InGameWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     // The picture drawn under the pointer first: a train on a bridge over
@@ -172,8 +172,8 @@ MapObject* PickMovingObject(int32_t x, int32_t y) {
     for (uint32_t mode = 0; mode < kLaneModes; ++mode) {
         for (uint32_t k = mode == 0 ? 0 : 1; k < 2; ++k)
             for (uint32_t lane = 0; lane < 2; ++lane) {
-                const uint32_t id = PeekLaneHolder(mode, x, y, lane, levels[k]);
-                MapObject* object = id ? MapObjectFromId(id) : nullptr;
+                const uint32_t id = PeekLaneHolder(InGameWorld(), mode, x, y, lane, levels[k]);
+                MapObject* object = id ? MapObjectFromId(InGameWorld(), id) : nullptr;
                 if (object && object->GetCategory() == kCategoryMoving)
                     return object;
             }
@@ -197,7 +197,7 @@ MapObject* PickMovingObject(int32_t x, int32_t y) {
 }
 
 MapObject* PickBuilding(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = InGameWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     // A building drawn under the pointer (one behind a tall one included);
@@ -253,7 +253,7 @@ bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {
     for (uint32_t mode = 0; mode < kLaneModes; ++mode)
         for (const uint32_t level : {0u, kLaneLevelDeck})
             for (uint32_t lane = 0; lane < 2; ++lane) {
-                const uint32_t id = PeekLaneHolder(mode, x, y, lane, level);
+                const uint32_t id = PeekLaneHolder(InGameWorld(), mode, x, y, lane, level);
                 const Vehicle* holder = id ? GetVehicle(id) : nullptr;
                 if (holder && std::find(told.begin(), told.end(), id) == told.end()) {
                     told.push_back(id);

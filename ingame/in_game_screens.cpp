@@ -169,7 +169,20 @@ void EnterInGameScreens(Game& game) {
     stack.PushScreen(std::make_unique<IdleScreen>());
 }
 
-void StepInGameScreens(Game&) {
+static void StepShownInGameScreens();
+
+void StepInGameScreens(Game& game) {
+    // The shell steps the screens over its game also while no game screen
+    // shows it (on the way to the menu): they see that game's world then.
+    World* const shown = InGameGame() ? nullptr : &game.GetWorld();
+    if (shown)
+        SetInGameWorld(shown);
+    StepShownInGameScreens();
+    if (shown)
+        SetInGameWorld(nullptr);
+}
+
+static void StepShownInGameScreens() {
     UpdateInGameScreens();
     StepInfoWindows();
     ControlBar::Update();
@@ -178,7 +191,7 @@ void StepInGameScreens(Game&) {
     const DisplayToggles& toggles = GetDisplayToggles();
     ObjectDrawSwitchesOf().signs = toggles.showSigns != 0;
     ObjectDrawSwitchesOf().playerIcons = toggles.showPlayerIcons != 0;
-    VehicleDrawStateOf().labels = toggles.showLoadIcons != 0;
+    VehicleDrawStateOf(InGameWorld()).labels = toggles.showLoadIcons != 0;
 }
 
 void LeaveInGameScreens(Game& game) {

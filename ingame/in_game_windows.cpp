@@ -1,9 +1,12 @@
 #include "ingame/in_game_windows.h"
 
+#include "gameloop/game.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -14,6 +17,7 @@ std::map<std::string, InGameWindowFactory, std::less<>>& Factories() {
 }
 
 Game* runningGame = nullptr;
+World* shownWorld = nullptr;
 
 // Escape answers a window with its "Cancel" handler. A window whose layout
 // has no button of that name (a close box bound to "Close", a pop-up's lone
@@ -49,6 +53,20 @@ Game* InGameGame() {
 
 void SetInGameGame(Game* game) {
     runningGame = game;
+}
+
+World& InGameWorld() {
+    if (runningGame)
+        return runningGame->GetWorld();
+    if (!shownWorld) {
+        std::fputs("fatal: a screen reached the world it shows while it shows none\n", stderr);
+        std::abort();
+    }
+    return *shownWorld;
+}
+
+void SetInGameWorld(World* world) {
+    shownWorld = world;
 }
 
 bool InGameWindow::Enter() {

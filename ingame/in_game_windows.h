@@ -11,6 +11,7 @@
 
 class Game;
 class Screen;
+class World;
 
 // The common shape of an in-game window: a screen named after its layout,
 // whose Enter loads and opens that layout ("<name>.uif").
@@ -28,6 +29,12 @@ bool PushInGameWindow(std::string_view name);
 // The running game, from the game screen's Enter to its Leave; null else.
 Game* InGameGame();
 void SetInGameGame(Game* game);
+// The world the screens show: the running game's, else a world shown
+// without a game (SetInGameWorld: a tool's or a test's bare world). The
+// screens reach the world only so. Asking with neither is a fault that stops
+// the program with a message.
+World& InGameWorld();
+void SetInGameWorld(World* world);
 
 #include "ui/screen_stack.h"
 

@@ -1,4 +1,5 @@
 #include "ingame/key_commands.h"
+#include "ingame/in_game_windows.h"
 
 #include "app/main_window.h"
 #include "app/shell_hooks.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Shift+M: the large minimap opens, or closes when it is the one shown.
 void ToggleLargeMiniMap() {
-    const bool small = MiniMapOf().smallSize != 0;
+    const bool small = MiniMapOf(InGameWorld()).smallSize != 0;
     if (IsMiniMapDialogOpen() && !small) {
         ToggleMiniMapDialog();
         return;
@@ -32,7 +33,7 @@ void DecideMission(Game& game, MissionOutcome outcome) {
     if (CurrentMissionNumber() == kNoMission || game.Goals().Decided())
         return;
     game.Goals().Decide(outcome);
-    QueueDecidedMissionResult(game.Goals());
+    QueueDecidedMissionResult(game.GetWorld(), game.Goals());
 }
 
 void RunCommand(uint8_t command, Game& game) {
@@ -74,11 +75,11 @@ void RunCommand(uint8_t command, Game& game) {
 
 std::string DisplayState() {
     const DisplayToggles& toggles = GetDisplayToggles();
-    const MapViewState& view = MapViewOf();
+    const MapViewState& view = MapViewOf(InGameWorld());
     const auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
     std::string minimap = "null";
     if (IsMiniMapDialogOpen())
-        minimap = MiniMapOf().smallSize != 0 ? "\"small\"" : "\"large\"";
+        minimap = MiniMapOf(InGameWorld()).smallSize != 0 ? "\"small\"" : "\"large\"";
     return "\"trees\": " + flag(view.showTrees != 0) + ", \"buildings\": " + flag(view.showBuildings != 0) +
            ", \"signs\": " + flag(toggles.showSigns != 0) +
            ", \"load_icons\": " + flag(toggles.showLoadIcons != 0) +

@@ -1,4 +1,5 @@
 #include "ingame/line_schedule_window.h"
+#include "ingame/in_game_windows.h"
 
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
@@ -53,8 +54,8 @@ TreeListBox* Tree() {
 }
 
 bool IsLocalCompanys(const VehicleSchedule& schedule) {
-    const Player* current = GetCurrentPlayer();
-    const int32_t local = current ? int32_t(GetPlayerIndex(current)) : -1;
+    const Player* current = GetCurrentPlayer(InGameWorld());
+    const int32_t local = current ? int32_t(GetPlayerIndex(InGameWorld(), current)) : -1;
     bool anyStation = false;
     for (uint32_t j = 0; j < schedule.GetStationStopCount(); ++j) {
         if (const Station* station = schedule.GetStationOfStop(j)) {
@@ -180,8 +181,8 @@ std::vector<LineRecord> BuildLines(int32_t connectionType, int32_t vehicleType) 
         uint32_t created = 0;
     };
     std::vector<Found> found;
-    for (uint32_t i = 0; i < GetScheduleCount(); ++i) {
-        const VehicleSchedule* schedule = GetSchedule(i);
+    for (uint32_t i = 0; i < GetScheduleCount(InGameWorld()); ++i) {
+        const VehicleSchedule* schedule = GetSchedule(InGameWorld(), i);
         if (!schedule || !IsLocalCompanys(*schedule) || int32_t(schedule->GetMode()) != connectionType)
             continue;
         if (vehicleType != -1 && ScheduleVehicleType(*schedule) != vehicleType)
@@ -270,7 +271,7 @@ std::array<std::string, 8> LineRowIcons(const LineRecord& record) {
     std::array<std::string, 8> icons;
     if (record.count >= 2)
         return icons;
-    const Player* local = GetCurrentPlayer();
+    const Player* local = GetCurrentPlayer(InGameWorld());
     const uint8_t colour = VehicleColourOf(local);
     for (size_t i = 0; i < icons.size() && i < record.composition.size(); ++i)
         icons[i] = ConsistPartIcon(record.composition[i], colour);
@@ -367,7 +368,8 @@ void UIF_LineSchedule::GoTo(UifControl*) {
     size_t l = 0, c = 0;
     TreeListBox* tree = Tree();
     const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
-    const VehicleSchedule* schedule = target ? GetSchedule(uint32_t(target->scheduleIndex)) : nullptr;
+    const VehicleSchedule* schedule =
+        target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
     const Vehicle* vehicle = schedule ? GetVehicle(schedule->GetVehicleHandle()) : nullptr;
     if (!vehicle)
         return;
@@ -387,12 +389,13 @@ void UIF_LineSchedule::Schedule(UifControl*) {
     size_t l = 0, c = 0;
     TreeListBox* tree = Tree();
     const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
-    const VehicleSchedule* schedule = target ? GetSchedule(uint32_t(target->scheduleIndex)) : nullptr;
+    const VehicleSchedule* schedule =
+        target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
     if (!schedule)
         return;
     ResetEditorState();
-    const Player* local = GetCurrentPlayer();
-    EditSchedule(EditorState(), *schedule, local ? int32_t(GetPlayerIndex(local)) : -1);
+    const Player* local = GetCurrentPlayer(InGameWorld());
+    EditSchedule(EditorState(), *schedule, local ? int32_t(GetPlayerIndex(InGameWorld(), local)) : -1);
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
     UIF_Panel::SetActiveButton(kLineScheduleWindowPanelSchedules);

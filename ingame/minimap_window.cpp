@@ -1,4 +1,5 @@
 #include "ingame/minimap_window.h"
+#include "ingame/in_game_windows.h"
 
 #include "engine/draw_layers.h"
 #include "engine/quad_draw.h"
@@ -34,7 +35,7 @@ bool cursorConfined = false;
 bool followState = false;
 
 bool Small() {
-    return MiniMapOf().smallSize != 0;
+    return MiniMapOf(InGameWorld()).smallSize != 0;
 }
 
 const char* CurrentLayout() {
@@ -63,7 +64,7 @@ void DrawPicture(int32_t layer) {
     if (!picture)
         return;
     const UiRect r = picture->GetLayoutRecord().Rect;
-    MiniMap& miniMap = MiniMapOf();
+    MiniMap& miniMap = MiniMapOf(InGameWorld());
     const TextureHandle texture = miniMap.Texture(Small());
     const Surface* surface = texture ? Engine::TextureSurface(texture) : nullptr;
     if (surface && Engine::BindAndApply(surface, Engine::SpriteStateBlock(1, 1, 0xFFFFFFFFu))) {
@@ -75,7 +76,7 @@ void DrawPicture(int32_t layer) {
         Engine::DrawQuadCorners(corners, uv, 0xFFFFFFFFu);
         Engine::FlushQuads();
     }
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = InGameWorld().Map();
     const EngineRect inner = Viewport::GetInnerRect();
     const ScreenPoint points[4] = {{inner.left, inner.top},
                                    {inner.right, inner.top},
@@ -166,7 +167,7 @@ void OpenMiniMapDialog() {
     Dialog* dialog = manager.FindDialog(name);
     if (!dialog)
         return;
-    InterfaceState& ui = InterfaceStateOf();
+    InterfaceState& ui = InterfaceStateOf(InGameWorld());
     if (!replacing) {
         if (ui.KeepMiniMapPosition() && ui.MiniMapX() != -1 && ui.MiniMapY() != -1)
             dialog->MoveTo(ui.MiniMapX(), ui.MiniMapY());
@@ -185,7 +186,7 @@ void CloseMiniMapDialog() {
     if (!IsMiniMapDialogOpen())
         return;
     DialogManager& manager = DialogManager::Program();
-    InterfaceState& ui = InterfaceStateOf();
+    InterfaceState& ui = InterfaceStateOf(InGameWorld());
     // Either size is closed: the one open need not be the current size.
     for (const char* layout : {kSmall, kLarge}) {
         if (Dialog* dialog = manager.FindDialog(layout)) {
@@ -210,9 +211,9 @@ void ToggleMiniMapDialog() {
 }
 
 void SwitchMiniMapSize() {
-    MiniMap& miniMap = MiniMapOf();
+    MiniMap& miniMap = MiniMapOf(InGameWorld());
     miniMap.smallSize = miniMap.smallSize ? 0 : 1;
-    InterfaceStateOf().SetMiniMapSmall(miniMap.smallSize != 0);
+    InterfaceStateOf(InGameWorld()).SetMiniMapSmall(miniMap.smallSize != 0);
     if (IsMiniMapDialogOpen())
         OpenMiniMapDialog();
 }
@@ -221,7 +222,7 @@ bool CentreViewAtMiniMapPoint(int32_t x, int32_t y) {
     User* picture = Picture(OpenWindow());
     if (!picture)
         return false;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = InGameWorld().Map();
     const int32_t side = Side();
     int32_t tileX = 0, tileY = 0;
     if (!MiniMapPointToTile(ToEngine(picture->GetLayoutRecord().Rect), {0, 0, side, side}, side,
@@ -231,7 +232,7 @@ bool CentreViewAtMiniMapPoint(int32_t x, int32_t y) {
         return false;
     Viewport::Select(0);
     Viewport::CenterOn(tileX, tileY);
-    MapViewOf().RequestFullRedraw();
+    MapViewOf(InGameWorld()).RequestFullRedraw();
     return true;
 }
 
@@ -248,10 +249,10 @@ namespace {
 // open window of the game before goes without storing its place: the
 // state's place is the loaded game's.
 void FollowInterfaceState() {
-    InterfaceState& ui = InterfaceStateOf();
+    InterfaceState& ui = InterfaceStateOf(InGameWorld());
     const bool open = ui.MiniMapOpen() != 0;
     HideMiniMapWindow();
-    MiniMapOf().smallSize = ui.MiniMapSmall() != 0 ? 1 : 0;
+    MiniMapOf(InGameWorld()).smallSize = ui.MiniMapSmall() != 0 ? 1 : 0;
     if (open)
         OpenMiniMapDialog();
     ui.SetMiniMapOpen(open && IsMiniMapDialogOpen());
@@ -274,7 +275,7 @@ void StepMiniMapWindow() {
         followState = false;
         FollowInterfaceState();
     }
-    MiniMapOf().Update();
+    MiniMapOf(InGameWorld()).Update();
     Dialog* dialog = OpenWindow();
     User* picture = Picture(dialog);
     if (!picture)
@@ -328,7 +329,7 @@ void MiniMap_S_Dlg::Init(UifControl*) {
     if (User* picture = Picture(dialog))
         picture->SetDrawHandler(DrawPicture);
     dialog->SetFrameHandler(MiniMapFrameHandler);
-    MiniMap& miniMap = MiniMapOf();
+    MiniMap& miniMap = MiniMapOf(InGameWorld());
     if (!miniMap.Painted()) {
         miniMap.InvalidateAll();
         miniMap.Update();
@@ -339,7 +340,7 @@ void MiniMap_S_Dlg::SetNewMapOrigin(UifControl*) {}
 
 void MiniMap_S_Dlg::Close(UifControl*) {
     CloseMiniMapDialog();
-    MiniMapOf().smallSize = 1;
+    MiniMapOf(InGameWorld()).smallSize = 1;
     ControlBar::Refresh(kRefreshMiniMap);
 }
 

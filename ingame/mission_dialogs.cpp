@@ -116,12 +116,16 @@ MissionDialogHooks& GetMissionDialogHooks() {
 }
 
 int32_t CurrentMissionNumber() {
-    const uint32_t mission = GetUiState().CurrentMission;
+    return MissionNumberOf(InGameWorld());
+}
+
+int32_t MissionNumberOf(World& world) {
+    const uint32_t mission = RulesOf(world).CurrentMission;
     return mission > uint32_t(INT32_MAX) ? kNoMission : int32_t(mission);
 }
 
 bool MissionBeforePlay() {
-    return CurrentMissionNumber() != kNoMission && GetUiState().MissionDifficulty == 0xFFFFFFFFu;
+    return CurrentMissionNumber() != kNoMission && RulesOf(InGameWorld()).MissionDifficulty == 0xFFFFFFFFu;
 }
 
 int32_t MissionRegion(int32_t mission) {
@@ -166,8 +170,8 @@ MissionResult DecideMissionResult(bool lost, int32_t mission, int32_t regionCode
     return result;
 }
 
-void QueueDecidedMissionResult(const MissionGoals& goals) {
-    if (CurrentMissionNumber() == kNoMission || !goals.Decided())
+void QueueDecidedMissionResult(World& world, const MissionGoals& goals) {
+    if (MissionNumberOf(world) == kNoMission || !goals.Decided())
         return;
     const std::deque<NewsItem>& ticker = NewsList::Ticker();
     if (std::any_of(ticker.begin(), ticker.end(),
@@ -211,8 +215,8 @@ std::vector<std::string> MissionGoalRows(int32_t mission, const MissionGoals& go
             const uint32_t town = uint32_t(goal->value);
             if (town == kAllTowns) {
                 int64_t towns = 0, connected = 0;
-                for (int32_t i = 1; i <= GetCityCount(); ++i) {
-                    if (!GetCity(i))
+                for (int32_t i = 1; i <= GetCityCount(InGameWorld()); ++i) {
+                    if (!GetCity(InGameWorld(), i))
                         continue;
                     ++towns;
                     if (world.TownConnected(uint32_t(i)).value_or(false))
@@ -220,7 +224,8 @@ std::vector<std::string> MissionGoalRows(int32_t mission, const MissionGoals& go
                 }
                 rows.push_back(FormatDatabaseText(GoalText(6), {connected, towns}));
             } else {
-                const City* city = town <= uint32_t(INT32_MAX) ? GetCity(int32_t(town)) : nullptr;
+                const City* city =
+                    town <= uint32_t(INT32_MAX) ? GetCity(InGameWorld(), int32_t(town)) : nullptr;
                 rows.push_back(FormatDatabaseText(
                     GoalText(10), {city ? city->GetName() : std::string(),
                                    int64_t(world.TownConnected(town).value_or(false) ? 1 : 0)}));

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 class HandlerRegistry;
 class UifControl;
 
@@ -35,6 +37,7 @@ MissionDialogHooks& GetMissionDialogHooks();
 // The running game's mission (its row of MissionControl), kNoMission when
 // the game is no mission.
 int32_t CurrentMissionNumber();
+int32_t MissionNumberOf(World& world);
 // Whether the running game is a mission whose play has not begun: its
 // briefing or difficulty choice still waits for the player, the clock
 // held at the mission's start.
@@ -71,7 +74,7 @@ MissionResult DecideMissionResult(bool lost, int32_t mission, int32_t regionCode
 // result window again (the result waits in the news ticker, which no save
 // keeps; a year's autosave can be written between the decision and the
 // window). Nothing when the result waits already or the game is no mission.
-void QueueDecidedMissionResult(const MissionGoals& goals);
+void QueueDecidedMissionResult(World& world, const MissionGoals& goals);
 
 // The rows of the goal list: the mission's title and an empty row (when a
 // mission runs), then one row per goal in the order deadline, money,

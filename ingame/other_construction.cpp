@@ -1,4 +1,5 @@
 #include "ingame/other_construction.h"
+#include "ingame/in_game_windows.h"
 
 #include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
@@ -83,7 +84,7 @@ void RefreshOtherPending(bool force) {
     Dialog* dialog = TheDialog();
     if (!dialog)
         return;
-    const Player* player = GetCurrentPlayer();
+    const Player* player = GetCurrentPlayer(InGameWorld());
     const bool affordable =
         player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
     RefreshPendingWorkButtons(*dialog, {kOkayButton, kUndoButton, kCancelButton, {kDemolishButton}},
@@ -95,14 +96,14 @@ void ChooseStation(int32_t page, int32_t value) {
     selection[size_t(page)] = value;
     SelectedConstructionValue(kName) = value;
     if (value >= 0 && value < 1000)
-        GetStationTool().row = uint32_t(value);
+        GetStationTool(InGameWorld()).row = uint32_t(value);
 }
 
 bool MapCellUnderMouse(MapCell& cell) {
     if (!WorldInputEnabled || DialogManager::Program().IsMouseOverDialog())
         return false;
     cell = Viewport::GetCursorCell();
-    return cell.x >= 0 && cell.y >= 0 && GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y));
+    return cell.x >= 0 && cell.y >= 0 && InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y));
 }
 
 void UndoAll() {
@@ -115,7 +116,7 @@ std::array<int32_t, 4> OtherConstructionRows(int32_t page) {
     std::array<int32_t, 4> rows = {-1, -1, -1, -1};
     if (page < 0 || page >= kPages)
         return rows;
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(InGameWorld());
     const int32_t year = clock ? int32_t(clock->GetCurrentYear()) : INT32_MAX;
     size_t n = 0;
     for (int32_t r = 0; r < int32_t(StationTable::RowCount()) && n < rows.size(); ++r) {
@@ -129,13 +130,13 @@ std::array<int32_t, 4> OtherConstructionRows(int32_t page) {
 bool DemolishStationOfPage(int32_t page, int32_t x, int32_t y) {
     const Station* station = StationCoveringTile(x, y);
     const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
-    const Player* player = GetCurrentPlayer();
+    const Player* player = GetCurrentPlayer(InGameWorld());
     Game* game = InGameGame();
     if (!row || !player || !game || page < 0 || page >= kPages || !StationInFamily(*row, kPageFamily[page]))
         return false;
     // Only the player's own station: a competitor's harbour or airport is
     // not for this player to take down.
-    const uint32_t playerId = GetPlayerIndex(player);
+    const uint32_t playerId = GetPlayerIndex(InGameWorld(), player);
     if (station->GetOwner() != int32_t(playerId))
         return false;
     DemolishStationCommand command(station->GetId());

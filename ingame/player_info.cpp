@@ -1,4 +1,5 @@
 #include "ingame/player_info.h"
+#include "ingame/in_game_windows.h"
 
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
@@ -65,7 +66,7 @@ void DisableEmptyButtons(Dialog* dialog) {
                 button->SetIcon({}, 1);
             } else {
                 button->Enable();
-                button->SetIcon(EmblemOf(GetPlayer(uint32_t(slot)), kButtonEmblemFrame), 1);
+                button->SetIcon(EmblemOf(GetPlayer(InGameWorld(), uint32_t(slot)), kButtonEmblemFrame), 1);
             }
         }
     }
@@ -81,7 +82,7 @@ const Player* ShownCompany() {
     if (state.selected < 0 || state.selected >= kButtonCount)
         return nullptr;
     const int32_t slot = state.slots[size_t(state.selected)];
-    return slot >= 0 ? GetPlayer(uint32_t(slot)) : nullptr;
+    return slot >= 0 ? GetPlayer(InGameWorld(), uint32_t(slot)) : nullptr;
 }
 
 void AddPair(ListBox* texts, ListBox* values, const std::string& text, const std::string& value) {
@@ -129,7 +130,7 @@ std::array<int32_t, 4> PlayerInfoButtonSlots(uint32_t current) {
     size_t next = 1;
     for (uint32_t i = 0; i < 3; ++i) {
         const uint32_t s = (current + 1 + i) % kPlayerInfoCompanySlots;
-        if (GetPlayer(s))
+        if (GetPlayer(InGameWorld(), s))
             slots[next++] = int32_t(s);
     }
     return slots;
@@ -149,7 +150,7 @@ void UIF_PlayerInfo::Init(UifControl*) {
         return;
     PlaceInGameWindow(kPlayerInfoLayout);
     PlayerInfoSlotState& state = PlayerInfoSlots();
-    state.slots = PlayerInfoButtonSlots(GetPlayerIndex(GetCurrentPlayer()));
+    state.slots = PlayerInfoButtonSlots(GetPlayerIndex(InGameWorld(), GetCurrentPlayer(InGameWorld())));
     state.selected = 0;
     DisableEmptyButtons(dialog);
 }
@@ -169,12 +170,13 @@ bool UIF_PlayerInfo::Step() {
     Dialog* dialog = ThePlayerInfo();
     if (!dialog)
         return true;
-    const Player* current = GetCurrentPlayer();
+    const Player* current = GetCurrentPlayer(InGameWorld());
     const Player* shown = ShownCompany();
     bool canBuy = false;
     if (shown && current && shown != current) {
         int64_t price = 0;
-        canBuy = CanBuyPlayer(GetPlayerIndex(current), GetPlayerIndex(shown), price);
+        canBuy =
+            CanBuyPlayer(GetPlayerIndex(InGameWorld(), current), GetPlayerIndex(InGameWorld(), shown), price);
         purchasePrice = price;
     }
     if (Button* buy = dialog->GetControlAs<Button>(kBuy))
@@ -221,12 +223,13 @@ void UIF_PlayerInfo::BuyPlayer(UifControl*) {
     Dialog* dialog = ThePlayerInfo();
     Button* buy = dialog ? dialog->GetControlAs<Button>(kBuy) : nullptr;
     Game* game = InGameGame();
-    const Player* current = GetCurrentPlayer();
+    const Player* current = GetCurrentPlayer(InGameWorld());
     PlayerInfoSlotState& state = PlayerInfoSlots();
     if (!buy || buy->IsDisabled() || !game || !current || state.selected < 0 ||
         state.selected >= kButtonCount || state.slots[size_t(state.selected)] < 0)
         return;
-    game->Post(BuyPlayerCommand(GetPlayerIndex(current), uint32_t(state.slots[size_t(state.selected)])));
+    game->Post(BuyPlayerCommand(GetPlayerIndex(InGameWorld(), current),
+                                uint32_t(state.slots[size_t(state.selected)])));
     state.slots[size_t(state.selected)] = -1;
     state.selected = 0;
     DisableEmptyButtons(dialog);

@@ -1,4 +1,5 @@
 #include "ingame/pre_menus.h"
+#include "ingame/in_game_windows.h"
 
 #include "engine/viewport.h"
 #include "ingame/building_list_window.h"
@@ -105,7 +106,7 @@ const Member* MemberNamed(const std::string& name) {
 }
 
 bool InMission() {
-    return GetUiState().MissionDifficulty != 0xFFFFFFFFu;
+    return RulesOf(InGameWorld()).MissionDifficulty != 0xFFFFFFFFu;
 }
 
 void RefreshGroupButtons(Dialog* dialog, const Member& member) {
@@ -155,7 +156,7 @@ std::array<uint8_t, 6> VehicleGroupFlags() {
     // The groups on offer this year, as the game keeps them (filled when a
     // game starts or loads and at each new year), not every group the
     // database knows: a group with nothing to buy opens no empty window.
-    return InterfaceStateOf().vehicleGroups;
+    return InterfaceStateOf(InGameWorld()).vehicleGroups;
 }
 
 PreMenuChoice& LastPreMenuChoice() {
@@ -215,13 +216,16 @@ void PreMenuWindow::Init(UifControl* control) {
                 goals->Disable();
     } else if (name == "UIF_PreUpdateStation") {
         // Extending the headquarters: one must stand and lack a part.
-        const Headquarter* hq = GetPlayerHeadquarter(GetPlayerIndex(GetCurrentPlayer()));
+        const Headquarter* hq = GetPlayerHeadquarter(
+            InGameWorld(), GetPlayerIndex(InGameWorld(), GetCurrentPlayer(InGameWorld())));
         if (Button* extend = dialog->GetControlAs<Button>(7);
             extend && (!hq || hq->IsComplete() || InMission()))
             extend->Disable();
     } else if (name == "UIF_PreConstruct") {
         // The headquarters tool, in a free game for a company without one.
-        const bool hasHq = GetPlayerHeadquarter(GetPlayerIndex(GetCurrentPlayer())) != nullptr;
+        const bool hasHq =
+            GetPlayerHeadquarter(InGameWorld(),
+                                 GetPlayerIndex(InGameWorld(), GetCurrentPlayer(InGameWorld()))) != nullptr;
         ToolIcons::Show(dialog->GetControlAs<Button>(7), ToolIcons::StorageHall());
         ToolIcons::Show(dialog->GetControlAs<Button>(8), ToolIcons::Headquarters());
         if (Button* hq = dialog->GetControlAs<Button>(8); hq && (hasHq || InMission()))

@@ -36,7 +36,7 @@ void UIF_NewStationName::Init(UifControl*) {
     if (!dialog)
         return;
     PlaceInGameWindow(kStationName);
-    auto* station = dynamic_cast<Station*>(MapObjectFromId(StationToRename));
+    auto* station = dynamic_cast<Station*>(MapObjectFromId(InGameWorld(), StationToRename));
     auto* field = dialog->GetControlAs<Edit>(kNameField);
     if (!station || !field)
         return;
@@ -48,7 +48,7 @@ void UIF_NewStationName::Okay(UifControl*) {
     Dialog* dialog = FindRenameDialog(kStationName);
     auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
     // The station is looked up again: it may have been pulled down since.
-    auto* station = dynamic_cast<Station*>(MapObjectFromId(StationToRename));
+    auto* station = dynamic_cast<Station*>(MapObjectFromId(InGameWorld(), StationToRename));
     if (!field)
         return;
     // The name is part of the world: every player of a network game takes
@@ -72,7 +72,7 @@ void UIF_NewCityNameDlg::Init(UifControl*) {
     if (!dialog)
         return;
     PlaceInGameWindow(kCityName);
-    const City* town = TownToRename ? GetCity(TownToRename) : nullptr;
+    const City* town = TownToRename ? GetCity(InGameWorld(), TownToRename) : nullptr;
     auto* field = dialog->GetControlAs<Edit>(kNameField);
     if (!town || !field)
         return;
@@ -83,7 +83,7 @@ void UIF_NewCityNameDlg::Init(UifControl*) {
 void UIF_NewCityNameDlg::Okay(UifControl*) {
     Dialog* dialog = FindRenameDialog(kCityName);
     auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
-    const City* town = TownToRename ? GetCity(TownToRename) : nullptr;
+    const City* town = TownToRename ? GetCity(InGameWorld(), TownToRename) : nullptr;
     if (!field)
         return;
     if (Game* game = InGameGame(); game && town)

@@ -1,4 +1,5 @@
 #include "ingame/retire_window.h"
+#include "ingame/in_game_windows.h"
 
 #include "app/game_status.h"
 #include "app/highscores.h"
@@ -37,7 +38,7 @@ std::string GetRetireText(int32_t row) {
 
 int64_t LocalPlayerScore() {
     Game* game = InGameGame();
-    const Player* player = GetCurrentPlayer();
+    const Player* player = GetCurrentPlayer(InGameWorld());
     if (!game || !player)
         return 0;
     const InterfaceState& state = InterfaceStateOf(game->GetWorld());
@@ -65,7 +66,7 @@ void UIF_Retire::Init(UifControl*) {
     if (auto* okay = dialog->GetControlAs<Button>(kOkay); okay && !GetRetireText(kRowOkay).empty())
         okay->SetText(GetRetireText(kRowOkay));
     const int64_t score = LocalPlayerScore();
-    const Player* player = GetCurrentPlayer();
+    const Player* player = GetCurrentPlayer(InGameWorld());
     if (auto* list = dialog->GetControlAs<ListBox>(kSummary)) {
         list->SetWrapText(true);
         if (UifControl* edge = dialog->GetControl(kInputEdge)) {

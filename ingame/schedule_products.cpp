@@ -1,3 +1,4 @@
+#include "ingame/in_game_windows.h"
 #include "ingame/schedule_window_parts.h"
 
 #include "economy/factory_types.h"
@@ -83,8 +84,9 @@ void BuildProductPalette() {
     if (const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr)
         carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
     for (int32_t product : GetProductList())
-        if (product >= 0 && uint32_t(product) < kProductSetBits && TestProductFlag(uint32_t(product)) &&
-            offered.test(size_t(product)) && carried.test(size_t(product))) {
+        if (product >= 0 && uint32_t(product) < kProductSetBits &&
+            TestProductFlag(InGameWorld(), uint32_t(product)) && offered.test(size_t(product)) &&
+            carried.test(size_t(product))) {
             if (list && palette.size() % kPaletteColumns == 0)
                 list->AddRow(ListRowTexts());
             palette.push_back(product);

@@ -1,4 +1,5 @@
 #include "ingame/schedule_window.h"
+#include "ingame/in_game_windows.h"
 
 #include "ingame/schedule_window_parts.h"
 
@@ -201,8 +202,8 @@ Dialog* ScheduleDialog() {
 }
 
 int32_t SchedulePlayerIndex() {
-    const Player* current = GetCurrentPlayer();
-    return current ? int32_t(GetPlayerIndex(current)) : -1;
+    const Player* current = GetCurrentPlayer(InGameWorld());
+    return current ? int32_t(GetPlayerIndex(InGameWorld(), current)) : -1;
 }
 
 bool ScheduleConsistMode() {
@@ -524,7 +525,7 @@ bool UIF_Schedule::Step() {
     // A schedule refused for want of track is tested again once the track
     // network has been rebuilt after a change.
     if (editor.working && editor.working->GetMode() == kModeTrack) {
-        const bool changed = GetWorldMap().TrackNetworkChanged();
+        const bool changed = InGameWorld().Map().TrackNetworkChanged();
         const auto* confirm = ScheduleControl<Button>(kConfirm);
         if (trackChangeSeen && !changed && confirm && confirm->IsDisabled()) {
             if (EditorVehicle())
@@ -573,7 +574,7 @@ void UIF_Schedule::Init(UifControl*) {
     MarkScheduleStations(*editor.working);
     Refresh();
     UpdateConfirmButtons(true);
-    trackChangeSeen = GetWorldMap().TrackNetworkChanged();
+    trackChangeSeen = InGameWorld().Map().TrackNetworkChanged();
 }
 
 void UIF_Schedule::Refresh() {
@@ -612,7 +613,7 @@ void UIF_Schedule::Refresh() {
     RefreshProductPalette();
     // Each part's picture in the company's colour; past the parts none.
     const std::vector<CompositionPart> parts = ConsistPartList();
-    const Player* owner = GetPlayer(uint32_t(std::max(SchedulePlayerIndex(), 0)));
+    const Player* owner = GetPlayer(InGameWorld(), uint32_t(std::max(SchedulePlayerIndex(), 0)));
     const uint8_t colour = VehicleColourOf(owner);
     for (int32_t s = 0; s < 8; ++s) {
         if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
@@ -682,7 +683,7 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
         return;
     }
     const Vehicle* vehicle = EditorVehicle();
-    if (!editor.working || !vehicle || x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
+    if (!editor.working || !vehicle || x < 0 || y < 0 || !InGameWorld().Map().InMap(uint32_t(x), uint32_t(y)))
         return;
     // The station is the one drawn under the pointer, as map clicks pick it.
     Station* station = PickStationAtCursor();

@@ -1,4 +1,5 @@
 #include "ingame/update_station.h"
+#include "ingame/in_game_windows.h"
 
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
@@ -149,8 +150,8 @@ int32_t CheckedAction() {
 }
 
 int32_t UpdateStationPlayerIndex() {
-    const Player* player = GetCurrentPlayer();
-    return player ? int32_t(GetPlayerIndex(player)) : -1;
+    const Player* player = GetCurrentPlayer(InGameWorld());
+    return player ? int32_t(GetPlayerIndex(InGameWorld(), player)) : -1;
 }
 
 template <typename Command>
@@ -206,7 +207,8 @@ std::string StationActionToolTip(int32_t family, int32_t action) {
     };
     const auto unable = [&tip] { return tip + UpdateStationText(kTextUnable); };
     if (family == kHeadquartersFamily) {
-        const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
+        const Headquarter* own =
+            player >= 0 ? GetPlayerHeadquarter(InGameWorld(), uint32_t(player)) : nullptr;
         if (!own || PickHeadquartersAtCursor() != own)
             return unable();
         const int32_t part = action - kRestyleAction;
@@ -272,7 +274,7 @@ bool ApplyStationAction(int32_t family, int32_t action) {
         return false;
     if (family == kHeadquartersFamily) {
         const int32_t part = action - kRestyleAction;
-        const Headquarter* own = GetPlayerHeadquarter(uint32_t(player));
+        const Headquarter* own = GetPlayerHeadquarter(InGameWorld(), uint32_t(player));
         if (!own || PickHeadquartersAtCursor() != own || part < 1 || part > kHeadquartersParts ||
             own->HasFlag(uint32_t(part)))
             return false;
@@ -318,7 +320,7 @@ bool UIF_UpdateStation::Step() {
     DialogManager& manager = DialogManager::Program();
     const MapCell cell = Viewport::GetCursorCell();
     const bool overMap = WorldInputEnabled && !manager.IsMouseOverDialog() && cell.x >= 0 && cell.y >= 0 &&
-                         GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y));
+                         InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y));
     const bool family = Family() == kHeadquartersFamily;
     const bool overObject =
         overMap && (family ? PickHeadquartersAtCursor() != nullptr : PickStationAtCursor() != nullptr);
@@ -349,7 +351,7 @@ void UIF_UpdateStation::OnMouseUp(const void* event) {
     if (!mouse || mouse->button != 1 || !WorldInputEnabled || DialogManager::Program().IsMouseOverDialog())
         return;
     const MapCell cell = Viewport::GetCursorCell();
-    if (cell.x < 0 || cell.y < 0 || !GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y)))
+    if (cell.x < 0 || cell.y < 0 || !InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y)))
         return;
     selectedAction = CheckedAction();
     ApplyStationAction(Family(), selectedAction);
@@ -369,7 +371,8 @@ void UIF_UpdateStation::Init(UifControl* control) {
             Withhold(*button);
     if (family == kHeadquartersFamily) {
         const int32_t player = UpdateStationPlayerIndex();
-        const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
+        const Headquarter* own =
+            player >= 0 ? GetPlayerHeadquarter(InGameWorld(), uint32_t(player)) : nullptr;
         for (int32_t n = 1; n <= kHeadquartersParts; ++n)
             if (Button* button = buttons[size_t(n - 1)]; button && own && !own->HasFlag(uint32_t(n)))
                 Offer(*button, kRestyleAction + n, std::to_string(n), HeadquartersExtensionTip(n));

@@ -1,4 +1,5 @@
 #include "ingame/vehicle_tree_rows.h"
+#include "ingame/in_game_windows.h"
 
 #include "engine/graphic_sets.h"
 #include "ui/widgets/tree_list_box.h"
@@ -36,7 +37,7 @@ std::unique_ptr<TreeListItem> NewVehicleTreeRow(int32_t id, TreeListItem* parent
 std::string VehicleTypeIcon(int32_t type, int32_t owner) {
     if (!GraphicSets::HasFrameFile(kTreeTypeIconKind, type, kTreeTypeIconFrame))
         return {};
-    const Player* player = owner >= 0 ? GetPlayer(uint32_t(owner)) : nullptr;
+    const Player* player = owner >= 0 ? GetPlayer(InGameWorld(), uint32_t(owner)) : nullptr;
     GraphicSets::SelectColour(VehicleColourOf(player));
     return GraphicSets::GetFilePattern(kTreeTypeIconKind, type, kTreeTypeIconFrame, 0);
 }

@@ -115,8 +115,8 @@ void FillVictoryTowns(ComboBox& combo, uint32_t chosen) {
     all.text2 = "-1";
     combo.AddRow(all);
     int32_t selection = 0;
-    for (int32_t id = 1; id <= GetCityCount(); ++id) {
-        const City* town = GetCity(id);
+    for (int32_t id = 1; id <= GetCityCount(InGameWorld()); ++id) {
+        const City* town = GetCity(InGameWorld(), id);
         if (!town)
             continue;
         ListRowTexts row;
@@ -158,7 +158,7 @@ void EditMissionVictoryCondition::Init(UifControl*) {
     for (int32_t id : {4, 7, 12, 15, 18, 21, kVictoryMissionField})
         if (Edit* field = VictoryField(*dialog, id))
             field->SetMaxLength(11);
-    const uint32_t mission = GetUiState().CurrentMission;
+    const uint32_t mission = RulesOf(InGameWorld()).CurrentMission;
     SetVictoryField(*dialog, kVictoryMissionField, mission > uint32_t(INT32_MAX) ? -1 : int64_t(mission));
     uint32_t town = kAllTowns;
     for (const MissionGoal& goal : game->Goals().Goals()) {
@@ -232,8 +232,8 @@ void EditMissionVictoryCondition::Okay(UifControl*) {
     MissionGoals& list = game->Goals();
     list.Clear();
     if (*mission != -1) {
-        GetUiState().CurrentMission = uint32_t(*mission);
-        GetUiState().MissionDifficulty = 0xFFFFFFFFu;
+        RulesOf(InGameWorld()).CurrentMission = uint32_t(*mission);
+        RulesOf(InGameWorld()).MissionDifficulty = 0xFFFFFFFFu;
     }
     for (const MissionGoal& goal : goals)
         list.Add(goal);

@@ -1,4 +1,5 @@
 #include "ingame/world_tooltip.h"
+#include "ingame/in_game_windows.h"
 
 #include "economy/city.h"
 #include "economy/factory.h"
@@ -66,7 +67,7 @@ void Show(const MapObject& object, const std::string& text, uint32_t delayMs) {
 }
 
 std::optional<std::string> TownText(const LivingBuilding& house) {
-    const City* town = house.GetTown() ? GetCity(house.GetTown()) : nullptr;
+    const City* town = house.GetTown() ? GetCity(InGameWorld(), house.GetTown()) : nullptr;
     const Factory* centre = town ? GetFactory(town->GetCentreFactoryId()) : nullptr;
     if (!centre)
         return std::nullopt;
@@ -144,7 +145,7 @@ void UpdateWorldToolTip() {
     // Nothing to tell about: no mark stays on the map either (a station
     // tool that is still open marks its catchment again after this step).
     Drop();
-    ClearAllBuildingHighlights();
+    ClearAllBuildingHighlights(InGameWorld());
 }
 
 void ResetWorldToolTip() {

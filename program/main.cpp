@@ -213,7 +213,7 @@ bool MakeWorld(Game& game, const CommandLine& o) {
         // In a network game the players' companies come first: player n
         // plays slot n, and the computer companies take the slots after.
         if (o.multiplayer && o.host)
-            AddNetworkCompanies(std::max(o.players, o.companies));
+            AddNetworkCompanies(game.GetWorld(), std::max(o.players, o.companies));
         for (uint32_t i = 0; i < o.opponents; ++i)
             if (!CreateAIPlayer(-1, 1))
                 std::fprintf(stderr, "marrowdale: no free company slot for computer company %u\n", i + 1);

@@ -232,6 +232,10 @@ BuildRoutePlanner& GetBuildRoutePlanner() {
     return CurrentWorld().Attached<BuildRoutePlanner>();
 }
 
+BuildRoutePlanner& GetBuildRoutePlanner(World& world) {
+    return world.Attached<BuildRoutePlanner>();
+}
+
 void SetRoutePlannerPlayer(uint32_t player) {
     BuildRoutePlanner& planner = GetBuildRoutePlanner();
     if (planner.player != player) {

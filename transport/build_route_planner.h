@@ -92,6 +92,7 @@ public:
 
 // The current world's planner, made on first use.
 BuildRoutePlanner& GetBuildRoutePlanner();
+BuildRoutePlanner& GetBuildRoutePlanner(World& world);
 
 // Stores the player; a change drops the planned route.
 void SetRoutePlannerPlayer(uint32_t player);

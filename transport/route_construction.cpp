@@ -708,6 +708,10 @@ ConstructionQueue& GetConstructionQueue() {
     return CurrentWorld().Attached<ConstructionQueue>();
 }
 
+ConstructionQueue& GetConstructionQueue(World& world) {
+    return world.Attached<ConstructionQueue>();
+}
+
 void AddConstructionStep(uint32_t x, uint32_t y, uint32_t player, uint32_t row, uint32_t kind,
                          uint32_t handle, uint32_t value, bool newJob) {
     if (player >= kMaxQueuePlayers || row >= kMaxQueueRows)
@@ -758,6 +762,12 @@ bool RblEntryHasRouteType(uint32_t player, uint32_t routeType) {
         if (!rows[row].jobs.empty() && RowRouteType(uint32_t(row)) == routeType)
             return true;
     return false;
+}
+
+bool GetConstructionWorker(World& world, uint32_t row, uint32_t player, uint32_t& type, uint32_t& interval,
+                           uint32_t& fieldsPerBuild) {
+    WorldScope scope(world);
+    return GetConstructionWorker(row, player, type, interval, fieldsPerBuild);
 }
 
 bool GetConstructionWorker(uint32_t row, uint32_t, uint32_t& type, uint32_t& interval,

@@ -73,6 +73,7 @@ inline constexpr size_t kLaidRunsKept = 16;
 
 // The current world's queue.
 ConstructionQueue& GetConstructionQueue();
+ConstructionQueue& GetConstructionQueue(World& world);
 
 void AddConstructionStep(uint32_t x, uint32_t y, uint32_t player, uint32_t row, uint32_t kind,
                          uint32_t handle, uint32_t value, bool newJob);
@@ -87,6 +88,8 @@ bool RblEntryHasRouteType(uint32_t player, uint32_t routeType);
 // The worker of a route builder row in the current year: its type, the
 // milliseconds between its rounds (at least 1) and the steps per round.
 bool GetConstructionWorker(uint32_t row, uint32_t player, uint32_t& type, uint32_t& interval,
+                           uint32_t& fieldsPerBuild);
+bool GetConstructionWorker(World& world, uint32_t row, uint32_t player, uint32_t& type, uint32_t& interval,
                            uint32_t& fieldsPerBuild);
 
 // Writes the record to its tile: layer rows, direction mask and owners,

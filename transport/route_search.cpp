@@ -270,6 +270,14 @@ const RouteSearchReport& LastRouteSearch() {
     return State().last;
 }
 
+uint32_t SearchRouteByMode(World& world, uint32_t mode, uint32_t fromX, uint32_t fromY, uint32_t toX,
+                           uint32_t toY, WaypointList* list, const RouteVehicle* vehicle, int32_t playerSlot,
+                           uint8_t excludedMask, TileCostFn extraCost, void* extraContext) {
+    WorldScope scope(world);
+    return SearchRouteByMode(mode, fromX, fromY, toX, toY, list, vehicle, playerSlot, excludedMask, extraCost,
+                             extraContext);
+}
+
 uint32_t SearchRouteByMode(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                            WaypointList* list, const RouteVehicle* vehicle, int32_t playerSlot,
                            uint8_t excludedMask, TileCostFn extraCost, void* extraContext) {

@@ -62,6 +62,9 @@ const RouteSearchReport& LastRouteSearch();
 uint32_t SearchRouteByMode(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                            WaypointList* list, const RouteVehicle* vehicle, int32_t playerSlot,
                            uint8_t excludedMask, TileCostFn extraCost, void* extraContext);
+uint32_t SearchRouteByMode(World& world, uint32_t mode, uint32_t fromX, uint32_t fromY, uint32_t toX,
+                           uint32_t toY, WaypointList* list, const RouteVehicle* vehicle, int32_t playerSlot,
+                           uint8_t excludedMask, TileCostFn extraCost, void* extraContext);
 
 // What a road or track search does before it searches: the mode's route
 // graph brought up to the map. For a caller that spares a search whose

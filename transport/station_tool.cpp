@@ -288,6 +288,10 @@ StationTool& GetStationTool() {
     return CurrentWorld().Attached<StationToolState>().tool;
 }
 
+StationTool& GetStationTool(World& world) {
+    return world.Attached<StationToolState>().tool;
+}
+
 uint32_t StationRotationCount(int32_t row) {
     const StationRow* station = StationTable::Find(row);
     // A row without rotations stands in its one unturned position.

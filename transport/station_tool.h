@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+class World;
+
 // The tool's state: the planned origin, the rotation index (0 to 3), the
 // Station row, and what the last test found.
 struct StationTool {
@@ -30,6 +32,7 @@ Station* StationCoveringTile(int32_t x, int32_t y);
 
 // The tool of the construction dialogs, kept for the whole game.
 StationTool& GetStationTool();
+StationTool& GetStationTool(World& world);
 
 // A rectangle of the station's layout at the place: its corner, extent and
 // turned direction mask.

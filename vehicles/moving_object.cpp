@@ -136,6 +136,11 @@ void MovingObject::PositionChanged() {
         wakes_->regions.Place(slot, x_, y_);
 }
 
+MovingRegionIndex& CurrentMovingRegions(World& world) {
+    WorldScope scope(world);
+    return CurrentMovingRegions();
+}
+
 MovingRegionIndex& CurrentMovingRegions() {
     MovingRegionIndex& regions = CurrentWakeTable().regions;
     regions.Refresh();
@@ -425,6 +430,11 @@ uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint
     LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
     const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
     return at ? at.Get() : 0;
+}
+
+uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
+    WorldScope scope(world);
+    return PeekLaneHolder(mode, x, y, lane, level);
 }
 
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level) {

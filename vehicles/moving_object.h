@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class World;
+
 inline constexpr int32_t kMovingKindCar = 1;
 inline constexpr int32_t kMovingKindVehicle = 2;
 inline constexpr int32_t kMovingKindWalker = 3;
@@ -202,6 +204,7 @@ uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint3
 // picking): it never makes the lanes anew, answering 0 while they are not
 // kept, so that looking changes nothing the simulation keeps.
 uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
+uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
 // Whether the lanes are kept, rather than waiting to be built anew.
 bool LanesKept();
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class World;
+
 class MovingObject;
 
 // An object listed in a region: its slot and the tile it was entered at, so
@@ -96,3 +98,4 @@ private:
 
 // The region index of the current world, brought up to date.
 MovingRegionIndex& CurrentMovingRegions();
+MovingRegionIndex& CurrentMovingRegions(World& world);

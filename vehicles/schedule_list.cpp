@@ -36,8 +36,16 @@ uint32_t GetScheduleCount() {
     return uint32_t(List().entries.size());
 }
 
+uint32_t GetScheduleCount(World& world) {
+    return uint32_t(world.Attached<ScheduleList>().entries.size());
+}
+
 VehicleSchedule* GetSchedule(uint32_t i) {
-    ScheduleList& list = List();
+    return GetSchedule(CurrentWorld(), i);
+}
+
+VehicleSchedule* GetSchedule(World& world, uint32_t i) {
+    ScheduleList& list = world.Attached<ScheduleList>();
     return i < list.entries.size() ? list.entries[i].get() : nullptr;
 }
 

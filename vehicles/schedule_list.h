@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <memory>
 
+class World;
+
 uint32_t GetScheduleCount();
+uint32_t GetScheduleCount(World& world);
 // Entry i, null when free or out of range.
 VehicleSchedule* GetSchedule(uint32_t i);
+VehicleSchedule* GetSchedule(World& world, uint32_t i);
 void DeleteSchedule(uint32_t i);
 // Every schedule goes and the cost cache is emptied: at a reset and a new game.
 void DeleteAllSchedules();

@@ -138,6 +138,10 @@ GameClock* GetGameClock() {
     return CurrentClock().get();
 }
 
+GameClock* GetGameClock(World& world) {
+    return world.clock.get();
+}
+
 void SetNetGameClockFactory(std::function<std::unique_ptr<GameClock>()> factory) {
     Services().makeNetGameClock = std::move(factory);
 }

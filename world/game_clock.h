@@ -18,6 +18,8 @@ bool IsLeapYear(uint32_t year);
 // Days of month 0-11 of the year.
 uint32_t DaysInMonth(uint32_t month, uint32_t year);
 
+class World;
+
 struct GameDate {
     uint32_t day = 1;   // 1-31
     uint32_t month = 0; // 0-11
@@ -91,8 +93,9 @@ public:
 // registers; a running clock without one). Other kinds make nothing and keep the
 // current clock.
 GameClock* CreateGameClock(uint32_t kind);
-// The current clock, or null before the first CreateGameClock.
+// The current clock (or the world's), null before the first CreateGameClock.
 GameClock* GetGameClock();
+GameClock* GetGameClock(World& world);
 // Sets how the current world makes its network clock: each world keeps its
 // own, so that two games in one process never share a clock.
 void SetNetGameClockFactory(std::function<std::unique_ptr<GameClock>()> factory);

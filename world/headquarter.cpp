@@ -167,6 +167,11 @@ Headquarter* GetPlayerHeadquarter(uint32_t slot) {
     return slot < HeadquarterList().byOwner.size() ? HeadquarterList().byOwner[slot] : nullptr;
 }
 
+Headquarter* GetPlayerHeadquarter(World& world, uint32_t slot) {
+    HeadquarterRegistry& registry = world.Part<HeadquarterRegistry>();
+    return slot < registry.byOwner.size() ? registry.byOwner[slot] : nullptr;
+}
+
 bool PlayerHeadquarterHasPart(uint32_t slot, uint32_t bit) {
     const Headquarter* headquarter = GetPlayerHeadquarter(slot);
     return headquarter && headquarter->HasFlag(bit);

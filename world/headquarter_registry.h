@@ -5,8 +5,10 @@
 #include <cstdint>
 
 class Headquarter;
+class World;
 
 Headquarter* GetPlayerHeadquarter(uint32_t slot);
+Headquarter* GetPlayerHeadquarter(World& world, uint32_t slot);
 // Whether the slot's headquarters has part `bit` built; false without one.
 bool PlayerHeadquarterHasPart(uint32_t slot, uint32_t bit);
 // The Modifier of a Headquarter row (0 for a missing row).

@@ -215,6 +215,10 @@ uint64_t BuildingChangeCount() {
     return CurrentWorld().Part<ObjectLists>().buildingChanges;
 }
 
+uint64_t BuildingChangeCount(World& world) {
+    return world.Part<ObjectLists>().buildingChanges;
+}
+
 void NoteBuildingChanged() {
     ++CurrentWorld().Part<ObjectLists>().buildingChanges;
 }
@@ -282,6 +286,14 @@ MapObject* MapObjectFromId(ObjectHandle id) {
     return slot < list.size() ? list[slot].get() : nullptr;
 }
 
+MapObject* MapObjectFromId(World& world, ObjectHandle id) {
+    uint32_t category, slot;
+    if (!SlotOf(id, category, slot))
+        return nullptr;
+    auto& list = world.Part<ObjectLists>().lists[category].slots;
+    return slot < list.size() ? list[slot].get() : nullptr;
+}
+
 MapObject* BuildingFromId(ObjectHandle id) {
     return (id >> kObjectIndexBits) == uint32_t(kCategoryBuilding) ? MapObjectFromId(id) : nullptr;
 }
@@ -336,6 +348,17 @@ void GetMapObjects(std::vector<MapObject*>& out, uint32_t mode, int32_t category
     }
 }
 
+void GetMapObjects(World& world, std::vector<MapObject*>& out, uint32_t mode, int32_t category,
+                   int32_t subtype, int32_t owner) {
+    WorldScope scope(world);
+    GetMapObjects(out, mode, category, subtype, owner);
+}
+
+void GetSpecialTrackBuildings(World& world, std::vector<SpecialTrackBase*>& out) {
+    WorldScope scope(world);
+    GetSpecialTrackBuildings(out);
+}
+
 void GetSpecialTrackBuildings(std::vector<SpecialTrackBase*>& out) {
     out.clear();
     const CategoryList& list = Lists()[size_t(kCategoryBuilding)];
@@ -371,6 +394,11 @@ void ClearAllBuildingHighlights() {
     for (ObjectHandle id : marked)
         if (MapObject* building = BuildingFromId(id))
             building->SetHighlight(0);
+}
+
+void ClearAllBuildingHighlights(World& world) {
+    WorldScope scope(world);
+    ClearAllBuildingHighlights();
 }
 
 void NoteBuildingHighlighted(ObjectHandle id) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class SpecialTrackBase;
+class World;
 
 using MapObjectConstructor = std::function<std::unique_ptr<MapObject>(int32_t subtype)>;
 
@@ -27,6 +28,7 @@ bool IsKnownObjectKind(int32_t category, int32_t subtype);
 MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id = 0xFFFFFFFFu);
 
 MapObject* MapObjectFromId(ObjectHandle id);
+MapObject* MapObjectFromId(World& world, ObjectHandle id);
 MapObject* BuildingFromId(ObjectHandle id);
 MapObject* MovingObjectFromId(ObjectHandle id);
 void DeleteMapObject(ObjectHandle id);
@@ -35,6 +37,7 @@ void DeleteAllMapObjects();
 // each change a building reports of what derived counts read from it (a
 // house's level or style). Derived counts keyed on it know when to recount.
 uint64_t BuildingChangeCount();
+uint64_t BuildingChangeCount(World& world);
 void NoteBuildingChanged();
 
 inline constexpr uint32_t kSelectCategory = 1;
@@ -44,6 +47,8 @@ inline constexpr uint32_t kSelectOwner = 4;
 // selects.
 void GetMapObjects(std::vector<MapObject*>& out, uint32_t mode, int32_t category, int32_t subtype,
                    int32_t owner);
+void GetMapObjects(World& world, std::vector<MapObject*>& out, uint32_t mode, int32_t category,
+                   int32_t subtype, int32_t owner);
 // The buildings of a subtype that are of class T, in slot order.
 template <class T>
 std::vector<T*> BuildingsOf(int32_t subtype) {
@@ -60,6 +65,7 @@ std::vector<T*> BuildingsOf(int32_t subtype) {
 // subtype, from a kept list of their slots instead of a pass over every
 // building.
 void GetSpecialTrackBuildings(std::vector<SpecialTrackBase*>& out);
+void GetSpecialTrackBuildings(World& world, std::vector<SpecialTrackBase*>& out);
 // Slots of a category's list, free ones included.
 uint32_t MapObjectSlotCount(int32_t category);
 
@@ -70,6 +76,7 @@ void UpdateBuildings(uint32_t gameTimeMs);
 // Takes the marks off every building: only those listed as marked since
 // the last clear are visited, not every building.
 void ClearAllBuildingHighlights();
+void ClearAllBuildingHighlights(World& world);
 // Lists a building that has taken a mark (called by the building itself).
 void NoteBuildingHighlighted(ObjectHandle id);
 

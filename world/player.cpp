@@ -220,7 +220,7 @@ bool Player::CanAfford(int64_t cost) const {
 }
 
 bool Player::Serialize() {
-    SerializeChunks();
+    SerializeChunks(CurrentWorld());
     return true;
 }
 
@@ -255,11 +255,11 @@ void Player::TransferVehicleColour() {
     vehicleColour_ = colour;
 }
 
-void Player::SerializeChunks() {
+void Player::SerializeChunks(World&) {
     TransferChunks({}, {});
 }
 
-void ComputerPlayerBase::SerializeChunks() {
+void ComputerPlayerBase::SerializeChunks(World&) {
     // The computer company's chunks are skipped when no subsystem reads them.
     TransferChunks(kComputerPlayerTags, [](uint32_t) {});
 }
@@ -300,12 +300,24 @@ Player* GetCurrentPlayer() {
     return Roster().current;
 }
 
+Player* GetCurrentPlayer(World& world) {
+    return world.Part<PlayerRoster>().current;
+}
+
 void SetCurrentPlayer(Player* player) {
     Roster().current = player;
 }
 
+void SetCurrentPlayer(World& world, Player* player) {
+    world.Part<PlayerRoster>().current = player;
+}
+
 Player* GetPlayer(uint32_t slot) {
-    return slot < kPlayerSlotCount ? Roster().slots[slot].get() : nullptr;
+    return GetPlayer(CurrentWorld(), slot);
+}
+
+Player* GetPlayer(World& world, uint32_t slot) {
+    return slot < kPlayerSlotCount ? world.Part<PlayerRoster>().slots[slot].get() : nullptr;
 }
 
 bool IsOtherCompanysWay(int32_t owner, int32_t player) {
@@ -313,8 +325,13 @@ bool IsOtherCompanysWay(int32_t owner, int32_t player) {
 }
 
 uint32_t GetPlayerIndex(const Player* player) {
+    return GetPlayerIndex(CurrentWorld(), player);
+}
+
+uint32_t GetPlayerIndex(World& world, const Player* player) {
+    const PlayerRoster& roster = world.Part<PlayerRoster>();
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
-        if (player && Roster().slots[slot].get() == player)
+        if (player && roster.slots[slot].get() == player)
             return slot;
     }
     return 0;
@@ -337,6 +354,11 @@ bool AddPlayer(std::unique_ptr<Player> player, bool makeCurrent) {
         }
     }
     return false;
+}
+
+bool AddPlayer(World& world, std::unique_ptr<Player> player, bool makeCurrent) {
+    WorldScope scope(world);
+    return AddPlayer(std::move(player), makeCurrent);
 }
 
 void DeletePlayer(uint32_t slot) {
@@ -405,6 +427,11 @@ ComputerPlayerBase* CreateAIPlayer(int32_t excludedNameIndex, uint32_t difficult
     Roster().slots[freeSlot] = std::move(made);
     AssignAIName(*player, excludedNameIndex);
     return player;
+}
+
+ComputerPlayerBase* CreateAIPlayer(World& world, int32_t excludedNameIndex, uint32_t difficulty) {
+    WorldScope scope(world);
+    return CreateAIPlayer(excludedNameIndex, difficulty);
 }
 
 void UpdatePlayers() {

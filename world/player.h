@@ -25,6 +25,8 @@ enum PlayerKind : uint32_t {
     kPlayerKindComputer = 3,
 };
 
+class World;
+
 class Player {
 public:
     explicit Player(uint8_t playerNumber = 0);
@@ -51,9 +53,10 @@ public:
     const std::string& GetCompanyName() const { return companyName_; }
     void SetCompanyName(std::string name) { companyName_ = std::move(name); }
 
-    // The player's chunks in the direction of the current stream.
+    // The player's chunks in the direction of the current stream; the
+    // chunks of a world being saved or loaded.
     virtual bool Serialize();
-    virtual void SerializeChunks();
+    virtual void SerializeChunks(World& world);
     virtual uint32_t GetPlayerKind() const { return kPlayerKindHuman; }
     // Once per world tick while the game runs.
     virtual void Update() {}
@@ -126,7 +129,7 @@ public:
     virtual int32_t RouteSearchMargin() const { return 0; }
     int32_t GetNameIndex() const { return nameIndex_; }
     void SetNameIndex(int32_t index) { nameIndex_ = index; }
-    void SerializeChunks() override;
+    void SerializeChunks(World& world) override;
 
 private:
     int32_t nameIndex_ = -1;
@@ -136,10 +139,13 @@ private:
 // create; without one, a ComputerPlayerBase.
 void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t slot)> factory);
 
-// Registry of the five slots.
+// Registry of the five slots: of the current world, or of the world given.
 Player* GetCurrentPlayer();
+Player* GetCurrentPlayer(World& world);
 void SetCurrentPlayer(Player* player);
+void SetCurrentPlayer(World& world, Player* player);
 Player* GetPlayer(uint32_t slot);
+Player* GetPlayer(World& world, uint32_t slot);
 // Whether a way's owner reading (WorldMap::GetTrackOwner) is a company in
 // play other than the player: a negative reading is nobody's, and the way of
 // a company that is gone is free to all.
@@ -151,11 +157,13 @@ inline uint8_t VehicleColourOf(const Player* company) {
 }
 // The slot of a player, 0 when it is in none.
 uint32_t GetPlayerIndex(const Player* player);
+uint32_t GetPlayerIndex(World& world, const Player* player);
 // Occupied slots among 0-3.
 uint32_t CountPlayers();
 // Into the first empty slot; false (and the player deleted) when all are
 // taken.
 bool AddPlayer(std::unique_ptr<Player> player, bool makeCurrent);
+bool AddPlayer(World& world, std::unique_ptr<Player> player, bool makeCurrent);
 void DeletePlayer(uint32_t slot);
 void DeleteAllPlayers();
 // New game: the human company in slot 0 (none in a network game) and the
@@ -165,6 +173,7 @@ void CreatePlayers();
 // graphic and colour numbers, start money for the difficulty, and a name
 // (excluding that name index). Null when no slot is free.
 ComputerPlayerBase* CreateAIPlayer(int32_t excludedNameIndex, uint32_t difficulty);
+ComputerPlayerBase* CreateAIPlayer(World& world, int32_t excludedNameIndex, uint32_t difficulty);
 void UpdatePlayers();
 void NotifyPlayersNewMonth();
 void NotifyPlayersNewYear();

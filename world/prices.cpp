@@ -203,6 +203,10 @@ bool TestProductFlag(uint32_t index) {
     return index < kProductFlagCount && InUse().test(index);
 }
 
+bool TestProductFlag(World& world, uint32_t index) {
+    return index < kProductFlagCount && world.Part<ProductsInUse>().flags.test(index);
+}
+
 void SetProductFlag(uint32_t index) {
     if (index < kProductFlagCount)
         InUse().set(index);

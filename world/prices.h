@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class World;
+
 int32_t GetRouteConstructionCost(int32_t routeType);
 int32_t GetRouteDemolitionCost(int32_t routeType);
 int32_t GetSpecialTrackConstructionCost(int32_t specialTrack, int32_t routeType);
@@ -43,6 +45,7 @@ int32_t CalcFreightIncome(int32_t product, float factor, uint32_t totalTime, uin
 
 inline constexpr uint32_t kProductFlagCount = 1024;
 bool TestProductFlag(uint32_t index);
+bool TestProductFlag(World& world, uint32_t index);
 void SetProductFlag(uint32_t index);
 void ClearProductFlags();
 // Existing Product rows ordered by UIOrderIndex, built on first use.

@@ -6,16 +6,18 @@
 #include "world/player.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace world_detail {
 
 thread_local constinit World* tCurrentWorld = nullptr;
 
-World& DefaultWorld() {
-    // Never destroyed: objects left at exit would otherwise die after what
-    // their destructors touch.
-    static World* world = new World();
-    return *world;
+void NoWorldBound() {
+    std::fputs("fatal: the world was reached on a thread that bound none "
+               "(a thread that runs a game holds its world with WorldHold or WorldScope)\n",
+               stderr);
+    std::abort();
 }
 
 namespace {

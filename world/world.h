@@ -3,9 +3,8 @@
 // clock, the hooks that the layers above install, the generator's counters
 // and the decorations posted while no session listens. The accessors of each
 // part (GetWorldMap(), Services(), GameRandom() and the like) work on the
-// current world; a WorldScope makes a world current for a while. Without
-// one, a process-wide default world is current, so tools and tests that
-// hold no game keep working as before.
+// current world; a WorldScope makes a world current for a while. A thread
+// that reaches a world so must have bound one: there is no default world.
 #pragma once
 
 #include "world/game_settings.h"
@@ -197,15 +196,24 @@ private:
 };
 
 namespace world_detail {
-World& DefaultWorld();
+// Stops the program with a message: something reached the current world on
+// a thread that bound none.
+[[noreturn]] void NoWorldBound();
 extern thread_local constinit World* tCurrentWorld;
 } // namespace world_detail
 
-// The current world of this thread: the innermost WorldScope's, or the
-// process-wide default world.
+// The current world of this thread: the innermost WorldScope's or the latest
+// WorldHold's. Calling it with neither is a fault that stops the program.
 inline World& CurrentWorld() {
     World* world = world_detail::tCurrentWorld;
-    return world ? *world : world_detail::DefaultWorld();
+    if (!world)
+        world_detail::NoWorldBound();
+    return *world;
+}
+
+// The current world of this thread, or null when it bound none.
+inline World* BoundWorld() {
+    return world_detail::tCurrentWorld;
 }
 
 // Makes a world current on this thread until the scope ends; scopes nest.
@@ -225,7 +233,7 @@ private:
 // Makes a world current on this thread for as long as the hold lives (a
 // game holds its world so). Of several holds the latest made is current;
 // when one ends, in whatever order, the latest of those left is current
-// again, or the default world.
+// again, or none.
 class WorldHold {
 public:
     explicit WorldHold(World& world);

@@ -361,7 +361,7 @@ TEST_F(NetworkPlay, AHostedGamesPlayersStartAlikeAndApart) {
     Start(2, 4, [&] {
         // The host's company as a prepared map holds it, in the colour and
         // sign its player's settings gave it.
-        AddNetworkCompanies(1);
+        AddNetworkCompanies(CurrentWorld(), 1);
         Player& fresh = *GetPlayer(0);
         fresh.Pay(kMapMoney - fresh.GetMoney(), -1, 0);
         fresh.SetColourIndex(2);
@@ -920,7 +920,7 @@ TEST_F(NetworkPlay, AJoiningPlayerGetsAHumanCompanyNotAComputers) {
     NetPeer& host = *peers[0];
     {
         WorldScope scope(host.game->GetWorld());
-        AddNetworkCompanies(1);
+        AddNetworkCompanies(host.game->GetWorld(), 1);
         ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
         ASSERT_NE(computer, nullptr);
         ASSERT_EQ(GetPlayerIndex(computer), 1u);

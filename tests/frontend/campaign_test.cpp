@@ -10,11 +10,13 @@
 #include "gameloop/new_game.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/mission_dialogs.h"
+#include "tests/ingame/shown_world.h"
 #include "view/interface_state.h"
 #include "world/game_settings.h"
 #include "world/static_object_services.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +125,7 @@ TEST(CampaignFiles, TheFirstFileOfTheNumberAndExtensionIsFound) {
 class MissionDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
+        shown_.emplace(CurrentWorld());
         ASSERT_TRUE(LoadShippedDatabase());
         shipped_ = GlobalConstantsTable::Find(0)->TimeMaxFreightPrice;
         std::string text;
@@ -136,7 +139,7 @@ protected:
     void TearDown() override {
         // A game without a mission gives back the region a mission took.
         GetUiState().CurrentMission = 0xFFFFFFFFu;
-        LoadMissionDatabase();
+        LoadMissionDatabase(CurrentWorld());
         InstallPath() = savedInstall_;
         ASSERT_TRUE(LoadShippedDatabase());
     }
@@ -153,17 +156,18 @@ protected:
     ScratchFolder folder_;
     std::string savedInstall_;
     int32_t shipped_ = 0;
+    std::optional<ShownWorld> shown_;
 };
 
 TEST_F(MissionDatabase, AMissionsRulesLastUntilAGameWithoutThem) {
     WriteMission(3, "77");
     GetUiState().CurrentMission = 3;
-    EXPECT_TRUE(LoadMissionDatabase());
+    EXPECT_TRUE(LoadMissionDatabase(CurrentWorld()));
     EXPECT_EQ(Value(), 77);
     // The rest of the database is the shipped one.
     EXPECT_NE(GlobalConstantsTable::Find(0)->StartingMoney, 0);
     GetUiState().CurrentMission = 0xFFFFFFFFu;
-    EXPECT_FALSE(LoadMissionDatabase());
+    EXPECT_FALSE(LoadMissionDatabase(CurrentWorld()));
     EXPECT_EQ(Value(), shipped_);
 }
 
@@ -171,9 +175,9 @@ TEST_F(MissionDatabase, AnotherMissionStartsFromTheShippedRules) {
     WriteMission(1, "77");
     folder_.Write("missions/02_Other.gen", "# nothing of its own\n");
     GetUiState().CurrentMission = 1;
-    ASSERT_TRUE(LoadMissionDatabase());
+    ASSERT_TRUE(LoadMissionDatabase(CurrentWorld()));
     GetUiState().CurrentMission = 2;
-    EXPECT_TRUE(LoadMissionDatabase());
+    EXPECT_TRUE(LoadMissionDatabase(CurrentWorld()));
     EXPECT_EQ(Value(), shipped_);
 }
 
@@ -184,10 +188,10 @@ TEST_F(MissionDatabase, ADamagedOrMissingFileLeavesTheShippedRules) {
     ASSERT_TRUE(plat::ReadWholeFile(folder_.Path() + "/missions/04_Test.gen", text));
     folder_.Write("missions/04_Test.gen", text.substr(0, text.size() - 3));
     GetUiState().CurrentMission = 4;
-    EXPECT_FALSE(LoadMissionDatabase());
+    EXPECT_FALSE(LoadMissionDatabase(CurrentWorld()));
     EXPECT_EQ(Value(), shipped_);
     GetUiState().CurrentMission = 9;
-    EXPECT_FALSE(LoadMissionDatabase());
+    EXPECT_FALSE(LoadMissionDatabase(CurrentWorld()));
     EXPECT_EQ(Value(), shipped_);
 }
 
@@ -215,11 +219,11 @@ TEST_F(MissionDatabase, AMissionPlaysInItsRegionAndAGameWithoutOneInItsOwn) {
     for (const Step& step : steps) {
         GetUiState().CurrentMission = step.mission;
         CurrentRegion() = step.loaded;
-        LoadMissionDatabase();
+        LoadMissionDatabase(CurrentWorld());
         EXPECT_EQ(CurrentRegion(), step.region) << "mission " << int32_t(step.mission);
     }
     GetUiState().CurrentMission = 0xFFFFFFFFu;
-    LoadMissionDatabase();
+    LoadMissionDatabase(CurrentWorld());
     SetInGameGame(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "ingame/event_popups.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
+#include "tests/ingame/shown_world.h"
 #include "view/interface_state.h"
 #include "world/game_clock.h"
 #include "world/player.h"
@@ -15,6 +16,7 @@
 #include "world/world.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <limits>
 #include <set>
@@ -128,6 +130,7 @@ protected:
     }
     World world_;
     WorldScope scope_{world_};
+    ShownWorld shown_{world_};
 };
 
 TEST_F(EventTexts, RowsByKindAndWhatIsGone) {

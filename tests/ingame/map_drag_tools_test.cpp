@@ -14,6 +14,7 @@
 #include "ingame/construction_feedback.h"
 #include "ingame/map_drag_tools.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/ingame/shown_world.h"
 #include "transport/build_route_planner.h"
 #include "world/bridge_span.h"
 #include "world/object_manager.h"
@@ -22,6 +23,7 @@
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <vector>
 
@@ -291,6 +293,7 @@ TEST(RoutePreview, APlannedBridgeShowsItsPiecesOverTheMap) {
     Game game;
     ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView()));
     WorldScope scope(game.GetWorld());
+    ShownWorld shown(game.GetWorld());
     int32_t land = -1;
     for (int32_t row = 0; row < TerrainTable::RowCount() && land < 0; ++row)
         if (const TerrainRow* r = TerrainTable::Find(row); r && r->IsWater == 0 && r->CanBuildRoute != 0)

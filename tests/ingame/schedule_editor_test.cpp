@@ -8,6 +8,7 @@
 #include "ingame/line_schedule_window.h"
 #include "ingame/schedule_editor.h"
 #include "ingame/schedule_window.h"
+#include "tests/ingame/shown_world.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_search.h"
 #include "ui/widgets/tree_list_box.h"
@@ -16,6 +17,7 @@
 #include "vehicles/vehicle_motion.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <limits>
 #include <utility>
@@ -28,6 +30,7 @@ class ScheduleEditorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadShippedVehicleData(); }
     void SetUp() override {
+        shown_.emplace(CurrentWorld());
         VehicleTestGame::Fund();
         Station* stops[2] = {};
         SetUpScheduleStations(stops, 10, 30, 10);
@@ -42,6 +45,7 @@ protected:
         EditorState().vehicle = bus->GetId();
     }
     void TearDown() override { ResetEditorState(); }
+    std::optional<ShownWorld> shown_;
 
     // The stations of the working schedule's stops, in order.
     std::vector<const Station*> Stops() const {

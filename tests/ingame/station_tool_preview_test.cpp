@@ -2,6 +2,7 @@
 // and art: a road stop shows the road it will lay, turned as the space bar
 // turns it, where and as the built stop's road is drawn.
 #include "ingame/construction_tools.h"
+#include "tests/ingame/shown_world.h"
 #include "tests/shipped_layouts.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "transport/station.h"
@@ -13,6 +14,7 @@
 #include "world/yearly_modifiers.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <algorithm>
 #include <string>
@@ -28,6 +30,7 @@ class StationToolPreviewTest : public ShippedViewTest {
 protected:
     void SetUp() override {
         ShippedViewTest::SetUp();
+        shown_.emplace(CurrentWorld());
         ASSERT_TRUE(LoadShippedStationLayouts());
         InstallStations();
         GetStationTool() = StationTool{};
@@ -38,8 +41,10 @@ protected:
         GetStationTool() = StationTool{};
         MapViewFrameOf().routePreview.clear();
         GetStationLayouts().Clear();
+        shown_.reset();
         ShippedViewTest::TearDown();
     }
+    std::optional<ShownWorld> shown_;
 };
 
 TEST_F(StationToolPreviewTest, ABusStopAtTheCursorShowsTheRoadItWillLayInEachTurn) {

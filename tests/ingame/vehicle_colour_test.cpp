@@ -6,12 +6,14 @@
 #include "engine/tga_writer.h"
 #include "engine/tiled_image.h"
 #include "ingame/event_popups.h"
+#include "tests/ingame/shown_world.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "vehicles/vehicle.h"
 #include "view/vehicle_drawing.h"
 #include "world/player.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <algorithm>
 #include <filesystem>
@@ -49,6 +51,7 @@ class VehicleColourTest : public ShippedViewTest {
 protected:
     void SetUp() override {
         ShippedViewTest::SetUp();
+        shown_.emplace(CurrentWorld());
         root_ = std::filesystem::temp_directory_path() / ("md_vehicle_colour_" + std::to_string(::getpid()));
         std::filesystem::remove_all(root_);
         const VehicleRow* bus = VehicleTable::Find(kBusType);
@@ -114,6 +117,7 @@ protected:
     std::filesystem::path root_;
     int32_t rotations_ = 1;
     std::map<int32_t, std::string> savedDirs_;
+    std::optional<ShownWorld> shown_;
 };
 
 TEST_F(VehicleColourTest, TheChosenColourPicksTheSetOnTheMapAndInTheNewsWindow) {

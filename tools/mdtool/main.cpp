@@ -1,5 +1,7 @@
 // mdtool: command-line entry to the system's parts for developers and tests.
+#include "ingame/in_game_windows.h"
 #include "tools/mdtool/command.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -85,6 +87,12 @@ int main(int argc, char** argv) {
         PrintHelp(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
+    // The commands that work on a bare world (a map to generate, a file to
+    // read, a screen to draw) work on this one; those that play a game bind
+    // the game's.
+    World world;
+    WorldHold hold(world);
+    SetInGameWorld(&world);
     Args args(argv + 2, argv + argc);
     for (const Command& c : Commands())
         if (std::strcmp(c.word, argv[1]) == 0)
