@@ -13,6 +13,7 @@
 
 namespace {
 
+using economy_fixture::Bytes;
 using economy_fixture::LoadSection;
 using economy_fixture::StoreSection;
 
