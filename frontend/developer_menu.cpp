@@ -77,7 +77,7 @@ std::string DeveloperCaption(DeveloperEntry entry) {
     case DeveloperEntry::TextureMemory:
         return "Texture memory";
     case DeveloperEntry::DetailedTerrain:
-        return std::string("Detailed terrain: ") + OnOff(MapViewOf().detailedTerrain != 0);
+        return std::string("Detailed terrain: ") + OnOff(MapViewOf(InGameWorld()).detailedTerrain != 0);
     case DeveloperEntry::PlayerIcons:
         return std::string("Player icons: ") + OnOff(GetDisplayToggles().showPlayerIcons != 0);
     case DeveloperEntry::TextIds:
@@ -208,7 +208,7 @@ void CreateDeveloperComputerPlayer(Game& game) {
     if (RefusedInNetworkGame(game, "Computer company"))
         return;
     WorldScope scope(game.GetWorld());
-    const int32_t players = int32_t(CountPlayers());
+    const int32_t players = int32_t(CountPlayers(game.GetWorld()));
     if (players >= 4) {
         ShowDeveloperMessage("Computer company", "Every company slot is taken.");
         return;
@@ -251,7 +251,8 @@ void CheckRunningMap(Game& game, DeveloperEntry entry) {
     WorldScope scope(game.GetWorld());
     std::string text;
     if (entry == DeveloperEntry::RouteReservations) {
-        text = "Stale route reservations cleared: " + std::to_string(ClearStaleRouteReservations());
+        text = "Stale route reservations cleared: " +
+               std::to_string(ClearStaleRouteReservations(game.GetWorld()));
     } else if (entry == DeveloperEntry::DecorationCells) {
         // A failed decoration check is the map editor's finding.
         const bool sound = MapCheck::CheckCells();
@@ -321,7 +322,7 @@ void RunDeveloperEntry(DeveloperEntry entry) {
         ShowTextureMemory();
         break;
     case DeveloperEntry::DetailedTerrain: {
-        uint8_t& detailed = MapViewOf().detailedTerrain;
+        uint8_t& detailed = MapViewOf(InGameWorld()).detailedTerrain;
         detailed = detailed != 0 ? 0 : 1;
         RequestFullRedraw();
         break;

@@ -159,6 +159,11 @@ void SetMovingObjectQuery(MovingObjectQuery query) {
     Query() = std::move(query);
 }
 
+uint32_t ClearStaleRouteReservations(World& world) {
+    WorldScope scope(world);
+    return ClearStaleRouteReservations();
+}
+
 uint32_t ClearStaleRouteReservations() {
     const MovingObjectQuery& query = Query();
     if (!query)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class MapObject;
+class World;
 
 class MapCheck {
 public:
@@ -43,6 +44,7 @@ void SetMovingObjectQuery(MovingObjectQuery query);
 // reports a tile that differs from it in both coordinates. A value that
 // names no moving object is left alone. Returns the number cleared.
 uint32_t ClearStaleRouteReservations();
+uint32_t ClearStaleRouteReservations(World& world);
 // Clears route flags A and B of both layers on every tile.
 void ClearRouteFlags();
 

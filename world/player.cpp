@@ -338,9 +338,14 @@ uint32_t GetPlayerIndex(World& world, const Player* player) {
 }
 
 uint32_t CountPlayers() {
+    return CountPlayers(CurrentWorld());
+}
+
+uint32_t CountPlayers(World& world) {
+    const PlayerRoster& roster = world.Part<PlayerRoster>();
     uint32_t count = 0;
     for (uint32_t slot = 0; slot < 4; ++slot)
-        count += Roster().slots[slot] ? 1 : 0;
+        count += roster.slots[slot] ? 1 : 0;
     return count;
 }
 

@@ -160,6 +160,7 @@ uint32_t GetPlayerIndex(const Player* player);
 uint32_t GetPlayerIndex(World& world, const Player* player);
 // Occupied slots among 0-3.
 uint32_t CountPlayers();
+uint32_t CountPlayers(World& world);
 // Into the first empty slot; false (and the player deleted) when all are
 // taken.
 bool AddPlayer(std::unique_ptr<Player> player, bool makeCurrent);
