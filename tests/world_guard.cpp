@@ -13,6 +13,16 @@
 namespace {
 
 class WorldGuard final : public testing::EmptyTestEventListener {
+    // A suite's own set-up and tear-down (SetUpTestSuite) run on a world of
+    // the suite's, under each test's.
+    void OnTestSuiteStart(const testing::TestSuite&) override {
+        suiteWorld_ = std::make_unique<World>();
+        suiteHold_.emplace(*suiteWorld_);
+    }
+    void OnTestSuiteEnd(const testing::TestSuite&) override {
+        suiteHold_.reset();
+        suiteWorld_.reset();
+    }
     void OnTestStart(const testing::TestInfo&) override {
         world_ = std::make_unique<World>();
         hold_.emplace(*world_);
@@ -22,8 +32,8 @@ class WorldGuard final : public testing::EmptyTestEventListener {
         world_.reset();
     }
 
-    std::unique_ptr<World> world_;
-    std::optional<WorldHold> hold_;
+    std::unique_ptr<World> suiteWorld_, world_;
+    std::optional<WorldHold> suiteHold_, hold_;
 };
 
 const bool kWorldGuardInstalled = [] {
