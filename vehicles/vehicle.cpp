@@ -192,25 +192,9 @@ Vehicle::~Vehicle() {
     schedule_ = nullptr;
 }
 
-uint32_t Vehicle::U32(uint32_t at) const {
-    return plat::LoadLE32(block_.data() + at);
-}
-
-void Vehicle::SetU32(uint32_t at, uint32_t v) {
-    plat::StoreLE32(block_.data() + at, v);
-}
-
-float Vehicle::F32(uint32_t at) const {
-    return std::bit_cast<float>(U32(at));
-}
-
-void Vehicle::SetF32(uint32_t at, float v) {
-    SetU32(at, std::bit_cast<uint32_t>(v));
-}
-
 void Vehicle::SetWake(uint32_t previous, uint32_t next) {
-    SetU32(20, previous);
-    SetU32(24, next);
+    block_.previousWake = previous;
+    block_.wakeTime = next;
     SetNextWake(next);
 }
 
@@ -267,15 +251,15 @@ void Vehicle::SizeVectors() {
 void Vehicle::ResetCargoBooks() {
     passengers_ = {};
     mail_ = {};
-    SetU32(212, 0);
-    SetU32(216, 0);
-    SetU32(228, 0);
-    SetU32(232, 0);
+    block_.passengersAboard = 0;
+    block_.passengerCapacity = 0;
+    block_.mailAboard = 0;
+    block_.mailCapacity = 0;
 }
 
 void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
-    block_.fill(0);
-    SetU32(96, value);
+    block_ = VehicleBlock{};
+    block_.value = value;
     SetState(kStateIdle);
     ResetCargoBooks();
     SetTypeIndex(type);
@@ -288,23 +272,23 @@ void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
     trailObjects_.assign(kTrail, 0);
     trailFlags_.assign(kTrail, 0);
     motion_.clear();
-    SetF32(72, 100.0f);
-    SetF32(120, 100.0f);
-    block_[31] = 1;
-    block_[32] = 1;
+    block_.condition = 100.0f;
+    block_.water = 100.0f;
+    block_.trailLength = 1;
+    block_.spare32 = 1;
     const GameClock* clock = GetGameClock();
     const uint64_t ticks = clock ? clock->GetTicks() : 0;
-    plat::StoreLE64(block_.data() + 48, ticks);
-    plat::StoreLE64(block_.data() + 56, ticks);
-    SetU32(88, 1);
-    SetU32(8, 1000000);
-    SetU32(108, clock ? clock->GetCurrentYear() : kFirstYear);
+    block_.startTick = ticks;
+    block_.lastRepairTick = ticks;
+    block_.runningCostBookings = 1;
+    block_.holdingSince = 1000000;
+    block_.purchaseYear = clock ? clock->GetCurrentYear() : kFirstYear;
     uint32_t highest = 0;
     const int32_t mode = GetConnectionType();
     for (Vehicle* other : VehiclesOf(owner, mode))
         if (other != this)
             highest = std::max(highest, other->GetNumber());
-    SetU32(112, highest + 1);
+    block_.number = highest + 1;
 }
 
 void Vehicle::SetHead(int32_t x, int32_t y) {
@@ -347,7 +331,7 @@ void Vehicle::ReleaseStationSlot() {
         if (next == current)
             break;
     }
-    SetU32(16, 0);
+    block_.reservedSlot = 0;
 }
 
 void Vehicle::ReleaseReservations() {
@@ -402,10 +386,10 @@ void Vehicle::SetSchedule(VehicleSchedule* schedule) {
     const uint32_t now = Now();
     if (GetState() == kStateIdle || !schedule_) {
         schedule_ = listed;
-        SetU32(0, 0);
+        block_.currentStop = 0;
         SetState(kStateWaitsPlacing);
         SetWake(now, now);
-        SetU32(244, 0);
+        block_.stepTime = 0;
         TakeUnits();
         return;
     }
@@ -415,7 +399,7 @@ void Vehicle::SetSchedule(VehicleSchedule* schedule) {
     ReleaseUnits(true);
     schedule_ = listed;
     if (GetCurrentStop() >= schedule_->GetStopCount())
-        SetU32(0, 0);
+        block_.currentStop = 0;
     TakeUnits();
     if (schedule_->LacksStations(true) || schedule_->GetStopTarget(GetNextStop()) != oldNext) {
         route_.reset();
@@ -456,7 +440,7 @@ void Vehicle::ReleaseForRemoval() {
 }
 
 void Vehicle::WakeNow() {
-    SetWake(U32(20), Now());
+    SetWake(block_.previousWake, Now());
 }
 
 void Vehicle::RepairLoaded() {
@@ -468,10 +452,10 @@ void Vehicle::RepairLoaded() {
     }
     if (GetReservedSlot() > kMaxSlot) {
         GameLog("vehicle %u: reserved slot %u is beyond %u; none is held", id_, GetReservedSlot(), kMaxSlot);
-        SetU32(16, 0);
+        block_.reservedSlot = 0;
     }
     RecountCargo();
-    SetNextWake(U32(24));
+    SetNextWake(block_.wakeTime);
     if (GetOccupiedLength() > kTrail)
         SetOccupiedLength(kTrail);
     InvalidateLanes();
@@ -517,7 +501,7 @@ void Vehicle::Serialize() {
     TransferTagList(kVehicleTags, [&](uint32_t tag) {
         switch (tag) {
         case ChunkTag("vec1"):
-            TransferSized(block_.data(), kBlockBytes);
+            kVehicleBlockLayout.TransferSized(block_);
             return;
         case ChunkTag("vec2"):
             TransferRecords<CarRecord, 20>(
