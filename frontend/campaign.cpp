@@ -314,7 +314,7 @@ void BeginCampaignMission() {
     ApplyPlayerSettings();
     InterfaceState& ui = InterfaceStateOf();
     if (Game* game = InGameGame())
-        InterfaceState::SetU32(ui.setup, 4, game->Clock().GetCurrentYear());
+        ui.setup.startYear = game->Clock().GetCurrentYear();
     InitUiStateDefaults();
     ControlBar::Refresh(kRefreshAll);
 }
