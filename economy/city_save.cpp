@@ -12,14 +12,12 @@
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "files/record_layout.h"
-#include "platform/endian.h"
 #include "vehicles/private_car.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -33,7 +31,19 @@ constexpr uint32_t kTagFactory = ChunkTag("cit4");
 constexpr uint32_t kTagLayers = ChunkTag("cit5");
 constexpr uint32_t kTags[] = {kTagBlock, kTagLots, kTagGrids, kTagFactory};
 constexpr uint32_t kBlockBytes = 568;
-constexpr uint32_t kCensusBytes = 20;
+
+// The census counters before the towns: houses of levels 1 to 4, then all.
+struct TownCensusRecord {
+    std::array<uint32_t, 4> byLevel{};
+    uint32_t all = 0;
+};
+
+constexpr RecordLayout kTownCensusLayout{
+    20,
+    RecordField("byLevel", 0, &TownCensusRecord::byLevel),
+    RecordField("all", 16, &TownCensusRecord::all),
+};
+static_assert(kTownCensusLayout.FieldsCoverEveryByte());
 constexpr int32_t kCitySaveMaxTownSide = 255;
 
 bool Loading() {
@@ -207,11 +217,12 @@ void TransferTownLayers(const std::vector<uint32_t>& indexes) {
 
 bool SaveCities() {
     const std::array<uint32_t, 5>& census = CityCensus();
-    uint8_t counters[kCensusBytes] = {};
+    TownCensusRecord counters;
     for (uint32_t level = 1; level <= 4; ++level)
-        plat::StoreLE32(counters + 4 * (level - 1), census[level]);
-    plat::StoreLE32(counters + 16, census[0]);
-    TransferInChunk(counters, kCensusBytes);
+        counters.byLevel[level - 1] = census[level];
+    counters.all = census[0];
+    std::vector<uint8_t> image = kTownCensusLayout.Image(counters);
+    TransferInChunk(image.data(), kTownCensusLayout.Size());
     std::vector<uint32_t> indexes;
     for (int32_t i = 1; i <= GetCityCount(); ++i)
         if (GetCity(i))
@@ -233,12 +244,12 @@ bool LoadCities() {
         DeleteAllCities();
         return true;
     }
-    uint8_t counters[kCensusBytes] = {};
+    std::vector<uint8_t> image(kTownCensusLayout.Size(), 0);
     uint32_t count = 0xFFFFFFFFu;
     std::vector<uint32_t> indexes;
-    if (TransferInChunk(counters, kCensusBytes) != kCensusBytes || Transfer(count) != 4 ||
-        count == 0xFFFFFFFFu || count > uint32_t(kMaxCities) || TransferVector(indexes) == 0 ||
-        indexes.size() != count) {
+    if (TransferInChunk(image.data(), kTownCensusLayout.Size()) != kTownCensusLayout.Size() ||
+        Transfer(count) != 4 || count == 0xFFFFFFFFu || count > uint32_t(kMaxCities) ||
+        TransferVector(indexes) == 0 || indexes.size() != count) {
         WorldWarning("towns: the town section is damaged");
         return false;
     }
@@ -255,10 +266,12 @@ bool LoadCities() {
         if (City* city = GetCity(i))
             city->centreFactory_ = 0;
     DeleteAllCities();
+    TownCensusRecord counters;
+    kTownCensusLayout.Load(image, counters);
     std::array<uint32_t, 5>& census = CityCensus();
     for (uint32_t level = 1; level <= 4; ++level)
-        census[level] = plat::LoadLE32(counters + 4 * (level - 1));
-    census[0] = plat::LoadLE32(counters + 16);
+        census[level] = counters.byLevel[level - 1];
+    census[0] = counters.all;
     for (uint32_t index : indexes) {
         auto city = std::make_unique<City>();
         city->index_ = int32_t(index);

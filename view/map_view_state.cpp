@@ -3,14 +3,12 @@
 #include "data/generated/terrain_tables.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
 #include "view/random_table.h"
 #include "world/map_object.h"
 #include "world/player.h"
 #include "world/yearly_modifiers.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
