@@ -4,7 +4,6 @@
 #include "files/record_layout.h"
 #include "world/object_manager.h"
 
-
 namespace {
 
 // An object's own record ("gob1"): its id, category and subtype for readers
