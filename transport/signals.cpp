@@ -4,7 +4,6 @@
 #include "files/chunk_transfer.h"
 #include "files/record_layout.h"
 #include "gameloop/game.h"
-#include "platform/endian.h"
 #include "transport/route_planner.h"
 #include "transport/transport_log.h"
 #include "world/directions.h"
