@@ -2,6 +2,7 @@
 
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "gameloop/game_log.h"
 #include "platform/endian.h"
 #include "transport/route_search.h"
@@ -57,26 +58,65 @@ uint32_t Now() {
     return CurrentGameTimeMs();
 }
 
-// A list of fixed-size records, field images made by the caller.
-template <typename T, size_t N, typename ToBytes, typename FromBytes>
-void TransferRecords(std::vector<T>& values, ToBytes toBytes, FromBytes fromBytes) {
+// A list of fixed-size records (at most 64 bytes each), field images made
+// by the caller.
+template <typename T, typename ToBytes, typename FromBytes>
+void TransferRecords(std::vector<T>& values, uint32_t size, ToBytes toBytes, FromBytes fromBytes) {
+    constexpr uint32_t kLargestRecord = 64;
     const bool loading = StreamMode() == kStreamLoad;
-    if (loading && ChunkBytesLeft() == 0)
+    if (size > kLargestRecord || (loading && ChunkBytesLeft() == 0))
         return;
     uint32_t count = uint32_t(values.size());
-    const uint32_t stored = TransferListHeader(count, uint32_t(N));
+    const uint32_t stored = TransferListHeader(count, size);
     if (StreamFailed() || (loading && stored == 0))
         return;
     if (loading)
         values.assign(count, T{});
     for (T& value : values) {
-        uint8_t bytes[N];
+        uint8_t bytes[kLargestRecord] = {};
         toBytes(value, bytes);
-        TransferListElement(bytes, uint32_t(N), loading ? stored : uint32_t(N));
+        TransferListElement(bytes, size, loading ? stored : size);
         if (loading)
             fromBytes(bytes, value);
     }
 }
+
+// The same with the records laid out by their field table.
+template <typename T, typename... F>
+void TransferRecords(std::vector<T>& values, const RecordLayout<T, F...>& layout) {
+    const uint32_t size = layout.Size();
+    TransferRecords(
+        values, size, [&](const T& value, uint8_t* bytes) { layout.Store(value, std::span(bytes, size)); },
+        [&](const uint8_t* bytes, T& value) { layout.Load(std::span(bytes, size), value); });
+}
+
+// A car, a trail point and a passenger's or a letter's record as saved.
+constexpr RecordLayout kCarRecordLayout{
+    20,
+    RecordField("product", 0, &CarRecord::product),
+    RecordField("word1", 4, &CarRecord::word1),
+    RecordField("amount", 8, &CarRecord::amount),
+    RecordField("word3", 12, &CarRecord::word3),
+    RecordField("word4", 16, &CarRecord::word4),
+};
+static_assert(kCarRecordLayout.FieldsCoverEveryByte());
+
+constexpr RecordLayout kTrailPointLayout{
+    8,
+    RecordField("x", 0, &TrailPoint::x),
+    RecordField("y", 4, &TrailPoint::y),
+};
+static_assert(kTrailPointLayout.FieldsCoverEveryByte());
+
+constexpr RecordLayout kCargoRecordLayout{
+    20,
+    RecordField("destination", 0, &CargoRecord::destination),
+    RecordField("time", 4, &CargoRecord::time),
+    RecordField("amount", 8, &CargoRecord::amount),
+    RecordField("boardX", 12, &CargoRecord::boardX),
+    RecordField("boardY", 16, &CargoRecord::boardY),
+};
+static_assert(kCargoRecordLayout.FieldsCoverEveryByte());
 
 void TransferCargoBook(CargoBook& book) {
     const bool loading = StreamMode() == kStreamLoad;
@@ -96,22 +136,7 @@ void TransferCargoBook(CargoBook& book) {
         std::vector<CargoRecord> empty;
         std::vector<CargoRecord>& records = loading ? empty : aboard->second;
         TransferSizedValue(key);
-        TransferRecords<CargoRecord, 20>(
-            records,
-            [](const CargoRecord& r, uint8_t* b) {
-                plat::StoreLE32(b, r.destination);
-                plat::StoreLE32(b + 4, r.time);
-                plat::StoreLE32(b + 8, r.amount);
-                plat::StoreLE32(b + 12, uint32_t(r.boardX));
-                plat::StoreLE32(b + 16, uint32_t(r.boardY));
-            },
-            [](const uint8_t* b, CargoRecord& r) {
-                r.destination = plat::LoadLE32(b);
-                r.time = plat::LoadLE32(b + 4);
-                r.amount = plat::LoadLE32(b + 8);
-                r.boardX = int32_t(plat::LoadLE32(b + 12));
-                r.boardY = int32_t(plat::LoadLE32(b + 16));
-            });
+        TransferRecords(records, kCargoRecordLayout);
         if (loading)
             book.aboard[key] = std::move(records);
         else
@@ -504,38 +529,14 @@ void Vehicle::Serialize() {
             kVehicleBlockLayout.TransferSized(block_);
             return;
         case ChunkTag("vec2"):
-            TransferRecords<CarRecord, 20>(
-                cars_,
-                [](const CarRecord& c, uint8_t* b) {
-                    plat::StoreLE32(b, uint32_t(c.product));
-                    plat::StoreLE32(b + 4, uint32_t(c.word1));
-                    plat::StoreLE32(b + 8, uint32_t(c.amount));
-                    plat::StoreLE32(b + 12, uint32_t(c.word3));
-                    plat::StoreLE32(b + 16, uint32_t(c.word4));
-                },
-                [](const uint8_t* b, CarRecord& c) {
-                    c.product = int32_t(plat::LoadLE32(b));
-                    c.word1 = int32_t(plat::LoadLE32(b + 4));
-                    c.amount = int32_t(plat::LoadLE32(b + 8));
-                    c.word3 = int32_t(plat::LoadLE32(b + 12));
-                    c.word4 = int32_t(plat::LoadLE32(b + 16));
-                });
+            TransferRecords(cars_, kCarRecordLayout);
             return;
         case ChunkTag("vec3"):
-            TransferRecords<TrailPoint, 8>(
-                trail_,
-                [](const TrailPoint& p, uint8_t* b) {
-                    plat::StoreLE32(b, uint32_t(p.x));
-                    plat::StoreLE32(b + 4, uint32_t(p.y));
-                },
-                [](const uint8_t* b, TrailPoint& p) {
-                    p.x = int32_t(plat::LoadLE32(b));
-                    p.y = int32_t(plat::LoadLE32(b + 4));
-                });
+            TransferRecords(trail_, kTrailPointLayout);
             return;
         case ChunkTag("vec4"):
-            TransferRecords<std::array<uint32_t, kMotionWords>, 4 * kMotionWords>(
-                motion_,
+            TransferRecords(
+                motion_, 4 * kMotionWords,
                 [](const std::array<uint32_t, kMotionWords>& m, uint8_t* b) {
                     for (uint32_t w = 0; w < kMotionWords; ++w)
                         plat::StoreLE32(b + 4 * w, m[w]);
