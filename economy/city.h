@@ -155,6 +155,8 @@ private:
     friend void UpdateCities(uint32_t t);
     friend void PregrowCities();
     friend void CountAllTownInhabitants();
+    // The saved record's field table (city_save.cpp).
+    friend struct CityRecordFields;
 
     // Sizes the per-tile data and links the grids and the plan.
     void SizeTileData();

@@ -11,14 +11,13 @@
 #include "economy/factory.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "vehicles/private_car.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -32,8 +31,19 @@ constexpr uint32_t kTagFactory = ChunkTag("cit4");
 constexpr uint32_t kTagLayers = ChunkTag("cit5");
 constexpr uint32_t kTags[] = {kTagBlock, kTagLots, kTagGrids, kTagFactory};
 constexpr uint32_t kBlockBytes = 568;
-constexpr uint32_t kNameBytes = 64;
-constexpr uint32_t kCensusBytes = 20;
+
+// The census counters before the towns: houses of levels 1 to 4, then all.
+struct TownCensusRecord {
+    std::array<uint32_t, 4> byLevel{};
+    uint32_t all = 0;
+};
+
+constexpr RecordLayout kTownCensusLayout{
+    20,
+    RecordField("byLevel", 0, &TownCensusRecord::byLevel),
+    RecordField("all", 16, &TownCensusRecord::all),
+};
+static_assert(kTownCensusLayout.FieldsCoverEveryByte());
 constexpr int32_t kCitySaveMaxTownSide = 255;
 
 bool Loading() {
@@ -42,74 +52,55 @@ bool Loading() {
 
 } // namespace
 
+// The town's record ("cit1"): 568 bytes, the gaps at 16, 17 and 19 zero.
+struct CityRecordFields {
+    static constexpr RecordLayout kLayout{
+        kBlockBytes,
+        RecordField("centreX", 0, &City::centreX_),
+        RecordField("centreY", 4, &City::centreY_),
+        RecordField("width", 8, &City::width_),
+        RecordField("height", 12, &City::height_),
+        RecordField("sizeClass", 18, &City::sizeClass_),
+        RecordField("population", 20, &City::population_),
+        RecordField("growthState", 24, &City::growthState_),
+        RecordField("gridState", 28, &City::gridState_),
+        RecordField("style", 32, &City::style_),
+        RecordField("index", 36, &City::index_),
+        RecordField("lastGridTime", 40, &City::lastGridTime_),
+        RecordField("growthTime", 48, &City::growthTime_),
+        RecordField("name", 56, &City::name_, 64),
+        RecordField("growthFactorFlags", 120, &City::growthFactorFlags_),
+        RecordField("spareFlag", 139, &City::spareFlag_),
+        RecordField("factoryCounts", 140, &City::factoryCounts_),
+        RecordField("specialLevel", 172, &City::specialLevel_),
+        RecordField("specialInProgress", 176, &City::specialInProgress_),
+        RecordField("specialBuildingCounts", 180, &City::specialBuildingCounts_),
+        RecordField("speed", 436, &City::speed_),
+        RecordField("styleValues", 440, &City::styleValues_),
+        RecordField("reserved", 496, &City::reserved_),
+        RecordField("serviceFlags", 548, &City::serviceFlags_),
+        RecordField("roadUpgradeDone", 567, &City::roadUpgradeDone_),
+    };
+    static_assert(kLayout.FieldsFit());
+    static_assert(kLayout.Size() == 568);
+};
+
 bool City::SerializeCity() {
     bool ok = true, block = false;
     TransferTagList(kTags, [&](uint32_t tag) {
         if (!ok)
             return;
         if (tag == kTagBlock) {
-            uint8_t b[kBlockBytes] = {};
-            plat::StoreLE32(b, uint32_t(centreX_));
-            plat::StoreLE32(b + 4, uint32_t(centreY_));
-            plat::StoreLE32(b + 8, uint32_t(width_));
-            plat::StoreLE32(b + 12, uint32_t(height_));
-            b[18] = sizeClass_;
-            plat::StoreLE32(b + 20, population_);
-            plat::StoreLE32(b + 24, growthState_);
-            plat::StoreLE32(b + 28, gridState_);
-            plat::StoreLE32(b + 32, uint32_t(style_));
-            plat::StoreLE32(b + 36, uint32_t(index_));
-            plat::StoreLE64(b + 40, uint64_t(lastGridTime_));
-            plat::StoreLE64(b + 48, uint64_t(growthTime_));
-            std::memcpy(b + 56, name_.data(), std::min<size_t>(name_.size(), kNameBytes - 1));
-            std::memcpy(b + 120, growthFactorFlags_.data(), growthFactorFlags_.size());
-            b[139] = spareFlag_;
-            std::memcpy(b + 140, factoryCounts_.data(), factoryCounts_.size());
-            plat::StoreLE32(b + 172, specialLevel_);
-            plat::StoreLE32(b + 176, specialInProgress_);
-            std::memcpy(b + 180, specialBuildingCounts_.data(), specialBuildingCounts_.size());
-            uint32_t bits = 0;
-            std::memcpy(&bits, &speed_, 4);
-            plat::StoreLE32(b + 436, bits);
-            for (size_t i = 0; i < styleValues_.size(); ++i)
-                plat::StoreLE32(b + 440 + 4 * i, styleValues_[i]);
-            std::memcpy(b + 496, reserved_.data(), reserved_.size());
-            std::memcpy(b + 548, serviceFlags_.data(), serviceFlags_.size());
-            b[567] = roadUpgradeDone_;
-            if (TransferSized(b, kBlockBytes) != 4 + kBlockBytes) {
-                WorldWarning("towns: the record of town %d is short", index_);
+            const int32_t index = index_;
+            if (CityRecordFields::kLayout.TransferSized(*this) != 4 + kBlockBytes) {
+                WorldWarning("towns: the record of town %d is short", index);
                 ok = false;
                 return;
             }
             if (!Loading())
                 return;
-            centreX_ = int32_t(plat::LoadLE32(b));
-            centreY_ = int32_t(plat::LoadLE32(b + 4));
-            width_ = int32_t(plat::LoadLE32(b + 8));
-            height_ = int32_t(plat::LoadLE32(b + 12));
-            sizeClass_ = b[18];
-            population_ = plat::LoadLE32(b + 20);
-            growthState_ = plat::LoadLE32(b + 24);
-            gridState_ = plat::LoadLE32(b + 28);
-            style_ = int32_t(plat::LoadLE32(b + 32));
-            const int32_t storedIndex = int32_t(plat::LoadLE32(b + 36));
-            lastGridTime_ = int64_t(plat::LoadLE64(b + 40));
-            growthTime_ = int64_t(plat::LoadLE64(b + 48));
-            const char* name = reinterpret_cast<const char*>(b + 56);
-            name_.assign(name, strnlen(name, kNameBytes - 1));
-            std::memcpy(growthFactorFlags_.data(), b + 120, growthFactorFlags_.size());
-            spareFlag_ = b[139];
-            std::memcpy(factoryCounts_.data(), b + 140, factoryCounts_.size());
-            specialLevel_ = plat::LoadLE32(b + 172);
-            specialInProgress_ = plat::LoadLE32(b + 176);
-            std::memcpy(specialBuildingCounts_.data(), b + 180, specialBuildingCounts_.size());
-            bits = plat::LoadLE32(b + 436);
-            std::memcpy(&speed_, &bits, 4);
-            for (size_t i = 0; i < styleValues_.size(); ++i)
-                styleValues_[i] = plat::LoadLE32(b + 440 + 4 * i);
-            std::memcpy(reserved_.data(), b + 496, reserved_.size());
-            std::memcpy(serviceFlags_.data(), b + 548, serviceFlags_.size());
-            roadUpgradeDone_ = b[567];
+            const int32_t storedIndex = index_;
+            index_ = index;
             // The centre must lie on the map, which is loaded before the
             // towns; the town's sums around it then stay far from overflow.
             const WorldMap& map = GetWorldMap();
@@ -160,12 +151,10 @@ bool City::SerializeCity() {
             if (Loading() && ok)
                 SizeTileData();
         } else if (tag == kTagFactory) {
-            uint8_t b[4] = {};
-            plat::StoreLE32(b, centreFactory_);
-            TransferSized(b, 4);
+            uint32_t id = centreFactory_;
+            TransferSizedValue(id);
             if (!Loading())
                 return;
-            const uint32_t id = plat::LoadLE32(b);
             // Only a town-centre factory can be a town's own.
             auto* factory = dynamic_cast<Factory*>(BuildingFromId(id));
             centreFactory_ = factory && factory->GetTypeIndex() == kTownCentreFactoryType ? id : 0;
@@ -228,11 +217,12 @@ void TransferTownLayers(const std::vector<uint32_t>& indexes) {
 
 bool SaveCities() {
     const std::array<uint32_t, 5>& census = CityCensus();
-    uint8_t counters[kCensusBytes] = {};
+    TownCensusRecord counters;
     for (uint32_t level = 1; level <= 4; ++level)
-        plat::StoreLE32(counters + 4 * (level - 1), census[level]);
-    plat::StoreLE32(counters + 16, census[0]);
-    TransferInChunk(counters, kCensusBytes);
+        counters.byLevel[level - 1] = census[level];
+    counters.all = census[0];
+    std::vector<uint8_t> image = kTownCensusLayout.Image(counters);
+    TransferInChunk(image.data(), kTownCensusLayout.Size());
     std::vector<uint32_t> indexes;
     for (int32_t i = 1; i <= GetCityCount(); ++i)
         if (GetCity(i))
@@ -254,12 +244,12 @@ bool LoadCities() {
         DeleteAllCities();
         return true;
     }
-    uint8_t counters[kCensusBytes] = {};
+    std::vector<uint8_t> image(kTownCensusLayout.Size(), 0);
     uint32_t count = 0xFFFFFFFFu;
     std::vector<uint32_t> indexes;
-    if (TransferInChunk(counters, kCensusBytes) != kCensusBytes || Transfer(count) != 4 ||
-        count == 0xFFFFFFFFu || count > uint32_t(kMaxCities) || TransferVector(indexes) == 0 ||
-        indexes.size() != count) {
+    if (TransferInChunk(image.data(), kTownCensusLayout.Size()) != kTownCensusLayout.Size() ||
+        Transfer(count) != 4 || count == 0xFFFFFFFFu || count > uint32_t(kMaxCities) ||
+        TransferVector(indexes) == 0 || indexes.size() != count) {
         WorldWarning("towns: the town section is damaged");
         return false;
     }
@@ -276,10 +266,12 @@ bool LoadCities() {
         if (City* city = GetCity(i))
             city->centreFactory_ = 0;
     DeleteAllCities();
+    TownCensusRecord counters;
+    kTownCensusLayout.Load(image, counters);
     std::array<uint32_t, 5>& census = CityCensus();
     for (uint32_t level = 1; level <= 4; ++level)
-        census[level] = plat::LoadLE32(counters + 4 * (level - 1));
-    census[0] = plat::LoadLE32(counters + 16);
+        census[level] = counters.byLevel[level - 1];
+    census[0] = counters.all;
     for (uint32_t index : indexes) {
         auto city = std::make_unique<City>();
         city->index_ = int32_t(index);

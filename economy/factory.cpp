@@ -10,7 +10,6 @@
 #include "world/catchment.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
-#include "world/packed_field.h"
 #include "world/prices.h"
 #include "world/random_streams.h"
 #include "world/static_object_services.h"

@@ -161,6 +161,8 @@ public:
     uint32_t GetMonthOutput() const;
 
 private:
+    // The saved layout record's field table (factory_save.cpp).
+    friend struct FactoryRecordFields;
     void AddProductEntries(bool withOutputs);
     void InsertOutputs();
     void ResizeFieldStages();

@@ -6,19 +6,24 @@
 #include "economy/factory_types.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
-#include "world/packed_field.h"
+#include "files/record_layout.h"
 #include "world/world_warnings.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 constexpr uint32_t kFactorySaveTags[] = {ChunkTag("fac1"), ChunkTag("fac2"), ChunkTag("fac3"),
                                          ChunkTag("fac4"), ChunkTag("fac5"), ChunkTag("fac6"),
                                          ChunkTag("fac7"), ChunkTag("fac8"), ChunkTag("fac9")};
-constexpr uint32_t kLayoutBytes = 36;
+// A product's record in "fac3".
+constexpr RecordLayout kProductionRecordLayout{
+    12,
+    RecordField("reserve", 0, &ProductionRecord::reserve),
+    RecordField("baseAmount", 4, &ProductionRecord::baseAmount),
+    RecordField("maxAmount", 8, &ProductionRecord::maxAmount),
+};
+static_assert(kProductionRecordLayout.FieldsCoverEveryByte());
 // The longest name a loaded factory keeps.
 constexpr size_t kMaxFactoryName = 255;
 // More fields than this come from a damaged file.
@@ -27,6 +32,28 @@ constexpr uint32_t kMaxFieldStages = 1024;
 bool FactoryLoading() {
     return StreamMode() == kStreamLoad;
 }
+
+} // namespace
+
+// The factory's layout and growth record ("fac4"): 36 bytes, 22 and 23 zero.
+struct FactoryRecordFields {
+    static constexpr RecordLayout kLayout{
+        36,
+        RecordField("layoutVariant", 0, &Factory::layoutVariant_),
+        RecordField("linkValue", 4, &Factory::linkValue_),
+        RecordField("size", 8, &Factory::size_),
+        RecordField("stageStart", 12, &Factory::stageStart_),
+        RecordField("stageCheckTime", 16, &Factory::stageCheckTime_),
+        RecordField("growthState", 20, &Factory::growthState_),
+        RecordField("animFrame", 21, &Factory::animFrame_),
+        RecordField("eventFactor", 24, &Factory::eventFactor_),
+        RecordField("eventProduct", 28, &Factory::eventProduct_),
+        RecordField("foundingYear", 32, &Factory::foundingYear_),
+    };
+    static_assert(kLayout.FieldsFit());
+};
+
+namespace {
 
 // A stored count bounded by the entries the rest of the chunk can hold.
 uint32_t BoundedCount(uint32_t count, uint32_t entryBytes, const char* what) {
@@ -89,16 +116,7 @@ void Factory::SerializeFactory() {
                 for (auto& [p, record] : outputs_) {
                     int32_t id = p;
                     TransferSizedValue(id);
-                    float values[3] = {record.reserve, record.baseAmount, record.maxAmount};
-                    TransferPackedSized<12>(
-                        [&](uint8_t* b) {
-                            for (int i = 0; i < 3; ++i) {
-                                uint32_t bits = 0;
-                                std::memcpy(&bits, &values[i], 4);
-                                plat::StoreLE32(b + 4 * i, bits);
-                            }
-                        },
-                        [](const uint8_t*) {});
+                    kProductionRecordLayout.TransferSized(record);
                 }
                 break;
             }
@@ -108,50 +126,18 @@ void Factory::SerializeFactory() {
                 int32_t id = -1;
                 TransferSizedValue(id);
                 ProductionRecord record;
-                TransferPackedSized<12>([](uint8_t*) {},
-                                        [&](const uint8_t* b) {
-                                            float values[3];
-                                            for (int k = 0; k < 3; ++k) {
-                                                uint32_t bits = plat::LoadLE32(b + 4 * k);
-                                                std::memcpy(&values[k], &bits, 4);
-                                                if (!std::isfinite(values[k]))
-                                                    values[k] = 0.0f;
-                                            }
-                                            record = {values[0], values[1], values[2]};
-                                        });
+                kProductionRecordLayout.TransferSized(record);
+                for (float ProductionRecord::*value :
+                     {&ProductionRecord::reserve, &ProductionRecord::baseAmount,
+                      &ProductionRecord::maxAmount})
+                    if (!std::isfinite(record.*value))
+                        record.*value = 0.0f;
                 outputs_.emplace(id, record);
             }
             break;
         }
         case ChunkTag("fac4"):
-            TransferPackedSized<kLayoutBytes>(
-                [this](uint8_t* b) {
-                    plat::StoreLE32(b, layoutVariant_);
-                    plat::StoreLE32(b + 4, uint32_t(linkValue_));
-                    plat::StoreLE32(b + 8, uint32_t(size_));
-                    plat::StoreLE32(b + 12, stageStart_);
-                    plat::StoreLE32(b + 16, stageCheckTime_);
-                    b[20] = growthState_;
-                    b[21] = uint8_t(animFrame_);
-                    uint32_t bits = 0;
-                    std::memcpy(&bits, &eventFactor_, 4);
-                    plat::StoreLE32(b + 24, bits);
-                    plat::StoreLE32(b + 28, uint32_t(eventProduct_));
-                    plat::StoreLE32(b + 32, foundingYear_);
-                },
-                [this](const uint8_t* b) {
-                    layoutVariant_ = plat::LoadLE32(b);
-                    linkValue_ = int32_t(plat::LoadLE32(b + 4));
-                    size_ = int32_t(plat::LoadLE32(b + 8));
-                    stageStart_ = plat::LoadLE32(b + 12);
-                    stageCheckTime_ = plat::LoadLE32(b + 16);
-                    growthState_ = b[20];
-                    animFrame_ = int8_t(b[21]);
-                    uint32_t bits = plat::LoadLE32(b + 24);
-                    std::memcpy(&eventFactor_, &bits, 4);
-                    eventProduct_ = int32_t(plat::LoadLE32(b + 28));
-                    foundingYear_ = plat::LoadLE32(b + 32);
-                });
+            FactoryRecordFields::kLayout.TransferSized(*this);
             break;
         case ChunkTag("fac5"):
             TransferWaiting(passengersWaiting_, "passenger destinations");

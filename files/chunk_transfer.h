@@ -29,8 +29,9 @@ using Bits = std::conditional_t<
     sizeof(T) == 1, uint8_t,
     std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
 
+// A value's bytes, little-endian, at `at` (sizeof(T) bytes).
 template <ChunkScalar T>
-inline void Encode(const T& value, uint8_t (&bytes)[sizeof(T)]) {
+inline void StoreLittleEndian(const T& value, uint8_t* at) {
     static_assert(sizeof(T) <= 8);
     Bits<T> bits;
     if constexpr (std::is_same_v<T, bool>)
@@ -38,18 +39,28 @@ inline void Encode(const T& value, uint8_t (&bytes)[sizeof(T)]) {
     else
         std::memcpy(&bits, &value, sizeof(T));
     for (size_t i = 0; i < sizeof(T); ++i)
-        bytes[i] = uint8_t(uint64_t(bits) >> (8 * i));
+        at[i] = uint8_t(uint64_t(bits) >> (8 * i));
 }
 
 template <ChunkScalar T>
-inline void Decode(const uint8_t (&bytes)[sizeof(T)], T& value) {
+inline void LoadLittleEndian(const uint8_t* at, T& value) {
     Bits<T> bits = 0;
     for (size_t i = 0; i < sizeof(T); ++i)
-        bits = Bits<T>(bits | Bits<T>(uint64_t(bytes[i]) << (8 * i)));
+        bits = Bits<T>(bits | Bits<T>(uint64_t(at[i]) << (8 * i)));
     if constexpr (std::is_same_v<T, bool>)
         value = bits != 0;
     else
         std::memcpy(&value, &bits, sizeof(T));
+}
+
+template <ChunkScalar T>
+inline void Encode(const T& value, uint8_t (&bytes)[sizeof(T)]) {
+    StoreLittleEndian(value, bytes);
+}
+
+template <ChunkScalar T>
+inline void Decode(const uint8_t (&bytes)[sizeof(T)], T& value) {
+    LoadLittleEndian(bytes, value);
 }
 
 inline bool Loading() {

@@ -257,7 +257,7 @@ void BeginCampaignMission() {
     World& world = InGameWorld();
     InterfaceState& ui = InterfaceStateOf(world);
     if (Game* game = InGameGame())
-        InterfaceState::SetU32(ui.setup, 4, game->Clock().GetCurrentYear());
+        ui.setup.startYear = game->Clock().GetCurrentYear();
     InitUiStateDefaults(world);
     ControlBar::Refresh(kRefreshAll);
 }

@@ -63,9 +63,6 @@ constexpr const char* kOpponent = "FE_EndlessOpponent";
 constexpr int32_t kFirstYearButton = 2;
 constexpr int32_t kYearButtons = 7;
 
-// Offsets in the game-settings block ("gST1").
-constexpr size_t kStartYearOffset = 4;
-
 void SetSpeed(float speed) {
     if (Game* game = InGameGame())
         game->Clock().SetSpeed(speed);
@@ -131,7 +128,7 @@ GameSettingsBlock GetGameSettingsBlock() {
     const UiState& rules = RulesOf(world);
     GameSettingsBlock block;
     block.difficulty = rules.Difficulty;
-    block.startYear = InterfaceState::U32(ui.setup, kStartYearOffset);
+    block.startYear = ui.setup.startYear;
     block.region = rules.Region;
     block.mission = int32_t(rules.CurrentMission);
     block.missionDifficulty = int32_t(rules.MissionDifficulty);
@@ -142,7 +139,7 @@ GameSettingsBlock GetGameSettingsBlock() {
 
 void SetGameSettingsBlock(const GameSettingsBlock& block) {
     World& world = InGameWorld();
-    InterfaceState::SetU32(InterfaceStateOf(world).setup, kStartYearOffset, block.startYear);
+    InterfaceStateOf(world).setup.startYear = block.startYear;
     UiState rules = RulesOf(world);
     rules.Difficulty = block.difficulty;
     rules.UnlimitedMoney = block.cheat != 0 ? 1 : 0;

@@ -19,9 +19,6 @@ constexpr uint32_t kRulesSwitchesTag = ChunkTag("gGS1");
 constexpr uint32_t kInterfaceSectionTags[] = {ChunkTag("gUI1"), ChunkTag("gIc1"), kRulesSetupTag,
                                               ChunkTag("gmm1"), ChunkTag("gSFX"), kRulesSwitchesTag};
 
-constexpr uint32_t kSetupDifficultyOffset = 0, kSetupRegionOffset = 8, kSetupMissionOffset = 12,
-                   kSetupMissionDifficultyOffset = 16, kSetupUnlimitedMoneyByte = 20, kSetupSignalByte = 21;
-
 bool IsRegionCode(uint32_t region) {
     return region == 1 || region == 2 || region == 4;
 }
@@ -77,48 +74,47 @@ bool LoadGameRules(UiState& rules) {
     return true;
 }
 
-void WriteRulesToSetupBlock(const UiState& rules, std::span<uint8_t, kSetupBlockBytes> setup) {
-    plat::StoreLE32(setup.data() + kSetupDifficultyOffset, rules.Difficulty);
-    plat::StoreLE32(setup.data() + kSetupRegionOffset, rules.Region);
-    plat::StoreLE32(setup.data() + kSetupMissionOffset, rules.CurrentMission);
-    plat::StoreLE32(setup.data() + kSetupMissionDifficultyOffset, rules.MissionDifficulty);
-    setup[kSetupUnlimitedMoneyByte] = OneOrZero(rules.UnlimitedMoney);
-    setup[kSetupSignalByte] = OneOrZero(rules.DifficultySwitch);
+void WriteRulesToSetupBlock(const UiState& rules, SetupBlock& setup) {
+    setup.difficulty = rules.Difficulty;
+    setup.region = rules.Region;
+    setup.mission = rules.CurrentMission;
+    setup.missionDifficulty = rules.MissionDifficulty;
+    setup.unlimitedMoney = OneOrZero(rules.UnlimitedMoney);
+    setup.difficultySwitch = OneOrZero(rules.DifficultySwitch);
 }
 
-void ReadRulesFromSetupBlock(std::span<const uint8_t, kSetupBlockBytes> setup, UiState& rules) {
-    const uint32_t region = plat::LoadLE32(setup.data() + kSetupRegionOffset);
-    rules.Region = IsRegionCode(region) ? region : 1;
-    rules.Difficulty = plat::LoadLE32(setup.data() + kSetupDifficultyOffset);
-    rules.CurrentMission = plat::LoadLE32(setup.data() + kSetupMissionOffset);
-    rules.MissionDifficulty = plat::LoadLE32(setup.data() + kSetupMissionDifficultyOffset);
-    rules.UnlimitedMoney = OneOrZero(setup[kSetupUnlimitedMoneyByte]);
+void ReadRulesFromSetupBlock(const SetupBlock& setup, UiState& rules) {
+    rules.Region = IsRegionCode(setup.region) ? setup.region : 1;
+    rules.Difficulty = setup.difficulty;
+    rules.CurrentMission = setup.mission;
+    rules.MissionDifficulty = setup.missionDifficulty;
+    rules.UnlimitedMoney = OneOrZero(setup.unlimitedMoney);
 }
 
-void WriteRulesToSwitches(const UiState& rules, std::span<uint8_t, kRuleSwitchBytes> switches) {
-    switches[0] = OneOrZero(rules.DifficultySwitch);
-    switches[1] = OneOrZero(rules.TrainConflicts);
-    switches[2] = OneOrZero(rules.ReBuy);
-    switches[3] = 0;
+RuleSwitches RuleSwitchesOf(const UiState& rules) {
+    RuleSwitches switches;
+    switches.difficultySwitch = OneOrZero(rules.DifficultySwitch);
+    switches.trainConflicts = OneOrZero(rules.TrainConflicts);
+    switches.reBuy = OneOrZero(rules.ReBuy);
+    return switches;
 }
 
-void ReadRulesFromSwitches(std::span<const uint8_t, kRuleSwitchBytes> switches, UiState& rules) {
-    rules.DifficultySwitch = OneOrZero(switches[0]);
-    rules.TrainConflicts = OneOrZero(switches[1]);
-    rules.ReBuy = OneOrZero(switches[2]);
+void ReadRulesFromSwitches(const RuleSwitches& switches, UiState& rules) {
+    rules.DifficultySwitch = OneOrZero(switches.difficultySwitch);
+    rules.TrainConflicts = OneOrZero(switches.trainConflicts);
+    rules.ReBuy = OneOrZero(switches.reBuy);
 }
 
 bool LoadRulesFromInterfaceSection(UiState& rules) {
     TransferTagList(kInterfaceSectionTags, [&rules](uint32_t tag) {
         if (tag == kRulesSetupTag) {
-            uint8_t setup[kSetupBlockBytes] = {};
+            SetupBlock setup;
             WriteRulesToSetupBlock(rules, setup);
-            TransferSized(setup, kSetupBlockBytes);
+            kSetupBlockLayout.TransferSized(setup);
             ReadRulesFromSetupBlock(setup, rules);
         } else if (tag == kRulesSwitchesTag) {
-            uint8_t switches[kRuleSwitchBytes] = {};
-            WriteRulesToSwitches(rules, switches);
-            TransferSized(switches, kRuleSwitchBytes);
+            RuleSwitches switches = RuleSwitchesOf(rules);
+            kRuleSwitchesLayout.TransferSized(switches);
             ReadRulesFromSwitches(switches, rules);
         }
     });

@@ -5,11 +5,12 @@
 // held them before the session section did and still mirror them.
 #pragma once
 
+#include "files/record_layout.h"
 #include "gameloop/game_command.h"
 #include "world/game_settings.h"
 
+#include <array>
 #include <cstdint>
-#include <span>
 
 class PayloadIo;
 
@@ -30,19 +31,65 @@ const char* GameRulesFault(const UiState& rules);
 bool SaveGameRules(const UiState& rules);
 bool LoadGameRules(UiState& rules);
 
-// The interface section's blocks: the set-up block's game difficulty
-// (word 0), region (word 2), mission and mission difficulty (words 3 and 4),
-// unlimited money (byte 20) and difficulty switch (byte 21); the switches'
-// difficulty switch, train conflicts and re-buying (bytes 0 to 2). Writing
-// fills those fields and leaves the rest of the block as it is. Reading
-// takes a region the game has no pictures for as 1, any other switch value
-// than 0 as 1, and the difficulty switch from the switches alone.
-inline constexpr uint32_t kSetupBlockBytes = 24;
-inline constexpr uint32_t kRuleSwitchBytes = 4;
-void WriteRulesToSetupBlock(const UiState& rules, std::span<uint8_t, kSetupBlockBytes> setup);
-void ReadRulesFromSetupBlock(std::span<const uint8_t, kSetupBlockBytes> setup, UiState& rules);
-void WriteRulesToSwitches(const UiState& rules, std::span<uint8_t, kRuleSwitchBytes> switches);
-void ReadRulesFromSwitches(std::span<const uint8_t, kRuleSwitchBytes> switches, UiState& rules);
+// The interface section's set-up block ("gST1"): the rules' difficulty,
+// region, mission and mission difficulty, unlimited money and difficulty
+// switch, beside the start year the game began in.
+struct SetupBlock {
+    static constexpr uint32_t kBytes = 24;
+    // A mission or mission difficulty of none.
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    uint32_t difficulty = 0;
+    uint32_t startYear = 0;
+    // 1, 2 or 4: Europe shows European units.
+    uint32_t region = 0;
+    uint32_t mission = 0;
+    uint32_t missionDifficulty = 0;
+    uint8_t unlimitedMoney = 0;
+    uint8_t difficultySwitch = 0;
+    std::array<uint8_t, 2> spare22{};
+
+    bool operator==(const SetupBlock&) const = default;
+};
+
+inline constexpr RecordLayout kSetupBlockLayout{
+    SetupBlock::kBytes,
+    RecordField("difficulty", 0, &SetupBlock::difficulty),
+    RecordField("startYear", 4, &SetupBlock::startYear),
+    RecordField("region", 8, &SetupBlock::region),
+    RecordField("mission", 12, &SetupBlock::mission),
+    RecordField("missionDifficulty", 16, &SetupBlock::missionDifficulty),
+    RecordField("unlimitedMoney", 20, &SetupBlock::unlimitedMoney),
+    RecordField("difficultySwitch", 21, &SetupBlock::difficultySwitch),
+    RecordField("spare22", 22, &SetupBlock::spare22),
+};
+static_assert(kSetupBlockLayout.FieldsCoverEveryByte());
+
+// The interface section's switches ("gGS1").
+struct RuleSwitches {
+    uint8_t difficultySwitch = 0;
+    uint8_t trainConflicts = 0;
+    uint8_t reBuy = 0;
+    uint8_t spare3 = 0;
+};
+
+inline constexpr RecordLayout kRuleSwitchesLayout{
+    4,
+    RecordField("difficultySwitch", 0, &RuleSwitches::difficultySwitch),
+    RecordField("trainConflicts", 1, &RuleSwitches::trainConflicts),
+    RecordField("reBuy", 2, &RuleSwitches::reBuy),
+    RecordField("spare3", 3, &RuleSwitches::spare3),
+};
+static_assert(kRuleSwitchesLayout.FieldsCoverEveryByte());
+
+// Writing fills the rules' fields and leaves the rest of the set-up block
+// as it is. Reading takes a region the game has no pictures for as 1, any
+// other switch value than 0 as 1, and the difficulty switch from the
+// switches alone.
+void WriteRulesToSetupBlock(const UiState& rules, SetupBlock& setup);
+void ReadRulesFromSetupBlock(const SetupBlock& setup, UiState& rules);
+RuleSwitches RuleSwitchesOf(const UiState& rules);
+void ReadRulesFromSwitches(const RuleSwitches& switches, UiState& rules);
 
 // Loading a game built without the interface state: the rules of the
 // interface section's two blocks, its other blocks skipped.

@@ -1,13 +1,32 @@
 #include "gameloop/loop_clock.h"
 
 #include "files/chunk_stream.h"
+#include "files/record_layout.h"
 #include "gameloop/game_log.h"
-#include "platform/endian.h"
 #include "world/game_clock.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+
+namespace {
+
+// The clock as saved: game time, ticks, speed and the fraction carried.
+struct FrameClockRecord {
+    uint32_t time = 0;
+    uint64_t ticks = 0;
+    float speed = 0.0f;
+    float carry = 0.0f;
+};
+
+constexpr RecordLayout kFrameClockLayout{
+    20,
+    RecordField("time", 0, &FrameClockRecord::time),
+    RecordField("ticks", 4, &FrameClockRecord::ticks),
+    RecordField("speed", 12, &FrameClockRecord::speed),
+    RecordField("carry", 16, &FrameClockRecord::carry),
+};
+static_assert(kFrameClockLayout.FieldsCoverEveryByte());
+
+} // namespace
 
 void FrameClock::Advance(uint32_t ms) {
     float scaled = float(ms) * speed_ + carry_;
@@ -18,25 +37,22 @@ void FrameClock::Advance(uint32_t ms) {
 }
 
 bool FrameClock::Serialize() {
-    uint8_t bytes[20];
-    plat::StoreLE32(bytes, time_);
-    plat::StoreLE64(bytes + 4, ticks_);
-    plat::StoreLE32(bytes + 12, std::bit_cast<uint32_t>(speed_));
-    plat::StoreLE32(bytes + 16, std::bit_cast<uint32_t>(carry_));
-    if (TransferSized(bytes, sizeof bytes) != 4 + sizeof bytes)
+    FrameClockRecord record{time_, ticks_, speed_, carry_};
+    if (kFrameClockLayout.TransferSized(record) != 4 + kFrameClockLayout.Size())
         return false;
     if (StreamMode() == kStreamLoad) {
-        time_ = plat::LoadLE32(bytes);
-        ticks_ = plat::LoadLE64(bytes + 4);
-        speed_ = std::bit_cast<float>(plat::LoadLE32(bytes + 12));
-        carry_ = std::bit_cast<float>(plat::LoadLE32(bytes + 16));
-        if (!(speed_ >= 0.0f && speed_ <= 100.0f) || !(carry_ >= 0.0f && carry_ < 1.0f))
+        if (!(record.speed >= 0.0f && record.speed <= 100.0f) ||
+            !(record.carry >= 0.0f && record.carry < 1.0f))
             return false;
-        if (time_ > kLargestGameTime) {
-            GameLog("saved game: the clock's game time of %u ms is past its largest, %u ms", time_,
+        if (record.time > kLargestGameTime) {
+            GameLog("saved game: the clock's game time of %u ms is past its largest, %u ms", record.time,
                     kLargestGameTime);
             return false;
         }
+        time_ = record.time;
+        ticks_ = record.ticks;
+        speed_ = record.speed;
+        carry_ = record.carry;
     }
     return true;
 }

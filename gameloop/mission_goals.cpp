@@ -1,13 +1,41 @@
 #include "gameloop/mission_goals.h"
 
 #include "files/chunk_stream.h"
+#include "files/record_layout.h"
 #include "gameloop/game_log.h"
-#include "platform/endian.h"
 
 namespace {
 
 constexpr uint32_t kWin1 = ChunkTag("win1");
 constexpr uint32_t kWin2 = ChunkTag("win2");
+
+// "win1": whether the mission is decided, and how (bytes 1 to 3 zero).
+struct MissionOutcomeRecord {
+    uint8_t decided = 0;
+    uint32_t outcome = 0;
+};
+
+constexpr RecordLayout kMissionOutcomeLayout{
+    8,
+    RecordField("decided", 0, &MissionOutcomeRecord::decided),
+    RecordField("outcome", 4, &MissionOutcomeRecord::outcome),
+};
+static_assert(kMissionOutcomeLayout.FieldsFit());
+
+// A goal of "win2" as stored, before its state and kind are checked.
+struct GoalRecord {
+    uint32_t state = 0;
+    uint32_t kind = 0;
+    uint64_t value = 0;
+};
+
+constexpr RecordLayout kGoalRecordLayout{
+    kGoalRecordSize,
+    RecordField("state", 0, &GoalRecord::state),
+    RecordField("kind", 4, &GoalRecord::kind),
+    RecordField("value", 8, &GoalRecord::value),
+};
+static_assert(kGoalRecordLayout.FieldsCoverEveryByte());
 
 // Whether a goal's kind is now met (true) or failed (deadline).
 bool Reached(const MissionGoal& goal, const MissionWorld& world) {
@@ -121,18 +149,16 @@ bool MissionGoals::Serialize() {
         EndChunk();
         return true;
     }
-    uint8_t head[8] = {decided_, 0, 0, 0};
-    plat::StoreLE32(head + 4, uint32_t(outcome_));
-    TransferSized(head, sizeof head);
+    MissionOutcomeRecord head{decided_, uint32_t(outcome_)};
+    kMissionOutcomeLayout.TransferSized(head);
     EndChunk();
     if (loading) {
-        uint32_t outcome = plat::LoadLE32(head + 4);
-        if (head[0] > 1 || outcome > uint32_t(MissionOutcome::None)) {
-            GameLog("mission goals: damaged outcome (%u, %u)", head[0], outcome);
+        if (head.decided > 1 || head.outcome > uint32_t(MissionOutcome::None)) {
+            GameLog("mission goals: damaged outcome (%u, %u)", head.decided, head.outcome);
             return false;
         }
-        decided_ = head[0];
-        outcome_ = MissionOutcome(outcome);
+        decided_ = head.decided;
+        outcome_ = MissionOutcome(head.outcome);
     }
 
     tag = kWin2;
@@ -154,24 +180,21 @@ bool MissionGoals::Serialize() {
     }
     for (MissionGoal& goal : goals_) {
         // A shorter stored record leaves the missing fields at their defaults.
-        uint8_t record[kGoalRecordSize] = {};
-        plat::StoreLE32(record, uint32_t(goal.state));
-        plat::StoreLE32(record + 4, uint32_t(goal.kind));
-        plat::StoreLE64(record + 8, goal.value);
-        TransferListElement(record, kGoalRecordSize, loading ? storedSize : kGoalRecordSize);
+        GoalRecord record{uint32_t(goal.state), uint32_t(goal.kind), goal.value};
+        std::vector<uint8_t> image = kGoalRecordLayout.Image(record);
+        TransferListElement(image.data(), kGoalRecordSize, loading ? storedSize : kGoalRecordSize);
         if (!loading)
             continue;
-        uint32_t state = plat::LoadLE32(record);
-        uint32_t kind = plat::LoadLE32(record + 4);
-        if (state > uint32_t(GoalState::Open) || kind >= kGoalKindCount) {
+        kGoalRecordLayout.Load(image, record);
+        if (record.state > uint32_t(GoalState::Open) || record.kind >= kGoalKindCount) {
             EndChunk();
-            GameLog("mission goals: damaged goal (state %u, kind %u)", state, kind);
+            GameLog("mission goals: damaged goal (state %u, kind %u)", record.state, record.kind);
             Clear();
             return false;
         }
-        goal.state = GoalState(state);
-        goal.kind = GoalKind(kind);
-        goal.value = plat::LoadLE64(record + 8);
+        goal.state = GoalState(record.state);
+        goal.kind = GoalKind(record.kind);
+        goal.value = record.value;
     }
     EndChunk();
     if (loading && StreamFailed()) {

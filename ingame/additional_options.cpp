@@ -42,7 +42,7 @@ bool MissionGame() {
     if (RulesOf(InGameWorld()).CurrentMission != 0xFFFFFFFFu)
         return true;
     Game* game = InGameGame();
-    return game && InterfaceState::U32(InterfaceStateOf(game->GetWorld()).setup, 12) != 0xFFFFFFFFu;
+    return game && InterfaceStateOf(game->GetWorld()).setup.mission != SetupBlock::kNone;
 }
 
 } // namespace

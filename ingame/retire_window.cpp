@@ -42,7 +42,7 @@ int64_t LocalPlayerScore() {
     if (!game || !player)
         return 0;
     const InterfaceState& state = InterfaceStateOf(game->GetWorld());
-    const int32_t difficulty = InterfaceState::I32(state.setup, 0);
+    const int32_t difficulty = int32_t(state.setup.difficulty);
     return ComputeScore(player->GetMoney(), difficulty, game->Clock().GetCurrentYear(), state.SetupYear());
 }
 

@@ -2,8 +2,8 @@
 
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "gameloop/game.h"
-#include "platform/endian.h"
 #include "transport/route_planner.h"
 #include "transport/transport_log.h"
 #include "world/directions.h"
@@ -443,43 +443,35 @@ void LinkOverlappingBlocks(SignalRegistry& registry, const std::vector<std::pair
         registry.slots[a / 4]->directions[a % 4].overlapping.push_back({b / 4 + 1, b % 4});
 }
 
-void StoreRecord(const Signal& s, uint8_t (&b)[kRecordBytes]) {
-    std::fill(std::begin(b), std::end(b), uint8_t(0));
-    plat::StoreLE32(b, s.id);
-    plat::StoreLE32(b + 4, s.x);
-    plat::StoreLE32(b + 8, s.y);
-    b[12] = s.preview;
-    plat::StoreLE32(b + 16, uint32_t(s.kind));
-    plat::StoreLE32(b + 20, uint32_t(s.committedKind));
-    b[24] = s.style;
-    b[25] = s.committedStyle;
-}
+// A signal's record in "sig2": 28 bytes, 13 to 15 and 26, 27 zero.
+constexpr RecordLayout kSignalRecordLayout{
+    kRecordBytes,
+    RecordField("id", 0, &Signal::id),
+    RecordField("x", 4, &Signal::x),
+    RecordField("y", 8, &Signal::y),
+    RecordField("preview", 12, &Signal::preview),
+    RecordField("kind", 16, &Signal::kind),
+    RecordField("committedKind", 20, &Signal::committedKind),
+    RecordField("style", 24, &Signal::style),
+    RecordField("committedStyle", 25, &Signal::committedStyle),
+};
+static_assert(kSignalRecordLayout.FieldsFit());
 
-std::unique_ptr<Signal> LoadRecord(const uint8_t (&b)[kRecordBytes]) {
-    auto s = std::make_unique<Signal>();
-    s->id = plat::LoadLE32(b);
-    s->x = plat::LoadLE32(b + 4);
-    s->y = plat::LoadLE32(b + 8);
-    // A preview stays a preview: the commit that follows it in the loaded
-    // game makes it real and pays for it. (The game's own saves take their
-    // pending construction out first; a headless save or a network peer's
-    // world carries it as it stands.)
-    s->preview = b[12] != 0 ? 1 : 0;
-    s->kind = int32_t(plat::LoadLE32(b + 16));
-    s->committedKind = int32_t(plat::LoadLE32(b + 20));
-    s->style = b[24];
-    s->committedStyle = b[25];
-    return s;
-}
+// A signal's block state in "sig3": per direction whether its block is held
+// and its counter.
+struct SignalStateRecord {
+    uint32_t id = 0;
+    std::array<uint8_t, 4> blocked{};
+    std::array<int32_t, 4> counter{};
+};
 
-void StoreState(uint32_t id, const uint8_t (&blocked)[4], const int32_t (&counter)[4],
-                uint8_t (&b)[kStateBytes]) {
-    plat::StoreLE32(b, id);
-    for (uint32_t d = 0; d < 4; ++d) {
-        b[4 + d] = blocked[d];
-        plat::StoreLE32(b + 8 + 4 * d, uint32_t(counter[d]));
-    }
-}
+constexpr RecordLayout kSignalStateLayout{
+    kStateBytes,
+    RecordField("id", 0, &SignalStateRecord::id),
+    RecordField("blocked", 4, &SignalStateRecord::blocked),
+    RecordField("counter", 8, &SignalStateRecord::counter),
+};
+static_assert(kSignalStateLayout.FieldsCoverEveryByte());
 
 bool SaveSignals() {
     SignalRegistry& registry = WorldSignals();
@@ -500,34 +492,32 @@ bool SaveSignals() {
             return;
         }
         if (tag == kTagStates) {
-            uint8_t b[kStateBytes];
+            SignalStateRecord record;
             if (pending) {
                 for (const SignalRegistry::SavedBlockState& state : registry.loadedBlockStates) {
-                    StoreState(state.id, state.blocked, state.counter, b);
-                    ok = TransferSized(b, kStateBytes) == 4 + kStateBytes && ok;
+                    record.id = state.id;
+                    std::copy(std::begin(state.blocked), std::end(state.blocked), record.blocked.begin());
+                    std::copy(std::begin(state.counter), std::end(state.counter), record.counter.begin());
+                    ok = kSignalStateLayout.TransferSized(record) == 4 + kStateBytes && ok;
                 }
                 return;
             }
             for (const auto& signal : registry.slots) {
                 if (!signal || signal->preview)
                     continue;
-                uint8_t blocked[4];
-                int32_t counter[4];
+                record.id = signal->id;
                 for (uint32_t d = 0; d < 4; ++d) {
-                    blocked[d] = signal->directions[d].blocked;
-                    counter[d] = signal->directions[d].counter;
+                    record.blocked[d] = signal->directions[d].blocked;
+                    record.counter[d] = signal->directions[d].counter;
                 }
-                StoreState(signal->id, blocked, counter, b);
-                ok = TransferSized(b, kStateBytes) == 4 + kStateBytes && ok;
+                ok = kSignalStateLayout.TransferSized(record) == 4 + kStateBytes && ok;
             }
             return;
         }
         for (const auto& signal : registry.slots) {
             if (!signal)
                 continue;
-            uint8_t b[kRecordBytes];
-            StoreRecord(*signal, b);
-            ok = TransferSized(b, kRecordBytes) == 4 + kRecordBytes && ok;
+            ok = kSignalRecordLayout.TransferSized(*signal) == 4 + kRecordBytes && ok;
         }
     });
     return ok && !StreamFailed();
@@ -553,11 +543,11 @@ bool LoadSignals() {
             // Damage here costs only the states: the blocks are recomputed
             // from where the trains stand, as for a game saved without them.
             while (ChunkBytesLeft() > 0) {
-                uint8_t b[kStateBytes] = {};
-                const uint32_t id =
-                    ChunkBytesLeft() >= 4 + kStateBytes && TransferSized(b, kStateBytes) == 4 + kStateBytes
-                        ? plat::LoadLE32(b)
-                        : 0;
+                SignalStateRecord record;
+                const uint32_t id = ChunkBytesLeft() >= 4 + kStateBytes &&
+                                            kSignalStateLayout.TransferSized(record) == 4 + kStateBytes
+                                        ? record.id
+                                        : 0;
                 if (id == 0 || id > slots.size() || !slots[id - 1]) {
                     TransportWarning(
                         "signals: a block state of \"sig3\" is damaged; the blocks are recomputed");
@@ -567,8 +557,8 @@ bool LoadSignals() {
                 SignalRegistry::SavedBlockState& state = states.emplace_back();
                 state.id = id;
                 for (uint32_t d = 0; d < 4; ++d) {
-                    state.blocked[d] = b[4 + d] != 0 ? 1 : 0;
-                    state.counter[d] = std::max(int32_t(plat::LoadLE32(b + 8 + 4 * d)), 0);
+                    state.blocked[d] = record.blocked[d] != 0 ? 1 : 0;
+                    state.counter[d] = std::max(record.counter[d], 0);
                 }
             }
             return;
@@ -588,13 +578,18 @@ bool LoadSignals() {
             return;
         const WorldMap& map = GetWorldMap();
         while (ChunkBytesLeft() > 0) {
-            uint8_t b[kRecordBytes] = {};
-            if (ChunkBytesLeft() < 4 + kRecordBytes || TransferSized(b, kRecordBytes) != 4 + kRecordBytes) {
+            auto signal = std::make_unique<Signal>();
+            if (ChunkBytesLeft() < 4 + kRecordBytes ||
+                kSignalRecordLayout.TransferSized(*signal) != 4 + kRecordBytes) {
                 TransportWarning("signals: a record of \"sig2\" is cut short");
                 ok = false;
                 return;
             }
-            std::unique_ptr<Signal> signal = LoadRecord(b);
+            // A preview stays a preview: the commit that follows it in the
+            // loaded game makes it real and pays for it. (The game's own saves
+            // take their pending construction out first; a headless save or a
+            // network peer's world carries it as it stands.)
+            signal->preview = signal->preview != 0 ? 1 : 0;
             // Every record fills a slot of its own: a record set twice or
             // beyond the slot count means the records and the count differ.
             if (signal->id == 0 || signal->id > slots.size() || slots[signal->id - 1]) {

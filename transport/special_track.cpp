@@ -3,7 +3,7 @@
 #include "data/generated/route_tables.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "transport/route_construction.h"
 #include "transport/signals.h"
 #include "transport/transport_log.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -471,21 +472,45 @@ void SpecialTrack::Serialize() {
         typeIndex_ = type_;
 }
 
+// The piece's record ("spt1": type, rotation, state and switch word, bytes 2
+// and 3 zero) and a cell entry's ("spt2": two slots, the node and the path
+// index, byte 11 zero).
+struct SpecialTrackRecordFields {
+    static constexpr RecordLayout kPiece{
+        12,
+        RecordField("type", 0, &SpecialTrack::type_),
+        RecordField("rotation", 1, &SpecialTrack::rotation_),
+        RecordField("state", 4, &SpecialTrack::state_),
+        RecordField("switchWord", 8, &SpecialTrack::switchWord_),
+    };
+    static_assert(kPiece.FieldsFit());
+    static constexpr RecordLayout kCellEntry{
+        12,
+        RecordField("slot", 0, &SpecialTrack::CellEntry::slot),
+        RecordField("nodeId", 8, &SpecialTrack::CellEntry::nodeId),
+        RecordField("pathIndex", 10, &SpecialTrack::CellEntry::pathIndex),
+    };
+    static_assert(kCellEntry.FieldsFit());
+};
+
 void SpecialTrack::SerializePieceChunks() {
     TransferTagList(kTags, [this](uint32_t tag) {
         const bool loading = StreamMode() == kStreamLoad;
         if (tag == kTagPiece) {
-            uint8_t bytes[12] = {type_, rotation_, 0, 0};
-            plat::StoreLE32(bytes + 4, state_);
-            plat::StoreLE32(bytes + 8, uint32_t(switchWord_));
-            if (TransferSized(bytes, sizeof bytes) < 4 + sizeof bytes || !loading)
+            // A record cut short changes nothing.
+            const auto kept = std::tuple(type_, rotation_, state_, switchWord_);
+            if (SpecialTrackRecordFields::kPiece.TransferSized(*this) <
+                4 + SpecialTrackRecordFields::kPiece.Size()) {
+                std::tie(type_, rotation_, state_, switchWord_) = kept;
                 return;
-            type_ = bytes[0];
-            rotation_ = bytes[1] & 3;
-            state_ = plat::LoadLE32(bytes + 4);
-            switchWord_ = int32_t(plat::LoadLE32(bytes + 8));
-            if (bytes[1] > 3)
-                TransportWarning("special track %u: rotation %u read as %u", id_, bytes[1], rotation_);
+            }
+            if (!loading)
+                return;
+            if (rotation_ > 3) {
+                const uint8_t stored = rotation_;
+                rotation_ &= 3;
+                TransportWarning("special track %u: rotation %u read as %u", id_, stored, rotation_);
+            }
         } else if (tag == kTagEntries) {
             uint32_t count = uint32_t(entries_.size());
             if (Transfer(count) < 4)
@@ -494,12 +519,7 @@ void SpecialTrack::SerializePieceChunks() {
                 for (auto& [index, entry] : entries_) {
                     uint32_t key = index;
                     TransferSizedValue(key);
-                    uint8_t bytes[12] = {};
-                    plat::StoreLE32(bytes, entry.slot[0]);
-                    plat::StoreLE32(bytes + 4, entry.slot[1]);
-                    plat::StoreLE16(bytes + 8, entry.nodeId);
-                    bytes[10] = entry.pathIndex;
-                    TransferSized(bytes, sizeof bytes);
+                    SpecialTrackRecordFields::kCellEntry.TransferSized(entry);
                 }
                 return;
             }
@@ -514,18 +534,17 @@ void SpecialTrack::SerializePieceChunks() {
             const uint32_t cells = kSpecialTrackMaxSide * kSpecialTrackMaxSide;
             for (uint32_t i = 0; i < count; ++i) {
                 uint32_t key = 0;
-                uint8_t bytes[12] = {};
-                if (TransferSizedValue(key) < 8 || TransferSized(bytes, sizeof bytes) < 4 + sizeof bytes)
+                CellEntry loaded;
+                if (TransferSizedValue(key) < 8 ||
+                    SpecialTrackRecordFields::kCellEntry.TransferSized(loaded) <
+                        4 + SpecialTrackRecordFields::kCellEntry.Size())
                     break;
                 if (key >= cells) {
                     TransportWarning("special track %u: entry index %u dropped", id_, key);
                     continue;
                 }
                 CellEntry& entry = entries_[key];
-                entry.slot[0] = plat::LoadLE32(bytes);
-                entry.slot[1] = plat::LoadLE32(bytes + 4);
-                entry.nodeId = plat::LoadLE16(bytes + 8);
-                entry.pathIndex = bytes[10];
+                entry = loaded;
             }
         } else if (tag == kTagCaptured) {
             // The captured grid: side length, then per cell the word and the

@@ -10,6 +10,7 @@
 #include "world/special_track.h"
 #include "world/world.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,7 +46,7 @@ bool SpecialTrackFootprint(int32_t type, int32_t rotation, uint32_t& width, uint
 class SpecialTrack final : public SpecialTrackBase {
 public:
     struct CellEntry {
-        uint32_t slot[2] = {0, 0};
+        std::array<uint32_t, 2> slot{};
         uint16_t nodeId = 0;
         uint8_t pathIndex = 255;
     };
@@ -139,6 +140,8 @@ public:
     void GetInfoText(std::string& out) const override;
 
 private:
+    // The saved records' field tables (special_track.cpp).
+    friend struct SpecialTrackRecordFields;
     // The local cell of a tile, false outside the footprint.
     bool Local(int32_t x, int32_t y, uint32_t& lx, uint32_t& ly) const;
     const CellEntry* EntryAt(int32_t x, int32_t y) const;

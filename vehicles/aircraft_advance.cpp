@@ -149,7 +149,7 @@ bool Vehicle::CanAdvanceAir(int32_t x, int32_t y, uint32_t heading) {
     const uint32_t n = route_ ? route_->Count() : 0;
     const uint32_t p = GetRoutePosition();
     const uint32_t value = p < n ? route_->GetValue(p) : 0;
-    SetU32(40, value);
+    block_.routeValue = value;
     const bool atWaypoint = p < n && route_->Get(p).x == uint32_t(x) && route_->Get(p).y == uint32_t(y);
     Station* next = schedule_ ? schedule_->GetStopStation(GetNextStop()) : nullptr;
     Station* current = schedule_ ? schedule_->GetStopStation(GetCurrentStop()) : nullptr;
@@ -184,8 +184,8 @@ bool Vehicle::CanAdvanceAir(int32_t x, int32_t y, uint32_t heading) {
                 WaypointList circuit;
                 if (!AppendAirportRoute(*next, kAirportHoldingRoute, circuit))
                     return false;
-                if (U32(8) == 0xFFFFFFFFu)
-                    SetU32(8, CurrentGameTimeMs());
+                if (block_.holdingSince == 0xFFFFFFFFu)
+                    block_.holdingSince = CurrentGameTimeMs();
                 if (n > kMaxHoldingWay) {
                     auto shorter = std::make_unique<WaypointList>(10);
                     const Waypoint& end = route_->Get(p);
@@ -212,7 +212,7 @@ bool Vehicle::CanAdvanceAir(int32_t x, int32_t y, uint32_t heading) {
                     route_->Add(uint32_t(point.x), uint32_t(point.y));
             }
             SetRoutePosition(std::min(p + 1, route_->Count() - 1));
-            SetU32(40, route_->GetValue(GetRoutePosition()));
+            block_.routeValue = route_->GetValue(GetRoutePosition());
         }
     } else if (!pad) {
         if (p == 1 && value == 2 && current) {
@@ -221,7 +221,7 @@ bool Vehicle::CanAdvanceAir(int32_t x, int32_t y, uint32_t heading) {
                 return false;
             current->SetBusySlot(uint8_t(slot));
             SetReserved(*current, slot, false);
-            SetU32(8, 0xFFFFFFFFu);
+            block_.holdingSince = 0xFFFFFFFFu;
             return true;
         }
         const bool leftRunway = p > 0 && p < n && value == 0 && route_->GetValue(p - 1) == 2;
@@ -246,7 +246,7 @@ bool Vehicle::CanAdvanceAir(int32_t x, int32_t y, uint32_t heading) {
                 ground->SetBusySlot(0);
             SetReserved(*ground, slot, false);
         }
-        SetU32(8, 0xFFFFFFFFu);
+        block_.holdingSince = 0xFFFFFFFFu;
         SetReservedSlot(0);
     }
 

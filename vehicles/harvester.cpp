@@ -3,6 +3,7 @@
 #include "data/generated/economy_tables.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "gameloop/game_log.h"
 #include "platform/endian.h"
 #include "vehicles/mover_steps.h"
@@ -127,31 +128,73 @@ void Harvester::SetLook(MoverPose& pose) const {
     pose.graphicNumber = harvesterId_;
 }
 
+namespace {
+
+// A harvester's record ("hvt1"): 60 bytes, 31 and 49 to 51 zero.
+struct HarvesterRecord {
+    ObjectHandle factory = 0;
+    uint32_t stepStart = 0;
+    uint32_t nextStep = 0;
+    int32_t tileX = 0;
+    int32_t previousX = 0;
+    int32_t tileY = 0;
+    int32_t previousY = 0;
+    // The direction, the one before and the one before that.
+    std::array<uint8_t, 3> directions{};
+    uint32_t reserved = 0;
+    uint32_t moved = 0;
+    int32_t state = 0;
+    int32_t harvesterId = 0;
+    uint8_t nextDirection = 0;
+    uint32_t travelTime = 0;
+    uint32_t steps = 0;
+};
+
+constexpr RecordLayout kHarvesterRecordLayout{
+    Harvester::kChunkBytes,
+    RecordField("factory", 0, &HarvesterRecord::factory),
+    RecordField("stepStart", 4, &HarvesterRecord::stepStart),
+    RecordField("nextStep", 8, &HarvesterRecord::nextStep),
+    RecordField("tileX", 12, &HarvesterRecord::tileX),
+    RecordField("previousX", 16, &HarvesterRecord::previousX),
+    RecordField("tileY", 20, &HarvesterRecord::tileY),
+    RecordField("previousY", 24, &HarvesterRecord::previousY),
+    RecordField("directions", 28, &HarvesterRecord::directions),
+    RecordField("reserved", 32, &HarvesterRecord::reserved),
+    RecordField("moved", 36, &HarvesterRecord::moved),
+    RecordField("state", 40, &HarvesterRecord::state),
+    RecordField("harvesterId", 44, &HarvesterRecord::harvesterId),
+    RecordField("nextDirection", 48, &HarvesterRecord::nextDirection),
+    RecordField("travelTime", 52, &HarvesterRecord::travelTime),
+    RecordField("steps", 56, &HarvesterRecord::steps),
+};
+static_assert(kHarvesterRecordLayout.FieldsFit());
+
+} // namespace
+
 void Harvester::Serialize() {
     MovingObject::Serialize();
     const bool loading = StreamMode() == kStreamLoad;
     TransferTagList(kTags, [&](uint32_t tag) {
         if (tag != ChunkTag("hvt1"))
             return;
-        uint8_t b[kChunkBytes] = {};
-        plat::StoreLE32(b, factory_);
-        plat::StoreLE32(b + 4, stepStart_);
-        plat::StoreLE32(b + 8, nextStep_);
-        plat::StoreLE32(b + 12, uint32_t(tileX_));
-        plat::StoreLE32(b + 16, uint32_t(previousX_));
-        plat::StoreLE32(b + 20, uint32_t(tileY_));
-        plat::StoreLE32(b + 24, uint32_t(previousY_));
-        b[28] = direction_;
-        b[29] = previousDirection_;
-        b[30] = directionBefore_;
-        plat::StoreLE32(b + 32, reserved_);
-        plat::StoreLE32(b + 36, moved_);
-        plat::StoreLE32(b + 40, uint32_t(state_));
-        plat::StoreLE32(b + 44, uint32_t(harvesterId_));
-        b[48] = nextDirection_;
-        plat::StoreLE32(b + 52, travelTime_);
-        plat::StoreLE32(b + 56, steps_);
-        const uint32_t moved = TransferSized(b, kChunkBytes);
+        HarvesterRecord record;
+        record.factory = factory_;
+        record.stepStart = stepStart_;
+        record.nextStep = nextStep_;
+        record.tileX = tileX_;
+        record.previousX = previousX_;
+        record.tileY = tileY_;
+        record.previousY = previousY_;
+        record.directions = {direction_, previousDirection_, directionBefore_};
+        record.reserved = reserved_;
+        record.moved = moved_;
+        record.state = state_;
+        record.harvesterId = harvesterId_;
+        record.nextDirection = nextDirection_;
+        record.travelTime = travelTime_;
+        record.steps = steps_;
+        const uint32_t moved = kHarvesterRecordLayout.TransferSized(record);
         if (!loading)
             return;
         if (moved < 4 + kChunkBytes) {
@@ -161,38 +204,38 @@ void Harvester::Serialize() {
             return;
         }
         MoverRecord r;
-        r.x = int32_t(plat::LoadLE32(b + 12));
-        r.previousX = int32_t(plat::LoadLE32(b + 16));
-        r.y = int32_t(plat::LoadLE32(b + 20));
-        r.previousY = int32_t(plat::LoadLE32(b + 24));
+        r.x = record.tileX;
+        r.previousX = record.previousX;
+        r.y = record.tileY;
+        r.previousY = record.previousY;
         r.beforeX = r.x;
         r.beforeY = r.y;
-        r.directions = {b[28], b[29], b[30], b[48]};
-        const int32_t state = int32_t(plat::LoadLE32(b + 40));
-        if (!LoadedMoverFits(r) || state < kDriving || state > kDone) {
+        r.directions = {record.directions[0], record.directions[1], record.directions[2],
+                        record.nextDirection};
+        if (!LoadedMoverFits(r) || record.state < kDriving || record.state > kDone) {
             GameLog("harvester %u: its record has a tile off the map, a bad direction or state %d; it "
                     "leaves the field",
-                    id_, state);
+                    id_, record.state);
             state_ = kDone;
             return;
         }
-        factory_ = plat::LoadLE32(b);
-        stepStart_ = plat::LoadLE32(b + 4);
-        nextStep_ = plat::LoadLE32(b + 8);
+        factory_ = record.factory;
+        stepStart_ = record.stepStart;
+        nextStep_ = record.nextStep;
         tileX_ = r.x;
         previousX_ = r.previousX;
         tileY_ = r.y;
         previousY_ = r.previousY;
-        direction_ = b[28];
-        previousDirection_ = b[29];
-        directionBefore_ = b[30];
+        direction_ = record.directions[0];
+        previousDirection_ = record.directions[1];
+        directionBefore_ = record.directions[2];
         reserved_ = 0;
-        moved_ = plat::LoadLE32(b + 36) != 0 ? 1 : 0;
-        state_ = state;
-        harvesterId_ = int32_t(plat::LoadLE32(b + 44));
-        nextDirection_ = b[48];
-        travelTime_ = plat::LoadLE32(b + 52);
-        steps_ = plat::LoadLE32(b + 56);
+        moved_ = record.moved != 0 ? 1 : 0;
+        state_ = record.state;
+        harvesterId_ = record.harvesterId;
+        nextDirection_ = record.nextDirection;
+        travelTime_ = record.travelTime;
+        steps_ = record.steps;
     });
     if (loading) {
         SetPosition(tileX_, tileY_);

@@ -3,6 +3,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "gameloop/game_log.h"
 #include "platform/endian.h"
 #include "transport/route_planner.h"
@@ -34,6 +35,56 @@ struct PrivateCarState final : WorldAttachment {
     std::bitset<kMaxPrivateCarTypes> available;
     int32_t availableCount = -1;
 };
+
+// A car's record ("car1"): 64 bytes, 39 and 57 to 59 zero.
+struct PrivateCarRecord {
+    uint32_t town = 0;
+    uint32_t stepStart = 0;
+    uint32_t nextStep = 0;
+    // The tile, the one before and the one before that.
+    std::array<int32_t, 3> xs{};
+    std::array<int32_t, 3> ys{};
+    std::array<uint8_t, 3> directions{};
+    ObjectHandle blocker = 0;
+    uint32_t moved = 0;
+    int32_t state = 0;
+    int32_t carType = 0;
+    uint8_t nextDirection = 0;
+    uint32_t travelTime = 0;
+};
+
+constexpr RecordLayout kPrivateCarRecordLayout{
+    PrivateCar::kChunkBytes,
+    RecordField("town", 0, &PrivateCarRecord::town),
+    RecordField("stepStart", 4, &PrivateCarRecord::stepStart),
+    RecordField("nextStep", 8, &PrivateCarRecord::nextStep),
+    RecordField("xs", 12, &PrivateCarRecord::xs),
+    RecordField("ys", 24, &PrivateCarRecord::ys),
+    RecordField("directions", 36, &PrivateCarRecord::directions),
+    RecordField("blocker", 40, &PrivateCarRecord::blocker),
+    RecordField("moved", 44, &PrivateCarRecord::moved),
+    RecordField("state", 48, &PrivateCarRecord::state),
+    RecordField("carType", 52, &PrivateCarRecord::carType),
+    RecordField("nextDirection", 56, &PrivateCarRecord::nextDirection),
+    RecordField("travelTime", 60, &PrivateCarRecord::travelTime),
+};
+static_assert(kPrivateCarRecordLayout.FieldsFit());
+
+// The spawning record ("pcar"): the last spawn, the count of car types on
+// offer (-1 to choose them afresh) and a bit per type.
+struct CarSpawnRecord {
+    uint32_t lastSpawn = 0;
+    int32_t availableCount = 0;
+    std::array<uint8_t, kMaxPrivateCarTypes / 8> availableTypes{};
+};
+
+constexpr RecordLayout kCarSpawnRecordLayout{
+    8 + kMaxPrivateCarTypes / 8,
+    RecordField("lastSpawn", 0, &CarSpawnRecord::lastSpawn),
+    RecordField("availableCount", 4, &CarSpawnRecord::availableCount),
+    RecordField("availableTypes", 8, &CarSpawnRecord::availableTypes),
+};
+static_assert(kCarSpawnRecordLayout.FieldsCoverEveryByte());
 
 PrivateCarState& CarState() {
     return CurrentWorld().Attached<PrivateCarState>();
@@ -471,60 +522,56 @@ void PrivateCar::Serialize() {
     TransferTagList(kPrivateCarTags, [&](uint32_t tag) {
         if (tag != ChunkTag("car1"))
             return;
-        uint8_t b[kChunkBytes] = {};
-        plat::StoreLE32(b, town_);
-        plat::StoreLE32(b + 4, stepStart_);
-        plat::StoreLE32(b + 8, nextStep_);
+        PrivateCarRecord record;
+        record.town = town_;
+        record.stepStart = stepStart_;
+        record.nextStep = nextStep_;
         for (int i = 0; i < 3; ++i) {
-            plat::StoreLE32(b + 12 + 4 * i, uint32_t(xs_[i]));
-            plat::StoreLE32(b + 24 + 4 * i, uint32_t(ys_[i]));
-            b[36 + i] = directions_[i];
+            record.xs[i] = xs_[i];
+            record.ys[i] = ys_[i];
+            record.directions[i] = directions_[i];
         }
-        plat::StoreLE32(b + 40, blocker_);
-        plat::StoreLE32(b + 44, moved_);
-        plat::StoreLE32(b + 48, uint32_t(state_));
-        plat::StoreLE32(b + 52, uint32_t(carType_));
-        b[56] = nextDirection_;
-        plat::StoreLE32(b + 60, travelTime_);
-        const uint32_t moved = TransferSized(b, kChunkBytes);
+        record.blocker = blocker_;
+        record.moved = moved_;
+        record.state = state_;
+        record.carType = carType_;
+        record.nextDirection = nextDirection_;
+        record.travelTime = travelTime_;
+        const uint32_t moved = kPrivateCarRecordLayout.TransferSized(record);
         if (!loading)
             return;
         MoverRecord r;
-        r.x = int32_t(plat::LoadLE32(b + 12));
-        r.previousX = int32_t(plat::LoadLE32(b + 16));
-        r.beforeX = int32_t(plat::LoadLE32(b + 20));
-        r.y = int32_t(plat::LoadLE32(b + 24));
-        r.previousY = int32_t(plat::LoadLE32(b + 28));
-        r.beforeY = int32_t(plat::LoadLE32(b + 32));
-        r.directions = {b[36], b[37], b[38], b[56]};
-        const uint32_t town = plat::LoadLE32(b);
-        const int32_t state = int32_t(plat::LoadLE32(b + 48));
-        if (moved < 4 + kChunkBytes || !LoadedMoverFits(r) || town < 1 || town > kMaxCarTowns ||
-            state < kDriving || state > kDone) {
+        r.x = record.xs[0];
+        r.previousX = record.xs[1];
+        r.beforeX = record.xs[2];
+        r.y = record.ys[0];
+        r.previousY = record.ys[1];
+        r.beforeY = record.ys[2];
+        r.directions = {record.directions[0], record.directions[1], record.directions[2],
+                        record.nextDirection};
+        if (moved < 4 + kChunkBytes || !LoadedMoverFits(r) || record.town < 1 || record.town > kMaxCarTowns ||
+            record.state < kDriving || record.state > kDone) {
             GameLog(
                 "private car %u: its record is short or has a tile off the map, a bad direction, town %u or "
                 "state %d; it is taken off the road",
-                id_, town, state);
+                id_, record.town, record.state);
             state_ = kDone;
             return;
         }
-        town_ = town;
-        stepStart_ = plat::LoadLE32(b + 4);
-        nextStep_ = plat::LoadLE32(b + 8);
-        xs_[0] = r.x;
-        xs_[1] = r.previousX;
-        xs_[2] = r.beforeX;
-        ys_[0] = r.y;
-        ys_[1] = r.previousY;
-        ys_[2] = r.beforeY;
-        for (int i = 0; i < 3; ++i)
-            directions_[i] = b[36 + i];
-        blocker_ = plat::LoadLE32(b + 40);
-        moved_ = plat::LoadLE32(b + 44) != 0 ? 1 : 0;
-        state_ = state;
-        carType_ = int32_t(plat::LoadLE32(b + 52));
-        nextDirection_ = b[56];
-        travelTime_ = plat::LoadLE32(b + 60);
+        town_ = record.town;
+        stepStart_ = record.stepStart;
+        nextStep_ = record.nextStep;
+        for (int i = 0; i < 3; ++i) {
+            xs_[i] = record.xs[i];
+            ys_[i] = record.ys[i];
+            directions_[i] = record.directions[i];
+        }
+        blocker_ = record.blocker;
+        moved_ = record.moved != 0 ? 1 : 0;
+        state_ = record.state;
+        carType_ = record.carType;
+        nextDirection_ = record.nextDirection;
+        travelTime_ = record.travelTime;
         Count(true);
     });
     if (loading) {
@@ -536,26 +583,26 @@ void PrivateCar::Serialize() {
 
 void SerializePrivateCarTable() {
     static constexpr uint32_t kPrivateCarTags[] = {ChunkTag("pcar")};
-    constexpr uint32_t kBytes = 8 + kMaxPrivateCarTypes / 8;
     PrivateCarState& s = CarState();
     TransferTagList(kPrivateCarTags, [&](uint32_t tag) {
         if (tag != ChunkTag("pcar"))
             return;
-        uint8_t b[kBytes] = {};
-        plat::StoreLE32(b, s.lastSpawn);
-        plat::StoreLE32(b + 4, uint32_t(s.availableCount));
+        CarSpawnRecord record;
+        record.lastSpawn = s.lastSpawn;
+        record.availableCount = s.availableCount;
         for (uint32_t r = 0; r < kMaxPrivateCarTypes; ++r)
             if (s.available.test(r))
-                b[8 + r / 8] |= uint8_t(1u << (r % 8));
-        const uint32_t moved = TransferSized(b, kBytes);
+                record.availableTypes[r / 8] |= uint8_t(1u << (r % 8));
+        const uint32_t moved = kCarSpawnRecordLayout.TransferSized(record);
         if (StreamMode() != kStreamLoad)
             return;
-        const int32_t count = int32_t(plat::LoadLE32(b + 4));
+        const int32_t count = record.availableCount;
         std::bitset<kMaxPrivateCarTypes> available;
         for (uint32_t r = 0; r < kMaxPrivateCarTypes; ++r)
-            if (b[8 + r / 8] & (1u << (r % 8)))
+            if (record.availableTypes[r / 8] & (1u << (r % 8)))
                 available.set(r);
-        if (moved < 4 + kBytes || count < -1 || (count >= 0 && size_t(count) != available.count())) {
+        if (moved < 4 + kCarSpawnRecordLayout.Size() || count < -1 ||
+            (count >= 0 && size_t(count) != available.count())) {
             GameLog(
                 "private cars: the spawning record is short or its type count %d does not match; the types "
                 "are chosen afresh",
@@ -563,7 +610,7 @@ void SerializePrivateCarTable() {
             s.availableCount = -1;
             return;
         }
-        s.lastSpawn = plat::LoadLE32(b);
+        s.lastSpawn = record.lastSpawn;
         s.availableCount = count;
         s.available = available;
     });

@@ -2,6 +2,7 @@
 
 #include "data/generated/interface_tables.h"
 #include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "gameloop/game_log.h"
 #include "platform/endian.h"
 #include "transport/route_search.h"
@@ -85,7 +86,36 @@ const StopRecord& EmptyStop() {
     return empty;
 }
 
+// A stop as saved, 284 bytes.
+constexpr RecordLayout kStopRecordLayout{
+    StopRecord::kBytes,
+    RecordField("kind", 0, &StopRecord::kind),
+    RecordField("target", 4, &StopRecord::target),
+    RecordField("arg2", 8, &StopRecord::arg2),
+    RecordField("products", 12, &StopRecord::products),
+    RecordField("waitOption2", 268, &StopRecord::waitOption2),
+    RecordField("waitOption1", 272, &StopRecord::waitOption1),
+    RecordField("loadPoint", 276, &StopRecord::loadPoint),
+    RecordField("waitOption4", 280, &StopRecord::waitOption4),
+};
+static_assert(kStopRecordLayout.FieldsCoverEveryByte());
+
 } // namespace
+
+// The schedule's settings words ("sch1") and its income ("sch4").
+struct ScheduleRecordFields {
+    static constexpr RecordLayout kSettings{
+        4 * VehicleSchedule::kSettingsWords,
+        RecordField("settings", 0, &VehicleSchedule::settings_),
+    };
+    static_assert(kSettings.FieldsCoverEveryByte());
+    static constexpr RecordLayout kIncome{
+        24,
+        RecordField("totalIncome", 0, &VehicleSchedule::totalIncome_),
+        RecordField("periodIncome", 8, &VehicleSchedule::periodIncome_),
+    };
+    static_assert(kIncome.FieldsCoverEveryByte());
+};
 
 void SetScheduleVehicleHooks(const ScheduleVehicleHooks& hooks) {
     CurrentWorld().HookTable<ScheduleVehicleHooks>() = hooks;
@@ -113,30 +143,13 @@ std::string DefaultScheduleName() {
 }
 
 void StopRecord::Store(uint8_t* out) const {
-    plat::StoreLE32(out + 0, kind);
-    plat::StoreLE32(out + 4, target);
-    plat::StoreLE32(out + 8, arg2);
-    for (uint32_t k = 0; k < kProductSlots; ++k)
-        plat::StoreLE32(out + 12 + 4 * k, uint32_t(products[k]));
-    plat::StoreLE32(out + 268, waitOption2);
-    plat::StoreLE32(out + 272, waitOption1);
-    plat::StoreLE32(out + 276, loadPoint);
-    plat::StoreLE32(out + 280, waitOption4);
+    kStopRecordLayout.Store(*this, std::span(out, kBytes));
 }
 
 void StopRecord::Load(const uint8_t* in, uint32_t size) {
-    uint8_t full[kBytes];
-    Store(full);
-    std::copy(in, in + std::min(size, kBytes), full);
-    kind = plat::LoadLE32(full + 0);
-    target = plat::LoadLE32(full + 4);
-    arg2 = plat::LoadLE32(full + 8);
-    for (uint32_t k = 0; k < kProductSlots; ++k)
-        products[k] = int32_t(plat::LoadLE32(full + 12 + 4 * k));
-    waitOption2 = plat::LoadLE32(full + 268);
-    waitOption1 = plat::LoadLE32(full + 272);
-    loadPoint = plat::LoadLE32(full + 276);
-    waitOption4 = plat::LoadLE32(full + 280);
+    std::vector<uint8_t> full = kStopRecordLayout.Image(*this);
+    std::copy(in, in + std::min(size, kBytes), full.begin());
+    kStopRecordLayout.Load(full, *this);
 }
 
 VehicleSchedule::VehicleSchedule(bool keepsRoutes, ObjectHandle vehicle)
@@ -760,12 +773,7 @@ bool VehicleSchedule::Transfer() {
             }
             TransferSizedValue(keepsRoutes_);
             TransferSizedValue(vehicle_);
-            uint8_t block[4 * kSettingsWords];
-            for (uint32_t v = 0; v < kSettingsWords; ++v)
-                plat::StoreLE32(block + 4 * v, settings_[v]);
-            TransferSized(block, sizeof block);
-            for (uint32_t v = 0; v < kSettingsWords && loading; ++v)
-                settings_[v] = plat::LoadLE32(block + 4 * v);
+            ScheduleRecordFields::kSettings.TransferSized(*this);
             TransferSizedValue(id_);
             SerializeString(name_);
             return;
@@ -777,16 +785,7 @@ bool VehicleSchedule::Transfer() {
             TransferSizedValue(mode_);
             return;
         case kTagSch4: {
-            uint8_t income[24];
-            plat::StoreLE64(income, uint64_t(totalIncome_));
-            plat::StoreLE64(income + 8, uint64_t(periodIncome_[0]));
-            plat::StoreLE64(income + 16, uint64_t(periodIncome_[1]));
-            TransferSized(income, sizeof income);
-            if (loading) {
-                totalIncome_ = int64_t(plat::LoadLE64(income));
-                periodIncome_[0] = int64_t(plat::LoadLE64(income + 8));
-                periodIncome_[1] = int64_t(plat::LoadLE64(income + 16));
-            }
+            ScheduleRecordFields::kIncome.TransferSized(*this);
             TransferSizedValue(auxValue_);
             return;
         }

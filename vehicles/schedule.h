@@ -261,6 +261,8 @@ public:
     void ClearNeedsRouteRebuild() { needsRebuild_ = false; }
 
 private:
+    // The saved records' field tables (schedule.cpp).
+    friend struct ScheduleRecordFields;
     // What the junction tiles of each route were found from.
     struct SegmentBasis {
         bool built = false;

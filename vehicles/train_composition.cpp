@@ -308,7 +308,7 @@ void Vehicle::ComposeFromSchedule() {
         GameLog("vehicle %u: %zu parts, a train has at most %u", id_, parts.size(), kTrail);
         parts.resize(kTrail);
     }
-    const uint32_t wake = U32(24);
+    const uint32_t wake = block_.wakeTime;
     std::vector<MotionRecord> records;
     for (const CompositionPart& part : parts) {
         MotionRecord m{};

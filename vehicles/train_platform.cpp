@@ -18,7 +18,6 @@ namespace {
 
 // The state block's byte that is 1 while the train holds the block beyond
 // its platform by its own reservation.
-constexpr uint32_t kHeldPlatformBlockByte = 33;
 
 bool IsLong(const PlatformCar& car) {
     return car.length > CarLengthUnit();
@@ -324,8 +323,8 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
     SetPlatformCarModes(cars, squares);
     StoreCars(cars, motion_);
     SetOccupiedLength(GetTrainTiles());
-    block_[29] = uint8_t(heading);
-    block_[124] = uint8_t(heading);
+    block_.heading = uint8_t(heading);
+    block_.placedHeading = uint8_t(heading);
     ClaimLanes();
     HoldPlatformBlock(true);
     HoldSignalAhead(x, y, heading);
@@ -338,11 +337,11 @@ void Vehicle::HoldPlatformBlock(bool hold) {
     // Only a block this train reserved is given up: one that another train
     // holds (or this one through the signal it came in by) stays with its
     // holder. A hold already taken is not taken twice.
-    const bool held = block_[kHeldPlatformBlockByte] != 0;
+    const bool held = block_.platformBlockHeld != 0;
     if (hold == held)
         return;
-    block_[kHeldPlatformBlockByte] = 0;
-    const uint32_t heading = block_[29];
+    block_.platformBlockHeld = 0;
+    const uint32_t heading = block_.heading;
     if (heading != 1 && heading != 2 && heading != 4 && heading != 8)
         return;
     static constexpr int32_t kDx[4] = {0, 1, 0, -1};
@@ -360,7 +359,7 @@ void Vehicle::HoldPlatformBlock(bool hold) {
     if (!hold)
         signal->Release(back);
     else if (signal->Reserve(back))
-        block_[kHeldPlatformBlockByte] = 1;
+        block_.platformBlockHeld = 1;
 }
 
 bool Vehicle::StandsAtCurrentStop() const {
@@ -374,14 +373,14 @@ void Vehicle::RetimeCars(uint32_t timePerTile) {
     if (GetConnectionType() != kModeTrack || motion_.empty())
         return;
     std::vector<PlatformCar> cars = CarsOf(motion_);
-    ::RetimeCars(cars, U32(24), timePerTile, PieceSquareTime);
+    ::RetimeCars(cars, block_.wakeTime, timePerTile, PieceSquareTime);
     StoreCars(cars, motion_);
 }
 
 void Vehicle::TimeCarsForStep(uint32_t delay, bool departing) {
     if (GetConnectionType() != kModeTrack || motion_.empty())
         return;
-    const uint32_t previous = U32(20);
+    const uint32_t previous = block_.previousWake;
     if (departing) {
         // Leaving a stop: every car starts its square with the head, so
         // that the waiting ones are pulled in square by square. A car that
@@ -407,7 +406,7 @@ void Vehicle::TimeCarsForStep(uint32_t delay, bool departing) {
             m[kCarStart] = previous;
             m[kCarEnd] = previous + d;
         }
-        SetU32(64, previous);
+        block_.carsAdvancedAt = previous;
     }
     // A short first car is the head: its square is the one just begun.
     MotionRecord& first = motion_[0];
@@ -423,7 +422,7 @@ void Vehicle::AdvanceUnits(uint32_t now) {
     if (GetConnectionType() != kModeTrack || motion_.empty() ||
         (GetState() != kStateMoving && GetState() != kStatePassing))
         return;
-    uint32_t last = U32(64);
+    uint32_t last = block_.carsAdvancedAt;
     // A clock behind the last update moves nothing.
     if (last != 0 && now < last)
         return;
@@ -431,7 +430,7 @@ void Vehicle::AdvanceUnits(uint32_t now) {
     std::array<PlatformTile, kMaxTrainCars> positions{};
     for (uint32_t i = 0; i < kMaxTrainCars && i < trail_.size(); ++i)
         positions[i] = {trail_[i].x, trail_[i].y};
-    AdvanceCars(cars, positions, last, now, U32(100), PieceSquareTime);
+    AdvanceCars(cars, positions, last, now, block_.timePerTile, PieceSquareTime);
     StoreCars(cars, motion_);
-    SetU32(64, last);
+    block_.carsAdvancedAt = last;
 }

@@ -2,6 +2,7 @@
 
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "gameloop/game_log.h"
 #include "platform/endian.h"
 #include "transport/route_search.h"
@@ -57,26 +58,65 @@ uint32_t Now() {
     return CurrentGameTimeMs();
 }
 
-// A list of fixed-size records, field images made by the caller.
-template <typename T, size_t N, typename ToBytes, typename FromBytes>
-void TransferRecords(std::vector<T>& values, ToBytes toBytes, FromBytes fromBytes) {
+// A list of fixed-size records (at most 64 bytes each), field images made
+// by the caller.
+template <typename T, typename ToBytes, typename FromBytes>
+void TransferRecords(std::vector<T>& values, uint32_t size, ToBytes toBytes, FromBytes fromBytes) {
+    constexpr uint32_t kLargestRecord = 64;
     const bool loading = StreamMode() == kStreamLoad;
-    if (loading && ChunkBytesLeft() == 0)
+    if (size > kLargestRecord || (loading && ChunkBytesLeft() == 0))
         return;
     uint32_t count = uint32_t(values.size());
-    const uint32_t stored = TransferListHeader(count, uint32_t(N));
+    const uint32_t stored = TransferListHeader(count, size);
     if (StreamFailed() || (loading && stored == 0))
         return;
     if (loading)
         values.assign(count, T{});
     for (T& value : values) {
-        uint8_t bytes[N];
+        uint8_t bytes[kLargestRecord] = {};
         toBytes(value, bytes);
-        TransferListElement(bytes, uint32_t(N), loading ? stored : uint32_t(N));
+        TransferListElement(bytes, size, loading ? stored : size);
         if (loading)
             fromBytes(bytes, value);
     }
 }
+
+// The same with the records laid out by their field table.
+template <typename T, typename... F>
+void TransferRecords(std::vector<T>& values, const RecordLayout<T, F...>& layout) {
+    const uint32_t size = layout.Size();
+    TransferRecords(
+        values, size, [&](const T& value, uint8_t* bytes) { layout.Store(value, std::span(bytes, size)); },
+        [&](const uint8_t* bytes, T& value) { layout.Load(std::span(bytes, size), value); });
+}
+
+// A car, a trail point and a passenger's or a letter's record as saved.
+constexpr RecordLayout kCarRecordLayout{
+    20,
+    RecordField("product", 0, &CarRecord::product),
+    RecordField("word1", 4, &CarRecord::word1),
+    RecordField("amount", 8, &CarRecord::amount),
+    RecordField("word3", 12, &CarRecord::word3),
+    RecordField("word4", 16, &CarRecord::word4),
+};
+static_assert(kCarRecordLayout.FieldsCoverEveryByte());
+
+constexpr RecordLayout kTrailPointLayout{
+    8,
+    RecordField("x", 0, &TrailPoint::x),
+    RecordField("y", 4, &TrailPoint::y),
+};
+static_assert(kTrailPointLayout.FieldsCoverEveryByte());
+
+constexpr RecordLayout kCargoRecordLayout{
+    20,
+    RecordField("destination", 0, &CargoRecord::destination),
+    RecordField("time", 4, &CargoRecord::time),
+    RecordField("amount", 8, &CargoRecord::amount),
+    RecordField("boardX", 12, &CargoRecord::boardX),
+    RecordField("boardY", 16, &CargoRecord::boardY),
+};
+static_assert(kCargoRecordLayout.FieldsCoverEveryByte());
 
 void TransferCargoBook(CargoBook& book) {
     const bool loading = StreamMode() == kStreamLoad;
@@ -96,22 +136,7 @@ void TransferCargoBook(CargoBook& book) {
         std::vector<CargoRecord> empty;
         std::vector<CargoRecord>& records = loading ? empty : aboard->second;
         TransferSizedValue(key);
-        TransferRecords<CargoRecord, 20>(
-            records,
-            [](const CargoRecord& r, uint8_t* b) {
-                plat::StoreLE32(b, r.destination);
-                plat::StoreLE32(b + 4, r.time);
-                plat::StoreLE32(b + 8, r.amount);
-                plat::StoreLE32(b + 12, uint32_t(r.boardX));
-                plat::StoreLE32(b + 16, uint32_t(r.boardY));
-            },
-            [](const uint8_t* b, CargoRecord& r) {
-                r.destination = plat::LoadLE32(b);
-                r.time = plat::LoadLE32(b + 4);
-                r.amount = plat::LoadLE32(b + 8);
-                r.boardX = int32_t(plat::LoadLE32(b + 12));
-                r.boardY = int32_t(plat::LoadLE32(b + 16));
-            });
+        TransferRecords(records, kCargoRecordLayout);
         if (loading)
             book.aboard[key] = std::move(records);
         else
@@ -192,25 +217,9 @@ Vehicle::~Vehicle() {
     schedule_ = nullptr;
 }
 
-uint32_t Vehicle::U32(uint32_t at) const {
-    return plat::LoadLE32(block_.data() + at);
-}
-
-void Vehicle::SetU32(uint32_t at, uint32_t v) {
-    plat::StoreLE32(block_.data() + at, v);
-}
-
-float Vehicle::F32(uint32_t at) const {
-    return std::bit_cast<float>(U32(at));
-}
-
-void Vehicle::SetF32(uint32_t at, float v) {
-    SetU32(at, std::bit_cast<uint32_t>(v));
-}
-
 void Vehicle::SetWake(uint32_t previous, uint32_t next) {
-    SetU32(20, previous);
-    SetU32(24, next);
+    block_.previousWake = previous;
+    block_.wakeTime = next;
     SetNextWake(next);
 }
 
@@ -267,15 +276,15 @@ void Vehicle::SizeVectors() {
 void Vehicle::ResetCargoBooks() {
     passengers_ = {};
     mail_ = {};
-    SetU32(212, 0);
-    SetU32(216, 0);
-    SetU32(228, 0);
-    SetU32(232, 0);
+    block_.passengersAboard = 0;
+    block_.passengerCapacity = 0;
+    block_.mailAboard = 0;
+    block_.mailCapacity = 0;
 }
 
 void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
-    block_.fill(0);
-    SetU32(96, value);
+    block_ = VehicleBlock{};
+    block_.value = value;
     SetState(kStateIdle);
     ResetCargoBooks();
     SetTypeIndex(type);
@@ -288,23 +297,23 @@ void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
     trailObjects_.assign(kTrail, 0);
     trailFlags_.assign(kTrail, 0);
     motion_.clear();
-    SetF32(72, 100.0f);
-    SetF32(120, 100.0f);
-    block_[31] = 1;
-    block_[32] = 1;
+    block_.condition = 100.0f;
+    block_.water = 100.0f;
+    block_.trailLength = 1;
+    block_.spare32 = 1;
     const GameClock* clock = GetGameClock();
     const uint64_t ticks = clock ? clock->GetTicks() : 0;
-    plat::StoreLE64(block_.data() + 48, ticks);
-    plat::StoreLE64(block_.data() + 56, ticks);
-    SetU32(88, 1);
-    SetU32(8, 1000000);
-    SetU32(108, clock ? clock->GetCurrentYear() : kFirstYear);
+    block_.startTick = ticks;
+    block_.lastRepairTick = ticks;
+    block_.runningCostBookings = 1;
+    block_.holdingSince = 1000000;
+    block_.purchaseYear = clock ? clock->GetCurrentYear() : kFirstYear;
     uint32_t highest = 0;
     const int32_t mode = GetConnectionType();
     for (Vehicle* other : VehiclesOf(owner, mode))
         if (other != this)
             highest = std::max(highest, other->GetNumber());
-    SetU32(112, highest + 1);
+    block_.number = highest + 1;
 }
 
 void Vehicle::SetHead(int32_t x, int32_t y) {
@@ -347,7 +356,7 @@ void Vehicle::ReleaseStationSlot() {
         if (next == current)
             break;
     }
-    SetU32(16, 0);
+    block_.reservedSlot = 0;
 }
 
 void Vehicle::ReleaseReservations() {
@@ -402,10 +411,10 @@ void Vehicle::SetSchedule(VehicleSchedule* schedule) {
     const uint32_t now = Now();
     if (GetState() == kStateIdle || !schedule_) {
         schedule_ = listed;
-        SetU32(0, 0);
+        block_.currentStop = 0;
         SetState(kStateWaitsPlacing);
         SetWake(now, now);
-        SetU32(244, 0);
+        block_.stepTime = 0;
         TakeUnits();
         return;
     }
@@ -415,7 +424,7 @@ void Vehicle::SetSchedule(VehicleSchedule* schedule) {
     ReleaseUnits(true);
     schedule_ = listed;
     if (GetCurrentStop() >= schedule_->GetStopCount())
-        SetU32(0, 0);
+        block_.currentStop = 0;
     TakeUnits();
     if (schedule_->LacksStations(true) || schedule_->GetStopTarget(GetNextStop()) != oldNext) {
         route_.reset();
@@ -456,7 +465,7 @@ void Vehicle::ReleaseForRemoval() {
 }
 
 void Vehicle::WakeNow() {
-    SetWake(U32(20), Now());
+    SetWake(block_.previousWake, Now());
 }
 
 void Vehicle::RepairLoaded() {
@@ -468,10 +477,10 @@ void Vehicle::RepairLoaded() {
     }
     if (GetReservedSlot() > kMaxSlot) {
         GameLog("vehicle %u: reserved slot %u is beyond %u; none is held", id_, GetReservedSlot(), kMaxSlot);
-        SetU32(16, 0);
+        block_.reservedSlot = 0;
     }
     RecountCargo();
-    SetNextWake(U32(24));
+    SetNextWake(block_.wakeTime);
     if (GetOccupiedLength() > kTrail)
         SetOccupiedLength(kTrail);
     InvalidateLanes();
@@ -517,41 +526,17 @@ void Vehicle::Serialize() {
     TransferTagList(kVehicleTags, [&](uint32_t tag) {
         switch (tag) {
         case ChunkTag("vec1"):
-            TransferSized(block_.data(), kBlockBytes);
+            kVehicleBlockLayout.TransferSized(block_);
             return;
         case ChunkTag("vec2"):
-            TransferRecords<CarRecord, 20>(
-                cars_,
-                [](const CarRecord& c, uint8_t* b) {
-                    plat::StoreLE32(b, uint32_t(c.product));
-                    plat::StoreLE32(b + 4, uint32_t(c.word1));
-                    plat::StoreLE32(b + 8, uint32_t(c.amount));
-                    plat::StoreLE32(b + 12, uint32_t(c.word3));
-                    plat::StoreLE32(b + 16, uint32_t(c.word4));
-                },
-                [](const uint8_t* b, CarRecord& c) {
-                    c.product = int32_t(plat::LoadLE32(b));
-                    c.word1 = int32_t(plat::LoadLE32(b + 4));
-                    c.amount = int32_t(plat::LoadLE32(b + 8));
-                    c.word3 = int32_t(plat::LoadLE32(b + 12));
-                    c.word4 = int32_t(plat::LoadLE32(b + 16));
-                });
+            TransferRecords(cars_, kCarRecordLayout);
             return;
         case ChunkTag("vec3"):
-            TransferRecords<TrailPoint, 8>(
-                trail_,
-                [](const TrailPoint& p, uint8_t* b) {
-                    plat::StoreLE32(b, uint32_t(p.x));
-                    plat::StoreLE32(b + 4, uint32_t(p.y));
-                },
-                [](const uint8_t* b, TrailPoint& p) {
-                    p.x = int32_t(plat::LoadLE32(b));
-                    p.y = int32_t(plat::LoadLE32(b + 4));
-                });
+            TransferRecords(trail_, kTrailPointLayout);
             return;
         case ChunkTag("vec4"):
-            TransferRecords<std::array<uint32_t, kMotionWords>, 4 * kMotionWords>(
-                motion_,
+            TransferRecords(
+                motion_, 4 * kMotionWords,
                 [](const std::array<uint32_t, kMotionWords>& m, uint8_t* b) {
                     for (uint32_t w = 0; w < kMotionWords; ++w)
                         plat::StoreLE32(b + 4 * w, m[w]);

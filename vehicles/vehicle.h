@@ -1,6 +1,6 @@
 // The vehicle: the moving object a company buys to carry passengers, mail
 // and products, a road vehicle, train, ship or aircraft by its type's
-// transport mode. It keeps a 256-byte state block saved as it stands, its
+// transport mode. It keeps its saved running state (vehicle_block.h), its
 // car list, its trail of occupied tiles, its cargo books, the route to its
 // next stop and the schedule it runs. A train of several powered units is
 // a leading vehicle with up to seven coupled ones (state -1).
@@ -9,6 +9,7 @@
 #include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/sub_tile_rect.h"
+#include "vehicles/vehicle_block.h"
 
 #include <array>
 #include <cstdint>
@@ -86,10 +87,10 @@ struct CargoBook {
 
 class Vehicle final : public MovingObject {
 public:
-    static constexpr uint32_t kBlockBytes = 256;
+    static constexpr uint32_t kBlockBytes = VehicleBlock::kBytes;
     static constexpr uint32_t kCars = 74;
     static constexpr uint32_t kTrail = 128;
-    static constexpr uint32_t kUnits = 8;
+    static constexpr uint32_t kUnits = VehicleBlock::kUnits;
     static constexpr uint32_t kMotionWords = 13;
 
     Vehicle() : MovingObject(kVehicleSubtype) {}
@@ -113,11 +114,11 @@ public:
     void Serialize() override;
     void GetInfoText(std::string& out) const override;
     bool IsReadyToBeRemoved() const override { return GetState() == kStateReadyToBeRemoved; }
-    ObjectHandle GetBlockerId() const override { return U32(36); }
+    ObjectHandle GetBlockerId() const override { return block_.blocker; }
     int32_t GetVehicleType() const override;
     int32_t GetConnectionType() const override;
     int32_t GetMovingKind() const override { return kMovingKindVehicle; }
-    uint32_t GetSpeed() const override { return U32(100); }
+    uint32_t GetSpeed() const override { return block_.timePerTile; }
     void ReleaseReservations() override;
     void Step() override;
     void WakeNow() override;
@@ -131,32 +132,32 @@ public:
         y = trail_[0].y;
     }
 
-    int32_t GetState() const { return int32_t(U32(92)); }
-    void SetState(int32_t state) { SetU32(92, uint32_t(state)); }
-    uint32_t GetCurrentStop() const { return U32(0); }
+    int32_t GetState() const { return block_.state; }
+    void SetState(int32_t state) { block_.state = state; }
+    uint32_t GetCurrentStop() const { return block_.currentStop; }
     // The stop the vehicle heads for: the one after the current stop.
     uint32_t GetNextStop() const;
-    uint32_t GetReservedSlot() const { return U32(16); }
+    uint32_t GetReservedSlot() const { return block_.reservedSlot; }
     // The loading area held at the current stop, 1 to 64; 0 for none.
-    void SetReservedSlot(uint32_t slot) { SetU32(16, slot <= 64 ? slot : 0); }
+    void SetReservedSlot(uint32_t slot) { block_.reservedSlot = slot <= 64 ? slot : 0; }
     // The row of the type's list of carried products the vehicle was
     // bought with: the buy command's line, kept in one field that every
     // screen and the replacement of worn trains read.
-    int32_t GetLoadVariant() const { return int32_t(U32(208)); }
-    void SetLoadVariant(int32_t variant) { SetU32(208, uint32_t(variant)); }
-    uint32_t GetNumber() const { return U32(112); }
-    uint32_t GetPurchaseYear() const { return U32(108); }
-    float GetCondition() const { return F32(72); }
-    uint32_t GetUnit(uint32_t i) const { return i < kUnits ? U32(128 + 4 * i) : 0; }
+    int32_t GetLoadVariant() const { return block_.loadVariant; }
+    void SetLoadVariant(int32_t variant) { block_.loadVariant = variant; }
+    uint32_t GetNumber() const { return block_.number; }
+    uint32_t GetPurchaseYear() const { return block_.purchaseYear; }
+    float GetCondition() const { return block_.condition; }
+    uint32_t GetUnit(uint32_t i) const { return i < kUnits ? block_.units[i] : 0; }
     void SetUnit(uint32_t i, ObjectHandle id) {
         if (i < kUnits)
-            SetU32(128 + 4 * i, id);
+            block_.units[i] = id;
     }
-    const std::array<uint8_t, kBlockBytes>& Block() const { return block_; }
+    const VehicleBlock& Block() const { return block_; }
     const WaypointList* GetRoute() const { return route_.get(); }
     void SetRoute(std::unique_ptr<WaypointList> route) { route_ = std::move(route); }
-    uint32_t GetRoutePosition() const { return U32(12); }
-    void SetRoutePosition(uint32_t p) { SetU32(12, p); }
+    uint32_t GetRoutePosition() const { return block_.routePosition; }
+    void SetRoutePosition(uint32_t p) { block_.routePosition = p; }
     const std::vector<CarRecord>& Cars() const { return cars_; }
     const std::vector<TrailPoint>& Trail() const { return trail_; }
     // The car motion records and the trail flags, read by the drawing.
@@ -194,7 +195,7 @@ public:
     bool PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePredicate& predicate = {});
     // Set when the vehicle finds no way to its next stop, cleared when it
     // finds one; its info text tells the owner playing on this machine.
-    bool HasNoRouteNotice() const { return block_[116] != 0; }
+    bool HasNoRouteNotice() const { return block_.noRouteNotice != 0; }
     // Whether the vehicle may enter (x, y) with the heading (a direction
     // mask); may reserve a slot or a signal and records the blocker.
     bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading);
@@ -261,15 +262,15 @@ public:
     // for a train with the safety distance behind it.
     uint32_t GetCoveredLength() const;
     void SetOccupiedLength(uint32_t tiles);
-    uint32_t GetHeading() const { return block_[29]; }
-    void SetHeading(uint32_t heading) { block_[29] = uint8_t(heading); }
+    uint32_t GetHeading() const { return block_.heading; }
+    void SetHeading(uint32_t heading) { block_.heading = uint8_t(heading); }
     // The side (1, 2, 4 or 8) the head last moved to.
-    uint32_t GetSideHeading() const { return block_[30]; }
-    void SetSideHeading(uint32_t side) { block_[30] = uint8_t(side); }
+    uint32_t GetSideHeading() const { return block_.sideHeading; }
+    void SetSideHeading(uint32_t side) { block_.sideHeading = uint8_t(side); }
     // The value of the route entry at the route position.
-    uint32_t GetRouteValue() const { return U32(40); }
-    void SetRouteValue(uint32_t value) { SetU32(40, value); }
-    void SetBlocker(ObjectHandle id) { SetU32(36, id); }
+    uint32_t GetRouteValue() const { return block_.routeValue; }
+    void SetRouteValue(uint32_t value) { block_.routeValue = value; }
+    void SetBlocker(ObjectHandle id) { block_.blocker = id; }
     // The next wake-up comes delay ms after this one.
     void ScheduleStep(uint32_t delay);
     std::vector<std::array<uint32_t, kMotionWords>>& Motion() { return motion_; }
@@ -315,28 +316,28 @@ public:
     float GetAgeYears() const;
     void UpdateConsistLimits();
     // The type rows that set the train's limits, -1 for none.
-    int32_t GetSpeedType() const { return int32_t(U32(192)); }
-    int32_t GetAccelerationType() const { return int32_t(U32(196)); }
-    int32_t GetCurveType() const { return int32_t(U32(200)); }
-    int32_t GetStartType() const { return int32_t(U32(204)); }
+    int32_t GetSpeedType() const { return block_.speedType; }
+    int32_t GetAccelerationType() const { return block_.accelerationType; }
+    int32_t GetCurveType() const { return block_.curveType; }
+    int32_t GetStartType() const { return block_.startType; }
     std::vector<ObjectHandle> FindSimilarVehicles() const;
     bool IsShipWithoutCars() const;
     uint32_t GetNextStopIndex() const { return GetNextStop(); }
     void RemoveStationFromSchedule(ObjectHandle station);
-    void SetCondition(float c) { SetF32(72, c); }
-    float GetWater() const { return F32(120); }
-    void SetWater(float w) { SetF32(120, w); }
-    float GetTrainWeight() const { return F32(252); }
-    void SetTrainWeight(float w) { SetF32(252, w); }
-    uint32_t GetTilesTravelled() const { return U32(76); }
-    uint32_t GetRunningCostBookings() const { return U32(88); }
+    void SetCondition(float c) { block_.condition = c; }
+    float GetWater() const { return block_.water; }
+    void SetWater(float w) { block_.water = w; }
+    float GetTrainWeight() const { return block_.trainWeight; }
+    void SetTrainWeight(float w) { block_.trainWeight = w; }
+    uint32_t GetTilesTravelled() const { return block_.tilesTravelled; }
+    uint32_t GetRunningCostBookings() const { return block_.runningCostBookings; }
     uint64_t GetStartTick() const;
     uint64_t GetLastRepairTick() const;
-    uint32_t GetPreviousWake() const { return U32(20); }
-    uint32_t GetWakeTime() const { return U32(24); }
-    uint32_t GetTimePerTile() const { return U32(100); }
+    uint32_t GetPreviousWake() const { return block_.previousWake; }
+    uint32_t GetWakeTime() const { return block_.wakeTime; }
+    uint32_t GetTimePerTile() const { return block_.timePerTile; }
     // The length of the train in trail tiles.
-    uint32_t GetTrailLength() const { return block_[31]; }
+    uint32_t GetTrailLength() const { return block_.trailLength; }
     // Stops and cargo (vehicle_loading.cpp): the stop service, the town
     // cargo books, capacities, weight and the coupling of a train's units.
     // Answers of ServeStop and the loading calls are the kServe* values.
@@ -347,8 +348,8 @@ public:
     uint32_t LoadMail(uint32_t stop) { return LoadTownCargo(stop, true); }
     uint32_t GetCarPassengerCapacity(uint32_t record) const { return CarCapacity(record, false); }
     uint32_t GetCarMailCapacity(uint32_t record) const { return CarCapacity(record, true); }
-    void UpdatePassengerCapacity() { SetU32(216, TrainCapacity(false)); }
-    void UpdateMailCapacity() { SetU32(232, TrainCapacity(true)); }
+    void UpdatePassengerCapacity() { block_.passengerCapacity = TrainCapacity(false); }
+    void UpdateMailCapacity() { block_.mailCapacity = TrainCapacity(true); }
     float ComputeTrainWeight();
     bool CoupleUnits(bool handOver);
     void HandOverToLead(Vehicle& lead, bool handOver);
@@ -375,14 +376,14 @@ public:
     bool StandsAtCurrentStop() const;
     // After loading: the cargo totals from the books, the weight anew.
     void RecountCargo();
-    uint32_t GetPassengersAboard() const { return U32(212); }
-    uint32_t GetPassengerCapacity() const { return U32(216); }
-    uint32_t GetMailAboard() const { return U32(228); }
-    uint32_t GetMailCapacity() const { return U32(232); }
-    float GetStopIncome() const { return F32(220); }
-    float GetStopCosts() const { return F32(224); }
-    void SetStopCosts(float v) { SetF32(224, v); }
-    int32_t GetServedCar() const { return int32_t(U32(240)); }
+    uint32_t GetPassengersAboard() const { return block_.passengersAboard; }
+    uint32_t GetPassengerCapacity() const { return block_.passengerCapacity; }
+    uint32_t GetMailAboard() const { return block_.mailAboard; }
+    uint32_t GetMailCapacity() const { return block_.mailCapacity; }
+    float GetStopIncome() const { return block_.stopIncome; }
+    float GetStopCosts() const { return block_.stopCosts; }
+    void SetStopCosts(float v) { block_.stopCosts = v; }
+    int32_t GetServedCar() const { return block_.servedCar; }
     const CargoBook& PassengerBook() const { return passengers_; }
     const CargoBook& MailBook() const { return mail_; }
     void SetCar(uint32_t i, const CarRecord& car) {
@@ -506,10 +507,6 @@ public:
     void OnClicked() const;
 
 private:
-    uint32_t U32(uint32_t at) const;
-    void SetU32(uint32_t at, uint32_t v);
-    float F32(uint32_t at) const;
-    void SetF32(uint32_t at, float v);
     void SetWake(uint32_t previous, uint32_t next);
     // The trail index of the middle of the vehicle, at least 1.
     uint32_t MiddleTrailIndex() const;
@@ -599,7 +596,7 @@ private:
     bool UnloadOneProductCar(uint32_t stop, bool& more);
     uint32_t LoadProducts(uint32_t stop);
 
-    std::array<uint8_t, kBlockBytes> block_{};
+    VehicleBlock block_{};
     std::vector<CarRecord> cars_;
     std::vector<TrailPoint> trail_;
     std::vector<uint32_t> trailObjects_;

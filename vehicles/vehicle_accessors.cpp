@@ -23,7 +23,7 @@ void Vehicle::RemoveStationFromSchedule(ObjectHandle station) {
     // A road vehicle, train or ship bound for the station gives up the
     // load area it was promised there; the station goes with its marks.
     if (nextWas && ground)
-        SetU32(16, 0);
+        block_.reservedSlot = 0;
     // The stops of the station before the current one move it down.
     uint32_t earlier = 0;
     for (uint32_t i = 0; i < at && i < schedule_->GetStopCount(); ++i)
@@ -35,7 +35,7 @@ void Vehicle::RemoveStationFromSchedule(ObjectHandle station) {
     }
     const uint32_t count = schedule_->GetStopCount();
     if (!currentWas && !nextWas) {
-        SetU32(0, at - earlier);
+        block_.currentStop = at - earlier;
         return;
     }
     // An aircraft turns away from where it flew: from any stand it holds, or
@@ -44,14 +44,14 @@ void Vehicle::RemoveStationFromSchedule(ObjectHandle station) {
     const bool turns = !ground && (GetReservedSlot() != 0 ||
                                    (nextWas && (GetState() == kStateMoving || GetState() == kStateArrives)));
     if (count < 2) {
-        SetU32(0, 0);
+        block_.currentStop = 0;
     } else {
         // The stop it heads for stays next: the one after a lost next stop,
         // or the one after a lost current stop. On the ground the stop
         // before it is current; an aircraft that turns moves on by a stop
         // before it picks its course, so it starts one further back.
         const uint32_t headsFor = ((at - earlier) + (currentWas ? 0 : 1)) % count;
-        SetU32(0, (headsFor + 2 * count - (turns ? 2 : 1)) % count);
+        block_.currentStop = (headsFor + 2 * count - (turns ? 2 : 1)) % count;
     }
     if (ground) {
         // Bound for the station, it takes a new way from where it is to its
@@ -80,7 +80,7 @@ void Vehicle::RemoveStationFromSchedule(ObjectHandle station) {
     }
     if (Station* s = nextWas ? GetStation(station) : nullptr)
         s->EraseKey(id_);
-    SetU32(16, 0);
+    block_.reservedSlot = 0;
     SetState(kStateFlyToNewStation);
 }
 

@@ -779,7 +779,8 @@ ObjectHandle Vehicle::FindVehicleOnCell(int32_t x, int32_t y) const {
 void Vehicle::CloseCrossingsAhead() {
     if (GetConnectionType() != kModeTrack)
         return;
-    uint32_t d = U32(24) > U32(20) ? U32(24) - U32(20) : std::max<uint32_t>(U32(100), 1);
+    uint32_t d = block_.wakeTime > block_.previousWake ? block_.wakeTime - block_.previousWake
+                                                       : std::max<uint32_t>(block_.timePerTile, 1);
     if (const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0))
         if (constants->MinimumSpeed > 0)
             d = std::min(d, uint32_t(constants->MinimumSpeed));

@@ -87,7 +87,7 @@ bool Vehicle::CheckBreakdown() {
     GetHeadPosition(x, y);
     GameLog("vehicle %u of company %d broke down at %d,%d", id_, owner_, x, y);
     SetState(kStateBroken);
-    const uint32_t wake = U32(24);
+    const uint32_t wake = block_.wakeTime;
     const uint32_t shown = constants && constants->BrokenVehicleDisplayTime > 0
                                ? uint32_t(constants->BrokenVehicleDisplayTime)
                                : 0;
@@ -249,7 +249,7 @@ void Vehicle::OnArrival() {
         if (here && here == next)
             stop = (stop + 1) % count;
     }
-    SetU32(0, stop);
+    block_.currentStop = stop;
     // A train is made anew for the stop it now serves: its waggons follow
     // the stop's products, its limits and weight its units.
     if (GetConnectionType() == int32_t(kModeTrack))
@@ -257,11 +257,11 @@ void Vehicle::OnArrival() {
     // The way since the last booking is paid on arrival; it is the stop's
     // cost, with a repair where the station offers one.
     const float running = BookConsistRunningCost();
-    SetF32(220, 0.0f);
-    SetF32(224, running);
+    block_.stopIncome = 0.0f;
+    block_.stopCosts = running;
     passengers_.boardings.clear();
     mail_.boardings.clear();
     Station* station = schedule_ ? schedule_->GetStopStation(stop) : nullptr;
     if (station && station->HasExtensionType(kRepairExtension))
-        SetF32(224, running + Repair(false));
+        block_.stopCosts = running + Repair(false);
 }

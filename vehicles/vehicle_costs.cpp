@@ -138,7 +138,7 @@ float Vehicle::GetWearPerSquare() const {
 }
 
 void Vehicle::OnSquareTravelled() {
-    SetU32(76, U32(76) + 1);
+    block_.tilesTravelled = block_.tilesTravelled + 1;
     const float wear = GetWearPerSquare();
     SetCondition(std::max(0.0f, GetCondition() - (std::isfinite(wear) ? wear : 0.0f)));
     const VehicleRow* row = Row();
@@ -162,8 +162,8 @@ float Vehicle::GetBreakDownRisk() const {
 
 float Vehicle::BookRunningCost() {
     const VehicleRow* row = Row();
-    const uint32_t squares = U32(76) - U32(84);
-    SetU32(84, U32(76));
+    const uint32_t squares = block_.tilesTravelled - block_.tilesAtLastCostBooking;
+    block_.tilesAtLastCostBooking = block_.tilesTravelled;
     if (!row)
         return 0.0f;
     // A cost below 0 would pay for travelling: it counts as none.
@@ -181,7 +181,7 @@ float Vehicle::BookConsistRunningCost() {
                 sum += unit.BookRunningCost();
         });
     }
-    SetU32(88, U32(88) + 1);
+    block_.runningCostBookings = block_.runningCostBookings + 1;
     return sum;
 }
 
@@ -196,9 +196,9 @@ float Vehicle::Repair(bool singleUnit) {
     const float cost = (growth * GetAgeYears() + 1.0f) * base * missing;
     Charge(*this, cost, row ? uint32_t(std::max(row->ConnectionType, 0)) : 0);
     float total = float(WholeAmount(cost));
-    SetU32(80, U32(76));
+    block_.tilesAtLastRepair = block_.tilesTravelled;
     SetCondition(100.0f);
-    plat::StoreLE64(block_.data() + 56, CurrentTicks());
+    block_.lastRepairTick = CurrentTicks();
     if (GetState() == kStateDead || singleUnit)
         return total;
     float missingSum = missing;
@@ -223,7 +223,7 @@ void Vehicle::StartLoadingWait() {
         const uint32_t occupied = GetTrailLength();
         if (area < occupied && constants)
             t += float(occupied - area) * float(std::max(constants->LoadingTimePenaltyforOverlength, 0));
-        const int32_t product = int32_t(U32(240));
+        const int32_t product = block_.servedCar;
         const ProductRow* p = product >= 0 ? ProductTable::Find(product) : nullptr;
         // Only extension bits the station can have shift in.
         if (p && p->LoadingTimeBonusRequirement >= 0 && p->LoadingTimeBonusRequirement < 32)
@@ -287,11 +287,11 @@ float Vehicle::GetAgeYears() const {
 }
 
 uint64_t Vehicle::GetStartTick() const {
-    return plat::LoadLE64(block_.data() + 48);
+    return block_.startTick;
 }
 
 uint64_t Vehicle::GetLastRepairTick() const {
-    return plat::LoadLE64(block_.data() + 56);
+    return block_.lastRepairTick;
 }
 
 float Vehicle::GetTrailSpeedLimit() const {
@@ -343,7 +343,7 @@ uint32_t Vehicle::GetSpeedLimit() const {
 
 uint32_t Vehicle::GetStepTime() const {
     if (GetState() == kStateMoving || GetState() == kStatePassing)
-        return U32(24) - U32(20);
+        return block_.wakeTime - block_.previousWake;
     return GetSpeedLimit();
 }
 
@@ -385,13 +385,13 @@ uint32_t Vehicle::GetStartSpeed() const {
 
 uint32_t Vehicle::ScheduleStep(uint32_t delay, bool moveCars) {
     (void)moveCars;
-    const uint32_t previous = U32(24);
+    const uint32_t previous = block_.wakeTime;
     const uint32_t next = previous + delay;
     SetWake(previous, next);
     if (GetConnectionType() != kRail) {
-        SetU32(100, next - previous);
+        block_.timePerTile = next - previous;
         return next - previous;
     }
-    SetU32(100, delay);
+    block_.timePerTile = delay;
     return previous;
 }

@@ -252,10 +252,10 @@ float Vehicle::GetShipHeading(uint32_t k) const {
         const float p = state == kStateMoving || state == kStatePassing ? f : 1.0f;
         const uint32_t dMid = StepBetween(at(k + 1), at(k)), dPrev = StepBetween(at(k + 2), at(k + 1));
         const uint32_t dNext = k == 0 ? GetHeading() : StepBetween(at(k), at(k - 1));
-        return ShipCarHeading(p, k, dPrev, dMid, dNext, block_[124]);
+        return ShipCarHeading(p, k, dPrev, dMid, dNext, block_.placedHeading);
     }
     if (state != kStateTurning)
-        return ShipMaskHeading(block_[30]);
+        return ShipMaskHeading(block_.sideHeading);
     // Turning about its middle: the ship swings from the direction it came
     // in by towards the one it leaves by, half a turn when it turns about
     // on its way (the route value changes) and a quarter otherwise.
@@ -264,7 +264,7 @@ float Vehicle::GetShipHeading(uint32_t k) const {
     // The head has no trail point ahead of it: its heading stands in.
     const uint32_t d2 = m == 0 ? GetHeading() : StepBetween(at(m), at(m - 1));
     const float base = ShipMaskHeading(d1);
-    const uint32_t value = U32(40), position = GetRoutePosition();
+    const uint32_t value = block_.routeValue, position = GetRoutePosition();
     // Without an entry before the route position the value counts as kept.
     const uint32_t before =
         route_ && position > 0 && position - 1 < route_->Count() ? route_->GetValue(position - 1) : value;
@@ -304,7 +304,7 @@ void Vehicle::GetDrawOffset(uint32_t k, int32_t x, int32_t y, uint32_t a, uint32
     uint8_t arrival = uint8_t(a), leaving = uint8_t(b);
     if (route_ && route_->Count() > 0 && x >= 0 && y >= 0) {
         route_->GetDirectionsAt(uint32_t(x), uint32_t(y), GetRouteIndexForTrail(k), arrival, leaving);
-        if (U32(40) == 1)
+        if (block_.routeValue == 1)
             std::swap(arrival, leaving);
     } else if (!route_ && GetReservedSlot() != 0) {
         if (const Station* station = StationAtTile(x, y)) {

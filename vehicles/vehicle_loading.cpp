@@ -80,7 +80,7 @@ void Vehicle::BuildMotionRecords() {
         // and the trailers the stop's products call for.
         ComposeFromSchedule();
         if (mode == int32_t(kModeTrack) && GetStationUnderVehicle())
-            PlaceAtPlatform(trail_[0].x, trail_[0].y, block_[29]);
+            PlaceAtPlatform(trail_[0].x, trail_[0].y, block_.heading);
         return;
     }
     motion_.clear();
@@ -102,16 +102,16 @@ void Vehicle::BuildMotionRecords() {
 void Vehicle::RecountCargo() {
     for (const bool mail : {false, true}) {
         const CargoBook& book = mail ? mail_ : passengers_;
-        const uint32_t at = mail ? 228 : 212;
+        uint32_t& aboard = mail ? block_.mailAboard : block_.passengersAboard;
         uint64_t sum = 0;
         for (const auto& [destination, records] : book.aboard)
             for (const CargoRecord& r : records)
                 sum += r.amount;
         const uint32_t counted = uint32_t(std::min<uint64_t>(sum, INT32_MAX));
-        if (counted != U32(at)) {
+        if (counted != aboard) {
             GameLog("vehicle %u: %u %s aboard by its books, %u by its count; the books count", id_, counted,
-                    mail ? "mail" : "passengers", U32(at));
-            SetU32(at, counted);
+                    mail ? "mail" : "passengers", aboard);
+            aboard = counted;
         }
     }
     ComputeTrainWeight();
@@ -188,13 +188,13 @@ float Vehicle::ComputeTrainWeight() {
             if (m[kMotionKind] == kKindCar)
                 if (const WaggonsRow* w = WaggonsTable::Find(int32_t(m[kMotionType])))
                     weight += w->Weight;
-    SetF32(252, weight);
+    block_.trainWeight = weight;
     return weight;
 }
 
 void Vehicle::UnloadTownCargo(uint32_t stop, bool mail, float& income) {
     CargoBook& book = mail ? mail_ : passengers_;
-    const uint32_t aboardAt = mail ? 228 : 212;
+    uint32_t& aboard = mail ? block_.mailAboard : block_.passengersAboard;
     const int32_t product = mail ? kMailCargo : kPassengerCargo;
     Station* station = schedule_ ? schedule_->GetStopStation(stop) : nullptr;
     std::set<ObjectHandle> served;
@@ -204,7 +204,7 @@ void Vehicle::UnloadTownCargo(uint32_t stop, bool mail, float& income) {
                 s->GetTownFactoriesOfGroup(served);
     auto takeOff = [&](const std::vector<CargoRecord>& records) {
         for (const CargoRecord& r : records)
-            SetU32(aboardAt, U32(aboardAt) >= r.amount ? U32(aboardAt) - r.amount : 0);
+            aboard = aboard >= r.amount ? aboard - r.amount : 0;
     };
     // Cargo bound for a town the schedule no longer serves is dropped unpaid.
     for (auto it = book.aboard.begin(); it != book.aboard.end();) {
@@ -247,8 +247,8 @@ void Vehicle::UnloadTownCargo(uint32_t stop, bool mail, float& income) {
 
 uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
     CargoBook& book = mail ? mail_ : passengers_;
-    const uint32_t aboardAt = mail ? 228 : 212;
-    const uint32_t capacityAt = mail ? 232 : 216;
+    uint32_t& aboard = mail ? block_.mailAboard : block_.passengersAboard;
+    uint32_t& trainCapacity = mail ? block_.mailCapacity : block_.passengerCapacity;
     const int32_t product = mail ? kMailCargo : kPassengerCargo;
     if (!schedule_)
         return kServeDone;
@@ -275,13 +275,13 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
             if (cars_[r].product == product)
                 cars_[r] = CarRecord{};
     }
-    SetU32(capacityAt, TrainCapacity(mail));
-    const uint32_t capacity = U32(capacityAt);
-    if (U32(aboardAt) > capacity) {
+    trainCapacity = TrainCapacity(mail);
+    const uint32_t capacity = trainCapacity;
+    if (aboard > capacity) {
         book.aboard.clear();
-        SetU32(aboardAt, 0);
+        aboard = 0;
     }
-    if (U32(aboardAt) == capacity || capacity == 0)
+    if (aboard == capacity || capacity == 0)
         return kServeDone;
     Station* station = schedule_->GetStopStation(stop);
     std::set<ObjectHandle> served;
@@ -294,7 +294,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
 
     // The cargo aboard spread over the cars in train order; the first car
     // with room left takes the next boarders.
-    uint32_t unplaced = U32(aboardAt);
+    uint32_t unplaced = aboard;
     CarRecord* current = nullptr;
     uint32_t currentCapacity = 0;
     for (uint32_t r = 0; r < motion_.size(); ++r) {
@@ -312,7 +312,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
     }
     const VehicleCargoHooks& hooks = GetVehicleCargoHooks();
     bool full = false;
-    while (!full && current && U32(aboardAt) < capacity) {
+    while (!full && current && aboard < capacity) {
         bool took = false;
         for (ObjectHandle from : group) {
             if (full)
@@ -335,10 +335,10 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
                 took = true;
                 ++book.boardings[destination][from];
                 ++current->amount;
-                SetU32(aboardAt, U32(aboardAt) + 1);
+                ++aboard;
                 if (uint32_t(current->amount) >= currentCapacity) {
-                    if (U32(aboardAt) < capacity) {
-                        SetU32(240, uint32_t(product));
+                    if (aboard < capacity) {
+                        block_.servedCar = product;
                         return kServeCarServed;
                     }
                     full = true;
@@ -348,7 +348,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
         }
         if (!took) {
             if (schedule_->GetWaitOption1(stop) != 0) {
-                SetU32(240, uint32_t(product));
+                block_.servedCar = product;
                 return kServeWaitsForCargo;
             }
             break;
@@ -424,8 +424,8 @@ bool Vehicle::UnloadOneProductCar(uint32_t stop, bool& more) {
             income += paid;
             --car.amount;
         }
-        SetF32(220, income);
-        SetU32(240, uint32_t(car.product));
+        block_.stopIncome = income;
+        block_.servedCar = car.product;
         if (!more)
             car = CarRecord{};
         return true;
@@ -457,7 +457,7 @@ uint32_t Vehicle::LoadProducts(uint32_t stop) {
                 continue;
             taken[i] = true;
             car.product = product;
-            SetU32(240, uint32_t(product));
+            block_.servedCar = product;
             if (station && hooks.takeProduct && hooks.takeProduct(*station, product)) {
                 car.amount = 1;
                 car.word1 = int32_t(LoadingNow());
@@ -472,7 +472,7 @@ uint32_t Vehicle::LoadProducts(uint32_t stop) {
 }
 
 uint32_t Vehicle::ServeStop(uint32_t stop) {
-    SetU32(240, uint32_t(-1));
+    block_.servedCar = -1;
     if (!schedule_)
         return kServeDone;
     if (motion_.empty())
@@ -481,7 +481,7 @@ uint32_t Vehicle::ServeStop(uint32_t stop) {
         float income = GetStopIncome();
         UnloadPassengers(stop, income);
         UnloadMail(stop, income);
-        SetF32(220, income);
+        block_.stopIncome = income;
         bool more = false;
         if (UnloadOneProductCar(stop, more))
             return kServeCarServed;
@@ -496,8 +496,8 @@ uint32_t Vehicle::ServeStop(uint32_t stop) {
         if (Player* owner = GetPlayer(uint32_t(owner_)); owner && paid != 0)
             owner->Pay(paid, kStopIncomeCategory, uint32_t(GetConnectionType()));
         schedule_->AddIncome(std::isfinite(result) ? int32_t(std::clamp(result, -2.0e9f, 2.0e9f)) : 0);
-        SetF32(220, 0.0f);
-        SetF32(224, 0.0f);
+        block_.stopIncome = 0.0f;
+        block_.stopCosts = 0.0f;
     }
     // The car list in the order of the stop's list: each entry takes the
     // first car of its cargo not yet taken; a town cargo entry without
@@ -618,15 +618,23 @@ void Vehicle::HandOverToLead(Vehicle& lead, bool handOver) {
     // The running state of the block: stop, route position, slot, wake
     // times, the directions and length, the stop's income and costs, the
     // cargo totals.
-    for (uint32_t at : {0u, 4u, 12u, 16u, 20u, 24u, 88u, 96u, 112u, 212u, 220u, 224u, 228u})
-        lead.SetU32(at, U32(at));
-    for (uint32_t at = 28; at <= 32; ++at)
-        lead.block_[at] = block_[at];
-    lead.block_[116] = block_[116];
-    lead.block_[124] = block_[124];
+    for (uint32_t VehicleBlock::*word :
+         {&VehicleBlock::currentStop, &VehicleBlock::spare4, &VehicleBlock::routePosition,
+          &VehicleBlock::reservedSlot, &VehicleBlock::previousWake, &VehicleBlock::wakeTime,
+          &VehicleBlock::runningCostBookings, &VehicleBlock::value, &VehicleBlock::number,
+          &VehicleBlock::passengersAboard, &VehicleBlock::mailAboard})
+        lead.block_.*word = block_.*word;
+    lead.block_.stopIncome = block_.stopIncome;
+    lead.block_.stopCosts = block_.stopCosts;
+    for (uint8_t VehicleBlock::*byte :
+         {&VehicleBlock::spare28, &VehicleBlock::heading, &VehicleBlock::sideHeading,
+          &VehicleBlock::trailLength, &VehicleBlock::spare32})
+        lead.block_.*byte = block_.*byte;
+    lead.block_.noRouteNotice = block_.noRouteNotice;
+    lead.block_.placedHeading = block_.placedHeading;
     lead.SetState(handOver ? GetState() : kStateUnloading);
     lead.SetPosition(trail_[0].x, trail_[0].y);
-    lead.SetNextWake(lead.U32(24));
+    lead.SetNextWake(lead.block_.wakeTime);
     SetState(kStateIdle);
     if (schedule_) {
         schedule_->SetVehicle(lead.GetId());
@@ -643,5 +651,5 @@ void Vehicle::HandOverToLead(Vehicle& lead, bool handOver) {
     for (uint32_t k = 0; k < kUnits; ++k)
         SetUnit(k, 0);
     ResetCargoBooks();
-    SetU32(16, 0);
+    block_.reservedSlot = 0;
 }

@@ -41,7 +41,6 @@ constexpr uint32_t kShipTrailShift = 33;
 // being built, a train plans no way of its own.
 constexpr uint32_t kVehicleMotionTrackRouteType = 1;
 // The state block's byte that tells the owner the vehicle finds no way.
-constexpr uint32_t kNoRouteNoticeByte = 116;
 // The longest time per square a computed pace is held to before the
 // MinimumSpeed bound.
 constexpr uint64_t kSlowestTileTime = 0x7fffffff;
@@ -162,7 +161,7 @@ void StepTowards(uint32_t mode, int32_t& x, int32_t& y, int32_t tx, int32_t ty) 
 }
 
 void Vehicle::ScheduleStep(uint32_t delay) {
-    const uint32_t wake = U32(24);
+    const uint32_t wake = block_.wakeTime;
     SetWake(wake, wake + delay);
 }
 
@@ -170,7 +169,7 @@ void Vehicle::Update(uint32_t now) {
     const int32_t state = GetState();
     if (state <= kStateDead || state == kStateReadyToBeRemoved)
         return;
-    for (uint32_t steps = 0; steps < kVehicleMotionMaxStepsPerUpdate && U32(24) <= now; ++steps) {
+    for (uint32_t steps = 0; steps < kVehicleMotionMaxStepsPerUpdate && block_.wakeTime <= now; ++steps) {
         const int32_t current = GetState();
         if (current == kStateWaitsPlacing) {
             if (!Place())
@@ -189,13 +188,13 @@ void Vehicle::Update(uint32_t now) {
         }
         if (current <= kStateDead || current == kStateReadyToBeRemoved)
             return;
-        if (U32(24) > 0)
-            AdvanceUnits(U32(24) - 1);
+        if (block_.wakeTime > 0)
+            AdvanceUnits(block_.wakeTime - 1);
         Step();
     }
     // Still behind after the cap: the next wake is now, not in the past.
-    if (U32(24) < now)
-        SetWake(U32(20), now);
+    if (block_.wakeTime < now)
+        SetWake(block_.previousWake, now);
     AdvanceUnits(now);
 }
 
@@ -227,7 +226,7 @@ void Vehicle::Step() {
         // The ship swings about its middle: it goes by the value of the
         // entry it passed and the direction its middle now takes.
         if (route_ && GetRoutePosition() > 0 && GetRoutePosition() - 1 < route_->Count())
-            SetU32(40, route_->GetValue(GetRoutePosition() - 1));
+            block_.routeValue = route_->GetValue(GetRoutePosition() - 1);
         SetSideHeading(GetMiddleHeading());
         Movement(true);
         return;
@@ -240,7 +239,7 @@ void Vehicle::Step() {
             ScheduleStep(0);
             return;
         }
-        SetU32(244, U32(100));
+        block_.stepTime = block_.timePerTile;
         PlayStartSound();
         SetState(kStateMoving);
         Movement(true);
@@ -292,7 +291,7 @@ void Vehicle::Movement(bool fromSecondPart) {
         }
         SetRoutePosition(position);
         if (GetState() != kStateTurning)
-            SetU32(40, target->value);
+            block_.routeValue = target->value;
         if (NeedsWaterAt(trail_[0].x, trail_[0].y)) {
             SetState(kStateTankingWater);
             ScheduleStep(WaterLoadingTime());
@@ -302,7 +301,7 @@ void Vehicle::Movement(bool fromSecondPart) {
         // where its middle changes direction or passes an entry of
         // another value.
         if (IsShipWithoutCars() && GetState() != kStateTurning &&
-            (GetMiddleHeading() != GetSideHeading() || GetRouteValueAtMiddle() != U32(40))) {
+            (GetMiddleHeading() != GetSideHeading() || GetRouteValueAtMiddle() != block_.routeValue)) {
             SetState(kStateTurning);
             ScheduleStep(1);
             return;
@@ -328,7 +327,7 @@ void Vehicle::Movement(bool fromSecondPart) {
         SetState(GetState() == kStatePassing ? kStateWaitsPassing : kStateBlockedOnTrack);
         ScheduleStep(kVehicleBlockedMs);
         // It sets off again from half its pace.
-        SetU32(100, uint32_t(std::min<uint64_t>(2 * uint64_t(GetSpeedLimit()), kSlowestTileTime)));
+        block_.timePerTile = uint32_t(std::min<uint64_t>(2 * uint64_t(GetSpeedLimit()), kSlowestTileTime));
         return;
     }
     // A train leaving its platform gives up the platform's block.
@@ -372,11 +371,11 @@ void Vehicle::Movement(bool fromSecondPart) {
         // A special-track piece sets the train's pace while its head is on
         // it; the cars already underway are timed anew to the change.
         time = std::max<uint32_t>(PieceSquareTime(time, x, y), 1);
-        if (!departing && time != U32(100))
+        if (!departing && time != block_.timePerTile)
             RetimeCars(time);
     }
-    SetU32(100, time);
-    SetU32(244, time);
+    block_.timePerTile = time;
+    block_.stepTime = time;
     ScheduleStep(time);
     TimeCarsForStep(time, departing);
 }
@@ -435,7 +434,7 @@ uint32_t Vehicle::GetAllowedSpeed() {
 
 uint32_t Vehicle::NextTileTime(uint32_t mode) {
     const uint32_t way = mode == kModeAir ? GetAirStepTime() : GetAllowedSpeed();
-    const uint32_t old = U32(100);
+    const uint32_t old = block_.timePerTile;
     const uint32_t tower = FindWaterTowerAhead();
     if (tower > 0) {
         // Braking for the water stop (or the way's end): slower the nearer.
@@ -510,8 +509,8 @@ void Vehicle::StationStep() {
     }
     // Nothing left to serve: off to the next stop, from rest.
     const uint32_t start = GetStartSpeed();
-    SetU32(100, start);
-    SetU32(244, start);
+    block_.timePerTile = start;
+    block_.stepTime = start;
     SetState(kStateReadyToGo);
     // A steam engine fills up first where the station has a water tank.
     Station* here = schedule_ ? schedule_->GetStopStation(GetCurrentStop()) : nullptr;
@@ -533,7 +532,7 @@ void Vehicle::FlyToNextStation() {
     ReleaseStationSlot();
     const uint32_t count = schedule_ ? schedule_->GetStopCount() : 0;
     for (uint32_t i = 0; i < count + 2; ++i) {
-        SetU32(0, count ? (GetCurrentStop() + 1) % count : 0);
+        block_.currentStop = count ? (GetCurrentStop() + 1) % count : 0;
         Station* station = count ? schedule_->GetStopStation(GetNextStop()) : nullptr;
         if (!station)
             continue;
@@ -600,13 +599,13 @@ bool Vehicle::Place() {
     // Standing now, it holds the slot's tile, as a loaded game has it.
     ClaimLanes();
     // It stands: it will set off at its start speed.
-    SetU32(100, GetStartSpeed());
+    block_.timePerTile = GetStartSpeed();
     ComputeTrainWeight();
     const uint32_t now = CurrentGameTimeMs();
     SetWake(now, mode == kModeAir ? now : now + 1);
-    SetU32(244, U32(24) - U32(20));
-    SetU32(104, now);
-    SetU32(64, now);
+    block_.stepTime = block_.wakeTime - block_.previousWake;
+    block_.placedAt = now;
+    block_.carsAdvancedAt = now;
     SpreadCarsOnTrail();
     // A train set down on the track is in the signal blocks there from now
     // on: no other train is let in before it leaves them.
@@ -620,8 +619,8 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     // clears the notice. The mark is the world's, the same on every peer
     // whichever company plays on this machine.
     auto noRoute = [this] {
-        if (block_[kNoRouteNoticeByte] == 0 && GetState() != kStateWaitsPlacing && owner_ >= 0)
-            block_[kNoRouteNoticeByte] = 1;
+        if (block_.noRouteNotice == 0 && GetState() != kStateWaitsPlacing && owner_ >= 0)
+            block_.noRouteNotice = 1;
         return false;
     };
     if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())
@@ -641,7 +640,7 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     if (mode == kModeAir) {
         if (!PlanAirRoute(fromStop))
             return noRoute();
-        block_[kNoRouteNoticeByte] = 0;
+        block_.noRouteNotice = 0;
         return true;
     }
     const uint32_t slot = GetReservedSlot();
@@ -752,7 +751,7 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
             // No room anywhere ahead: it keeps its place and sets off from it.
             ClaimLanes();
     }
-    block_[kNoRouteNoticeByte] = 0;
+    block_.noRouteNotice = 0;
     return true;
 }
 
@@ -782,11 +781,11 @@ void Vehicle::RefreshRoute() {
     // None found: the old way stays, and so does the notice it had.
     const WaypointList kept = *route_;
     const uint32_t position = GetRoutePosition();
-    const uint8_t notice = block_[kNoRouteNoticeByte];
+    const uint8_t notice = block_.noRouteNotice;
     if (!PlanRouteToNextStop(false)) {
         route_ = std::make_unique<WaypointList>(kept);
         SetRoutePosition(position);
-        block_[kNoRouteNoticeByte] = notice;
+        block_.noRouteNotice = notice;
     }
 }
 
@@ -808,14 +807,14 @@ void Vehicle::ReplanBeforeGap() {
         }
         if (!found) {
             route_.reset();
-            if (block_[kNoRouteNoticeByte] == 0 && GetState() != kStateWaitsPlacing && owner_ >= 0)
-                block_[kNoRouteNoticeByte] = 1;
+            if (block_.noRouteNotice == 0 && GetState() != kStateWaitsPlacing && owner_ >= 0)
+                block_.noRouteNotice = 1;
         }
     }
     SetState(kStateBlockedOnTrack);
     // With a new way it sets off at the next try, else it looks again later.
     ScheduleStep(found ? kVehicleBlockedMs : kVehicleNoWayMs);
-    SetU32(100, uint32_t(std::min<uint64_t>(2 * uint64_t(GetSpeedLimit()), kSlowestTileTime)));
+    block_.timePerTile = uint32_t(std::min<uint64_t>(2 * uint64_t(GetSpeedLimit()), kSlowestTileTime));
 }
 
 uint32_t Vehicle::FirstStepHeading(const WaypointList& route, uint32_t position) const {
@@ -831,7 +830,7 @@ uint32_t Vehicle::FirstStepHeading(const WaypointList& route, uint32_t position)
 }
 
 bool Vehicle::TurnBackLaneHeld(uint32_t heading) const {
-    const uint32_t current = block_[29];
+    const uint32_t current = block_.heading;
     const uint32_t side = StraightDirectionFromMask(current);
     if (side > 3 || heading != kDirections[side].oppositeMask)
         return false;

@@ -61,7 +61,7 @@ std::string UnitTypeName(int32_t type) {
 uint32_t AgeYears(const Vehicle& v) {
     const GameClock* clock = GetGameClock();
     const uint64_t now = clock ? clock->GetTicks() : 0;
-    const uint64_t bought = plat::LoadLE64(v.Block().data() + 48);
+    const uint64_t bought = v.Block().startTick;
     return uint32_t((now >= bought ? now - bought : 0) / kTicksPerYear);
 }
 
@@ -109,7 +109,7 @@ void Vehicle::GetInfoText(std::string& out) const {
         out += noWay + "\n";
     out += "\n";
     const bool moving = GetState() == kStateMoving || GetState() == kStatePassing;
-    out += Fill(TipRow(2), {FormatSpeed(moving ? float(U32(100)) : 0.0f)}) + "\n";
+    out += Fill(TipRow(2), {FormatSpeed(moving ? float(block_.timePerTile) : 0.0f)}) + "\n";
     const VehicleRow* row = Row();
     out += Fill(TipRow(3), {FormatSpeed(row ? float(row->TravelTimeMsPerSquare) : 0.0f)}) + "\n";
     // A train without tractive power shows a load of 0.
@@ -149,8 +149,8 @@ void Vehicle::DebugDump(std::string& out) const {
     std::snprintf(line, sizeof line, "Wasserbeladung: %f\n", double(GetWater()));
     out += line;
     const VehicleRow* row = Row();
-    std::snprintf(line, sizeof line, "Geschwindigkeit ist:  %" PRIu32 " - Max %" PRId32 "\n", U32(100),
-                  row ? row->TravelTimeMsPerSquare : 0);
+    std::snprintf(line, sizeof line, "Geschwindigkeit ist:  %" PRIu32 " - Max %" PRId32 "\n",
+                  block_.timePerTile, row ? row->TravelTimeMsPerSquare : 0);
     out += line;
     std::snprintf(line, sizeof line, "ID %" PRIu32 "\n", id_);
     out += line;

@@ -41,13 +41,9 @@ bool SeenBefore(const std::vector<TrailPoint>& trail, uint32_t i) {
 }
 
 // The state byte that notes a platform block the train holds at its stop.
-constexpr uint32_t kPlatformBlockHeldByte = 33;
 
 // The state words of the signal a train waits before: the signal's id (0
 // for none), the direction index and the game time the wait began.
-constexpr uint32_t kWaitSignalWord = 160;
-constexpr uint32_t kWaitDirectionWord = 164;
-constexpr uint32_t kWaitSinceWord = 168;
 
 // The direction opposite to a mask of one direction bit; 0 for any other.
 uint32_t OppositeMask(uint32_t mask) {
@@ -79,13 +75,13 @@ const BridgeSpan* WaySpanAt(uint32_t layer, int32_t x, int32_t y) {
 }
 
 uint32_t Vehicle::GetOccupiedLength() const {
-    return std::clamp<uint32_t>(block_[31], 1, kTrail);
+    return std::clamp<uint32_t>(block_.trailLength, 1, kTrail);
 }
 
 void Vehicle::SetOccupiedLength(uint32_t tiles) {
     const uint32_t before = GetCoveredLength();
     // The trail holds 128 tiles; a longer train is cut to it.
-    block_[31] = uint8_t(std::clamp<uint32_t>(tiles, 1, std::min<uint32_t>(kTrail, 255)));
+    block_.trailLength = uint8_t(std::clamp<uint32_t>(tiles, 1, std::min<uint32_t>(kTrail, 255)));
     // A shorter train gives up the lanes of the tiles it no longer covers,
     // as if it had never held them: the lanes a loaded game rebuilds are
     // those of the tiles covered.
@@ -124,7 +120,7 @@ uint32_t Vehicle::GetLaneLevel(uint32_t i) const {
     const uint32_t level = i < trailFlags_.size() ? trailFlags_[i] : 0;
     if (GetConnectionType() != kModeRoad || i >= trail_.size())
         return level;
-    return RoadLaneLevel(trail_[i].x, trail_[i].y, level, EntryHeading(trail_, i, block_[29]));
+    return RoadLaneLevel(trail_[i].x, trail_[i].y, level, EntryHeading(trail_, i, block_.heading));
 }
 
 bool Vehicle::LaneSeenBefore(uint32_t i) const {
@@ -173,7 +169,7 @@ void Vehicle::ClaimLanes() {
         if (LaneSeenBefore(i))
             continue;
         const uint32_t level = GetLaneLevel(i);
-        const uint32_t lane = LaneForHeading(mode, EntryHeading(trail_, i, block_[29]));
+        const uint32_t lane = LaneForHeading(mode, EntryHeading(trail_, i, block_.heading));
         const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level);
         if (holder == 0 || !GetMovingObject(holder))
             SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
@@ -231,7 +227,7 @@ bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) const {
         for (uint32_t lane = 0; lane < 2; ++lane)
             if (PeekLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
                 held[i] = uint8_t(held[i] | (1u << lane));
-        const uint32_t claimed = 1u << LaneForHeading(mode, EntryHeading(trail_, i, block_[29]));
+        const uint32_t claimed = 1u << LaneForHeading(mode, EntryHeading(trail_, i, block_.heading));
         differ = differ || held[i] != claimed;
     }
     return differ;
@@ -278,10 +274,10 @@ void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
         trailFlags_[0] = 0;
         break;
     }
-    block_[29] = uint8_t(heading);
+    block_.heading = uint8_t(heading);
     const uint32_t level = GetLaneLevel(0);
     if (heading == 1 || heading == 2 || heading == 4 || heading == 8)
-        block_[30] = uint8_t(heading);
+        block_.sideHeading = uint8_t(heading);
     bool stillHeld = false;
     for (uint32_t i = 0; i < length && !stillHeld; ++i)
         stillHeld = trail_[i].x == tail.x && trail_[i].y == tail.y && GetLaneLevel(i) == tailLevel;
@@ -301,7 +297,7 @@ uint32_t Vehicle::GetHeadingAt(int32_t x, int32_t y) const {
     const uint32_t length = std::min<uint32_t>(GetOccupiedLength(), uint32_t(trail_.size()));
     for (uint32_t i = 0; i < length; ++i)
         if (trail_[i].x == x && trail_[i].y == y)
-            return EntryHeading(trail_, i, block_[29]);
+            return EntryHeading(trail_, i, block_.heading);
     return 0;
 }
 
@@ -314,12 +310,12 @@ uint32_t Vehicle::GetExitHeadingAt(int32_t x, int32_t y) const {
         // the next tile of the route.
         if (i > 0) {
             const uint32_t d = DirectionBetween(trail_[i].x, trail_[i].y, trail_[i - 1].x, trail_[i - 1].y);
-            return d != 0 ? d : EntryHeading(trail_, i, block_[29]);
+            return d != 0 ? d : EntryHeading(trail_, i, block_.heading);
         }
         RouteCursor cursor;
         if (StartRouteCursor(cursor) && NextRouteTile(cursor) && cursor.heading != 0)
             return cursor.heading;
-        return EntryHeading(trail_, 0, block_[29]);
+        return EntryHeading(trail_, 0, block_.heading);
     }
     return 0;
 }
@@ -329,7 +325,7 @@ bool Vehicle::StartRouteCursor(RouteCursor& cursor) const {
         return false;
     cursor.x = trail_[0].x;
     cursor.y = trail_[0].y;
-    cursor.heading = block_[29];
+    cursor.heading = block_.heading;
     cursor.position = std::min(GetRoutePosition(), route_->Count() - 1);
     cursor.level = GetTrailLevel(0);
     return true;
@@ -383,7 +379,7 @@ void Vehicle::ReleaseDepartedSlot(Station& station) {
     if (slot != 0 && station.GetBusySlot() == slot)
         station.SetBusySlot(0);
     station.EraseKey(id_);
-    SetU32(16, 0);
+    block_.reservedSlot = 0;
 }
 
 void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
@@ -413,7 +409,7 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
         Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(p.x), uint32_t(p.y)));
         if (!signal || signal->preview)
             continue;
-        const uint32_t entry = EntryHeading(trail_, i, block_[29]);
+        const uint32_t entry = EntryHeading(trail_, i, block_.heading);
         if (!std::has_single_bit(entry) || entry > 8)
             break;
         const auto& bounding = signal->directions[std::countr_zero(entry)].bounding;
@@ -436,24 +432,24 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
 }
 
 void Vehicle::NoteSignalWait(uint32_t signal, uint32_t direction) {
-    if (signal == 0 || (U32(kWaitSignalWord) == signal && U32(kWaitDirectionWord) == direction))
+    if (signal == 0 || (block_.waitSignal == signal && block_.waitDirection == direction))
         return;
-    SetU32(kWaitSignalWord, signal);
-    SetU32(kWaitDirectionWord, direction);
-    SetU32(kWaitSinceWord, CurrentGameTimeMs());
+    block_.waitSignal = signal;
+    block_.waitDirection = direction;
+    block_.waitSince = CurrentGameTimeMs();
 }
 
 bool Vehicle::GetSignalWait(uint32_t& signal, uint32_t& direction, uint32_t& since) const {
-    signal = U32(kWaitSignalWord);
-    direction = U32(kWaitDirectionWord);
-    since = U32(kWaitSinceWord);
+    signal = block_.waitSignal;
+    direction = block_.waitDirection;
+    since = block_.waitSince;
     return signal != 0;
 }
 
 void Vehicle::ClearSignalWait() {
-    SetU32(kWaitSignalWord, 0);
-    SetU32(kWaitDirectionWord, 0);
-    SetU32(kWaitSinceWord, 0);
+    block_.waitSignal = 0;
+    block_.waitDirection = 0;
+    block_.waitSince = 0;
 }
 
 void Vehicle::ReleaseSignalBlocks() {
@@ -470,7 +466,7 @@ void Vehicle::ReleaseSignalBlocks() {
         return;
     }
     // Standing at its stop, the train also holds the platform's block.
-    const bool heldPlatform = StandsAtCurrentStop() && block_[kPlatformBlockHeldByte] != 0;
+    const bool heldPlatform = StandsAtCurrentStop() && block_.platformBlockHeld != 0;
     if (StandsAtCurrentStop())
         HoldPlatformBlock(false);
     const WorldMap& map = GetWorldMap();
@@ -553,7 +549,7 @@ void Vehicle::ReleaseSignalBlocks() {
                 continue;
             // The platform block given up above is not given up twice.
             const bool platformSignal =
-                heldPlatform && d == block_[29] && x == trail_[0].x + dx && y == trail_[0].y + dy;
+                heldPlatform && d == block_.heading && x == trail_[0].x + dx && y == trail_[0].y + dy;
             if (!platformSignal)
                 signal->Release(kDirections[side].oppositeMask);
             break;
@@ -609,8 +605,8 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
         return false;
     }
     SetRoutePosition(position);
-    block_[29] = uint8_t(heading);
-    block_[124] = uint8_t(heading);
+    block_.heading = uint8_t(heading);
+    block_.placedHeading = uint8_t(heading);
     // Road vehicles, ships and aircraft keep the tile behind them as well.
     const uint32_t n = std::min<uint32_t>(mode == kModeTrack ? length : length + 1, kTrail);
     for (uint32_t i = 0; i < kTrail; ++i) {

@@ -108,19 +108,19 @@ uint32_t Vehicle::GetMiddleHeading() const {
 uint32_t Vehicle::GetRouteValueAtMiddle() const {
     const uint32_t p = GetRoutePosition();
     if (!route_ || p == 0 || p > route_->Count() || trail_.size() < 2)
-        return U32(40);
+        return block_.routeValue;
     const TrailPoint& middle = trail_[MiddleTrailIndex()];
     auto isEntry = [&](uint32_t r) {
         const Waypoint& w = route_->Get(r);
         return int32_t(w.x) == middle.x && int32_t(w.y) == middle.y;
     };
     const uint32_t value = route_->GetValue(p - 1);
-    if (value == U32(40) || isEntry(p - 1))
+    if (value == block_.routeValue || isEntry(p - 1))
         return value;
     if (p > 1 && isEntry(p - 2))
         return route_->GetValue(p - 2);
     // Neither entry: the value the head goes by.
-    return U32(40);
+    return block_.routeValue;
 }
 
 uint32_t Vehicle::GetRouteIndexForTrail(uint32_t k) const {
@@ -143,7 +143,7 @@ uint32_t Vehicle::GetRouteIndexForTrail(uint32_t k) const {
 
 uint32_t Vehicle::GetCurrentStopPlatform() const {
     const VehicleRow* row = Row();
-    const uint32_t carried = U32(68);
+    const uint32_t carried = block_.loadKind;
     if (!row || row->LoadShownAsCars == 0 || carried == 2 || carried == 3)
         return 1;
     uint32_t v = 0;
@@ -165,7 +165,7 @@ void Vehicle::SpreadCarsOnTrail() {
         return;
     const float divisor = FieldDivisor();
     const float q = 1.0f / divisor;
-    const uint32_t wake = U32(24);
+    const uint32_t wake = block_.wakeTime;
     // The first car's fraction sets the base the others are measured from:
     // a short one stands on the head's tile whatever its length.
     float base = 1.0f;

@@ -302,10 +302,10 @@ void Vehicle::UpdateConsistLimits() {
                                std::numeric_limits<float>::min(), true);
     const int32_t curve = pass([](const VehicleRow& r) { return r.CurveSpeedModifier; },
                                std::numeric_limits<float>::min(), true);
-    SetU32(192, uint32_t(speed));
-    SetU32(196, uint32_t(accel));
-    SetU32(200, uint32_t(curve));
-    SetU32(204, uint32_t(start));
+    block_.speedType = speed;
+    block_.accelerationType = accel;
+    block_.curveType = curve;
+    block_.startType = start;
 }
 
 std::vector<ObjectHandle> Vehicle::FindSimilarVehicles() const {

@@ -32,39 +32,39 @@ constexpr std::array<uint32_t, InterfaceState::kWorkingValueCount> kWorkingDefau
 } // namespace
 
 void InterfaceState::ResetWindow() {
-    window.fill(0);
-    SetU32(window, 0, 1);
-    SetU32(window, 4, 1);
-    for (uint32_t i = 0; i < 2 * kDialogPositionCount; ++i)
-        SetU32(window, 8 + 4 * i, 0xFFFFFFFFu);
-    SetU32(window, 96, 9);
-    window[100] = window[101] = window[102] = 1;
+    window = InterfaceWindowBlock{};
+    window.spare0 = 1;
+    window.keepWindowPositions = 1;
+    window.dialogPositions.fill(-1);
+    window.zoomLevel = 9;
+    window.spare100 = {1, 1, 1};
 }
 
 void InterfaceState::ResetControlBar() {
-    controlBar.fill(0);
-    controlBar[0] = 1;
-    controlBar[12] = 1;
-    controlBar[13] = 1;
-    for (size_t offset : {4, 24, 28, 36, 40, 44, 56, 60})
-        SetU32(controlBar, offset, 1);
+    controlBar = ControlBarBlock{};
+    controlBar.spare0 = 1;
+    controlBar.spare12 = {1, 1};
+    for (uint32_t ControlBarBlock::*word :
+         {&ControlBarBlock::overlay, &ControlBarBlock::showTrees, &ControlBarBlock::objectDetail,
+          &ControlBarBlock::seasons, &ControlBarBlock::spare40, &ControlBarBlock::showBuildings,
+          &ControlBarBlock::water, &ControlBarBlock::spare60})
+        controlBar.*word = 1;
 }
 
 void InterfaceState::ResetSetup() {
-    setup.fill(0);
-    SetU32(setup, 4, 1850);
-    SetU32(setup, 8, 1);
-    SetU32(setup, 12, 0xFFFFFFFFu);
-    SetU32(setup, 16, 0xFFFFFFFFu);
+    setup = SetupBlock{};
+    setup.startYear = 1850;
+    setup.region = 1;
+    setup.mission = kNoSetupValue;
+    setup.missionDifficulty = kNoSetupValue;
 }
 
 void InterfaceState::ResetMiniMap() {
-    miniMap.fill(0);
+    miniMap = MiniMapBlock{};
     SetMiniMapPosition(-1, -1);
-    miniMap[8] = 1;
-    miniMap[9] = 1;
-    for (uint32_t p = 0; p < kOwnerFlagCount; ++p)
-        SetOwnerFlag(p, 1);
+    miniMap.open = 1;
+    miniMap.small = 1;
+    miniMap.ownerFlags.fill(1);
 }
 
 void InterfaceState::ResetKeepingSetup() {
@@ -88,15 +88,13 @@ int32_t InterfaceState::ViewZoomLevel() const {
 }
 
 void InterfaceState::SetView(int32_t x, int32_t y, uint32_t zoom) {
-    SetU32(window, 88, uint32_t(x));
-    SetU32(window, 92, uint32_t(y));
-    SetU32(window, 96, zoom);
+    window.viewOriginX = x;
+    window.viewOriginY = y;
+    window.zoomLevel = zoom;
 }
 
 void InterfaceState::SetSoundSwitches(uint32_t music, uint32_t ambient, uint32_t vehicles) {
-    SetU32(sound, 0, music);
-    SetU32(sound, 4, ambient);
-    SetU32(sound, 8, vehicles);
+    sound = {music, ambient, vehicles};
 }
 
 bool InterfaceState::Serialize() {
@@ -110,30 +108,27 @@ bool InterfaceState::Serialize() {
     TransferTagList(kTags, [this, &rules](uint32_t tag) {
         switch (tag) {
         case kWindowTag:
-            TransferSized(window.data(), kWindowBytes);
+            kInterfaceWindowLayout.TransferSized(window);
             break;
         case kControlBarTag:
-            TransferSized(controlBar.data(), kControlBarBytes);
+            kControlBarLayout.TransferSized(controlBar);
             break;
-        case kSetupTag: {
-            static_assert(kSetupBytes == kSetupBlockBytes);
+        case kSetupTag:
             if (StreamMode() != kStreamLoad)
                 WriteRulesToSetupBlock(rules, setup);
-            TransferSized(setup.data(), kSetupBytes);
+            kSetupBlockLayout.TransferSized(setup);
             if (StreamMode() == kStreamLoad)
                 ReadRulesFromSetupBlock(setup, rules);
             break;
-        }
         case kMiniMapTag:
-            TransferSized(miniMap.data(), kMiniMapBytes);
+            kMiniMapLayout.TransferSized(miniMap);
             break;
         case kSoundTag:
-            TransferSized(sound.data(), kSoundBytes);
+            kSoundLayout.TransferSized(sound);
             break;
         case kGameSwitchesTag: {
-            uint8_t switches[kRuleSwitchBytes] = {};
-            WriteRulesToSwitches(rules, switches);
-            TransferSized(switches, kRuleSwitchBytes);
+            RuleSwitches switches = RuleSwitchesOf(rules);
+            kRuleSwitchesLayout.TransferSized(switches);
             if (StreamMode() == kStreamLoad)
                 ReadRulesFromSwitches(switches, rules);
             break;

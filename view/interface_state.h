@@ -1,37 +1,158 @@
 // The interface state a saved game carries besides the world (section
-// "gsta"): five byte blocks saved as chunks of their own, "gUI1" (window
+// "gsta"): five records saved as chunks of their own, "gUI1" (window
 // state, dialog positions, the view's origin and zoom), "gIc1" (the control
 // bar's toggles), "gST1" (game set-up values), "gmm1" (the minimap dialog
 // and its owner flags) and "gSFX" (the sound switches); plus unsaved working
 // values reset with them. The set-up block and a chunk "gGS1" of switches
 // also carry the world's rules (gameloop/game_rules.h), as older saves held
-// them. Blocks are little-endian byte images, padding kept as it stands;
-// the named accessors read and write their fields.
+// them. Each record's field table (interface_state.cpp) lays it out
+// little-endian, its spare bytes kept as they stand.
 #pragma once
 
+#include "files/record_layout.h"
+#include "gameloop/game_rules.h"
 #include "world/world.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
+// "gUI1": window state, the dialogs' positions, the view's origin and zoom.
+struct InterfaceWindowBlock {
+    static constexpr uint32_t kDialogPositions = 10;
+
+    uint32_t spare0 = 0;
+    // Windows (the minimap's among them) open where they were left.
+    uint32_t keepWindowPositions = 0;
+    // x, y of each dialog; -1 for none.
+    std::array<int32_t, 2 * kDialogPositions> dialogPositions{};
+    int32_t viewOriginX = 0;
+    int32_t viewOriginY = 0;
+    uint32_t zoomLevel = 0;
+    std::array<uint8_t, 3> spare100{};
+    uint8_t spare103 = 0;
+
+    bool operator==(const InterfaceWindowBlock&) const = default;
+};
+
+// "gIc1": the control bar's toggles; the spare words keep their defaults.
+struct ControlBarBlock {
+    uint8_t spare0 = 0;
+    std::array<uint8_t, 3> spare1{};
+    uint32_t overlay = 0;
+    uint32_t spare8 = 0;
+    std::array<uint8_t, 2> spare12{};
+    std::array<uint8_t, 2> spare14{};
+    std::array<uint32_t, 2> spare16{};
+    uint32_t showTrees = 0;
+    // While set, buildings show their animations (at tiles of 10 pixels or
+    // more).
+    uint32_t objectDetail = 0;
+    uint32_t spare32 = 0;
+    // 1: the map shows the seasons.
+    uint32_t seasons = 0;
+    uint32_t spare40 = 0;
+    uint32_t showBuildings = 0;
+    uint32_t companyColours = 0;
+    uint32_t spare52 = 0;
+    uint32_t water = 0;
+    uint32_t spare60 = 0;
+
+    bool operator==(const ControlBarBlock&) const = default;
+};
+
+// "gmm1": the minimap dialog and its owner flags.
+struct MiniMapBlock {
+    static constexpr uint32_t kOwnerFlags = 5;
+
+    int32_t x = 0;
+    int32_t y = 0;
+    uint8_t open = 0;
+    uint8_t small = 0;
+    std::array<uint8_t, 2> spare10{};
+    std::array<uint32_t, kOwnerFlags> ownerFlags{};
+
+    bool operator==(const MiniMapBlock&) const = default;
+};
+
+// "gSFX": the sound switches.
+struct SoundBlock {
+    uint32_t music = 0;
+    uint32_t ambientEffects = 0;
+    uint32_t vehicleEffects = 0;
+
+    bool operator==(const SoundBlock&) const = default;
+};
+
+// The records' field tables.
+inline constexpr RecordLayout kInterfaceWindowLayout{
+    104,
+    RecordField("spare0", 0, &InterfaceWindowBlock::spare0),
+    RecordField("keepWindowPositions", 4, &InterfaceWindowBlock::keepWindowPositions),
+    RecordField("dialogPositions", 8, &InterfaceWindowBlock::dialogPositions),
+    RecordField("viewOriginX", 88, &InterfaceWindowBlock::viewOriginX),
+    RecordField("viewOriginY", 92, &InterfaceWindowBlock::viewOriginY),
+    RecordField("zoomLevel", 96, &InterfaceWindowBlock::zoomLevel),
+    RecordField("spare100", 100, &InterfaceWindowBlock::spare100),
+    RecordField("spare103", 103, &InterfaceWindowBlock::spare103),
+};
+static_assert(kInterfaceWindowLayout.FieldsCoverEveryByte());
+
+inline constexpr RecordLayout kControlBarLayout{
+    64,
+    RecordField("spare0", 0, &ControlBarBlock::spare0),
+    RecordField("spare1", 1, &ControlBarBlock::spare1),
+    RecordField("overlay", 4, &ControlBarBlock::overlay),
+    RecordField("spare8", 8, &ControlBarBlock::spare8),
+    RecordField("spare12", 12, &ControlBarBlock::spare12),
+    RecordField("spare14", 14, &ControlBarBlock::spare14),
+    RecordField("spare16", 16, &ControlBarBlock::spare16),
+    RecordField("showTrees", 24, &ControlBarBlock::showTrees),
+    RecordField("objectDetail", 28, &ControlBarBlock::objectDetail),
+    RecordField("spare32", 32, &ControlBarBlock::spare32),
+    RecordField("seasons", 36, &ControlBarBlock::seasons),
+    RecordField("spare40", 40, &ControlBarBlock::spare40),
+    RecordField("showBuildings", 44, &ControlBarBlock::showBuildings),
+    RecordField("companyColours", 48, &ControlBarBlock::companyColours),
+    RecordField("spare52", 52, &ControlBarBlock::spare52),
+    RecordField("water", 56, &ControlBarBlock::water),
+    RecordField("spare60", 60, &ControlBarBlock::spare60),
+};
+static_assert(kControlBarLayout.FieldsCoverEveryByte());
+
+inline constexpr RecordLayout kMiniMapLayout{
+    32,
+    RecordField("x", 0, &MiniMapBlock::x),
+    RecordField("y", 4, &MiniMapBlock::y),
+    RecordField("open", 8, &MiniMapBlock::open),
+    RecordField("small", 9, &MiniMapBlock::small),
+    RecordField("spare10", 10, &MiniMapBlock::spare10),
+    RecordField("ownerFlags", 12, &MiniMapBlock::ownerFlags),
+};
+static_assert(kMiniMapLayout.FieldsCoverEveryByte());
+
+inline constexpr RecordLayout kSoundLayout{
+    12,
+    RecordField("music", 0, &SoundBlock::music),
+    RecordField("ambientEffects", 4, &SoundBlock::ambientEffects),
+    RecordField("vehicleEffects", 8, &SoundBlock::vehicleEffects),
+};
+static_assert(kSoundLayout.FieldsCoverEveryByte());
+
 class InterfaceState : public WorldAttachment {
 public:
-    static constexpr uint32_t kWindowBytes = 104, kControlBarBytes = 64, kSetupBytes = 24, kMiniMapBytes = 32,
-                              kSoundBytes = 12;
-    static constexpr uint32_t kDialogPositionCount = 10;
-    static constexpr uint32_t kOwnerFlagCount = 5;
+    static constexpr uint32_t kDialogPositionCount = InterfaceWindowBlock::kDialogPositions;
+    static constexpr uint32_t kOwnerFlagCount = MiniMapBlock::kOwnerFlags;
     static constexpr uint32_t kWorkingValueCount = 28;
-    // The set-up block's byte of unlimited money (the endless game's cheat).
-    static constexpr size_t kSetupUnlimitedMoneyByte = 20;
+    static constexpr uint32_t kNoSetupValue = SetupBlock::kNone;
 
     InterfaceState() { Reset(); }
 
-    std::array<uint8_t, kWindowBytes> window{};
-    std::array<uint8_t, kControlBarBytes> controlBar{};
-    std::array<uint8_t, kSetupBytes> setup{};
-    std::array<uint8_t, kMiniMapBytes> miniMap{};
-    std::array<uint8_t, kSoundBytes> sound{};
+    InterfaceWindowBlock window;
+    ControlBarBlock controlBar;
+    SetupBlock setup;
+    MiniMapBlock miniMap;
+    SoundBlock sound;
 
     // Unsaved values.
     std::array<uint8_t, 6> vehicleGroups{};
@@ -52,83 +173,64 @@ public:
     bool Serialize();
 
     // "gUI1".
-    uint32_t KeepMiniMapPosition() const { return U32(window, 4); }
-    int32_t DialogX(uint32_t i) const { return i < kDialogPositionCount ? I32(window, 8 + 8 * i) : -1; }
-    int32_t DialogY(uint32_t i) const { return i < kDialogPositionCount ? I32(window, 12 + 8 * i) : -1; }
-    int32_t ViewOriginX() const { return I32(window, 88); }
-    int32_t ViewOriginY() const { return I32(window, 92); }
+    uint32_t KeepMiniMapPosition() const { return window.keepWindowPositions; }
+    int32_t DialogX(uint32_t i) const {
+        return i < kDialogPositionCount ? window.dialogPositions[2 * i] : -1;
+    }
+    int32_t DialogY(uint32_t i) const {
+        return i < kDialogPositionCount ? window.dialogPositions[2 * i + 1] : -1;
+    }
+    int32_t ViewOriginX() const { return window.viewOriginX; }
+    int32_t ViewOriginY() const { return window.viewOriginY; }
     // The saved zoom level as stored; ViewZoomLevel clamps it to 0..14.
-    uint32_t StoredZoomLevel() const { return U32(window, 96); }
+    uint32_t StoredZoomLevel() const { return window.zoomLevel; }
     int32_t ViewZoomLevel() const;
     void SetView(int32_t x, int32_t y, uint32_t zoom);
 
     // "gIc1".
-    uint32_t OverlaySetting() const { return U32(controlBar, 4); }
-    void SetOverlaySetting(uint32_t v) { SetU32(controlBar, 4, v); }
-    uint32_t ShowTrees() const { return U32(controlBar, 24); }
-    void SetShowTrees(uint32_t v) { SetU32(controlBar, 24, v); }
-    // The object detail: while set, buildings show their animations (at
-    // tiles of 10 pixels or more).
-    uint32_t ObjectDetail() const { return U32(controlBar, 28); }
-    // 1: the map shows the seasons.
-    uint32_t SeasonSetting() const { return U32(controlBar, 36); }
-    void SetSeasonSetting(uint32_t v) { SetU32(controlBar, 36, v); }
-    uint32_t ShowBuildings() const { return U32(controlBar, 44); }
-    void SetShowBuildings(uint32_t v) { SetU32(controlBar, 44, v); }
-    uint32_t CompanyColours() const { return U32(controlBar, 48); }
-    void SetCompanyColours(uint32_t v) { SetU32(controlBar, 48, v); }
-    uint32_t WaterSetting() const { return U32(controlBar, 56); }
-    void SetWaterSetting(uint32_t v) { SetU32(controlBar, 56, v); }
+    uint32_t OverlaySetting() const { return controlBar.overlay; }
+    void SetOverlaySetting(uint32_t v) { controlBar.overlay = v; }
+    uint32_t ShowTrees() const { return controlBar.showTrees; }
+    void SetShowTrees(uint32_t v) { controlBar.showTrees = v; }
+    uint32_t ObjectDetail() const { return controlBar.objectDetail; }
+    uint32_t SeasonSetting() const { return controlBar.seasons; }
+    void SetSeasonSetting(uint32_t v) { controlBar.seasons = v; }
+    uint32_t ShowBuildings() const { return controlBar.showBuildings; }
+    void SetShowBuildings(uint32_t v) { controlBar.showBuildings = v; }
+    uint32_t CompanyColours() const { return controlBar.companyColours; }
+    void SetCompanyColours(uint32_t v) { controlBar.companyColours = v; }
+    uint32_t WaterSetting() const { return controlBar.water; }
+    void SetWaterSetting(uint32_t v) { controlBar.water = v; }
 
-    // "gST1": word 0 is the game's difficulty, word 2 its region (1, 2 or
-    // 4), words 3 and 4 its mission and mission difficulty (kNoSetupValue
-    // for none), byte 20 unlimited money and byte 21 the difficulty switch:
-    // saving takes them from the world's rules and loading gives them back.
-    static constexpr uint32_t kDifficultyOffset = 0, kRegionOffset = 8, kMissionOffset = 12,
-                              kMissionDifficultyOffset = 16;
-    static constexpr uint32_t kNoSetupValue = 0xFFFFFFFFu;
-    uint32_t SetupYear() const { return U32(setup, 4); }
+    // "gST1" (gameloop/game_rules.h): saving takes the rules' fields from
+    // the world's rules and loading gives them back.
+    uint32_t SetupYear() const { return setup.startYear; }
     // The region: 1 (Europe) shows European units.
-    uint32_t UnitSystem() const { return U32(setup, kRegionOffset); }
+    uint32_t UnitSystem() const { return setup.region; }
 
     // "gmm1".
-    int32_t MiniMapX() const { return I32(miniMap, 0); }
-    int32_t MiniMapY() const { return I32(miniMap, 4); }
+    int32_t MiniMapX() const { return miniMap.x; }
+    int32_t MiniMapY() const { return miniMap.y; }
     void SetMiniMapPosition(int32_t x, int32_t y) {
-        SetU32(miniMap, 0, uint32_t(x));
-        SetU32(miniMap, 4, uint32_t(y));
+        miniMap.x = x;
+        miniMap.y = y;
     }
-    uint8_t MiniMapOpen() const { return miniMap[8]; }
-    void SetMiniMapOpen(bool open) { miniMap[8] = open ? 1 : 0; }
-    uint8_t MiniMapSmall() const { return miniMap[9]; }
-    void SetMiniMapSmall(bool small) { miniMap[9] = small ? 1 : 0; }
+    uint8_t MiniMapOpen() const { return miniMap.open; }
+    void SetMiniMapOpen(bool open) { miniMap.open = open ? 1 : 0; }
+    uint8_t MiniMapSmall() const { return miniMap.small; }
+    void SetMiniMapSmall(bool small) { miniMap.small = small ? 1 : 0; }
     // 0 for a player id outside 0..4.
-    uint32_t OwnerFlag(uint32_t p) const { return p < kOwnerFlagCount ? U32(miniMap, 12 + 4 * p) : 0; }
+    uint32_t OwnerFlag(uint32_t p) const { return p < kOwnerFlagCount ? miniMap.ownerFlags[p] : 0; }
     void SetOwnerFlag(uint32_t p, uint32_t v) {
         if (p < kOwnerFlagCount)
-            SetU32(miniMap, 12 + 4 * p, v);
+            miniMap.ownerFlags[p] = v;
     }
 
     // "gSFX".
-    uint32_t MusicOn() const { return U32(sound, 0); }
-    uint32_t AmbientEffectsOn() const { return U32(sound, 4); }
-    uint32_t VehicleEffectsOn() const { return U32(sound, 8); }
+    uint32_t MusicOn() const { return sound.music; }
+    uint32_t AmbientEffectsOn() const { return sound.ambientEffects; }
+    uint32_t VehicleEffectsOn() const { return sound.vehicleEffects; }
     void SetSoundSwitches(uint32_t music, uint32_t ambient, uint32_t vehicles);
-
-    template <size_t N>
-    static uint32_t U32(const std::array<uint8_t, N>& block, size_t offset) {
-        return uint32_t(block[offset]) | uint32_t(block[offset + 1]) << 8 |
-               uint32_t(block[offset + 2]) << 16 | uint32_t(block[offset + 3]) << 24;
-    }
-    template <size_t N>
-    static int32_t I32(const std::array<uint8_t, N>& block, size_t offset) {
-        return int32_t(U32(block, offset));
-    }
-    template <size_t N>
-    static void SetU32(std::array<uint8_t, N>& block, size_t offset, uint32_t v) {
-        for (size_t i = 0; i < 4; ++i)
-            block[offset + i] = uint8_t(v >> (8 * i));
-    }
 
 private:
     void ResetWindow();

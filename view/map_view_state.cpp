@@ -3,33 +3,18 @@
 #include "data/generated/terrain_tables.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
 #include "view/random_table.h"
 #include "world/map_object.h"
 #include "world/player.h"
 #include "world/yearly_modifiers.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 constexpr uint32_t kWindowPart1Tag = ChunkTag("WP1");
 constexpr uint32_t kWindowPart2Tag = ChunkTag("WP2");
 constexpr uint32_t kWaterBlockBytes = WaterAnimation::kBytes * kWaterAnimationCount;
-
-float LoadFloat(const uint8_t* p) {
-    const uint32_t bits = plat::LoadLE32(p);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
-void StoreFloat(uint8_t* p, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    plat::StoreLE32(p, bits);
-}
 
 float Finite(float value) {
     return std::isfinite(value) ? value : 0.0f;
@@ -64,32 +49,6 @@ std::array<uint32_t, 2048>& Variations() {
 
 } // namespace
 
-void WaterAnimation::Encode(uint8_t* out) const {
-    plat::StoreLE32(out + 0, periodA);
-    plat::StoreLE32(out + 4, periodB);
-    const float floats[12] = {shiftAU,    shiftAV,    shiftBU,    shiftBV,    waveAStepX, waveAStepY,
-                              waveBStepX, waveBStepY, amplitudeX, amplitudeY, turnsA,     turnsB};
-    for (int i = 0; i < 12; ++i)
-        StoreFloat(out + 8 + 4 * i, floats[i]);
-    plat::StoreLE32(out + 56, colour);
-    plat::StoreLE32(out + 60, textureA);
-    plat::StoreLE32(out + 64, textureB);
-    plat::StoreLE32(out + 68, textureC);
-}
-
-void WaterAnimation::Decode(const uint8_t* in) {
-    periodA = plat::LoadLE32(in + 0);
-    periodB = plat::LoadLE32(in + 4);
-    float* floats[12] = {&shiftAU,    &shiftAV,    &shiftBU,    &shiftBV,    &waveAStepX, &waveAStepY,
-                         &waveBStepX, &waveBStepY, &amplitudeX, &amplitudeY, &turnsA,     &turnsB};
-    for (int i = 0; i < 12; ++i)
-        *floats[i] = LoadFloat(in + 8 + 4 * i);
-    colour = plat::LoadLE32(in + 56);
-    textureA = plat::LoadLE32(in + 60);
-    textureB = plat::LoadLE32(in + 64);
-    textureC = plat::LoadLE32(in + 68);
-}
-
 WaterAnimation WaterAnimation::Sanitised() const {
     WaterAnimation s = *this;
     s.periodA = periodA ? periodA : 1;
@@ -121,12 +80,14 @@ bool MapViewState::Serialize() {
         } else if (tag == kWindowPart2Tag) {
             uint8_t block[kWaterBlockBytes] = {};
             for (uint32_t i = 0; i < kWaterAnimationCount; ++i)
-                water[i].Encode(block + i * WaterAnimation::kBytes);
+                kWaterAnimationLayout.Store(
+                    water[i], std::span(block + i * WaterAnimation::kBytes, WaterAnimation::kBytes));
             TransferSized(block, kWaterBlockBytes);
             // A short block keeps the tail it had.
             if (StreamMode() == kStreamLoad)
                 for (uint32_t i = 0; i < kWaterAnimationCount; ++i)
-                    water[i].Decode(block + i * WaterAnimation::kBytes);
+                    kWaterAnimationLayout.Load(
+                        std::span(block + i * WaterAnimation::kBytes, WaterAnimation::kBytes), water[i]);
         }
     });
     ok = !StreamFailed();

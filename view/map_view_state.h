@@ -6,6 +6,7 @@
 // world (MapViewOf); the colour caches follow the database.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/world.h"
 
 #include <array>
@@ -26,12 +27,35 @@ struct WaterAnimation {
     uint32_t colour = 0xFFFFFFFFu;
     uint32_t textureA = 0, textureB = 0, textureC = 0; // graphic set 300 + n
 
+    // Its saved size (kWaterAnimationLayout).
     static constexpr uint32_t kBytes = 72;
-    void Encode(uint8_t* out) const;
-    void Decode(const uint8_t* in);
     // Periods of 0 become 1 and floats that are not finite become 0.
     WaterAnimation Sanitised() const;
 };
+
+// One water animation as saved, 72 bytes; eight of them make the "WP2" block.
+inline constexpr RecordLayout kWaterAnimationLayout{
+    WaterAnimation::kBytes,
+    RecordField("periodA", 0, &WaterAnimation::periodA),
+    RecordField("periodB", 4, &WaterAnimation::periodB),
+    RecordField("shiftAU", 8, &WaterAnimation::shiftAU),
+    RecordField("shiftAV", 12, &WaterAnimation::shiftAV),
+    RecordField("shiftBU", 16, &WaterAnimation::shiftBU),
+    RecordField("shiftBV", 20, &WaterAnimation::shiftBV),
+    RecordField("waveAStepX", 24, &WaterAnimation::waveAStepX),
+    RecordField("waveAStepY", 28, &WaterAnimation::waveAStepY),
+    RecordField("waveBStepX", 32, &WaterAnimation::waveBStepX),
+    RecordField("waveBStepY", 36, &WaterAnimation::waveBStepY),
+    RecordField("amplitudeX", 40, &WaterAnimation::amplitudeX),
+    RecordField("amplitudeY", 44, &WaterAnimation::amplitudeY),
+    RecordField("turnsA", 48, &WaterAnimation::turnsA),
+    RecordField("turnsB", 52, &WaterAnimation::turnsB),
+    RecordField("colour", 56, &WaterAnimation::colour),
+    RecordField("textureA", 60, &WaterAnimation::textureA),
+    RecordField("textureB", 64, &WaterAnimation::textureB),
+    RecordField("textureC", 68, &WaterAnimation::textureC),
+};
+static_assert(kWaterAnimationLayout.FieldsCoverEveryByte());
 
 class MapObject;
 class TiledImage;

@@ -79,14 +79,6 @@ enum MotionWord : uint32_t {
     kExtraFrame,
 };
 
-uint8_t BlockByte(const Vehicle& v, uint32_t at) {
-    return v.Block()[at];
-}
-
-uint32_t BlockU32(const Vehicle& v, uint32_t at) {
-    return plat::LoadLE32(v.Block().data() + at);
-}
-
 uint32_t DirectionIndex(uint32_t mask) {
     return StraightDirectionFromMask(mask);
 }
@@ -448,7 +440,7 @@ void ApplyPiece(const Vehicle& v, const SpecialTrack& piece, const std::vector<T
 // The heading a car is shown at: turned about on a train that runs
 // backwards, an eighth further on a broken-down vehicle.
 float ShownHeading(const Vehicle& v, float heading) {
-    if (BlockU32(v, 40) == 1) {
+    if (v.Block().routeValue == 1) {
         heading += 0.5f;
         if (heading > 1.0f)
             heading -= 1.0f;
@@ -640,7 +632,7 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
         row->SmokePosition.RowCount() == 0 || row->SmokePosition.ColumnCount() < 2)
         return;
     const int32_t state = v.GetState();
-    const uint8_t headDirection = BlockByte(v, 124) ? BlockByte(v, 124) : uint8_t(c.moveMask);
+    const uint8_t headDirection = v.Block().placedHeading ? v.Block().placedHeading : uint8_t(c.moveMask);
     if (!Moving(state) || headDirection == 0)
         return;
     // Units are drawn by the lead vehicle: each keeps its own puff time.
@@ -651,7 +643,7 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
     SmokeInputs in;
     in.now = t;
     in.lastPuff = last;
-    in.tileTime = BlockU32(v, 100);
+    in.tileTime = v.Block().timePerTile;
     in.direction = uint8_t(DirectionIndex(c.moveMask) & 7);
     in.moveMask = c.moveMask;
     in.condition = v.GetCondition();
@@ -873,7 +865,7 @@ int32_t DrawRoadFollowers(const Vehicle& v, float share, uint32_t alpha, int32_t
         }
         CarPlace c = StraightPlace(trail, k, p);
         const uint32_t entry = c.moveMask;
-        const uint32_t exit = k == 0 ? (BlockByte(v, 29) ? BlockByte(v, 29) : entry)
+        const uint32_t exit = k == 0 ? (v.Block().heading ? v.Block().heading : entry)
                                      : DirectionOf(TrailAt(trail, k), TrailAt(trail, k - 1));
         c.heading = v.GetRoadHeading(p, k);
         PlaceOnRoad(v, k, p, entry, exit ? exit : entry, constants, c);
@@ -971,9 +963,9 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
     const int32_t divisor =
         constants && constants->VehicleFieldDivisor > 0 ? constants->VehicleFieldDivisor : 4;
-    const uint8_t own = BlockByte(v, 124);
+    const uint8_t own = v.Block().placedHeading;
     const uint32_t alpha = state == kStateWaitsPassing || state == kStatePassing ? 160 : 255;
-    const float share = Moving(state) ? WakeFraction(t, BlockU32(v, 20), BlockU32(v, 24)) : 1.0f;
+    const float share = Moving(state) ? WakeFraction(t, v.Block().previousWake, v.Block().wakeTime) : 1.0f;
     int32_t drawn = 0;
     int32_t lengthBefore = 0;
     uint64_t lengthThrough = 0;
@@ -1079,7 +1071,7 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         uint32_t dNext = dMid;
         uint32_t mid = dMid;
         if (Moving(state) || state == kStateBlockedOnTrack) {
-            dNext = k == 0 ? (BlockByte(v, 29) && trailIndex == 0 ? BlockByte(v, 29) : dMid)
+            dNext = k == 0 ? (v.Block().heading && trailIndex == 0 ? v.Block().heading : dMid)
                            : DirectionOf(TrailAt(laid, k), TrailAt(laid, k - 1));
             if (k != 0 && (dNext == 0 || mid == 0 || dPrev == 0))
                 dNext = mid = dPrev = own;
@@ -1220,7 +1212,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     if (!d.drawnRevision.Mark(v.GetId(), revision))
         return 0;
     d.unitCounter = -1;
-    const float f = WakeFraction(t, BlockU32(v, 20), BlockU32(v, 24));
+    const float f = WakeFraction(t, v.Block().previousWake, v.Block().wakeTime);
     const int32_t mode = v.GetConnectionType();
     if (mode == 1 && !v.Motion().empty())
         return DrawCars(v, t);
@@ -1230,10 +1222,10 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     CarPlace c = StraightPlace(trail, 0, share);
     const uint32_t entry = c.moveMask;
     uint32_t direction = c.moveMask;
-    if ((Moving(state) || (mode == 2 && state == kStateBlockedOnTrack)) && BlockByte(v, 29) != 0)
-        direction = BlockByte(v, 29);
+    if ((Moving(state) || (mode == 2 && state == kStateBlockedOnTrack)) && v.Block().heading != 0)
+        direction = v.Block().heading;
     if (direction == 0)
-        direction = BlockByte(v, 124);
+        direction = v.Block().placedHeading;
     c.heading = std::max(MaskHeading(direction), 0.0f);
     c.moveMask = direction;
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);

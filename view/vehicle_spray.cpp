@@ -102,7 +102,7 @@ bool EmitShipSpray(const Vehicle& v, uint32_t t, int32_t screenX, int32_t screen
     const uint32_t entry = EntryAt(trail, 0);
     if (entry == 0 || EntryAt(trail, 2) != entry)
         return false;
-    if (plat::LoadLE32(v.Block().data() + 40) == 1)
+    if (v.Block().routeValue == 1)
         return false;
     d.lastSpray[v.GetId()] = t;
     const int32_t r = int32_t(float(row->NrOfRotations) * heading);
@@ -116,8 +116,8 @@ bool EmitShipSpray(const Vehicle& v, uint32_t t, int32_t screenX, int32_t screen
         return int32_t(base + GetShipSprayPosition(v.GetTypeIndex(), r, column) * scale);
     };
     const int32_t dx = along(screenX, anchor.x, 0), dy = along(screenY, anchor.y, 1);
-    AddScreenEffect(
-        std::make_unique<SprayEffect>(v.Block()[30], head.x, head.y, dx, dy, step, plat::Clock::Millis()));
+    AddScreenEffect(std::make_unique<SprayEffect>(v.Block().sideHeading, head.x, head.y, dx, dy, step,
+                                                  plat::Clock::Millis()));
     ++d.spraysMade;
     return true;
 }

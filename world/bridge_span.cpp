@@ -2,10 +2,10 @@
 
 #include "data/generated/tables.h"
 #include "files/chunk_stream.h"
+#include "files/record_layout.h"
 #include "platform/endian.h"
 #include "world/money.h"
 #include "world/object_manager.h"
-#include "world/packed_field.h"
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
@@ -90,33 +90,32 @@ BridgeSpan* GetBridgeSpan(ObjectHandle id) {
     return dynamic_cast<BridgeSpan*>(MapObjectFromId(id));
 }
 
+struct BridgeSpanRecordFields {
+    static constexpr RecordLayout kLayout{
+        kSpanBytes,
+        RecordField("x0", 0, &BridgeSpan::x0_),
+        RecordField("x1", 4, &BridgeSpan::x1_),
+        RecordField("y0", 8, &BridgeSpan::y0_),
+        RecordField("y1", 12, &BridgeSpan::y1_),
+        RecordField("prev", 16, &BridgeSpan::prev_),
+        RecordField("next", 20, &BridgeSpan::next_),
+        RecordField("routeType", 24, &BridgeSpan::routeType_),
+        RecordField("orientation", 28, &BridgeSpan::orientation_),
+        RecordField("pieceRow", 32, &BridgeSpan::pieceRow_),
+        RecordField("frame", 36, &BridgeSpan::frame_),
+        RecordField("direction", 40, &BridgeSpan::direction_),
+        RecordField("flags", 44, &BridgeSpan::flags_),
+        RecordField("savedRouteType", 48, &BridgeSpan::savedRouteType_),
+    };
+    static_assert(kLayout.FieldsCoverEveryByte());
+};
+
 void BridgeSpan::Serialize() {
     MapObject::Serialize();
     TransferTagList(kTags, [this](uint32_t tag) {
         if (tag != kTagSpan)
             return;
-        int32_t* const words[] = {&x0_,
-                                  &x1_,
-                                  &y0_,
-                                  &y1_,
-                                  reinterpret_cast<int32_t*>(&prev_),
-                                  reinterpret_cast<int32_t*>(&next_),
-                                  &routeType_,
-                                  &orientation_,
-                                  &pieceRow_,
-                                  &frame_,
-                                  &direction_,
-                                  reinterpret_cast<int32_t*>(&flags_),
-                                  &savedRouteType_};
-        TransferPackedSized<kSpanBytes>(
-            [&](uint8_t* bytes) {
-                for (size_t i = 0; i < std::size(words); ++i)
-                    plat::StoreLE32(bytes + 4 * i, uint32_t(*words[i]));
-            },
-            [&](const uint8_t* bytes) {
-                for (size_t i = 0; i < std::size(words); ++i)
-                    *words[i] = int32_t(plat::LoadLE32(bytes + 4 * i));
-            });
+        BridgeSpanRecordFields::kLayout.TransferSized(*this);
     });
 }
 

@@ -100,6 +100,8 @@ public:
     int32_t Y1() const { return y1_; }
 
 private:
+    // The saved record's field table.
+    friend struct BridgeSpanRecordFields;
     void SetChainFlag(uint32_t mask, bool on);
     bool PieceInUse() const;
     uint32_t SlotSource() const;

@@ -1,7 +1,7 @@
 #include "world/building.h"
 
 #include "files/chunk_stream.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "world/catchment.h"
 #include "world/catchment_parties.h"
 #include "world/world_map.h"
@@ -32,25 +32,28 @@ void Building::Serialize() {
     SerializeBuildingChunk();
 }
 
+// A building's own record ("bld1"): its size in tiles.
+struct BuildingRecordFields {
+    static constexpr RecordLayout kLayout{
+        8,
+        RecordField("width", 0, &Building::width_),
+        RecordField("height", 4, &Building::height_),
+    };
+    static_assert(kLayout.FieldsCoverEveryByte());
+};
+
 void Building::SerializeBuildingChunk() {
     static constexpr uint32_t kTags[] = {ChunkTag("bld1")};
+    constexpr uint32_t kSize = BuildingRecordFields::kLayout.Size();
     if (StreamMode() == kStreamLoad)
-        if (const uint8_t* bytes = TakeStoredField(kTags[0], 8)) {
-            width_ = int32_t(plat::LoadLE32(bytes));
-            height_ = int32_t(plat::LoadLE32(bytes + 4));
+        if (const uint8_t* bytes = TakeStoredField(kTags[0], kSize)) {
+            BuildingRecordFields::kLayout.Load(std::span(bytes, kSize), *this);
             return;
         }
     TransferTagList(kTags, [this](uint32_t tag) {
         if (tag != ChunkTag("bld1") && tag != ChunkTag("data"))
             return;
-        uint8_t bytes[8];
-        plat::StoreLE32(bytes, uint32_t(width_));
-        plat::StoreLE32(bytes + 4, uint32_t(height_));
-        TransferSized(bytes, sizeof bytes);
-        if (StreamMode() == kStreamLoad) {
-            width_ = int32_t(plat::LoadLE32(bytes));
-            height_ = int32_t(plat::LoadLE32(bytes + 4));
-        }
+        BuildingRecordFields::kLayout.TransferSized(*this);
     });
 }
 

@@ -41,6 +41,8 @@ public:
     TilePoint GetCentre() const;
 
 protected:
+    // The saved record's field table (building.cpp).
+    friend struct BuildingRecordFields;
     // The "bld1" chunk.
     void SerializeBuildingChunk();
 

@@ -3,12 +3,12 @@
 #include "data/generated/tables.h"
 #include "data/number_format.h"
 #include "files/chunk_stream.h"
+#include "files/record_layout.h"
 #include "platform/endian.h"
 #include "world/data_text.h"
 #include "world/game_clock.h"
 #include "world/headquarter_registry.h"
 #include "world/money.h"
-#include "world/packed_field.h"
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world.h"
@@ -103,20 +103,21 @@ void Headquarter::OnNewMonth() {
         StaticServices().showAmountAtTile(x_, y_, -SaturateToInt64(sum));
 }
 
+struct HeadquarterRecordFields {
+    static constexpr RecordLayout kLayout{
+        8,
+        RecordField("parts", 0, &Headquarter::parts_),
+        RecordField("partCount", 4, &Headquarter::partCount_),
+    };
+    static_assert(kLayout.FieldsCoverEveryByte());
+};
+
 void Headquarter::Serialize() {
     Building::Serialize();
     TransferTagList(kHeadquarterTags, [this](uint32_t tag) {
         if (tag != kTagParts)
             return;
-        TransferPackedSized<8>(
-            [this](uint8_t* bytes) {
-                plat::StoreLE32(bytes, parts_);
-                plat::StoreLE32(bytes + 4, partCount_);
-            },
-            [this](const uint8_t* bytes) {
-                parts_ = plat::LoadLE32(bytes);
-                partCount_ = plat::LoadLE32(bytes + 4);
-            });
+        HeadquarterRecordFields::kLayout.TransferSized(*this);
     });
     if (StreamMode() == kStreamLoad) {
         // The part count follows from the parts; a damaged one would pick a

@@ -33,6 +33,8 @@ public:
     SpriteRef GetGraphic() const override;
 
 private:
+    // The saved record's field table.
+    friend struct HeadquarterRecordFields;
     void Register();
 
     uint32_t parts_ = 1;

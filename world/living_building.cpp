@@ -2,10 +2,10 @@
 
 #include "data/generated/tables.h"
 #include "files/chunk_stream.h"
+#include "files/record_layout.h"
 #include "platform/endian.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
-#include "world/packed_field.h"
 #include "world/random_streams.h"
 
 namespace {
@@ -88,36 +88,31 @@ void LivingBuilding::Update(uint32_t gameTimeMs) {
         StaticServices().requestObjectRedraw();
 }
 
+struct LivingBuildingRecordFields {
+    static constexpr RecordLayout kLayout{
+        kHouseBytes,
+        RecordField("level", 0, &LivingBuilding::level_),
+        RecordField("variant", 1, &LivingBuilding::variant_),
+        RecordField("style", 2, &LivingBuilding::style_),
+        RecordField("town", 3, &LivingBuilding::town_),
+        RecordField("stageTime", 4, &LivingBuilding::stageTime_),
+        RecordField("shownLevel", 8, &LivingBuilding::shownLevel_),
+        RecordField("builtYear", 9, &LivingBuilding::builtYear_),
+    };
+    static_assert(kLayout.FieldsCoverEveryByte());
+};
+
 void LivingBuilding::Serialize() {
     Building::Serialize();
-    const auto load = [this](const uint8_t* bytes) {
-        level_ = bytes[0];
-        variant_ = bytes[1];
-        style_ = bytes[2];
-        town_ = bytes[3];
-        stageTime_ = plat::LoadLE32(bytes + 4);
-        shownLevel_ = bytes[8];
-        builtYear_ = plat::LoadLE16(bytes + 9);
-    };
     if (StreamMode() == kStreamLoad && !StreamFailed())
         if (const uint8_t* bytes = TakeStoredField(kTagHouse, kHouseBytes)) {
-            load(bytes);
+            LivingBuildingRecordFields::kLayout.Load(std::span(bytes, kHouseBytes), *this);
             return;
         }
-    TransferTagList(kLivingBuildingTags, [this, &load](uint32_t tag) {
+    TransferTagList(kLivingBuildingTags, [this](uint32_t tag) {
         if (tag != kTagHouse)
             return;
-        TransferPackedSized<kHouseBytes>(
-            [this](uint8_t* bytes) {
-                bytes[0] = level_;
-                bytes[1] = variant_;
-                bytes[2] = style_;
-                bytes[3] = town_;
-                plat::StoreLE32(bytes + 4, stageTime_);
-                bytes[8] = shownLevel_;
-                plat::StoreLE16(bytes + 9, builtYear_);
-            },
-            load);
+        LivingBuildingRecordFields::kLayout.TransferSized(*this);
     });
 }
 

@@ -44,6 +44,8 @@ public:
     int32_t GetHouseDemolitionCost() const;
 
 private:
+    // The saved record's field table.
+    friend struct LivingBuildingRecordFields;
     void DrawRandomPick();
     uint8_t StartingShownLevel(uint8_t level) const;
 

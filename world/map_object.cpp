@@ -1,26 +1,56 @@
 #include "world/map_object.h"
 
 #include "files/chunk_stream.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "world/object_manager.h"
 
-#include <array>
+namespace {
+
+// An object's own record ("gob1"): its id, category and subtype for readers
+// of the file, then what a load takes back.
+struct MapObjectRecord {
+    ObjectHandle id = 0;
+    int32_t category = 0;
+    int32_t subtype = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t typeIndex = 0;
+    int32_t owner = 0;
+    uint32_t highlighted = 0;
+};
+
+constexpr RecordLayout kMapObjectRecordLayout{
+    32,
+    RecordField("id", 0, &MapObjectRecord::id),
+    RecordField("category", 4, &MapObjectRecord::category),
+    RecordField("subtype", 8, &MapObjectRecord::subtype),
+    RecordField("x", 12, &MapObjectRecord::x),
+    RecordField("y", 16, &MapObjectRecord::y),
+    RecordField("typeIndex", 20, &MapObjectRecord::typeIndex),
+    RecordField("owner", 24, &MapObjectRecord::owner),
+    RecordField("highlighted", 28, &MapObjectRecord::highlighted),
+};
+static_assert(kMapObjectRecordLayout.FieldsCoverEveryByte());
+
+} // namespace
 
 void MapObject::SerializeOwnChunk() {
     static constexpr uint32_t kTags[] = {ChunkTag("gob1")};
-    const auto load = [this](const uint8_t* bytes) {
-        x_ = int32_t(plat::LoadLE32(bytes + 12));
-        y_ = int32_t(plat::LoadLE32(bytes + 16));
-        typeIndex_ = int32_t(plat::LoadLE32(bytes + 20));
-        owner_ = int32_t(plat::LoadLE32(bytes + 24));
-        highlighted_ = plat::LoadLE32(bytes + 28);
+    const auto load = [this](const MapObjectRecord& record) {
+        x_ = record.x;
+        y_ = record.y;
+        typeIndex_ = record.typeIndex;
+        owner_ = record.owner;
+        highlighted_ = record.highlighted;
         if (highlighted_ != 0 && category_ == kCategoryBuilding && id_ != 0)
             NoteBuildingHighlighted(id_);
     };
     // Most loaded objects hold their chunk as it was stored: read in place.
     if (StreamMode() == kStreamLoad)
-        if (const uint8_t* bytes = TakeStoredField(kTags[0], 32)) {
-            load(bytes);
+        if (const uint8_t* bytes = TakeStoredField(kTags[0], kMapObjectRecordLayout.Size())) {
+            MapObjectRecord record;
+            kMapObjectRecordLayout.Load(std::span(bytes, kMapObjectRecordLayout.Size()), record);
+            load(record);
             return;
         }
     TransferTagList(kTags, [this, &load](uint32_t tag) {
@@ -28,14 +58,10 @@ void MapObject::SerializeOwnChunk() {
             return;
         // Id, category and subtype are written for readers of the file; the
         // loaded object keeps the identity of its class and slot.
-        std::array<int32_t, 8> fields = {int32_t(id_), category_,  subtype_, x_,
-                                         y_,           typeIndex_, owner_,   int32_t(highlighted_)};
-        uint8_t bytes[32];
-        for (size_t i = 0; i < fields.size(); ++i)
-            plat::StoreLE32(bytes + 4 * i, uint32_t(fields[i]));
-        TransferSized(bytes, sizeof bytes);
+        MapObjectRecord record{id_, category_, subtype_, x_, y_, typeIndex_, owner_, highlighted_};
+        kMapObjectRecordLayout.TransferSized(record);
         if (StreamMode() == kStreamLoad)
-            load(bytes);
+            load(record);
     });
 }
 

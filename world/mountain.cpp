@@ -3,10 +3,10 @@
 #include "data/generated/tables.h"
 #include "data/mountain_shape.h"
 #include "files/chunk_stream.h"
+#include "files/record_layout.h"
 #include "platform/endian.h"
 #include "world/cell_planes.h"
 #include "world/object_manager.h"
-#include "world/packed_field.h"
 #include "world/world_cell.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
@@ -83,20 +83,21 @@ Mountain::~Mountain() {
     });
 }
 
+struct MountainRecordFields {
+    static constexpr RecordLayout kLayout{
+        8,
+        RecordField("graphicNumber", 0, &Mountain::graphicNumber_),
+        RecordField("templateIndex", 4, &Mountain::templateIndex_),
+    };
+    static_assert(kLayout.FieldsCoverEveryByte());
+};
+
 void Mountain::Serialize() {
     Building::Serialize();
     TransferTagList(kMountainTags, [this](uint32_t tag) {
         if (tag != kTagMountain && tag != kTagMountainOld)
             return;
-        TransferPackedSized<8>(
-            [this](uint8_t* bytes) {
-                plat::StoreLE32(bytes, uint32_t(graphicNumber_));
-                plat::StoreLE32(bytes + 4, uint32_t(templateIndex_));
-            },
-            [this](const uint8_t* bytes) {
-                graphicNumber_ = int32_t(plat::LoadLE32(bytes));
-                templateIndex_ = int32_t(plat::LoadLE32(bytes + 4));
-            });
+        MountainRecordFields::kLayout.TransferSized(*this);
     });
 }
 

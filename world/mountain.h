@@ -34,6 +34,8 @@ public:
     bool LiesInOpenWater() const;
 
 private:
+    // The saved record's field table.
+    friend struct MountainRecordFields;
     int32_t graphicNumber_ = 0;
     int32_t templateIndex_ = 0;
 };

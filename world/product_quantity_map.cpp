@@ -2,35 +2,27 @@
 
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "platform/endian.h"
-#include "world/packed_field.h"
 #include "world/world_warnings.h"
 
 namespace {
 
 constexpr uint32_t kTagStock = ChunkTag("ist1");
-constexpr uint32_t kRecordBytes = 20;
 
 // Adds in 32 bits with wrap-around, as the stored counters do.
 int32_t Wrapped(int32_t a, int32_t b) {
     return int32_t(uint32_t(a) + uint32_t(b));
 }
 
-void EncodeRecord(uint8_t* bytes, const ProductQuantityMap::Record& record) {
-    plat::StoreLE32(bytes, uint32_t(record.quantity));
-    plat::StoreLE32(bytes + 4, uint32_t(record.out[0]));
-    plat::StoreLE32(bytes + 8, uint32_t(record.out[1]));
-    plat::StoreLE32(bytes + 12, uint32_t(record.in[0]));
-    plat::StoreLE32(bytes + 16, uint32_t(record.in[1]));
-}
-
-void DecodeRecord(const uint8_t* bytes, ProductQuantityMap::Record& record) {
-    record.quantity = int32_t(plat::LoadLE32(bytes));
-    record.out[0] = int32_t(plat::LoadLE32(bytes + 4));
-    record.out[1] = int32_t(plat::LoadLE32(bytes + 8));
-    record.in[0] = int32_t(plat::LoadLE32(bytes + 12));
-    record.in[1] = int32_t(plat::LoadLE32(bytes + 16));
-}
+// A product's record: its quantity, then two counters out and two in.
+constexpr RecordLayout kQuantityRecordLayout{
+    20,
+    RecordField("quantity", 0, &ProductQuantityMap::Record::quantity),
+    RecordField("out", 4, &ProductQuantityMap::Record::out),
+    RecordField("in", 12, &ProductQuantityMap::Record::in),
+};
+static_assert(kQuantityRecordLayout.FieldsCoverEveryByte());
 
 } // namespace
 
@@ -42,10 +34,9 @@ void ProductQuantityMap::Serialize() {
         Transfer(count);
         for (auto& entry : records_) {
             int32_t id = entry.first;
-            const Record& record = entry.second;
+            Record record = entry.second;
             TransferSizedValue(id);
-            TransferPackedSized<kRecordBytes>([&](uint8_t* bytes) { EncodeRecord(bytes, record); },
-                                              [](const uint8_t*) {});
+            kQuantityRecordLayout.TransferSized(record);
         }
     } else if (tag == kTagStock) {
         records_.clear();
@@ -60,8 +51,7 @@ void ProductQuantityMap::Serialize() {
             int32_t product = 0;
             TransferSizedValue(product);
             Record record;
-            TransferPackedSized<kRecordBytes>([&](uint8_t* bytes) { EncodeRecord(bytes, record); },
-                                              [&](const uint8_t* bytes) { DecodeRecord(bytes, record); });
+            kQuantityRecordLayout.TransferSized(record);
             records_[product] = record;
         }
     }

@@ -2,6 +2,7 @@
 // and the previous period; factories keep one for what they take and make.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 
@@ -12,8 +13,8 @@ public:
 
     struct Record {
         int32_t quantity = 0;
-        int32_t out[2] = {0, 0};
-        int32_t in[2] = {0, 0};
+        std::array<int32_t, 2> out{};
+        std::array<int32_t, 2> in{};
         friend bool operator==(const Record&, const Record&) = default;
     };
 

@@ -2,8 +2,8 @@
 
 #include "data/generated/tables.h"
 #include "files/chunk_stream.h"
+#include "files/record_layout.h"
 #include "platform/endian.h"
-#include "world/packed_field.h"
 #include "world/player.h"
 #include "world/prices.h"
 
@@ -25,22 +25,22 @@ void WaterTower::OnNewMonth() {
         StaticServices().showAmountAtTile(x_, y_, -int64_t(cost));
 }
 
+struct TrackEndPieceRecordFields {
+    static constexpr RecordLayout kLayout{
+        12,
+        RecordField("nameFieldA", 0, &TrackEndPiece::nameFieldA_),
+        RecordField("nameFieldB", 4, &TrackEndPiece::nameFieldB_),
+        RecordField("provisional", 8, &TrackEndPiece::provisional_),
+    };
+    static_assert(kLayout.FieldsCoverEveryByte());
+};
+
 void TrackEndPiece::Serialize() {
     Building::Serialize();
     TransferTagList(kSmallStaticObjectsTags, [this](uint32_t tag) {
         if (tag != kTagEndPiece)
             return;
-        TransferPackedSized<12>(
-            [this](uint8_t* bytes) {
-                plat::StoreLE32(bytes, nameFieldA_);
-                plat::StoreLE32(bytes + 4, nameFieldB_);
-                plat::StoreLE32(bytes + 8, provisional_);
-            },
-            [this](const uint8_t* bytes) {
-                nameFieldA_ = plat::LoadLE32(bytes);
-                nameFieldB_ = plat::LoadLE32(bytes + 4);
-                provisional_ = plat::LoadLE32(bytes + 8);
-            });
+        TrackEndPieceRecordFields::kLayout.TransferSized(*this);
     });
 }
 

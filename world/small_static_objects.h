@@ -51,6 +51,8 @@ public:
     bool IsUnderConstruction() const override { return IsProvisional(); }
 
 private:
+    // The saved record's field table.
+    friend struct TrackEndPieceRecordFields;
     // The first name field is a byte kept in a whole word, saved as such.
     uint32_t nameFieldA_ = 0;
     uint32_t nameFieldB_ = 0;

@@ -2,7 +2,7 @@
 
 #include "data/generated/tables.h"
 #include "files/chunk_stream.h"
-#include "world/packed_field.h"
+#include "files/chunk_transfer.h"
 #include "world/world_warnings.h"
 
 namespace {
@@ -44,8 +44,7 @@ void SpecialBuilding::Serialize() {
     Building::Serialize();
     TransferTagList(kSpecialBuildingTags, [this](uint32_t tag) {
         if (tag == kTagTown)
-            TransferPackedSized<1>([this](uint8_t* bytes) { bytes[0] = town_; },
-                                   [this](const uint8_t* bytes) { town_ = bytes[0]; });
+            TransferSizedValue(town_);
     });
 }
 

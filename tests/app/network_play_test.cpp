@@ -377,7 +377,7 @@ TEST_F(NetworkPlay, AHostedGamesPlayersStartAlikeAndApart) {
         played->Pay(-1000, 0, 0);
         ASSERT_TRUE(AddPlayer(std::move(played), false));
         GetUiState().UnlimitedMoney = 1;
-        InterfaceStateOf().setup[InterfaceState::kSetupUnlimitedMoneyByte] = 1;
+        InterfaceStateOf().setup.unlimitedMoney = 1;
     });
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(peers[1]->carrier->LocalPlayerId(), 2);

@@ -1459,7 +1459,7 @@ TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
     WorldScope scope(game_.GetWorld());
     CreatePlayers();
     ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
-    InterfaceState::SetU32(InterfaceStateOf().setup, 4, 1900);
+    InterfaceStateOf().setup.startYear = 1900;
     struct Case {
         uint32_t year;
         bool enabled;
@@ -1505,7 +1505,7 @@ TEST_F(InfoWindows, AStartedOrLoadedGameShowsTheMinimapAsItsStateSays) {
     const Case cases[] = {
         {"closed", false, true}, {"open and small", true, true}, {"open and large", true, false}};
     InterfaceState& ui = InterfaceStateOf();
-    InterfaceState::SetU32(ui.window, 4, 1); // windows keep their places
+    ui.window.keepWindowPositions = 1; // windows keep their places
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MiniMapOf().smallSize = 1;
@@ -1534,7 +1534,7 @@ TEST_F(InfoWindows, AStartedOrLoadedGameShowsTheMinimapAsItsStateSays) {
         EXPECT_EQ(ui.MiniMapX(), 300);
         CloseMiniMapDialog();
     }
-    InterfaceState::SetU32(ui.window, 4, 0);
+    ui.window.keepWindowPositions = 0;
 }
 
 TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {

@@ -57,7 +57,7 @@ protected:
         AddPlayer(std::make_unique<Player>(1), false);
         CreateGameClock(0);
         InterfaceState& ui = InterfaceStateOf();
-        InterfaceState::SetU32(ui.setup, 4, 1900);
+        ui.setup.startYear = 1900;
     }
     World world_;
     WorldScope scope_{world_};

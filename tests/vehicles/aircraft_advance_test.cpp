@@ -91,7 +91,7 @@ struct AircraftTest : VehicleGameTest {
     // Whether the aircraft has begun to hold since it last took off (a new
     // one records no time for its first holding).
     static bool HoldingTimeRecorded(const Vehicle& v) {
-        const uint32_t start = plat::LoadLE32(v.Block().data() + 8);
+        const uint32_t start = v.Block().holdingSince;
         return start != 0xFFFFFFFFu && start != 1000000u;
     }
 

@@ -113,7 +113,7 @@ TEST_F(BusRouteTest, AContinuedGameWithABusReachesTheSameWorld) {
     std::vector<uint8_t> whole;
     ASSERT_TRUE(SaveGameToMemory(game, whole));
     ASSERT_EQ(AllVehicles().size(), 1u);
-    const uint32_t travelled = plat::LoadLE32(AllVehicles()[0]->Block().data() + 76);
+    const uint32_t travelled = AllVehicles()[0]->GetTilesTravelled();
     EXPECT_GT(travelled, 0u);
 
     ASSERT_TRUE(LoadGameFromMemory(game, half));
@@ -143,7 +143,7 @@ TEST_F(BusRouteTest, ArrivingAtAStopPaysTheWayTravelled) {
                    y == pb.y;
     }
     ASSERT_TRUE(atSecond);
-    const uint32_t travelled = plat::LoadLE32(bus->Block().data() + 76);
+    const uint32_t travelled = bus->GetTilesTravelled();
     EXPECT_GT(travelled, 0u);
     EXPECT_GT(accounts->GetValue(kRunningCostsRow, 0), before) << "the way there is booked as running costs";
 }

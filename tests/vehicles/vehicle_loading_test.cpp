@@ -311,14 +311,13 @@ TEST_F(LoadingTest, AStopIncomeThatIsNoAmountBooksNothing) {
         Vehicle* bus = Line({P}, {P});
         ASSERT_NE(bus, nullptr);
         const ObjectHandle id = bus->GetId();
-        const auto block = bus->Block();
+        VehicleBlock block = bus->Block();
+        const std::vector<uint8_t> image = kVehicleBlockLayout.Image(block);
         std::vector<uint8_t> bytes = SaveObjectSection();
-        auto at = std::search(bytes.begin(), bytes.end(), block.begin(), block.end());
+        auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
         ASSERT_NE(at, bytes.end());
-        uint32_t bits = 0;
-        std::memcpy(&bits, &damaged, sizeof bits);
-        // The stop's income so far lies at 220 of the block.
-        plat::StoreLE32(&*at + 220, bits);
+        block.stopIncome = damaged;
+        kVehicleBlockLayout.Store(block, std::span(&*at, image.size()));
         DeleteAllMapObjects();
         ASSERT_TRUE(LoadObjectSection(bytes));
         Vehicle* loaded = GetVehicle(id);
@@ -346,12 +345,14 @@ TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
     passengersWaiting[t1] = {{t2, 3}};
     ASSERT_EQ(bus->LoadPassengers(0), kServeDone);
     const ObjectHandle id = bus->GetId();
-    const auto block = bus->Block();
+    VehicleBlock block = bus->Block();
+    const std::vector<uint8_t> image = kVehicleBlockLayout.Image(block);
     std::vector<uint8_t> bytes = SaveObjectSection();
     // The saved block says 1000 passengers are aboard.
-    auto at = std::search(bytes.begin(), bytes.end(), block.begin(), block.end());
+    auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
     ASSERT_NE(at, bytes.end());
-    plat::StoreLE32(&*at + 212, 1000);
+    block.passengersAboard = 1000;
+    kVehicleBlockLayout.Store(block, std::span(&*at, image.size()));
     DeleteAllMapObjects();
     ASSERT_TRUE(LoadObjectSection(bytes));
     Vehicle* loaded = GetVehicle(id);

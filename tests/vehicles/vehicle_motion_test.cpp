@@ -558,12 +558,11 @@ TEST_F(VehicleMotionTest, CarsAdvanceFromEventToEventAndNotWhenTimeRunsBackwards
         cars[i][kCarStart] = 1000;
         cars[i][kCarEnd] = 1100;
     }
-    const uint32_t tileTime = plat::LoadLE32(train->Block().data() + 100);
+    const uint32_t tileTime = train->Block().timePerTile;
     ASSERT_GT(tileTime, 0u);
     // Last update at 5000; a clock at 4000 is behind it: nothing moves.
     const auto before = cars;
-    uint8_t* block = const_cast<uint8_t*>(train->Block().data());
-    plat::StoreLE32(block + 64, 5000);
+    const_cast<VehicleBlock&>(train->Block()).carsAdvancedAt = 5000;
     train->AdvanceUnits(4000);
     EXPECT_EQ(cars, before);
     // A jump of an hour of game time finishes each car's squares up to it,
@@ -576,7 +575,7 @@ TEST_F(VehicleMotionTest, CarsAdvanceFromEventToEventAndNotWhenTimeRunsBackwards
         EXPECT_EQ(car[kCarEnd] - car[kCarStart], tileTime);
         EXPECT_EQ((car[kCarStart] - 1100) % tileTime, 0u);
     }
-    EXPECT_EQ(plat::LoadLE32(train->Block().data() + 64), now);
+    EXPECT_EQ(train->Block().carsAdvancedAt, now);
 }
 
 TEST_F(VehicleMotionTest, TrailLengthsStayWithinTheTrail) {

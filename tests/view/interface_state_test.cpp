@@ -2,6 +2,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "economy/factory_types.h"
 #include "gameloop/game.h"
+#include "platform/endian.h"
 #include "tests/view/view_state_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/vehicle_breakdown.h"
@@ -25,8 +26,10 @@ TEST_F(InterfaceStateTest, Defaults) {
         EXPECT_EQ(ui.DialogY(i), -1);
     }
     EXPECT_EQ(ui.StoredZoomLevel(), 9u);
-    EXPECT_EQ(ui.window[100] + ui.window[101] + ui.window[102], 3);
-    EXPECT_EQ(ui.window[103], 0);
+    EXPECT_EQ(ui.window.spare100[0] + ui.window.spare100[1] + ui.window.spare100[2], 3);
+    EXPECT_EQ(ui.window.spare103, 0);
+    // The control bar's defaults as saved.
+    const std::vector<uint8_t> controlBar = kControlBarLayout.Image(ui.controlBar);
     struct Field {
         size_t offset;
         uint32_t value;
@@ -45,13 +48,13 @@ TEST_F(InterfaceStateTest, Defaults) {
                     {52, 0},
                     {56, 1},
                     {60, 1}})
-        EXPECT_EQ(InterfaceState::U32(ui.controlBar, f.offset), f.value) << f.offset;
-    EXPECT_EQ(ui.controlBar[0], 1);
-    EXPECT_EQ(ui.controlBar[12], 1);
-    EXPECT_EQ(ui.controlBar[13], 1);
+        EXPECT_EQ(plat::LoadLE32(controlBar.data() + f.offset), f.value) << f.offset;
+    EXPECT_EQ(controlBar[0], 1);
+    EXPECT_EQ(controlBar[12], 1);
+    EXPECT_EQ(controlBar[13], 1);
     EXPECT_EQ(ui.SetupYear(), 1850u);
     EXPECT_EQ(ui.UnitSystem(), 1u);
-    EXPECT_EQ(InterfaceState::I32(ui.setup, 12), -1);
+    EXPECT_EQ(ui.setup.mission, InterfaceState::kNoSetupValue);
     EXPECT_EQ(ui.MiniMapX(), -1);
     EXPECT_EQ(ui.MiniMapOpen(), 1);
     EXPECT_EQ(ui.MiniMapSmall(), 1);
@@ -63,8 +66,8 @@ TEST_F(InterfaceStateTest, Defaults) {
     EXPECT_EQ(ui.workingValues[27], 0xFFFFFFFFu);
 
     // The reset without set-up keeps the set-up block.
-    InterfaceState::SetU32(ui.setup, 4, 1900);
-    InterfaceState::SetU32(ui.controlBar, 24, 0);
+    ui.setup.startYear = 1900;
+    ui.controlBar.showTrees = 0;
     ui.ResetKeepingSetup();
     EXPECT_EQ(ui.SetupYear(), 1900u);
     EXPECT_EQ(ui.ShowTrees(), 1u);
@@ -79,7 +82,7 @@ TEST_F(InterfaceStateTest, StoresTheFiveChunksAndLoadsThemBack) {
     ui.SetOwnerFlag(2, 0);
     ui.SetOwnerFlag(4, 0);
     ui.SetSoundSwitches(0, 1, 0);
-    ui.window[103] = 0xAB; // padding is kept as it stands
+    ui.window.spare103 = 0xAB; // padding is kept as it stands
     const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(ui.Serialize()); });
     const auto chunks = TopChunks(bytes);
     ASSERT_EQ(chunks.size(), 7u);
@@ -129,10 +132,10 @@ TEST_F(InterfaceStateTest, LoadIsDrivenByTheTagsRead) {
     EXPECT_EQ(loaded.MusicOn(), 0u);
     EXPECT_EQ(loaded.SetupYear(), 1900u);
     EXPECT_EQ(GetUiState().Difficulty, 0xFFFFFFFFu);
-    EXPECT_EQ(loaded.setup[23], 0xFF);
+    EXPECT_EQ(loaded.setup.spare22[1], 0xFF);
     // The set-up's unlimited money is the world's again.
     EXPECT_EQ(GetUiState().UnlimitedMoney, 1);
-    EXPECT_EQ(InterfaceState::U32(loaded.window, 0), 0u);
+    EXPECT_EQ(loaded.window.spare0, 0u);
     EXPECT_EQ(loaded.KeepMiniMapPosition(), 1u);
     EXPECT_EQ(loaded.StoredZoomLevel(), 9u);
     EXPECT_EQ(loaded.ShowTrees(), 1u); // "gIc1" stood behind the end
@@ -240,10 +243,10 @@ TEST_F(InterfaceStateTest, TheRegionGoesWithTheSave) {
         std::vector<uint8_t> bytes = c.setup ? StoreStream([&] { EXPECT_TRUE(ui.Serialize()); })
                                              : StoreStream([] { StoreEndChunk(); });
         if (c.written != 0) {
-            ASSERT_EQ(InterfaceState::U32(ui.setup, InterfaceState::kRegionOffset), c.saved);
-            InterfaceState::SetU32(ui.setup, InterfaceState::kRegionOffset, c.written);
+            ASSERT_EQ(ui.setup.region, c.saved);
+            ui.setup.region = c.written;
             bytes = StoreStream([&] {
-                StoreSizedChunk(ChunkTag("gST1"), std::vector<uint8_t>(ui.setup.begin(), ui.setup.end()));
+                StoreSizedChunk(ChunkTag("gST1"), kSetupBlockLayout.Image(ui.setup));
                 StoreEndChunk();
             });
         }
@@ -313,11 +316,11 @@ TEST_F(InterfaceStateTest, TheTrainConflictAndReBuySettingsGoWithTheSave) {
 
 TEST_F(InterfaceStateTest, AppliedToTheMapViewWithAClampedZoom) {
     InterfaceState& ui = InterfaceStateOf();
-    InterfaceState::SetU32(ui.controlBar, 4, 0);  // overlay
-    InterfaceState::SetU32(ui.controlBar, 24, 0); // trees
-    InterfaceState::SetU32(ui.controlBar, 44, 5); // buildings: any non-zero
-    InterfaceState::SetU32(ui.controlBar, 48, 1); // company colours
-    InterfaceState::SetU32(ui.controlBar, 56, 0); // water
+    ui.controlBar.overlay = 0;
+    ui.controlBar.showTrees = 0;
+    ui.controlBar.showBuildings = 5; // any non-zero
+    ui.controlBar.companyColours = 1;
+    ui.controlBar.water = 0;
     ApplyInterfaceState();
     const MapViewState& v = MapViewOf();
     EXPECT_EQ(v.viewToggle, 0u);
@@ -403,15 +406,15 @@ TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     bus->CanTransportProduct.Resize(1, 1);
     bus->CanTransportProduct.SetCell(0, 0, -1.0f);
     InterfaceState& ui = InterfaceStateOf();
-    InterfaceState::SetU32(ui.setup, 0, 2);
-    InterfaceState::SetU32(ui.setup, 4, 1901);
-    InterfaceState::SetU32(ui.controlBar, 24, 0);
+    ui.setup.difficulty = 2;
+    ui.setup.startYear = 1901;
+    ui.controlBar.showTrees = 0;
     ui.SetMiniMapOpen(false);
     std::vector<uint32_t> refreshed;
     ControlBarRefreshHook() = [&refreshed](uint32_t mask) { refreshed.push_back(mask); };
     InitUiStateDefaults();
     ControlBarRefreshHook() = nullptr;
-    EXPECT_EQ(InterfaceState::U32(ui.setup, 0), 2u);
+    EXPECT_EQ(ui.setup.difficulty, 2u);
     EXPECT_EQ(ui.SetupYear(), 1901u);
     EXPECT_EQ(ui.ShowTrees(), 1u);
     EXPECT_EQ(ui.MiniMapOpen(), 1);

@@ -247,7 +247,7 @@ TEST_F(MapViewFrameTest, BuildingFramesMoveOnWithTheObjectDetail) {
 // The object detail follows the interface state's switch.
 TEST_F(MapViewFrameTest, ObjectDetailFollowsItsSwitch) {
     for (uint32_t on : {1u, 0u, 1u}) {
-        InterfaceState::SetU32(InterfaceStateOf().controlBar, 28, on);
+        InterfaceStateOf().controlBar.objectDetail = on;
         Frame();
         EXPECT_EQ(MapViewFrameOf().objectDetail, on ? 2u : 0u);
     }
@@ -377,7 +377,7 @@ TEST_F(MapViewFrameTest, SeasonBlend) {
     for (int32_t month = 0; month < 12; ++month)
         TreeColorTable::GetOrCreateRow(month)->Season = month; // every month a season of its own
     for (uint32_t setting : {0u, 1u, 2u}) {
-        InterfaceState::SetU32(InterfaceStateOf().controlBar, 36, setting);
+        InterfaceStateOf().controlBar.seasons = setting;
         MapViewFrameOf().lastDay = 0xFFFFFFFFu;
         Frame();
         const GameDate date = GetGameClock()->GetDate();
@@ -801,7 +801,7 @@ TEST_F(MapViewFramePicturesTest, AnimatedWaterIsDrawnEveryFrame) {
     EXPECT_EQ(MapViewFrameOf().waterBlocksDrawn, blocks);
     EXPECT_GE(Vertices(calls), 4 * blocks);
     // With the water toggle off nothing is animated.
-    InterfaceState::SetU32(InterfaceStateOf().controlBar, 56, 0);
+    InterfaceStateOf().controlBar.water = 0;
     Frame();
     EXPECT_EQ(MapViewFrameOf().waterBlocksDrawn, 0u);
 }

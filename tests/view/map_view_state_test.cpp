@@ -125,7 +125,7 @@ TEST_F(MapViewStateTest, LoadTakesChunksByTagAndKeepsUncoveredBytes) {
     std::vector<uint8_t> records(576, 0);
     WaterAnimation changed;
     changed.periodA = 5;
-    changed.Encode(records.data());
+    kWaterAnimationLayout.Store(changed, records);
     records.resize(100); // the first record and a little of the second
     std::vector<uint8_t> frame(8, 0);
     frame[0] = 4;
@@ -155,10 +155,8 @@ TEST_F(MapViewStateTest, LoadedWaterIsSanitisedWhereUsed) {
     w.periodB = 0;
     w.shiftAU = std::numeric_limits<float>::quiet_NaN();
     w.amplitudeX = std::numeric_limits<float>::infinity();
-    uint8_t bytes[WaterAnimation::kBytes];
-    w.Encode(bytes);
     WaterAnimation loaded;
-    loaded.Decode(bytes);
+    kWaterAnimationLayout.Load(kWaterAnimationLayout.Image(w), loaded);
     // The bytes are kept as they are...
     EXPECT_EQ(loaded.periodA, 0u);
     EXPECT_TRUE(std::isnan(loaded.shiftAU));

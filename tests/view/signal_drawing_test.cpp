@@ -182,12 +182,12 @@ TEST_F(SignalDrawingTest, CrossingBarriersCloseForTrafficAndTheirTime) {
     EXPECT_EQ(acrossX[1].part, 7);
     // The other look.
     const uint32_t units = InterfaceStateOf().UnitSystem();
-    InterfaceState::SetU32(InterfaceStateOf().setup, 8, units == 1 ? 0 : 1);
+    InterfaceStateOf().setup.region = units == 1 ? 0 : 1;
     std::vector<CrossingRecord> other;
     ASSERT_EQ(CollectCrossing(12, 12, 5, 0, other), 2);
     EXPECT_NE(other[0].open, crossings[0].open);
     // The setting outlives the test: put back, for the next one.
-    InterfaceState::SetU32(InterfaceStateOf().setup, 8, units);
+    InterfaceStateOf().setup.region = units;
     EXPECT_TRUE(GraphicSets::PlaceholderKeys().empty());
 }
 

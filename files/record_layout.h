@@ -1,0 +1,161 @@
+// A saved record's field table: each field's name, its offset in the
+// record's fixed-size byte image and the member it is, read and written
+// little-endian. One table serves both directions (Store, Load, and
+// TransferSized on the current chunk stream), so a field changes in one
+// place. Bytes no field covers are written as zero and skipped on loading.
+//
+//     constexpr RecordLayout kTownLayout{568, RecordField("centreX", 0, &Town::centreX), ...};
+//     static_assert(kTownLayout.FieldsFit());
+#pragma once
+
+#include "files/chunk_stream.h"
+#include "files/chunk_transfer.h"
+
+#include <algorithm>
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+namespace record_detail {
+
+template <typename T>
+struct IsArray : std::false_type {};
+template <typename E, size_t N>
+struct IsArray<std::array<E, N>> : std::true_type {};
+
+} // namespace record_detail
+
+// One field: a scalar (integer, enum, bool as one byte, float as its bits),
+// an array of scalars stored one after another, or a string of `width`
+// bytes (at most width - 1 characters, the rest zero).
+template <typename Record, typename T>
+struct RecordField {
+    const char* name;
+    uint32_t offset;
+    T Record::*member;
+    uint32_t width;
+
+    constexpr RecordField(const char* aName, uint32_t anOffset, T Record::*aMember, uint32_t aWidth = 0)
+        : name(aName), offset(anOffset), member(aMember), width(aWidth) {}
+
+    // The bytes the field takes.
+    constexpr uint32_t Width() const {
+        if constexpr (std::is_same_v<T, std::string>)
+            return width;
+        else
+            return uint32_t(sizeof(T));
+    }
+
+    void Store(const Record& record, uint8_t* bytes) const {
+        const T& value = record.*member;
+        uint8_t* at = bytes + offset;
+        if constexpr (std::is_same_v<T, std::string>) {
+            std::memset(at, 0, width);
+            std::memcpy(at, value.data(), std::min<size_t>(value.size(), width > 0 ? width - 1 : 0));
+        } else if constexpr (record_detail::IsArray<T>::value) {
+            for (size_t i = 0; i < value.size(); ++i)
+                chunk_detail::StoreLittleEndian(value[i], at + i * sizeof(value[i]));
+        } else {
+            chunk_detail::StoreLittleEndian(value, at);
+        }
+    }
+
+    void Load(const uint8_t* bytes, Record& record) const {
+        T& value = record.*member;
+        const uint8_t* at = bytes + offset;
+        if constexpr (std::is_same_v<T, std::string>) {
+            const char* text = reinterpret_cast<const char*>(at);
+            value.assign(text, strnlen(text, width > 0 ? width - 1 : 0));
+        } else if constexpr (record_detail::IsArray<T>::value) {
+            for (size_t i = 0; i < value.size(); ++i)
+                chunk_detail::LoadLittleEndian(at + i * sizeof(value[i]), value[i]);
+        } else {
+            chunk_detail::LoadLittleEndian(at, value);
+        }
+    }
+};
+
+template <typename Record, typename T>
+RecordField(const char*, uint32_t, T Record::*, uint32_t = 0) -> RecordField<Record, T>;
+
+template <typename Record, typename... T>
+class RecordLayout {
+public:
+    constexpr RecordLayout(uint32_t size, RecordField<Record, T>... fields)
+        : size_(size), fields_(fields...) {}
+
+    constexpr uint32_t Size() const { return size_; }
+    static constexpr size_t FieldCount() { return sizeof...(T); }
+
+    // Whether the fields lie in offset order inside the record without
+    // overlapping: checked at compile time beside each table.
+    constexpr bool FieldsFit() const {
+        uint32_t end = 0;
+        bool fit = true;
+        std::apply(
+            [&](const auto&... field) {
+                ((fit = fit && field.offset >= end && field.Width() > 0 &&
+                        field.offset + field.Width() <= size_,
+                  end = field.offset + field.Width()),
+                 ...);
+            },
+            fields_);
+        return fit;
+    }
+
+    // Whether the fields also leave no byte of the record out: a record
+    // kept as it stands, its unused bytes among them.
+    constexpr bool FieldsCoverEveryByte() const {
+        uint32_t covered = 0;
+        std::apply([&](const auto&... field) { ((covered += field.Width()), ...); }, fields_);
+        return FieldsFit() && covered == size_;
+    }
+
+    // Each field's name, offset and width, in order.
+    template <typename Fn>
+    void ForEachField(Fn&& fn) const {
+        std::apply([&](const auto&... field) { (fn(field.name, field.offset, field.Width()), ...); },
+                   fields_);
+    }
+
+    // The record's image; bytes outside the fields stay as they are.
+    void Store(const Record& record, std::span<uint8_t> bytes) const {
+        if (bytes.size() < size_)
+            return;
+        std::apply([&](const auto&... field) { (field.Store(record, bytes.data()), ...); }, fields_);
+    }
+    std::vector<uint8_t> Image(const Record& record) const {
+        std::vector<uint8_t> bytes(size_, 0);
+        Store(record, bytes);
+        return bytes;
+    }
+
+    // Every field from the image; nothing when it is short.
+    void Load(std::span<const uint8_t> bytes, Record& record) const {
+        if (bytes.size() < size_)
+            return;
+        std::apply([&](const auto&... field) { (field.Load(bytes.data(), record), ...); }, fields_);
+    }
+
+    // The image as a sized field of the current chunk (TransferSized):
+    // loading takes the stored bytes over the record's own image, so a
+    // short stored record changes only its first bytes and a long one is
+    // cut. Returns the bytes moved, 4 plus the image's when whole.
+    uint32_t TransferSized(Record& record) const {
+        std::vector<uint8_t> bytes = Image(record);
+        const uint32_t moved = ::TransferSized(bytes.data(), size_);
+        if (StreamMode() == kStreamLoad && moved > 4)
+            Load(bytes, record);
+        return moved;
+    }
+
+private:
+    uint32_t size_;
+    std::tuple<RecordField<Record, T>...> fields_;
+};

@@ -1,0 +1,159 @@
+#include "files/chunk_stream.h"
+#include "files/memory_stream.h"
+#include "files/record_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class SampleKind : int16_t { None = 0, Far = -2 };
+
+struct SampleRecord {
+    uint8_t flag = 0;
+    SampleKind kind = SampleKind::None;
+    int32_t level = 0;
+    float speed = 0.0f;
+    uint64_t ticks = 0;
+    std::array<uint16_t, 2> pair{};
+    std::string name;
+    bool on = false;
+
+    bool operator==(const SampleRecord&) const = default;
+};
+
+// Byte 1 and bytes 28..31 lie outside every field.
+constexpr RecordLayout kSampleLayout{
+    32,
+    RecordField("flag", 0, &SampleRecord::flag),
+    RecordField("kind", 2, &SampleRecord::kind),
+    RecordField("level", 4, &SampleRecord::level),
+    RecordField("speed", 8, &SampleRecord::speed),
+    RecordField("ticks", 12, &SampleRecord::ticks),
+    RecordField("pair", 20, &SampleRecord::pair),
+    RecordField("name", 24, &SampleRecord::name, 3),
+    RecordField("on", 27, &SampleRecord::on),
+};
+static_assert(kSampleLayout.FieldsFit());
+static_assert(!kSampleLayout.FieldsCoverEveryByte());
+
+// Overlapping, out-of-order and overlong tables are caught where they are
+// declared.
+static_assert(!RecordLayout{8, RecordField("a", 0, &SampleRecord::level),
+                            RecordField("b", 2, &SampleRecord::flag)}
+                   .FieldsFit());
+static_assert(!RecordLayout{8, RecordField("a", 4, &SampleRecord::level),
+                            RecordField("b", 0, &SampleRecord::flag)}
+                   .FieldsFit());
+static_assert(!RecordLayout{8, RecordField("a", 0, &SampleRecord::ticks),
+                            RecordField("b", 8, &SampleRecord::flag)}
+                   .FieldsFit());
+static_assert(RecordLayout{5, RecordField("a", 0, &SampleRecord::level),
+                           RecordField("b", 4, &SampleRecord::flag)}
+                  .FieldsCoverEveryByte());
+
+SampleRecord Sample() {
+    SampleRecord r;
+    r.flag = 0xA5;
+    r.kind = SampleKind::Far;
+    r.level = -3;
+    r.speed = 1.5f;
+    r.ticks = 0x0102030405060708ull;
+    r.pair = {0x1122, 0x3344};
+    r.name = "ab";
+    r.on = true;
+    return r;
+}
+
+const std::vector<uint8_t> kSampleImage = {
+    0xA5, 0x00, 0xFE, 0xFF,                         // flag, gap, kind
+    0xFD, 0xFF, 0xFF, 0xFF,                         // level
+    0x00, 0x00, 0xC0, 0x3F,                         // speed
+    0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, // ticks
+    0x22, 0x11, 0x44, 0x33,                         // pair
+    'a',  'b',  0x00, 0x01,                         // name, on
+    0x00, 0x00, 0x00, 0x00,                         // gap
+};
+
+TEST(RecordLayout, WritesEachFieldLittleEndianAtItsOffsetAndReadsItBack) {
+    EXPECT_EQ(kSampleLayout.Image(Sample()), kSampleImage);
+    SampleRecord loaded;
+    kSampleLayout.Load(kSampleImage, loaded);
+    EXPECT_EQ(loaded, Sample());
+}
+
+TEST(RecordLayout, KeepsStringsWithinTheirBytes) {
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::vector<uint8_t> bytes;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {"empty", "", {0, 0, 0}, ""},
+        {"one short of the width", "ab", {'a', 'b', 0}, "ab"},
+        {"too long: cut, the last byte zero", "abcdef", {'a', 'b', 0}, "ab"},
+    };
+    for (const Case& c : cases) {
+        SampleRecord r;
+        r.name = c.stored;
+        const std::vector<uint8_t> image = kSampleLayout.Image(r);
+        EXPECT_EQ(std::vector<uint8_t>(image.begin() + 24, image.begin() + 27), c.bytes) << c.what;
+        SampleRecord back;
+        kSampleLayout.Load(image, back);
+        EXPECT_EQ(back.name, c.loaded) << c.what;
+    }
+    // A stored name without its zero stops at the width less one.
+    std::vector<uint8_t> image = kSampleImage;
+    image[26] = 'c';
+    SampleRecord back;
+    kSampleLayout.Load(image, back);
+    EXPECT_EQ(back.name, "ab");
+}
+
+TEST(RecordLayout, AShortImageChangesNothing) {
+    SampleRecord r = Sample();
+    kSampleLayout.Load(std::vector<uint8_t>(31, 0xFF), r);
+    EXPECT_EQ(r, Sample());
+    std::vector<uint8_t> bytes(31, 0xEE);
+    kSampleLayout.Store(Sample(), bytes);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(31, 0xEE));
+}
+
+// Through the chunk stream the record is a sized field; a stored record
+// shorter than the table changes only the fields it holds whole.
+TEST(RecordLayout, TransfersTheImageAsASizedField) {
+    std::vector<uint8_t> bytes;
+    std::string text = "layout";
+    uint32_t version = 1;
+    ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    uint32_t tag = ChunkTag("rec1");
+    BeginChunk(tag);
+    SampleRecord stored = Sample();
+    EXPECT_EQ(kSampleLayout.TransferSized(stored), 4u + 32u);
+    uint8_t shortRecord[8] = {0x11, 0, 0x00, 0x00, 0x07, 0, 0, 0};
+    TransferSized(shortRecord, 8);
+    EndChunk();
+    ASSERT_TRUE(CloseStream());
+
+    ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version));
+    tag = 0;
+    BeginChunk(tag);
+    EXPECT_EQ(tag, ChunkTag("rec1"));
+    SampleRecord whole, part = Sample();
+    EXPECT_EQ(kSampleLayout.TransferSized(whole), 4u + 32u);
+    EXPECT_EQ(kSampleLayout.TransferSized(part), 4u + 8u);
+    EndChunk();
+    ASSERT_TRUE(CloseStream());
+    EXPECT_EQ(whole, Sample());
+    SampleRecord expected = Sample();
+    expected.flag = 0x11;
+    expected.kind = SampleKind::None;
+    expected.level = 7;
+    EXPECT_EQ(part, expected);
+}
+
+} // namespace
