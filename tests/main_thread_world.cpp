@@ -6,9 +6,8 @@
 
 namespace {
 
-const bool kMainThreadWorldBound = [] {
-    new WorldHold(*new World());
-    return true;
-}();
+// Kept reachable, so that the leak check does not count them.
+[[maybe_unused]] World* const kMainThreadWorld = new World();
+[[maybe_unused]] WorldHold* const kMainThreadHold = new WorldHold(*kMainThreadWorld);
 
 } // namespace
