@@ -30,22 +30,22 @@ public:
 class BuyVehicleCommand final : public FixedPayloadCommand<BuyVehicleCommand, 4, 16> {
 public:
     BuyVehicleCommand() = default;
-    BuyVehicleCommand(uint32_t aType, uint32_t aLine, int32_t aCount, uint32_t aSetup)
-        : type(aType), line(aLine), setup(aSetup), count(aCount) {}
+    BuyVehicleCommand(uint32_t aType, uint32_t aLoadVariant, int32_t aCount, uint32_t aSetup)
+        : type(aType), loadVariant(aLoadVariant), setup(aSetup), count(aCount) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuyVehicleCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(type);
-        io.U32(line);
+        io.U32(loadVariant);
         io.U32(setup);
         io.I32(count);
     }
 
     // A row of the vehicle table.
     uint32_t type = 0;
-    // Stored in the new vehicles' line field.
-    uint32_t line = 0;
+    // The load variant the new vehicles are bought for.
+    uint32_t loadVariant = 0;
     // Handed to the vehicles' set-up.
     uint32_t setup = 0;
     int32_t count = 0;

@@ -65,7 +65,7 @@ CommandOutcome ExecuteBuy(const BuyVehicleCommand& command) {
         if (!vehicle)
             return i == 0 ? CommandOutcome::Refused("no vehicle can be made") : CommandOutcome::Accepted();
         vehicle->Init(int32_t(command.type), command.GetPlayerId(), command.setup);
-        vehicle->SetLoadVariant(int32_t(command.line));
+        vehicle->SetLoadVariant(int32_t(command.loadVariant));
         player->Pay(-price, kCommandsAccountVehiclePurchase, uint32_t(std::max(row->ConnectionType, 0)));
         CountVehicle(player, *vehicle, 1);
         NotifyVehicleBought(vehicle->GetId());
