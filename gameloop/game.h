@@ -164,6 +164,10 @@ public:
     using SectionSerializer = std::function<bool()>;
     void SetSectionSerializer(SaveSection section, SectionSerializer serializer);
     const SectionSerializer& GetSectionSerializer(SaveSection section) const;
+    // The loaded bytes of an interface section that no routine of this game
+    // reads (a game run without its screens), written back unchanged.
+    using KeptSectionBytes = std::array<std::vector<uint8_t>, kSaveSectionCount>;
+    KeptSectionBytes& KeptSections() { return keptSections_; }
 
     // Moves the game time of a headless frame on: the frame clock by ms,
     // any other clock through the platform's fake clock.
@@ -233,6 +237,7 @@ private:
     uint32_t mapWidth_ = 0;
     uint32_t mapHeight_ = 0;
     std::array<SectionSerializer, kSaveSectionCount> sections_;
+    KeptSectionBytes keptSections_;
     CommandOutcomeListener outcomeListener_;
     OutcomeScope outcomeScope_ = OutcomeScope::LocalPlayer;
     CommandOutcomeListener resultHook_;

@@ -10,6 +10,7 @@ void ResetGameGlobals(Game& game) {
     game.SetStarted(false);
     game.Times() = {};
     game.Goals().Clear();
+    game.KeptSections() = {};
 }
 
 void NewGameInit(Game& game, uint32_t mapWidth, uint32_t mapHeight) {

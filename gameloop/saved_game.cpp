@@ -200,9 +200,23 @@ void SetLoadedLoopTimes(Game& game) {
     game.SavedTimes().reset();
 }
 
+// A section of the interface that no routine of this game reads keeps the
+// bytes it was loaded with, so that a game saved again without its screens
+// (headless, by a tool) keeps the player's news and view.
+bool TransferKeptSection(std::vector<uint8_t>& bytes) {
+    if (StreamMode() == kStreamLoad)
+        bytes.resize(ChunkBytesLeft());
+    return bytes.empty() || TransferInChunk(bytes.data(), uint32_t(bytes.size())) == bytes.size();
+}
+
 bool SerializeSection(Game& game, size_t index) {
     if (const Game::SectionSerializer& owner = game.GetSectionSerializer(SaveSection(index)))
         return owner();
+    // The interface state's own section still carries older saves' rules,
+    // read below; the minimap's is drawn afresh.
+    if (IsInterfaceSection(index) && SaveSection(index) != SaveSection::UiState &&
+        SaveSection(index) != SaveSection::MiniMap)
+        return TransferKeptSection(game.KeptSections()[index]);
     switch (SaveSection(index)) {
     case SaveSection::Time:
         return game.Clock().Serialize();
@@ -292,6 +306,7 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
         return false;
     }
     game.SavedTimes().reset();
+    game.KeptSections() = {};
     bool ok = true;
     for (size_t i = 0; i < kSaveSectionCount && ok; ++i) {
         uint32_t tag = kSaveSectionTags[i];
@@ -658,6 +673,7 @@ constexpr uint32_t kKeptGoalsTag = ChunkTag("goal");
 // kept in memory to be put back when the load fails.
 struct KeptGameParts {
     std::vector<uint8_t> bytes;
+    Game::KeptSectionBytes sections;
     bool withClock = false;
     uint32_t mapWidth = 0;
     uint32_t mapHeight = 0;
@@ -677,6 +693,7 @@ bool KeepGameParts(Game& game, bool withClock, KeptGameParts& kept) {
     kept.withClock = withClock;
     kept.mapWidth = game.MapWidth();
     kept.mapHeight = game.MapHeight();
+    kept.sections = game.KeptSections();
     SaveStreamScope scope;
     std::string header(SaveHeaderText());
     uint32_t version = kSaveStreamVersion;
@@ -693,6 +710,7 @@ bool KeepGameParts(Game& game, bool withClock, KeptGameParts& kept) {
 
 bool RestoreGameParts(Game& game, const KeptGameParts& kept) {
     game.SetMapSize(kept.mapWidth, kept.mapHeight);
+    game.KeptSections() = kept.sections;
     SaveStreamScope scope;
     std::string header;
     uint32_t version = 0;

@@ -729,4 +729,52 @@ TEST_F(Autosave, OffStillRunsTheYearlyUpdates) {
     EXPECT_FALSE(std::filesystem::exists(folder / "save"));
 }
 
+// The size of the saved game's top-level section with the tag.
+uint32_t SectionSize(const std::vector<uint8_t>& bytes, uint32_t tag) {
+    for (const auto& [at, offset] : TopChunks(bytes))
+        if (at == tag)
+            return plat::LoadLE32(bytes.data() + offset + 4);
+    ADD_FAILURE() << "no section " << ChunkTagName(tag);
+    return 0;
+}
+
+// A game run without its screens (a headless re-save, a tool) keeps the
+// news and the view a windowed game saved, through a load that fails, and
+// drops them for a new game.
+TEST_F(SavedGame, InterfaceSectionsNobodyReadsAreWrittenBackAsLoaded) {
+    const uint32_t emptyNews = SectionSize(Bytes(game), ChunkTag("DLGC"));
+    const uint32_t emptyView = SectionSize(Bytes(game), ChunkTag("WoP"));
+    const auto writeOwn = [](const char* text) {
+        return [text] {
+            uint32_t tag = ChunkTag("nws1");
+            BeginChunk(tag);
+            std::string copy = text;
+            const bool ok = SerializeString(copy) != 0;
+            EndChunk();
+            return ok;
+        };
+    };
+    game.SetSectionSerializer(SaveSection::News, writeOwn("the first train arrives"));
+    game.SetSectionSerializer(SaveSection::MapView, writeOwn("view at 12, 40"));
+    const std::vector<uint8_t> windowed = Bytes(game);
+    ASSERT_GT(SectionSize(windowed, ChunkTag("DLGC")), emptyNews);
+
+    Game headless;
+    ASSERT_TRUE(LoadGameFromMemory(headless, windowed));
+    EXPECT_EQ(Bytes(headless), windowed);
+
+    // The last section renamed: the load fails after the news was read.
+    std::vector<uint8_t> damaged = windowed;
+    plat::StoreLE32(damaged.data() + TopChunks(damaged).back().second, ChunkTag("XXXX"));
+    FixChecksum(damaged);
+    EXPECT_FALSE(LoadGameFromMemory(headless, damaged));
+    EXPECT_EQ(Bytes(headless), windowed);
+
+    ResetGameGlobals(headless);
+    StartGame(headless, 1234);
+    const std::vector<uint8_t> fresh = Bytes(headless);
+    EXPECT_EQ(SectionSize(fresh, ChunkTag("DLGC")), emptyNews);
+    EXPECT_EQ(SectionSize(fresh, ChunkTag("WoP")), emptyView);
+}
+
 } // namespace
