@@ -142,30 +142,20 @@ public:
     // object of every frame).
     template <class T>
     T& Attached() {
-        const void* key = &AttachmentKey<T>::tag;
-        std::atomic<size_t>& hint = AttachmentKey<T>::lastPlace;
-        const size_t guess = hint.load(std::memory_order_relaxed);
-        if (guess < attachments_.size() && attachments_[guess].first == key)
-            return static_cast<T&>(*attachments_[guess].second);
-        for (size_t i = 0; i < attachments_.size(); ++i)
-            if (attachments_[i].first == key) {
-                hint.store(i, std::memory_order_relaxed);
-                return static_cast<T&>(*attachments_[i].second);
-            }
-        attachments_.emplace_back(key, std::make_unique<T>());
-        hint.store(attachments_.size() - 1, std::memory_order_relaxed);
-        return static_cast<T&>(*attachments_.back().second);
+        const size_t at = PlaceOf(attachments_, &AttachmentKey<T>::tag, AttachmentKey<T>::lastPlace);
+        if (at == attachments_.size())
+            attachments_.emplace_back(&AttachmentKey<T>::tag, std::make_unique<T>());
+        return static_cast<T&>(*attachments_[at].second);
     }
 
-    // The hook table of type T, made empty on first use.
+    // The hook table of type T, made empty on first use; looked up as the
+    // attachments are (the vehicles ask for theirs at every step).
     template <class T>
     T& HookTable() {
-        const void* key = &AttachmentKey<T>::tag;
-        for (auto& [tableKey, table] : hookTables_)
-            if (tableKey == key)
-                return static_cast<WorldHookTable<T>&>(*table).value;
-        hookTables_.emplace_back(key, std::make_unique<WorldHookTable<T>>());
-        return static_cast<WorldHookTable<T>&>(*hookTables_.back().second).value;
+        const size_t at = PlaceOf(hookTables_, &AttachmentKey<T>::tag, AttachmentKey<T>::lastTablePlace);
+        if (at == hookTables_.size())
+            hookTables_.emplace_back(&AttachmentKey<T>::tag, std::make_unique<WorldHookTable<T>>());
+        return static_cast<WorldHookTable<T>&>(*hookTables_[at].second).value;
     }
 
     // Takes over the hooks that the layers above installed in another world
@@ -183,10 +173,26 @@ public:
     void SwapContents(World& other);
 
 private:
+    // Where key lies in entries, looking first where it was found last (a
+    // guess shared by every world); entries' size when it is not there,
+    // which is where the caller then puts it.
+    template <class Entries>
+    static size_t PlaceOf(const Entries& entries, const void* key, std::atomic<size_t>& hint) {
+        size_t at = hint.load(std::memory_order_relaxed);
+        if (at < entries.size() && entries[at].first == key)
+            return at;
+        at = 0;
+        while (at < entries.size() && entries[at].first != key)
+            ++at;
+        hint.store(at, std::memory_order_relaxed);
+        return at;
+    }
+
     template <class T>
     struct AttachmentKey {
         static inline const char tag = 0;
         static inline std::atomic<size_t> lastPlace{SIZE_MAX};
+        static inline std::atomic<size_t> lastTablePlace{SIZE_MAX};
     };
 
     WorldMap map_;
