@@ -150,4 +150,9 @@ void GameBuilder::Assemble(Game& game) const {
     }
     if (pictures_)
         InstallPictureLookup(game.GetWorld());
+    // Commands are tried on a game assembled as this one but not shown:
+    // what a command does never depends on the presentation.
+    GameBuilder scratch = *this;
+    scratch.view_ = false;
+    game.SetScratchMaker([scratch] { return scratch.Build(); });
 }

@@ -16,5 +16,7 @@ CommandOutcome CommandOutcome::Refused(const char* format, ...) {
 }
 
 CommandOutcome CommandOutcome::CannotAfford(int64_t amount) {
-    return Refused("not enough money for %lld", static_cast<long long>(amount));
+    CommandOutcome outcome = Refused("not enough money for %lld", static_cast<long long>(amount));
+    outcome.price = amount;
+    return outcome;
 }

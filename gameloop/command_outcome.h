@@ -17,6 +17,8 @@ struct CommandOutcome {
     // What the command booked to the issuer's money: spent is positive, an
     // income negative. The game fills it in after the execution.
     int64_t cost = 0;
+    // What the issuer could not pay, when the command was refused for that.
+    int64_t price = 0;
     // Where the command acted, for a command whose own fields no longer
     // lead there once it has run (a demolished station's origin).
     bool hasTile = false;

@@ -153,6 +153,27 @@ CommandOutcome Game::ExecuteCommand(GameCommand& command) {
     return outcome;
 }
 
+CommandOutcome Game::TryCommand(const GameCommand& command) const {
+    if (!scratchMaker_)
+        return CommandOutcome::Refused("%s cannot be tried in this game", command.Name());
+    // A save only reads the game; the copy is a game of its own that the
+    // command may change as it would change this one.
+    std::vector<uint8_t> bytes;
+    if (!SaveGameToMemory(const_cast<Game&>(*this), bytes))
+        return CommandOutcome::Refused("%s cannot be tried: the game cannot be copied", command.Name());
+    std::unique_ptr<GameCommand> copy = command.Clone();
+    // The scratch game holds its world while it lives; the caller's world is
+    // current again once it has gone.
+    World& caller = BoundWorld() ? *BoundWorld() : *world_;
+    WorldScope keep(caller);
+    std::unique_ptr<Game> scratch = scratchMaker_();
+    if (!scratch || !LoadGameFromMemory(*scratch, bytes))
+        return CommandOutcome::Refused("%s cannot be tried: the game cannot be copied", command.Name());
+    // The scratch game's refusals are the caller's to report.
+    scratch->SetOutcomeListener([](const GameCommand&, const CommandOutcome&) {}, OutcomeScope::EverySlot);
+    return scratch->ExecuteCommand(*copy);
+}
+
 void Game::UpdateWorld() {
     WorldScope scope(*world_);
     int budget = session_->IsNetworkGame() ? 100 : 1;

@@ -71,6 +71,12 @@ struct AutosaveSettings {
     std::function<bool()> held;
 };
 
+// Answers a command's query by its check, which only reads the game's world
+// as it stands; by the scratch game's trial when the game has no check.
+template <typename Command>
+CommandOutcome AnswerFromWorld(const Game& game, const Command& command,
+                               CommandOutcome (*check)(const Command&));
+
 class Game final : public PlayerSlots, private MissionWorld {
 public:
     Game();
@@ -79,6 +85,7 @@ public:
     // The game's world, held current from the game's making to its end
     // (the latest game's, while several live) and during each step.
     World& GetWorld() { return *world_; }
+    const World& GetWorld() const { return *world_; }
 
     // Replaces the session by a new local one.
     void CreateLocalSession();
@@ -123,6 +130,7 @@ public:
 
     // The handlers that carry out this game's commands.
     CommandHandlers& Handlers() { return *handlers_; }
+    const CommandHandlers& Handlers() const { return *handlers_; }
 
     GameRandomStream& Random() { return random_; }
     MissionGoals& Goals() { return goals_; }
@@ -204,6 +212,16 @@ public:
     // booked to the issuer.
     CommandOutcome ExecuteCommand(GameCommand& command);
 
+    // Makes an empty game assembled as this one is, without its
+    // presentation: the scratch game that commands are tried on. The
+    // builder sets it.
+    using ScratchMaker = std::function<std::unique_ptr<Game>()>;
+    void SetScratchMaker(ScratchMaker maker) { scratchMaker_ = std::move(maker); }
+    // Executes a copy of the command on a scratch game loaded with this
+    // game's saved state and hands back its outcome; this game stays as it
+    // was. Refused when the game has no scratch maker or cannot be copied.
+    CommandOutcome TryCommand(const GameCommand& command) const;
+
 private:
     void RunTick();
     void RunDateStep();
@@ -242,4 +260,14 @@ private:
     OutcomeScope outcomeScope_ = OutcomeScope::LocalPlayer;
     CommandOutcomeListener resultHook_;
     std::function<void()> loadedHook_;
+    ScratchMaker scratchMaker_;
 };
+
+template <typename Command>
+CommandOutcome AnswerFromWorld(const Game& game, const Command& command,
+                               CommandOutcome (*check)(const Command&)) {
+    if (!check)
+        return game.TryCommand(command);
+    WorldScope scope(const_cast<World&>(game.GetWorld()));
+    return check(command);
+}

@@ -2,6 +2,7 @@
 
 #include "gameloop/building_commands.h"
 #include "gameloop/company_commands.h"
+#include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/game_rules.h"
 #include "gameloop/rename_commands.h"
@@ -77,6 +78,10 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
 // A command made where no game runs (a script being read, a name looked up)
 // is the neutral player's until its issuer is set.
 GameCommand::GameCommand() : player_(BoundWorld() ? BoundWorld()->localPlayerSlot : kNeutralPlayerSlot) {}
+
+CommandOutcome GameCommand::Query(const Game& game) const {
+    return game.TryCommand(*this);
+}
 
 CommandOutcome GameCommand::RefuseUnavailable(const char* what) const {
     return CommandOutcome::Refused("%s cannot be changed yet", what);

@@ -38,6 +38,14 @@ public:
     // as it was and refuses the command with its reason; the game books the
     // cost into the outcome and hands it to the issuer.
     virtual CommandOutcome Execute(Game& game) = 0;
+    // What executing the command in the game now would give, the refusal
+    // with its reason or the acceptance with the cost it would book to the
+    // issuer, without a change to the game. By default the command runs on
+    // a scratch copy of the game (Game::TryCommand); a command that can
+    // answer from the world as it stands does so instead.
+    virtual CommandOutcome Query(const Game& game) const;
+    // A copy of the command, fields and issuer alike.
+    virtual std::unique_ptr<GameCommand> Clone() const = 0;
     // The payload's bytes; false when the command cannot be written.
     virtual bool WritePayload(std::vector<uint8_t>& out) const = 0;
     // Fills the fields from a received payload; false when the bytes do not
@@ -96,6 +104,9 @@ public:
         return true;
     }
     uint16_t GetTypeId() const override { return Id; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
     bool SetFields(const std::vector<int64_t>& numbers) override {
         Derived fresh;
         PayloadIo io(numbers);

@@ -57,6 +57,7 @@ public:
     bool ReadPayload(const uint8_t* bytes, uint32_t size) override;
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "OutOfSyncCheck"; }
+    std::unique_ptr<GameCommand> Clone() const override { return std::make_unique<OutOfSyncCheck>(*this); }
     // A check is made by the world loop only, never from numbers.
     bool SetFields(const std::vector<int64_t>&) override { return false; }
 

@@ -49,6 +49,9 @@ public:
     CommandOutcome Execute(Game& game) override;
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameStationCommand"; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<RenameStationCommand>(*this);
+    }
 };
 
 // Renames a town (target: its number, 1 to 100); towns belong to nobody,
@@ -61,6 +64,7 @@ public:
     CommandOutcome Execute(Game& game) override;
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameTownCommand"; }
+    std::unique_ptr<GameCommand> Clone() const override { return std::make_unique<RenameTownCommand>(*this); }
 };
 
 // Renames a company (target: its slot); only the company itself may, and
@@ -73,6 +77,9 @@ public:
     CommandOutcome Execute(Game& game) override;
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameCompanyCommand"; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<RenameCompanyCommand>(*this);
+    }
 };
 
 // Gives a company's manager a new name (target: the company's slot), with
@@ -85,6 +92,9 @@ public:
     CommandOutcome Execute(Game& game) override;
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameManagerCommand"; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<RenameManagerCommand>(*this);
+    }
 };
 
 // The layers that keep stations and towns carry the renames out; until

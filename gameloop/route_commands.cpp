@@ -25,6 +25,10 @@ CommandOutcome RemoveRouteCommand::Execute(Game& game) {
     return RefuseUnavailable("routes");
 }
 
+CommandOutcome RemoveRouteCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().route.queryRemoveRoute);
+}
+
 CommandOutcome ComputerRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.computerRoute)
         return game.Handlers().route.computerRoute(*this);

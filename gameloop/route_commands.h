@@ -19,6 +19,9 @@ public:
     bool SetFields(const std::vector<int64_t>& numbers) override { return numbers.empty(); }
     uint16_t GetTypeId() const override { return 34; }
     const char* Name() const override { return "RefreshRouteCacheCommand"; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<RefreshRouteCacheCommand>(*this);
+    }
 };
 
 // Lays a road or track between two tiles.
@@ -54,6 +57,7 @@ public:
         : RouteEndFields{aStartX, aStartY, aEndX, aEndY, aRouteType}, plannerFlag(aPlannerFlag) {}
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "RemoveRouteCommand"; }
     void Fields(PayloadIo& io) {
         RouteEndFields::Fields(io);
@@ -169,6 +173,8 @@ public:
 struct RouteCommandHandlers {
     CommandOutcome (*trackRoute)(const TrackRouteCommand& command) = nullptr;
     CommandOutcome (*removeRoute)(const RemoveRouteCommand& command) = nullptr;
+    // Answers a removal's query from the world as it stands.
+    CommandOutcome (*queryRemoveRoute)(const RemoveRouteCommand& command) = nullptr;
     CommandOutcome (*computerRoute)(const ComputerRouteCommand& command) = nullptr;
     CommandOutcome (*specialTrack)(const BuildSpecialTrackCommand& command) = nullptr;
     CommandOutcome (*signal)(const SignalCommand& command) = nullptr;

@@ -9,6 +9,10 @@ CommandOutcome BuildStationCommand::Execute(Game& game) {
     return RefuseUnavailable("stations");
 }
 
+CommandOutcome BuildStationCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().station.queryBuild);
+}
+
 CommandOutcome DemolishStationCommand::Execute(Game& game) {
     if (game.Handlers().station.demolish)
         return game.Handlers().station.demolish(*this);

@@ -14,6 +14,7 @@ public:
         : TileFields{aX, aY}, rotation(aRotation), kind(aKind), preview(aPreview), price(aPrice) {}
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildStationCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -41,6 +42,9 @@ public:
     using BuildStationCommand::BuildStationCommand;
     uint16_t GetTypeId() const override { return 25; }
     const char* Name() const override { return "BuildStationCommand25"; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<BuildStationCommand25>(*this);
+    }
 };
 
 class BuildStationCommand26 final : public BuildStationCommand {
@@ -48,6 +52,9 @@ public:
     using BuildStationCommand::BuildStationCommand;
     uint16_t GetTypeId() const override { return 26; }
     const char* Name() const override { return "BuildStationCommand26"; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<BuildStationCommand26>(*this);
+    }
 };
 
 class BuildStationCommand27 final : public BuildStationCommand {
@@ -55,6 +62,9 @@ public:
     using BuildStationCommand::BuildStationCommand;
     uint16_t GetTypeId() const override { return 27; }
     const char* Name() const override { return "BuildStationCommand27"; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<BuildStationCommand27>(*this);
+    }
 };
 
 class DemolishStationCommand final : public FixedPayloadCommand<DemolishStationCommand, 3, 4> {
@@ -94,6 +104,8 @@ class StationRestyleCommand;
 // its handlers the commands are refused.
 struct StationCommandHandlers {
     CommandOutcome (*build)(const BuildStationCommand& command) = nullptr;
+    // Answers a build's query from the world as it stands.
+    CommandOutcome (*queryBuild)(const BuildStationCommand& command) = nullptr;
     CommandOutcome (*demolish)(const DemolishStationCommand& command) = nullptr;
     CommandOutcome (*extend)(const BuildStationExtentionCommand& command) = nullptr;
     CommandOutcome (*upgrade)(const StationUpgradeCommand& command) = nullptr;

@@ -21,6 +21,9 @@ public:
     bool SetFields(const std::vector<int64_t>& numbers) override;
     uint16_t GetTypeId() const override { return 5; }
     const char* Name() const override { return "SetScheduleCommand"; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<SetScheduleCommand>(*this);
+    }
 
     uint32_t vehicleId = 0;
     std::vector<uint8_t> schedule;

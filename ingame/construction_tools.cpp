@@ -124,6 +124,21 @@ int32_t& SelectedConstructionValue(std::string_view dialog) {
     return it->second;
 }
 
+// What Okay would book to the player for the tool's station, as the build
+// command it posts answers (nothing while the company's money is
+// unlimited); the tool's price where that command is refused.
+int64_t StationToolPrice(const StationTool& tool, int32_t player) {
+    const int64_t price = StationToolCost(tool);
+    const Game* game = InGameGame();
+    if (!game)
+        return price;
+    BuildStationCommand command(tool.x, tool.y, tool.rotation, tool.row, 0,
+                                uint32_t(std::clamp<int64_t>(price, 0, 0xFFFFFFFF)));
+    command.SetPlayerId(uint8_t(player));
+    const CommandOutcome outcome = command.Query(*game);
+    return outcome.accepted ? outcome.cost : price;
+}
+
 bool PreviewStationAt(int32_t x, int32_t y) {
     // The marks of the last spot go, whether or not this one takes a station.
     ClearAllBuildingHighlights(InGameWorld());
@@ -164,7 +179,7 @@ bool PreviewStationAt(int32_t x, int32_t y) {
         SetConstructionCostPreview(0);
         return false;
     }
-    SetConstructionCostPreview(float(StationToolCost(tool)));
+    SetConstructionCostPreview(float(StationToolPrice(tool, player)));
     // The catchment takes the rotation's index, the station's pieces its bit.
     const uint32_t rotationBit = 1u << tool.rotation;
     Pending() = {true, int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation)};

@@ -4,6 +4,7 @@
 #include "data/generated/route_tables.h"
 #include "game/construction_undo.h"
 #include "gameloop/building_commands.h"
+#include "gameloop/game.h"
 #include "gameloop/game_command.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
@@ -68,9 +69,19 @@ public:
                         map.GetCellBuilding(uint32_t(x), uint32_t(y)) == b.id)
                         cleared.push_back({x, y});
         }
-        if (cleared.empty())
+        if (!cleared.empty())
+            return PriceRouteRectAfterClearing(x1, y1, x2, y2, kind, player, cleared);
+        // The removal's own answer: what it would cost, or what the player
+        // lacks the money for; nothing where nothing of the player's stands.
+        const Game* game = InGameGame();
+        if (!game)
             return DemolishRouteRect(x1, y1, x2, y2, kind, player, true);
-        return PriceRouteRectAfterClearing(x1, y1, x2, y2, kind, player, cleared);
+        RemoveRouteCommand removal(int16_t(std::min(x1, x2)), int16_t(std::min(y1, y2)),
+                                   int16_t(std::max(x1, x2)), int16_t(std::max(y1, y2)),
+                                   uint16_t(DemolitionRowOfKind(kind)), 0);
+        removal.SetPlayerId(player);
+        const CommandOutcome outcome = removal.Query(*game);
+        return outcome.accepted ? outcome.cost : outcome.price;
     }
     std::vector<AreaBuilding> OwnBuildingsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
                                              int32_t y2) override {

@@ -89,7 +89,8 @@ CommandOutcome ExecuteTrackRoute(const TrackRouteCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteRemoveRoute(const RemoveRouteCommand& command) {
+// A removal's issuer, ends and row; mode is the kind of way it removes.
+CommandOutcome CheckRemovalTarget(const RemoveRouteCommand& command, uint32_t& mode) {
     CommandOutcome check =
         CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
     if (!check.accepted)
@@ -98,22 +99,53 @@ CommandOutcome ExecuteRemoveRoute(const RemoveRouteCommand& command) {
     if (!row || (row->RouteType != 1 && row->RouteType != 2))
         return CommandOutcome::Refused("route builder row %u is no road or track",
                                        unsigned(command.routeType));
+    mode = uint32_t(row->RouteType);
+    return CommandOutcome::Accepted();
+}
+
+// What a removal (not a revert) finds of the issuer's and whether the
+// issuer can pay for it; price is what it would cost. Changes nothing.
+CommandOutcome CheckRemovalPrice(const RemoveRouteCommand& command, uint32_t mode, int64_t& price) {
+    uint32_t found = 0;
+    price = DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode,
+                              command.GetPlayerId(), true, &found);
+    if (found == 0)
+        return CommandOutcome::Refused("nothing of the player's to remove from (%d, %d) to (%d, %d)",
+                                       command.startX, command.startY, command.endX, command.endY);
+    if (!GetPlayer(command.GetPlayerId())->CanAfford(price))
+        return CommandOutcome::CannotAfford(price);
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome QueryRemoveRoute(const RemoveRouteCommand& command) {
+    uint32_t mode = 0;
+    CommandOutcome check = CheckRemovalTarget(command, mode);
+    // A revert takes back a tentative way, free of charge.
+    if (!check.accepted || command.plannerFlag == 1)
+        return check;
+    int64_t price = 0;
+    check = CheckRemovalPrice(command, mode, price);
+    if (check.accepted)
+        check.cost = GetPlayer(command.GetPlayerId())->WouldBeCharged(price);
+    return check;
+}
+
+CommandOutcome ExecuteRemoveRoute(const RemoveRouteCommand& command) {
+    uint32_t mode = 0;
+    CommandOutcome check = CheckRemovalTarget(command, mode);
+    if (!check.accepted)
+        return check;
     Player* player = GetPlayer(command.GetPlayerId());
-    const uint32_t mode = uint32_t(row->RouteType);
     const uint32_t slot = command.GetPlayerId();
     ConstructionChanged() = true;
     if (command.plannerFlag == 1) {
         RevertRouteLine(command.startX, command.startY, command.endX, command.endY, mode, slot);
         return CommandOutcome::Accepted();
     }
-    uint32_t found = 0;
-    const int64_t price = DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode,
-                                            slot, true, &found);
-    if (found == 0)
-        return CommandOutcome::Refused("nothing of the player's to remove from (%d, %d) to (%d, %d)",
-                                       command.startX, command.startY, command.endX, command.endY);
-    if (!player->CanAfford(price))
-        return CommandOutcome::CannotAfford(price);
+    int64_t price = 0;
+    check = CheckRemovalPrice(command, mode, price);
+    if (!check.accepted)
+        return check;
     const int64_t cost =
         DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode, slot, false);
     if (cost != 0)
@@ -159,6 +191,7 @@ void InstallRouteCommands(Game& game) {
     RouteCommandHandlers& handlers = game.Handlers().route;
     handlers.trackRoute = ExecuteTrackRoute;
     handlers.removeRoute = ExecuteRemoveRoute;
+    handlers.queryRemoveRoute = QueryRemoveRoute;
     handlers.computerRoute = ExecuteComputerRoute;
     handlers.refreshRouteCache = ExecuteCloseBuild;
     game.SetSectionSerializer(SaveSection::RoutePlanner, [] { return SerializeRoutePlannerState(); });

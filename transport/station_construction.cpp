@@ -352,30 +352,88 @@ void CountStation(Player& player, int64_t delta) {
         statistics->AddToAccount(kStationCounter, delta);
 }
 
-CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
+// What a station build's checks found: where it goes, the player's own
+// tentative station that it makes real (none for a new one), what clearing
+// its land costs and the price it charges besides.
+struct StationBuildCheck {
+    int32_t kind = 0;
+    uint32_t rotation = 0;
+    int32_t x = 0, y = 0;
+    int32_t mode = 0;
+    Player* player = nullptr;
+    Station* preview = nullptr;
+    int32_t clearing = 0;
+    int64_t price = 0;
+};
+
+// The checks of a station build before anything changes: the kind and
+// place, the room, and for a real build the issuer and its money.
+// roomRefused tells a refusal for want of room.
+CommandOutcome CheckBuild(const BuildStationCommand& command, StationBuildCheck& check, bool& roomRefused) {
+    roomRefused = false;
     const int32_t playerId = command.GetPlayerId();
     const StationRow* row = StationTable::Find(int32_t(std::min<uint32_t>(command.kind, INT32_MAX)));
     if (!row || command.rotation > 3 || !GetWorldMap().InMap(command.x, command.y) ||
         !GetLayoutForKind(int32_t(command.kind)))
         return CommandOutcome::Refused("no station kind %u with rotation %u at (%u, %u) on the map",
                                        command.kind, command.rotation, command.x, command.y);
-    const int32_t kind = int32_t(command.kind);
-    const uint32_t rotation = 1u << command.rotation;
-    const int32_t x = int32_t(command.x), y = int32_t(command.y);
-    const int32_t mode = row->ConnectionType;
-    Player* player = GetPlayer(uint32_t(playerId));
-
-    int32_t clearing = 0;
-    Station* preview = nullptr;
-    if (!CanPlaceStation(kind, rotation, x, y, playerId, clearing)) {
-        preview = PreviewAt(kind, rotation, x, y, playerId);
-        if (!preview) {
-            if (command.preview)
-                ConstructionChanged() = true;
-            return CommandOutcome::Refused("no room for station kind %d at (%d, %d)", kind, x, y);
+    check.kind = int32_t(command.kind);
+    check.rotation = 1u << command.rotation;
+    check.x = int32_t(command.x);
+    check.y = int32_t(command.y);
+    check.mode = row->ConnectionType;
+    check.player = GetPlayer(uint32_t(playerId));
+    if (!CanPlaceStation(check.kind, check.rotation, check.x, check.y, playerId, check.clearing)) {
+        check.preview = PreviewAt(check.kind, check.rotation, check.x, check.y, playerId);
+        if (!check.preview) {
+            roomRefused = true;
+            return CommandOutcome::Refused("no room for station kind %d at (%d, %d)", check.kind, check.x,
+                                           check.y);
         }
-        clearing = 0;
+        check.clearing = 0;
     }
+    if (command.preview)
+        return CommandOutcome::Accepted();
+    if (!check.player)
+        return CommandOutcome::Refused("player slot %d has no company", playerId);
+    // Money is checked before anything changes.
+    check.price = command.price;
+    if (command.price == 0) {
+        check.price = GetStationPrice(check.kind, uint32_t(std::max(GetCurrentGrafikSet(check.kind), 0)));
+        if (!check.player->CanAfford(check.price + check.clearing))
+            return CommandOutcome::CannotAfford(check.price + check.clearing);
+    }
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome QueryBuild(const BuildStationCommand& command) {
+    StationBuildCheck check;
+    bool roomRefused = false;
+    CommandOutcome outcome = CheckBuild(command, check, roomRefused);
+    // A tentative station is placed free of charge.
+    if (outcome.accepted && !command.preview)
+        outcome.cost = check.player->WouldBeCharged(check.price) +
+                       (command.price == 0 ? check.player->WouldBeCharged(check.clearing) : 0);
+    return outcome;
+}
+
+CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
+    const int32_t playerId = command.GetPlayerId();
+    StationBuildCheck check;
+    bool roomRefused = false;
+    CommandOutcome outcome = CheckBuild(command, check, roomRefused);
+    if (!outcome.accepted) {
+        if (roomRefused && command.preview)
+            ConstructionChanged() = true;
+        return outcome;
+    }
+    const int32_t kind = check.kind;
+    const uint32_t rotation = check.rotation;
+    const int32_t x = check.x, y = check.y;
+    const int32_t mode = check.mode;
+    Player* player = check.player;
+    Station* const preview = check.preview;
+    const int32_t clearing = check.clearing;
     if (command.preview) {
         // A preview leaves the networks' change marks as they were.
         WorldMap& map = GetWorldMap();
@@ -391,15 +449,7 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
         ConstructionChanged() = true;
         return CommandOutcome::Accepted();
     }
-    if (!player)
-        return CommandOutcome::Refused("player slot %d has no company", playerId);
-    // Money is checked before anything changes.
-    int64_t price = command.price;
-    if (command.price == 0) {
-        price = GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)));
-        if (!player->CanAfford(price + clearing))
-            return CommandOutcome::CannotAfford(price + clearing);
-    }
+    const int64_t price = check.price;
     Station* station = preview;
     if (station) {
         station->SetPlanned(false);
@@ -1084,6 +1134,7 @@ void InstallStationCommands(Game& game) {
     game.Handlers().rulesChanged = RewriteRailStationsUnderSwitch;
     StationCommandHandlers& handlers = game.Handlers().station;
     handlers.build = ExecuteBuild;
+    handlers.queryBuild = QueryBuild;
     handlers.demolish = ExecuteDemolish;
     handlers.extend = ExecuteExtend;
     game.Handlers().rename.station = ExecuteRenameStation;

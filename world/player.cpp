@@ -213,6 +213,12 @@ void Player::Earn(int64_t amount, int32_t category, uint32_t) {
         statistics_->AddToRow(uint32_t(category), amount);
 }
 
+int64_t Player::WouldBeCharged(int64_t amount) const {
+    if (this == Roster().current && GetUiState().UnlimitedMoney)
+        return 0;
+    return int64_t(uint64_t(money_) - uint64_t(SaturatingAdd(money_, SaturatingNegate(amount))));
+}
+
 bool Player::CanAfford(int64_t cost) const {
     if (this == Roster().current && GetUiState().UnlimitedMoney)
         return true;

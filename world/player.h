@@ -47,6 +47,8 @@ public:
     virtual void Spend(int64_t amount, int32_t category, uint32_t extra);
     virtual void Earn(int64_t amount, int32_t category, uint32_t extra);
     virtual bool CanAfford(int64_t cost) const;
+    // What a charge of the amount (Pay(-amount)) would take from the money.
+    int64_t WouldBeCharged(int64_t amount) const;
 
     const std::string& GetManagerName() const { return managerName_; }
     void SetManagerName(std::string name) { managerName_ = std::move(name); }
