@@ -51,6 +51,7 @@
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/music_player.h"
+#include "view/random_table.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
 #include "world/game_settings.h"
@@ -65,9 +66,10 @@ const char GameShell::kInstanceLockName[] = "marrowdale-6F3A9C2E-41D7-4B85-9E0A-
 
 namespace {
 
-// A frame of the headless game and of a script moves the game time on by
-// this much; the window's game runs on the real clock.
-constexpr uint32_t kHeadlessFrameMs = 25;
+// A frame of the headless game and of an input script's run, windowed too,
+// moves the game time on by this much; a player's window runs on the real
+// clock.
+constexpr uint32_t kFixedFrameMs = 25;
 // The interface text of the window's title.
 constexpr int32_t kWindowTitleText = 1136;
 // The window's frames are paced to about this length.
@@ -141,7 +143,7 @@ GameShell* runningShell = nullptr;
 
 GameShell::GameShell(ShellOptions options, XdgFolders folders, GameStart start)
     : options_(std::move(options)), folders_(std::move(folders)), start_(std::move(start)),
-      realClock_(!options_.headless || start_ != nullptr) {}
+      realClock_(start_ != nullptr || (!options_.headless && options_.input.empty())) {}
 
 GameShell::~GameShell() {
     ShutDown();
@@ -600,6 +602,10 @@ bool GameShell::StartGameData() {
     // The engine's statistics line is for its developers: the game starts
     // without it.
     *Engine::StatsOverlayFlag() = 0;
+    // The pictures' own chance (the ground's variations, smoke) starts the
+    // same in each run on the frame clock.
+    if (!realClock_)
+        SeedRandomTableWith(0);
     InitMapViewTables();
     ApplyTextSettings(settings_, data, systemFonts_);
     FontManager::Init(true);
@@ -625,7 +631,7 @@ bool GameShell::StartGameData() {
 }
 
 bool GameShell::StartBackgroundGame() {
-    // The headless game's time moves only with its frames.
+    // The headless game's and a script's time moves only with their frames.
     if (!realClock_)
         plat::Clock::UseFake(0);
     game_ = std::make_unique<ShellGame>();
@@ -637,12 +643,12 @@ bool GameShell::StartBackgroundGame() {
         if (!start_(game))
             return false;
     } else {
-        const uint32_t seed = uint32_t(plat::Clock::Timestamp() % 12345);
+        const uint32_t seed = uint32_t(plat::Clock::SeedTime() % 12345);
         StartGame(game, seed);
         // The front end runs over a saved game of the "config" folder chosen
         // at random; without one, or when it does not load, the empty game
         // stays.
-        if (!LoadBackgroundGame(game, options_.data, plat::Clock::Timestamp()))
+        if (!LoadBackgroundGame(game, options_.data, plat::Clock::SeedTime()))
             StartGame(game, seed);
     }
     // Each game start shows the cursor the main window's switch chooses.
@@ -725,7 +731,7 @@ void GameShell::RunFrame() {
         RenderMapFrame();
     // The world update.
     if (!realClock_)
-        game->AdvanceFrame(kHeadlessFrameMs);
+        game->AdvanceFrame(kFixedFrameMs);
     game->Step();
     // The in-game screens: their stack, the minimap and the control bar.
     if (ProgramInGameHooks().step)

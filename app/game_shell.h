@@ -110,8 +110,10 @@ private:
     ShellOptions options_;
     XdgFolders folders_;
     GameStart start_;
-    // The game runs on the real clock, also headless (a network game's
-    // pace is its host's real time).
+    // The game runs on the real clock when a player plays it, also headless
+    // for a network game (its pace is its host's real time). An input
+    // script's run, windowed or headless, moves a fixed time per frame
+    // instead, so that the same script gives the same pictures.
     bool realClock_ = false;
     StartSettings settings_;
     DisplayModeRecord mode_;

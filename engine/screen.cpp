@@ -50,6 +50,9 @@ void NoteInput() {
 }
 
 uint64_t TimeSinceInput() {
+    // A run on the fake clock (headless, an input script) is idle by it.
+    if (plat::Clock::IsFake())
+        return plat::MillisSinceInput();
     int64_t us = ElapsedTime(ReadTimestamp(), plat::LastInputTimestamp());
     return us > 0 ? uint64_t(us) / 1000 : 0;
 }

@@ -312,7 +312,7 @@ void FE_MapGenerator::Okay(UifControl*) {
     ShowProgress(101);
     NewWorldOptions options;
     options.settings = s;
-    options.seed = uint32_t(plat::Clock::Timestamp() % 12345);
+    options.seed = uint32_t(plat::Clock::SeedTime() % 12345);
     options.startYear = uint32_t(1850 + 25 * std::clamp(RandomYearIndex, 0, 6));
     // Generation, the map checks and the towns' growth up to the start year.
     if (!GenerateNewWorld(*game, options, MapGeneratorProgress))

@@ -565,6 +565,8 @@ bool ConstructionDialog::Step() {
                 QueuePlannedRoutePreview(tool.PreviewValid() && !input.overDialog);
         }
     }
+    // Only track is checked: a road stop claims no cell beyond its own
+    // lanes, so a pending road bridge's end stays free beside one.
     if (kind_.routeType == 1 && undo.dirty)
         undo.CheckPending(GamePendingTrackWorld());
     RefreshPending(kind_, emptyMemory_, false);

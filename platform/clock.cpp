@@ -30,6 +30,12 @@ uint64_t Clock::Timestamp() {
     return MonotonicNanos();
 }
 
+uint64_t Clock::SeedTime() {
+    if (fakeMode.load(std::memory_order_relaxed))
+        return fakeNow.load(std::memory_order_relaxed);
+    return MonotonicNanos();
+}
+
 void Clock::Sleep(uint32_t ms) {
     if (fakeMode.load(std::memory_order_relaxed)) {
         Advance(ms);

@@ -13,6 +13,11 @@ public:
     static uint32_t Millis();
     // Nanoseconds on a monotonic clock; for measuring, never for the simulation.
     static uint64_t Timestamp();
+    // A number to seed or pick with where the choice is not the
+    // simulation's (the menu's background game, a random map's seed): the
+    // timestamp, or on the fake clock its milliseconds, so that a run on
+    // the fake clock (a headless game, an input script) repeats itself.
+    static uint64_t SeedTime();
     static void Sleep(uint32_t ms);
 
     // Switches to the fake clock, which stands still at startMs until Advance.

@@ -22,8 +22,19 @@ uint64_t LastInputTimestamp() {
     return LastInput().load(std::memory_order_relaxed);
 }
 
+// The fake clock's time of the last input.
+std::atomic<uint32_t> lastInputFakeMs{0};
+
 void NoteInput(uint64_t timestamp) {
     LastInput().store(timestamp, std::memory_order_relaxed);
+    lastInputFakeMs.store(Clock::Millis(), std::memory_order_relaxed);
+}
+
+uint64_t MillisSinceInput() {
+    if (Clock::IsFake())
+        return uint32_t(Clock::Millis() - lastInputFakeMs.load(std::memory_order_relaxed));
+    const int64_t ns = int64_t(Clock::Timestamp() - LastInputTimestamp());
+    return ns > 0 ? uint64_t(ns) / 1000000u : 0;
 }
 
 } // namespace plat

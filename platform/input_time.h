@@ -12,5 +12,9 @@ namespace plat {
 uint64_t LastInputTimestamp();
 // Records an input at the timestamp.
 void NoteInput(uint64_t timestamp);
+// Milliseconds since the last recorded input (or the program's start): on
+// the timestamp's scale, or on the fake clock while it runs, so that a run
+// on the fake clock finds the player idle at the same frames each time.
+uint64_t MillisSinceInput();
 
 } // namespace plat

@@ -4,6 +4,7 @@
 #include "ui/layout_files.h"
 #include "ui/tooltip.h"
 #include "ui/widgets/button.h"
+#include "world/data_text.h"
 
 #include <algorithm>
 
@@ -24,16 +25,7 @@ DialogManager& DialogManager::Program() {
 void DialogManager::Init(std::string punctuation, std::string skinName, const UiRect& screen,
                          const UiRect& work) {
     // The database writes line feeds as backslash-n.
-    std::string expanded;
-    for (size_t i = 0; i < punctuation.size(); ++i) {
-        if (punctuation[i] == '\\' && i + 1 < punctuation.size() && punctuation[i + 1] == 'n') {
-            expanded += '\n';
-            ++i;
-        } else {
-            expanded += punctuation[i];
-        }
-    }
-    punctuation_ = std::move(expanded);
+    punctuation_ = WithLineBreaks(punctuation);
     skinName_ = std::move(skinName);
     screen_ = screen;
     work_ = work;

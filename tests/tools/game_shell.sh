@@ -147,10 +147,20 @@ suppress_display_leaks
 # from it first, and the running game is shot.
 "$game" --headless --load gamedata/config/background_rail.mdp --ticks 1 \
     --save "$work/data/marrowdale/save/shell_1850.mds" > /dev/null 2>&1 || fail "no saved game to load"
-printf 'wait 3\npress FE_Main::Load\nwait 2\npress FE_Load 1\npress FE_Load::Load\nwait 3\nscreenshot %s/a.png\nkey right\nwait 3\nscreenshot %s/b.png\nquit\n' \
-    "$work" "$work" > "$work/shot.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+# The script is played twice, each time from the same folders (a run keeps
+# its game as the last one, which the second run's list would offer): a
+# scripted run moves the game by a fixed time a frame, so the trains stand
+# at the same places in both runs' last shots.
+mkdir -p "$work/config"
+cp -a "$work/data" "$work/data.kept" && cp -a "$work/config" "$work/config.kept"
+for run in 1 2; do
+    rm -rf "$work/data" "$work/config"
+    cp -a "$work/data.kept" "$work/data" && cp -a "$work/config.kept" "$work/config"
+    printf 'wait 3\npress FE_Main::Load\nwait 2\npress FE_Load 1\npress FE_Load::Load\nwait 3\nscreenshot %s/a.png\nkey right\nwait 3\nscreenshot %s/b.png\nwait 40\nscreenshot %s/c%s.png\nquit\n' \
+        "$work" "$work" "$work" "$run" > "$work/shot.txt"
+    timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
+        > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+done
 # The normal start shows the start picture centred on the screen while the
 # window and the game data come up: the virtual display's own screen (Xvfb
 # keeps it in a file) is watched from before the game starts.
@@ -179,11 +189,13 @@ timeout "$timeout_s" "$on_display" -s "-screen 0 1024x768x24 -fbdir $work/fb" ba
     'python3 "$1" "$2" "$3" & watcher=$!; until [ -e "$2/watching" ]; do sleep 0.01; done
      "${@:4}" > /dev/null 2>&1; wait $watcher' _ "$work/watch.py" "$work/fb" \
     "$timeout_s" "$game" --windowed --input "$work/splash.txt" || fail "the start picture was not seen on the screen"
-python_pictures "$work/a.png" "$work/b.png" <<'PY' || fail "the screenshots are not pictures of the map"
+python_pictures "$work/a.png" "$work/b.png" "$work/c1.png" "$work/c2.png" <<'PY' || fail "the screenshots are not pictures of the map"
 import sys
 from pictures import changed, dark, read_rows
 w, h, a = read_rows(sys.argv[1])
 _, _, b = read_rows(sys.argv[2])
+_, _, c1 = read_rows(sys.argv[3])
+_, _, c2 = read_rows(sys.argv[4])
 assert (w, h) == (1024, 768), (w, h)
 samples = [(x, y) for y in range(8, h, 37) for x in range(8, w, 41)]
 black = dark(a, samples)
@@ -192,5 +204,10 @@ colours = {tuple(a[y][4 * x:4 * x + 3]) for x, y in samples}
 assert len(colours) > 20, "a flat picture: %d colours" % len(colours)
 moved = changed(a, b, samples)
 assert moved > len(samples) // 4, "the arrow key did not scroll: %d samples changed" % moved
+# The game moved on over the 40 frames, the same way in both runs.
+every = [(x, y) for y in range(h) for x in range(w)]
+assert changed(b, c1, every) > 0, "nothing moved in 40 frames"
+differ = changed(c1, c2, every)
+assert differ == 0, "the same script drew different pictures: %d pixels differ" % differ
 PY
 finish

@@ -4,8 +4,9 @@
 # renaming window; a steam engine's schedule refuses a halt on horse track
 # with the editor's text. Under a virtual display the tools show what they
 # will take or build: the demolish tool dragged over a rectangle marks its
-# cells, the water tower tool shows the tower at the cursor and the signal
-# tool the signal on the track under it.
+# cells, the water tower, special-track and square-building tools show what
+# they build at the cursor and the signal tool the signal on the track
+# under it.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -53,8 +54,8 @@ if ! pictures_wanted map_clicks_and_tool_marks; then
     finish
 fi
 suppress_display_leaks
-# The track dialog's wood track page: button 24 the water tower, 28 the
-# demolish tool. The pictures are taken at the same view (centred on the
+# The track dialog's wood track page: button 9 its first special track
+# piece, 24 the water tower, 27 the square building, 28 the demolish tool. The pictures are taken at the same view (centred on the
 # last tile named), before and after the tool is chosen or the drag begun.
 # Signals are on in this game, so the track dialog offers them.
 wood_track_lines() {
@@ -72,6 +73,16 @@ wait 1
 tile 95 40
 wait 2
 screenshot $work/tower.png
+press UIF_ConstructTrains 9
+wait 1
+tile 95 40
+wait 2
+screenshot $work/special.png
+press UIF_ConstructTrains 27
+wait 1
+tile 95 40
+wait 2
+screenshot $work/square.png
 press UIF_ConstructTrains 28
 wait 1
 tile 95 40
@@ -113,6 +124,18 @@ shot = lambda n: read_rows("%s/%s.png" % (w, n))[2]
 pts = grid(462, 334, 562, 414, 11, 9)
 moved = changed(shot("tower"), shot("no_tool"), pts)
 assert moved > len(pts) // 8, "no tower at the cursor: %d of %d samples changed" % (moved, len(pts))
+# The special-track tool's first piece, a switch, lies on the ground at the
+# cursor's cell in the cursor's colour, its tracks running down and to the
+# left; the square-building tool's low building stands on the cell. The
+# tower, which rises above the cell, leaves the ground there almost as it
+# was.
+pts = grid(410, 392, 560, 462, 5, 5)
+moved = changed(shot("special"), shot("no_tool"), pts)
+assert moved > len(pts) // 4, "no special track at the cursor: %d of %d samples changed" % (moved, len(pts))
+assert changed(shot("tower"), shot("no_tool"), pts) < len(pts) // 8
+pts = grid(470, 385, 565, 425, 5, 5)
+moved = changed(shot("square"), shot("no_tool"), pts)
+assert moved > len(pts) // 3, "no square building at the cursor: %d of %d samples changed" % (moved, len(pts))
 # The drag from 91 36 marks the cells up and to the left of the cursor (the
 # cell 95 40), each in red; idle, the tool marks the cursor's cell alone.
 def reds(rows, x0, y0, x1, y1):

@@ -180,6 +180,21 @@ TEST_F(ListBoxTest, RemovingRowsKeepsTheSelectionOnItsRow) {
     }
 }
 
+// The punctuation that may not open a wrapped line comes from the database,
+// which writes a line feed as backslash-n: it is a line feed there, not a
+// backslash and a letter, so a line opening with "n" keeps it.
+TEST_F(ListBoxTest, TheDatabasesLineFeedInThePunctuationIsNoLetter) {
+    ui.manager.Init(".\\n", "", ui.manager.GetUiScreenRect(), ui.manager.GetUiWorkRect());
+    EXPECT_EQ(ui.manager.GetUiPunctuation(), ".\n");
+    list->SetWrapText(true);
+    // Rows of eleven characters: the third line opens with "n", the fourth
+    // with a full stop, which joins the line before it.
+    list->AddRow(Row("aaaaaaaaaa bbbbbbbbbb nnnnnnnnnn .c"));
+    ASSERT_EQ(list->GetRowCount(), 4);
+    EXPECT_EQ(list->GetRows()[2].text, "nnnnnnnnnn .");
+    EXPECT_EQ(list->GetRows()[3].text, "c");
+}
+
 TEST_F(ListBoxTest, WrappedTextsAlwaysMakeProgress) {
     list->SetWrapText(true);
     list->AddRow(Row("one\ntwo\\nthree"));

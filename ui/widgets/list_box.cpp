@@ -4,6 +4,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/widgets/combo_box.h"
 #include "ui/widgets/scroll_bar.h"
+#include "world/data_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -118,14 +119,7 @@ std::string ListBox::TakeLine(std::string& rest, int32_t width, int32_t font) {
             ++i;
             break;
         }
-        if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
-            i += 2;
-            break;
-        }
-        size_t end = rest.find_first_of(" \n\\", i);
-        while (end != std::string::npos && rest[end] == '\\' &&
-               !(end + 1 < rest.size() && rest[end + 1] == 'n'))
-            end = rest.find_first_of(" \n\\", end + 1);
+        const size_t end = rest.find_first_of(" \n", i);
         const size_t wordEnd = end == std::string::npos ? rest.size() : end;
         const bool spaceFollows = wordEnd < rest.size() && rest[wordEnd] == ' ';
         const std::string word = rest.substr(i, wordEnd - i + (spaceFollows ? 1 : 0));
@@ -155,7 +149,8 @@ std::string ListBox::TakeLine(std::string& rest, int32_t width, int32_t font) {
 void ListBox::AddRow(const ListRowTexts& content) {
     if (rows_.empty())
         return;
-    std::string rest = content.text;
+    // A wrapped row breaks its lines where the text says "\n".
+    std::string rest = wrapText_ ? WithLineBreaks(content.text) : content.text;
     do {
         ListBoxRow target;
         if (rowCount_ < pageRows_ && size_t(rowCount_) < rows_.size()) {
