@@ -62,14 +62,15 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
-# with clang together with the fuzz targets (one build serves both).
+# with clang together with the fuzz targets (one build serves both); not
+# the checks of the source text alone (label source), which `make test` ran.
 SAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DMD_SANITIZE=ON -DMD_FUZZ=ON -DMD_BENCH=OFF $(CMAKE_ARGS)
 test-sanitize: deps-fuzz
 	$(SAN_CONFIGURE)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -LE '^source$$'
 
 # With a display the game starts in its window. Without one it runs
 # headless: a new game on a generated map of the default data runs for one

@@ -118,7 +118,11 @@ done
 # raise the money (the slow tram takes longer to earn them).
 script "$work/tram" 1 2 | sed 's/^wait 1500$/wait 4500/' > "$work/tram.txt"
 script "$work/monorail" 6 2 7 | sed 's/^wait 1500$/wait 4500/' > "$work/monorail.txt"
-script "$work/maglev" 32 1 8 | sed 's/^wait 1500$/wait 4500/' > "$work/maglev.txt"
+# The maglev train, played alone under the sanitizers, earns within the
+# steam engine's time.
+maglev_wait=4500
+[ -n "${MD_SANITIZED:-}" ] && maglev_wait=1500
+script "$work/maglev" 32 1 8 | sed "s/^wait 1500\$/wait $maglev_wait/" > "$work/maglev.txt"
 for line in "${kinds[@]}"; do
     name=${line%:*}
     timeout "$timeout_s" "$game" --headless --input "$work/$name.txt" > "$work/out" 2>&1 ||

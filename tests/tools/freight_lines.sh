@@ -27,9 +27,13 @@ second_map_lines() {
     printf 'press UIF_Options 1\nwait 1\npress UIF_Options::Okay\nwait 1\n'
 }
 
-# The line runs at the fastest speed for about four months.
+# The line runs at the fastest speed for about four months; under the
+# sanitizers about three, past the barge's first delivery (at about 1000
+# frames; the train's and the lorry's come sooner).
+run_frames=1500
+[ -n "${MD_SANITIZED:-}" ] && run_frames=1200
 run_and_look() {
-    printf 'dump %s/sent.json\npress ControlBar 8\nwait 1500\ndump %s/running.json\nquit\n' "$1" "$1"
+    printf 'dump %s/sent.json\npress ControlBar 8\nwait %s\ndump %s/running.json\nquit\n' "$1" "$run_frames" "$1"
 }
 
 rail_script() {

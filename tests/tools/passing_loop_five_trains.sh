@@ -39,8 +39,8 @@ done
 # for long while the others pass it, however trains retry for a block that
 # is given up. Sampled every $step ticks, each run going on from the last
 # one's save; prints the longest wait seen, its train, tile and end.
-longest_wait() { # first-save from to
-    local step=1000 at
+longest_wait() { # first-save from to step
+    local step=$4 at
     : > "$work/none.cmds"
     cp "$1" "$work/on.mds"
     for ((at = $2 + step; at <= $3; at += step)); do
@@ -56,10 +56,14 @@ longest_wait() { # first-save from to
                   last[$2] = key }
                 END { print longest + 0, what }'
 }
+# Under the sanitizers half as long, sampled half as often: the same runs
+# and saves, in a quarter of the processes.
+wait_end=60000 wait_step=1000
+[ -n "${MD_SANITIZED:-}" ] && wait_end=40000 wait_step=2000
 for options in "" --train-conflicts; do
     loop_options=($options)
     run_loop "$work/loop.cmds" $end "$work/long.mds"
-    read -r waited what < <(longest_wait "$work/long.mds" $end 60000)
+    read -r waited what < <(longest_wait "$work/long.mds" $end $wait_end $wait_step)
     [ "$waited" -le 12000 ] || fail "${options:-plain}: a train waits $waited ticks on one tile while others pass: $what"
 done
 loop_options=()

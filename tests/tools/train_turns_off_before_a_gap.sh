@@ -31,8 +31,9 @@ head_of() {
 # Heads sampled (tick state x y next-stop): never on the eastern line
 # between the first switch and the gap, nor beyond the gap up to the
 # second switch; first at the southern halt by the western line; then
-# at least one round trip more.
-check_samples() { # file what
+# at least one round trip more (or as many changes of the next stop as
+# given).
+check_samples() { # file what [changes]
     local near
     near=$(awk '$3 == 61 && $4 >= 84 && $4 <= 92' "$1")
     [ -z "$near" ] || fail "$2: the train ran on the eastern line towards the gap (tick state x y next):
@@ -41,7 +42,7 @@ $near"
         fail "$2: the train was not seen going south on the western line"
     local trips
     trips=$(awk '{ if (seen && last != $5) ++n; last = $5; seen = 1 } END { print n + 0 }' "$1")
-    [ "$trips" -ge 3 ] || fail "$2: the train does not keep running ($trips changes of its next stop)"
+    [ "$trips" -ge "${3:-3}" ] || fail "$2: the train does not keep running ($trips changes of its next stop)"
 }
 
 step=20
@@ -79,7 +80,11 @@ same_after_saves "$work/gap.cmds" 1300 700 750 800
 
 # From the screen: the game saved at tick 600 (the train about to leave)
 # is loaded from the main menu, and the tile is taken up with the area
-# demolition tool; a dump every 40 frames.
+# demolition tool; a dump every 40 frames. Under the sanitizers only the
+# first trip south, past the gap, is played: the commands' runs above
+# played the round trips after it.
+dumps=80 changes=3
+[ -n "${MD_SANITIZED:-}" ] && dumps=20 changes=1
 save="$work/data/marrowdale/save"
 mkdir -p "$save"
 cp "$work/leaving.mds" "$save/loop_1850.mds"
@@ -88,14 +93,14 @@ cp "$work/leaving.mds" "$save/loop_1850.mds"
     printf 'dump %s/loaded.json\npress UIF_Panel 10\nwait 1\n' "$work"
     drag 61 89 61 89
     printf 'click 700 300 right\nwait 1\ndump %s/cut.json\n' "$work"
-    for i in $(seq 1 80); do
+    for i in $(seq 1 "$dumps"); do
         printf 'wait 40\ndump %s/screen_%s.json\n' "$work" "$i"
     done
     echo quit
 } > "$work/screen.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/screen.txt" > "$work/out" 2>&1 ||
     fail "the run from the screen ended with $?: $(tail -5 "$work/out")"
-python3 - "$work" > "$work/screen_samples.txt" <<'PY' || fail "the tile was not taken up from the screen"
+python3 - "$work" "$dumps" > "$work/screen_samples.txt" <<'PY' || fail "the tile was not taken up from the screen"
 import json, sys
 w = sys.argv[1]
 d = lambda n: json.load(open("%s/%s.json" % (w, n)))
@@ -108,12 +113,12 @@ assert x == 60 and y <= 82, (x, y)
 # As the samples by command, the next stop told by the last halt reached
 # (the northern one at y 80, the southern one at y 99).
 bound = 1
-for i in range(1, 81):
+for i in range(1, int(sys.argv[2]) + 1):
     v = mine("screen_%d" % i)[0]
     x, y = v["at"]
     bound = 0 if y >= 99 else 1 if y <= 80 else bound
     print(i * 40, v["state"], x, y, bound, int(bool(v["no_route"])))
 PY
-check_samples "$work/screen_samples.txt" "from the screen"
+check_samples "$work/screen_samples.txt" "from the screen" "$changes"
 awk '$6 == 1 { exit 1 }' "$work/screen_samples.txt" || fail "the train was told it finds no route"
 finish

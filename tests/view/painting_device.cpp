@@ -26,11 +26,15 @@ void PaintingDevice::Paint(size_t target, const plat::DeviceRect& r, F f) {
 
 std::vector<uint64_t> PaintingDevice::Shown() const {
     const int32_t w = inner_.Mode().width, h = inner_.Mode().height;
-    std::vector<uint64_t> out;
-    out.reserve(size_t(w) * size_t(h));
+    if (w <= 0 || h <= 0)
+        return {};
+    // Row by row: the pictures are large, and pixel by pixel the copy took
+    // a third of the pixel tests' time under the sanitizers.
+    std::vector<uint64_t> out(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            out.push_back(targets_[0][size_t(y + origin_.y) * size_t(w_) + size_t(x + origin_.x)]);
+        std::memcpy(out.data() + size_t(y) * size_t(w),
+                    targets_[0].data() + size_t(y + origin_.y) * size_t(w_) + size_t(origin_.x),
+                    size_t(w) * sizeof(uint64_t));
     return out;
 }
 
