@@ -5,7 +5,8 @@
 # each line's costs, and the computer companies keep most of their money
 # through their first year on the prepared maps. The lines of
 # tools/balance, on the prepared maps and the missions' maps, each play
-# their year and give their figures, which are printed for the record.
+# their year and meet the same targets; their figures are printed for the
+# record.
 . "$(dirname "$0")/lib/common.sh"
 
 out=$("$tool" balance 2> "$work/errors") || { fail "mdtool balance: exit $?: $(tail -3 "$work/errors")"; finish; }
@@ -28,14 +29,22 @@ echo "$out" | awk '/^computer company / {
     END {exit !(n == 18 && sum / n > 60 && low == 0)}' ||
     fail "the computer companies lose too much in their first year:
 $(echo "$out" | grep '^computer')"
-# Every line script plays: a map whose stops or roads no longer fit its
-# script makes the tool fail above, and each gives its payback.
+# Every line script plays (a map whose stops or roads no longer fit its
+# script makes the tool fail above) and its line, a stop by each town's
+# centre, is in the same band as the scenario's: a bus pays back its
+# vehicle in 6 to 12 months, a rail line its whole cost in 1 to 3 years.
 for script in tools/balance/bus_*.txt tools/balance/rail_*.txt; do
     [ -e "$script" ] || continue
     stem=$(basename "$script" .txt)
     name="${stem%%_*} line on $(echo "${stem#*_}" | tr _ ' ')"
-    echo "$out" | grep -Eq "^$name: pays back its (vehicle|whole cost) (in [0-9.]+ (months|years)|never)$" ||
-        fail "$name gives no payback figure"
+    payback=$(figure "s/^$name: pays back its \(vehicle\|whole cost\) in \([0-9.]*\) \(months\|years\)$/\2/p")
+    case $stem in
+    bus_*) low=6 high=12 ;;
+    *) low=1 high=3 ;;
+    esac
+    awk -v v="${payback:-0}" -v lo=$low -v hi=$high 'BEGIN {exit !(v >= lo && v <= hi)}' ||
+        fail "$name pays back in '${payback:-never}', not within $low to $high:
+$(echo "$out" | grep "^$name")"
 done
 echo "$out" | grep ' line on .*: \(profit\|pays back\)'
 finish
