@@ -39,8 +39,8 @@ overlay() {
 # 0 (USA): the valley's bus line runs a month: a stop in each town and the
 # road scenario's omnibus between them, its schedule sent to these stops.
 # Its one omnibus leaves travellers behind: left alone the company holds
-# about 185,000 at the end of 1851, with a second omnibus on the line
-# 195,000 by November and 201,000 by the end of the year.
+# about 198,500 at the end of 1851, with a second omnibus on the line
+# 205,000 by July and 220,000 by the end of the year.
 printf '%s\n' '5 p0 BuildStationCommand 96 38 0 0 0 0' '5 p0 BuildStationCommand 103 66 0 0 0 0' \
     '10 p0 BuyVehicleCommand 0 0 0 1' > "$work/stops.txt"
 "$game" --headless --load "$work/usa.mds" --script "$work/stops.txt" --ticks 14 --save "$work/stops.mds" > /dev/null
@@ -56,7 +56,7 @@ sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$o
     > "$work/send.txt"
 "$game" --headless --load "$work/stops.mds" --script "$work/send.txt" --ticks 2986 --save "$work/00.mds" > /dev/null
 "$tool" mission set "$work/00.mds" "$out/00_ValleyOmnibus.mds" --number 0 \
-    --goal deadline 1851 --goal money 195000
+    --goal deadline 1851 --goal money 205000
 no_overlay "$out/00_ValleyOmnibus.gen" "Valley Omnibus: the shipped rules."
 "$tool" mission brief "$out/00_ValleyOmnibus.mds" "$db" --region 2 --next 1 \
     --title "Valley Omnibus" "Tal-Omnibus" \

@@ -14,6 +14,7 @@
 #include "economy/factory.h"
 #include "economy/new_world.h"
 #include "gameloop/command_script.h"
+#include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
 #include "transport/station.h"
 #include "transport/station_tool.h"
@@ -129,7 +130,8 @@ bool SendBetween(Game& game, const int32_t (&tiles)[4], bool mail) {
 // Plays a line's script for a year after its building. Its first line
 // names the map: "# map: --generate N --seed S" for a generated one, or
 // "# map: FILE" for a saved map of the data folder (a prepared map starts
-// as the endless game starts it, in 1850; a mission as it was saved). A
+// as the endless game starts it, in 1850; a mission as it was saved, under
+// the rules of its ".gen" file beside it). A
 // line "# send: X1 Y1 X2 Y2" (then "mail" for mail too) sends the vehicle
 // the script bought between the stations on those tiles once all is
 // built. False after a line saying why.
@@ -171,11 +173,30 @@ bool PlayLine(const std::string& data, const std::string& file, LineAccount& acc
 
     ToolGame tool;
     StartGame(tool.game, seed);
+    // The shipped database comes back for the next line after a mission's rules.
+    bool overlaid = false;
+    struct ShippedAgain {
+        const std::string& data;
+        bool& overlaid;
+        ~ShippedAgain() {
+            if (overlaid)
+                LoadGameTexts(data, true);
+        }
+    } shippedAgain{data, overlaid};
     if (!saved.empty()) {
         if (!LoadGame(tool.game, data + "/" + saved))
             return Fail(file + ": " + saved + " cannot be loaded"), false;
         if (saved.rfind("maps/", 0) == 0)
             StartEndlessGameYear(tool.game, 1850);
+        // A mission plays under its own rules over the shipped database,
+        // as the game loads them with it.
+        const std::filesystem::path rules =
+            std::filesystem::path(data + "/" + saved).replace_extension(".gen");
+        if (saved.rfind("missions/", 0) == 0 && std::filesystem::exists(rules)) {
+            overlaid = true;
+            if (!LoadGameTexts(data, true) || !LoadRegionTexts(data, rules.string(), false))
+                return Fail(file + ": " + GameDataFault()), false;
+        }
     } else {
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = size;
