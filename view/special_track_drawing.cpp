@@ -47,10 +47,11 @@ bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, u
     return true;
 }
 
-void InstallSpecialTrackPictures() {
-    GetSpecialTrackHooks().pictureFootprint = SpecialTrackPictureFootprint;
+void InstallSpecialTrackPictures(World& world) {
+    SpecialTrackHooks& hooks = GetSpecialTrackHooks(world);
+    hooks.pictureFootprint = SpecialTrackPictureFootprint;
     // The map view keeps no marks per tile: its lists are built anew.
-    GetSpecialTrackHooks().redrawTiles = [](int32_t, int32_t, uint32_t, uint32_t) { RequestPartialRedraw(); };
+    hooks.redrawTiles = [](int32_t, int32_t, uint32_t, uint32_t) { RequestPartialRedraw(); };
 }
 
 int32_t SpecialTrackGraphicSet(int32_t routeType) {
