@@ -722,7 +722,7 @@ void GameShell::RunFrame() {
     if (displayLost)
         RequestFullRedraw();
     else
-        RenderMapFrame();
+        RenderMapFrame(game->GetWorld());
     // The world update.
     if (!realClock_)
         game->AdvanceFrame(kHeadlessFrameMs);

@@ -118,7 +118,7 @@ void InstallConstructionFeedback(Game& game) {
             const int64_t shown =
                 std::max<int64_t>(std::min<int64_t>(amount, std::numeric_limits<int32_t>::max()),
                                   std::numeric_limits<int32_t>::min());
-            ShowAmountAtTile(x, y, int32_t(shown), 0, 0, plat::Clock::Millis());
+            ShowAmountAtTile(game.GetWorld(), x, y, int32_t(shown), 0, 0, plat::Clock::Millis());
             // The building sound, heard over the 4 x 4 tiles from the tile.
             if (IsSoundEnabled() && IsSoundAvailable()) {
                 const EngineRect area{x, y, x + 4, y + 4};

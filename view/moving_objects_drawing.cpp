@@ -220,6 +220,10 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
     return int32_t(d.imagesDrawn);
 }
 
+void ForgetMoverReplay(World& world) {
+    world.Attached<MoverReplay>().valid = false;
+}
+
 void ForgetMoverReplay() {
-    CurrentWorld().Attached<MoverReplay>().valid = false;
+    ForgetMoverReplay(CurrentWorld());
 }

@@ -542,8 +542,8 @@ int32_t DrawMapObject(const MapObject& object) {
     return 0;
 }
 
-void InstallObjectSoundHandOver() {
-    StaticServices().offerSoundSource = [](MapSoundSource& source, int32_t& soundValue) {
+void InstallObjectSoundHandOver(World& world) {
+    world.staticServices.offerSoundSource = [](MapSoundSource& source, int32_t& soundValue) {
         if (!IsSoundEnabled())
             return;
         const int32_t row = source.GetSoundIndex();

@@ -12,6 +12,8 @@
 #include "world/static_object_services.h"
 
 #include <cstdint>
+
+class World;
 #include <vector>
 
 class Building;
@@ -93,7 +95,7 @@ int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bo
                             int32_t variant, const MapPlacement& placement);
 
 // The sound system takes special buildings as sources while it is on.
-void InstallObjectSoundHandOver();
+void InstallObjectSoundHandOver(World& world);
 
 // The buildings of every air station (their parts of class 4, each turned
 // by the station's rotation and its own turn, in the owner's colour) as

@@ -374,4 +374,5 @@ struct MoverTiles {
 // were for the last call.
 int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles = nullptr);
 // The next DrawMovingObjects draws every object anew (a whole redraw).
+void ForgetMoverReplay(World& world);
 void ForgetMoverReplay();
