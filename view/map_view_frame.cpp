@@ -823,7 +823,7 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
         Engine::SetLayerOrderMend(layer, MendMapMoverDepth);
     }
     QueueAirStationMarks();
-    DrawAllSpecialTracks();
+    DrawAllSpecialTracks(*f.world);
     DrawOverheadMasts(f.lists.masts);
     if (drawDirect)
         DrawRouteQuads(f.lists);
@@ -837,8 +837,8 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
     DrawTrees(f, f.lists);
     const GameClock* gameClock = GetGameClock(*f.world);
     AdvanceBuildingAnimations(f, gameClock ? gameClock->GetCurrentTime() : 0);
-    DrawBuildings(f.lists);
-    DrawCityNameSigns();
+    DrawBuildings(*f.world, f.lists);
+    DrawCityNameSigns(*f.world);
     // What is queued so far comes back next frame unchanged unless the map
     // did: the engine keeps its order; the movers below are merged in.
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
@@ -849,10 +849,10 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
     // Once a second the trees and the buildings may sound.
     const uint32_t lastTick = f.lastAmbientCheck;
     const bool soundOn = IsSoundEnabled() && IsSoundAvailable();
-    PlayTreeAmbientSound(f.lists, plat::Clock::Millis(), f.lastAmbientCheck, soundOn);
-    OfferBuildingSounds(f.lists, f.lastAmbientCheck != lastTick, soundOn);
+    PlayTreeAmbientSound(*f.world, f.lists, plat::Clock::Millis(), f.lastAmbientCheck, soundOn);
+    OfferBuildingSounds(*f.world, f.lists, f.lastAmbientCheck != lastTick, soundOn);
     if (drawDirect)
-        DrawSpray(sprayNow);
+        DrawSpray(*f.world, sprayNow);
     // The movers of the listed blocks: a scroll that brings no block in or
     // takes none out leaves them, and so the layers' sort, as they were.
     int32_t tw = 0, th = 0;
@@ -868,7 +868,7 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
         return at < f.presentBlocks.size() && f.presentBlocks[at] != 0;
     };
     const GameClock* clock = GetGameClock(*f.world);
-    DrawMovingObjects(clock ? clock->GetCurrentTime() : 0, &listed);
+    DrawMovingObjects(*f.world, clock ? clock->GetCurrentTime() : 0, &listed);
     DrawScreenEffects(*f.world, plat::Clock::Millis());
     DrawGimmicks(*f.world, clock ? clock->GetCurrentTime() : 0);
     if (f.toolPreview) {
@@ -1190,7 +1190,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             under.Add(r);
     }
     boxes.clear();
-    DrawSpray(sprayNow, &boxes);
+    DrawSpray(*f.world, sprayNow, &boxes);
     for (const EngineRect& b : boxes)
         under.Add(b);
     // The sprites in drawing order: a still one (or a moving one that has
@@ -1405,7 +1405,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     f.routePreview.clear();
     if (overlay)
         DrawMapOverlayIn(f, overlayHoles);
-    DrawSpray(sprayNow);
+    DrawSpray(*f.world, sprayNow);
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::DrawSpriteLayer(layer, &f.keptItems[size_t(layer)]);
     Engine::FlushQuads();

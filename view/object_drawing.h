@@ -47,6 +47,7 @@ ObjectDrawSwitches& ObjectDrawSwitchesOf();
 
 // Every town's name sign while the signs are switched on; the pictures
 // queued.
+int32_t DrawCityNameSigns(World& world);
 int32_t DrawCityNameSigns();
 
 // Fetches a sprite request's picture (null when missing).

@@ -88,9 +88,13 @@ int32_t DrawSpecialTrackPicture(int32_t type, int32_t rotation, int32_t routeTyp
 }
 
 int32_t DrawAllSpecialTracks() {
+    return DrawAllSpecialTracks(CurrentWorld());
+}
+
+int32_t DrawAllSpecialTracks(World& world) {
     // Kept between frames: most frames find the same pieces.
     static std::vector<SpecialTrackBase*> pieces;
-    GetSpecialTrackBuildings(pieces);
+    GetSpecialTrackBuildings(world, pieces);
     int32_t n = 0;
     for (const SpecialTrackBase* base : pieces)
         if (const auto* piece = dynamic_cast<const SpecialTrack*>(base))

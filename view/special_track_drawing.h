@@ -39,4 +39,5 @@ int32_t DrawSpecialTrack(const SpecialTrack& piece);
 int32_t DrawSpecialTrackPicture(int32_t type, int32_t rotation, int32_t routeType, int32_t x, int32_t y,
                                 uint32_t colour, uint32_t key);
 // Every piece on the map, once per frame; the number of pictures queued.
+int32_t DrawAllSpecialTracks(World& world);
 int32_t DrawAllSpecialTracks();

@@ -220,5 +220,5 @@ void RebuildPresentationTileLists() {
 }
 
 void UpdatePresentationSurf() {
-    UpdateSpray(plat::Clock::Millis());
+    UpdateSpray(CurrentWorld(), plat::Clock::Millis());
 }
