@@ -111,7 +111,7 @@ struct FreightSearchIndex {
 };
 
 std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId) const {
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     // A town is served where the site search finds it: in the station's
     // catchment (a station does not link a town's centre).
     std::map<uint32_t, std::vector<uint32_t>> reach;
@@ -180,7 +180,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
     const FactoryLinesRow* row = FactoryLinesTable::Find(r);
     if (!row || row->Members.RowCount() < 2)
         return false;
-    const FreightSearchIndex index(GetPlayerIndex(this));
+    const FreightSearchIndex index(Self());
     for (uint32_t i = 0; i < row->Members.RowCount(); ++i) {
         auto found = factoryIndex_.find(uint32_t(row->Members.CellOr(0, i, -1.0f)));
         if (found == factoryIndex_.end() || found->second.empty())
@@ -201,7 +201,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
                     continue;
                 if (ours)
                     own.push_back(id);
-                else if (index.served.count(id) != 0 || IsPlannedByAnyAI(id))
+                else if (index.served.count(id) != 0 || IsPlannedByAnyAI(OwnWorld(), id))
                     shared.push_back(id);
                 else
                     choice.push_back(id);
@@ -229,7 +229,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
         }
         if (choice.empty())
             return lineCandidates_.size() >= 2;
-        lineCandidates_.push_back(choice[Draw() % choice.size()]);
+        lineCandidates_.push_back(choice[Draw(OwnWorld()) % choice.size()]);
     }
     return true;
 }
@@ -241,14 +241,14 @@ bool AIPlayer::TownSearch(int32_t product) {
         return f && f->GetFactoryTyp() != 6 ? f : nullptr;
     };
     std::vector<City*> towns;
-    for (int32_t i = 1; i <= GetCityCount(); ++i) {
-        City* city = GetCity(i);
+    for (int32_t i = 1; i <= GetCityCount(OwnWorld()); ++i) {
+        City* city = GetCity(OwnWorld(), i);
         if (city && townFactory(city) && int32_t(city->GetPopulation()) >= kMinTownPopulation)
             towns.push_back(city);
     }
     if (towns.empty())
         return false;
-    Factory* first = townFactory(towns[Draw() % towns.size()]);
+    Factory* first = townFactory(towns[Draw(OwnWorld()) % towns.size()]);
     lineCandidates_.push_back(first->GetId());
     int32_t fx = 0, fy = 0;
     first->GetPosition(fx, fy);
@@ -263,7 +263,7 @@ bool AIPlayer::TownSearch(int32_t product) {
             continue;
         int32_t x = 0, y = 0;
         other->GetPosition(x, y);
-        City* town = GetCity(other->GetTownIndex());
+        City* town = GetCity(OwnWorld(), other->GetTownIndex());
         if (Manhattan(x, y, fx, fy) < kMaxTownDistance && town &&
             int32_t(town->GetPopulation()) >= kMinTownPopulation &&
             std::find(partners.begin(), partners.end(), other) == partners.end())
@@ -271,12 +271,12 @@ bool AIPlayer::TownSearch(int32_t product) {
     }
     if (partners.empty())
         return false;
-    lineCandidates_.push_back(partners[Draw() % partners.size()]->GetId());
+    lineCandidates_.push_back(partners[Draw(OwnWorld()) % partners.size()]->GetId());
     return true;
 }
 
 bool AIPlayer::RailNetworkCheck() {
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     const Station* best = nullptr;
     uint32_t bestDistance = UINT32_MAX;
     uint32_t nearEnd = 0;
@@ -297,7 +297,7 @@ bool AIPlayer::RailNetworkCheck() {
                 continue;
             AIStationPlan plan;
             TakeStation(plan, *station);
-            if (LoadAreaOnRoute(plan) == 0 && !CanRaise(*station))
+            if (LoadAreaOnRoute(OwnWorld(), plan) == 0 && !CanRaise(*station))
                 continue;
             best = station;
             bestDistance = d;
@@ -338,7 +338,7 @@ void AIPlayer::FindLine() {
             reuseEnd_ = 0;
             for (AIStationPlan& plan : stationPlan_)
                 plan = AIStationPlan{};
-            const uint32_t r = Draw() % (rows + 2);
+            const uint32_t r = Draw(OwnWorld()) % (rows + 2);
             if (r < rows)
                 found = FreightSearch(int32_t(r));
             else
@@ -484,14 +484,14 @@ bool AIPlayer::LineCarries(uint32_t type) const {
     if (!row || !EndTile(stationPlan_[1], ax, ay) || !EndTile(stationPlan_[2], bx, by))
         return false;
     const RouteVehicle engine{row->VehicleType, stationPlan_[1].stationId, stationPlan_[2].stationId};
-    return SearchRouteByMode(kModeTrack, uint32_t(ax), uint32_t(ay), uint32_t(bx), uint32_t(by), nullptr,
-                             &engine, int32_t(GetPlayerIndex(this)), 0, nullptr, nullptr) != 0;
+    return SearchRouteByMode(OwnWorld(), kModeTrack, uint32_t(ax), uint32_t(ay), uint32_t(bx), uint32_t(by),
+                             nullptr, &engine, int32_t(Self()), 0, nullptr, nullptr) != 0;
 }
 
 TrackConversionResult AIPlayer::ConvertLineTrack(const VehicleSchedule& schedule, int32_t oldClass,
                                                  int64_t planned) {
     TrackConversionResult result;
-    const TrackConversionHook& convert = TrackConversionForComputers();
+    const TrackConversionHook& convert = TrackConversionForComputers(OwnWorld());
     const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
     const uint32_t target = row ? ConversionRow(row->VehicleType) : 0;
     if (!convert || target == 0)
@@ -512,11 +512,11 @@ TrackConversionResult AIPlayer::ConvertLineTrack(const VehicleSchedule& schedule
     }
     WaypointList route;
     const RouteVehicle engine{oldClass, ends[0].stationId, ends[1].stationId};
-    if (SearchRouteByMode(kModeTrack, uint32_t(xy[0]), uint32_t(xy[1]), uint32_t(xy[2]), uint32_t(xy[3]),
-                          &route, &engine, int32_t(GetPlayerIndex(this)), 0, nullptr, nullptr) == 0)
+    if (SearchRouteByMode(OwnWorld(), kModeTrack, uint32_t(xy[0]), uint32_t(xy[1]), uint32_t(xy[2]),
+                          uint32_t(xy[3]), &route, &engine, int32_t(Self()), 0, nullptr, nullptr) == 0)
         return result;
     TrackConversionRequest request;
-    request.player = uint8_t(GetPlayerIndex(this));
+    request.player = uint8_t(Self());
     request.route = &route;
     request.row = target;
     request.money = GetMoney();
@@ -571,9 +571,8 @@ void AIPlayer::PlanVehicles() {
         vehicleCount_ = std::clamp<uint32_t>(amount / capacity, 1, kMaxVehiclesPerLine);
     }
     const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
-    const int64_t cost =
-        int64_t(float(limits ? limits->MinMoneyToStartSearch : 0) * float(StationCost())) +
-        int64_t(GetVehiclePrice(int32_t(vehicleType_), GetPlayerIndex(this))) * int64_t(vehicleCount_);
+    const int64_t cost = int64_t(float(limits ? limits->MinMoneyToStartSearch : 0) * float(StationCost())) +
+                         int64_t(GetVehiclePrice(int32_t(vehicleType_), Self())) * int64_t(vehicleCount_);
     if (GetMoney() < cost && !ignoreMoney_) {
         WaitMonths(1, kIdle);
         return;
@@ -588,7 +587,7 @@ bool AIPlayer::GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]) {
         return false;
     }
     if (factory->GetFactoryTyp() == 5) {
-        City* city = GetCity(factory->GetTownIndex());
+        City* city = GetCity(OwnWorld(), factory->GetTownIndex());
         if (!city) {
             WorldWarning("AIPlayer::GetFactoryArea(): City not found!");
             EndLine();
@@ -611,7 +610,7 @@ bool AIPlayer::GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]) {
 }
 
 const Station* AIPlayer::OwnStationNear(const int32_t (&area)[4]) const {
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     const int32_t radius = StationRadiusConstant();
     for (const Station* station : AllStations()) {
         const StationRow* row = StationTable::Find(station->GetKind());
@@ -619,7 +618,7 @@ const Station* AIPlayer::OwnStationNear(const int32_t (&area)[4]) const {
             continue;
         AIStationPlan plan;
         TakeStation(plan, *station);
-        if (LoadAreaOnRoute(plan) == 0 && !CanRaise(*station))
+        if (LoadAreaOnRoute(OwnWorld(), plan) == 0 && !CanRaise(*station))
             continue;
         LayoutRect rect;
         if (!GetLayoutArea(station->GetKind(), 2, station->GetRotation(), station->GetOriginX(),
@@ -636,15 +635,15 @@ const Station* AIPlayer::OwnStationNear(const int32_t (&area)[4]) const {
 
 bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
     const int32_t kind = int32_t(plan.kind);
-    const WorldMap& map = GetWorldMap();
-    const int32_t self = int32_t(GetPlayerIndex(this));
+    const WorldMap& map = OwnWorld().Map();
+    const int32_t self = int32_t(Self());
     // A tile a way of the mode may be laid on: free ground, or a way there;
     // not a station's tile or another company's track, which the company's
     // trains could not use.
     auto usable = [&](int32_t x, int32_t y) {
         if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
             return false;
-        if (IsFreeGround(uint32_t(x), uint32_t(y)))
+        if (IsFreeGround(OwnWorld(), uint32_t(x), uint32_t(y)))
             return true;
         return mode_ == 1 ? map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0 &&
                                 !TileTakenByOthers(x, y, self, 0)
@@ -681,7 +680,7 @@ std::vector<AIStationSite> AIPlayer::CandidateSites(const int32_t area[4]) const
     std::vector<AIStationSite> sites;
     const int32_t kind = StationKindOf(mode_);
     const int32_t r = StationRadiusConstant() - 1;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = OwnWorld().Map();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     const int32_t hx = (area[2] - area[0]) / 2, hy = (area[3] - area[1]) / 2;
     const int32_t ax0 = area[0], ay0 = area[1], ax1 = area[2], ay1 = area[3];
@@ -744,7 +743,7 @@ bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, 
         sites.push_back({site, Manhattan(site.x, site.y, refX, refY)});
     std::stable_sort(sites.begin(), sites.end(),
                      [](const Site& a, const Site& b) { return a.distance < b.distance; });
-    const int32_t self = int32_t(GetPlayerIndex(this));
+    const int32_t self = int32_t(Self());
     // Each try removes its candidate, so the search ends; it is bounded
     // besides, since a big town has thousands of candidates.
     for (uint32_t tries = 0; !sites.empty() && tries < kMaxSiteTries; ++tries) {

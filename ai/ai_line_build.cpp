@@ -11,7 +11,7 @@ void AIPlayer::FreeLoadAreas() {
     // leave them enlarged, and paid for, to no end.
     for (int i = 0; i < 3; ++i) {
         const AIStationPlan& plan = stationPlan_[i];
-        if (plan.stationId == 0 || plan.loadArea != 0 || LoadAreaOnRoute(plan) != 0)
+        if (plan.stationId == 0 || plan.loadArea != 0 || LoadAreaOnRoute(OwnWorld(), plan) != 0)
             continue;
         const Station* station = GetStation(plan.stationId);
         if (!station || !CanRaise(*station)) {
@@ -58,7 +58,7 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
     // The planner is shared with the construction tools: its player and
     // flag are put back and the plan dropped, so that nothing of the trial
     // stays planned.
-    BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    BuildRoutePlanner& planner = GetBuildRoutePlanner(OwnWorld());
     const uint32_t player = planner.player;
     const uint32_t flag = planner.flagWord;
     std::vector<TrialFootprint> footprints;
@@ -86,7 +86,7 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
         }
         footprints.push_back(f);
     }
-    SetRoutePlannerPlayer(GetPlayerIndex(this));
+    SetRoutePlannerPlayer(Self());
     SetRoutePlannerFlag(1);
     // A way the line lays before this one is not in the map yet: track
     // cannot be trusted to branch off it wherever the trial would, so the
@@ -99,8 +99,8 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
                 f.open = {-1, -1, 0, 0};
                 footprints.push_back(f);
             }
-    AddBuildTilePredicate(TrialFootprintBlocks, &footprints);
-    AddPlannedStationPredicate(TrialStationAt, &footprints);
+    AddBuildTilePredicate(OwnWorld(), TrialFootprintBlocks, &footprints);
+    AddPlannedStationPredicate(OwnWorld(), TrialStationAt, &footprints);
     int64_t cost = PlanRouteToCompletion(ax, ay, bx, by, RouteRow(), kComputerRouteOptions);
     // A way that stands whole already costs nothing and is found all the
     // same: its tiles are planned.
@@ -110,8 +110,8 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
     // did not, and then refuse the way's turn on that bridge's ramp.
     if (cost < 0 || steps == 0 || !ValidatePlannedRoute() || int64_t(steps) > limit)
         cost = kNoWay;
-    RemovePlannedStationPredicate(TrialStationAt, &footprints);
-    RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
+    RemovePlannedStationPredicate(OwnWorld(), TrialStationAt, &footprints);
+    RemoveBuildTilePredicate(OwnWorld(), TrialFootprintBlocks, &footprints);
     if (tiles)
         *tiles = cost >= 0 ? PlannedRouteTiles() : std::vector<PlannedTile>{};
     planner.plannedType = 0;
@@ -121,7 +121,7 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
 }
 
 bool AIPlayer::WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const {
-    const int32_t self = int32_t(GetPlayerIndex(this));
+    const int32_t self = int32_t(Self());
     bool shared = false;
     for (const Station* station : AllStations())
         shared = shared || (station->GetOwner() != self &&
@@ -138,7 +138,7 @@ bool AIPlayer::PostUpgrade(AIStationPlan& plan) {
         return false;
     const int32_t next = GetStationUpgradeIndex(station->GetKind(), 0);
     int32_t ox = 0, oy = 0;
-    if (next < 0 || !CanUpgradeStation({station->GetId(), next}, int32_t(GetPlayerIndex(this)), &ox, &oy))
+    if (next < 0 || !CanUpgradeStation({station->GetId(), next}, int32_t(Self()), &ox, &oy))
         return false;
     StationUpgradeCommand upgrade(station->GetId(), uint32_t(next), uint32_t(ox), uint32_t(oy));
     Post(upgrade);
@@ -152,7 +152,7 @@ bool AIPlayer::PostUpgrade(AIStationPlan& plan) {
 
 bool AIPlayer::CanRaise(const Station& station) const {
     const int32_t next = GetStationUpgradeIndex(station.GetKind(), 0);
-    return next >= 0 && CanUpgradeStation({station.GetId(), next}, int32_t(GetPlayerIndex(this)));
+    return next >= 0 && CanUpgradeStation({station.GetId(), next}, int32_t(Self()));
 }
 
 bool AIPlayer::TrialOpenRect(const AIStationPlan& plan, LayoutRect& open) const {
@@ -171,7 +171,7 @@ void AIPlayer::ClearTrialSite(const AIStationPlan& plan, MapCellKeeper& keeper) 
     LayoutRect site;
     if (!StationRect(int32_t(plan.kind), RotationMask(plan), int32_t(plan.x), int32_t(plan.y), site))
         return;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = OwnWorld().Map();
     // The connection updates of the ways next to the site reach one tile
     // beyond them.
     keeper.KeepRect(site.x - 2, site.y - 2, site.x + site.w + 2, site.y + site.h + 2);
@@ -211,12 +211,11 @@ int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
             ok = false;
             return 0;
         }
-        if (plan.loadArea != 0 || LoadAreaOnRoute(plan) != 0)
+        if (plan.loadArea != 0 || LoadAreaOnRoute(OwnWorld(), plan) != 0)
             return 0;
         const int32_t next = GetStationUpgradeIndex(station->GetKind(), 0);
         int32_t ox = 0, oy = 0;
-        if (next < 0 ||
-            !CanUpgradeStation({station->GetId(), next}, int32_t(GetPlayerIndex(this)), &ox, &oy)) {
+        if (next < 0 || !CanUpgradeStation({station->GetId(), next}, int32_t(Self()), &ox, &oy)) {
             ok = false;
             return 0;
         }
@@ -230,7 +229,7 @@ int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
     }
     int32_t clearing = 0;
     if (!CanPlaceStation(int32_t(plan.kind), RotationMask(plan), int32_t(plan.x), int32_t(plan.y),
-                         int32_t(GetPlayerIndex(this)), clearing)) {
+                         int32_t(Self()), clearing)) {
         ok = false;
         return 0;
     }
@@ -243,7 +242,7 @@ void AIPlayer::BuildLine() {
     // between them planned and priced, but nothing built. Afterwards the
     // map is put back as it was: the kept cells restored, and the change
     // log, once deleted, places the removed decorations again.
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = OwnWorld().Map();
     MapChangeLog* log = map.CreateMapChangeLog();
     MapCellKeeper keeper(map);
     int32_t marked[4] = {};
@@ -312,7 +311,7 @@ void AIPlayer::UpgradeStations() {
     // takes the first one on a way, else grows one size for a new one.
     auto reuse = [this](AIStationPlan& plan) {
         if (plan.loadArea == 0)
-            plan.loadArea = LoadAreaOnRoute(plan);
+            plan.loadArea = LoadAreaOnRoute(OwnWorld(), plan);
         if (plan.loadArea == 0)
             PostUpgrade(plan);
     };
@@ -337,9 +336,9 @@ void AIPlayer::UpgradeStations() {
 
 void AIPlayer::PostRoute(AIStationPlan& from, AIStationPlan& to) {
     if (from.stationId != 0 && from.loadArea == 0)
-        from.loadArea = std::max<uint32_t>(LoadAreaOnRoute(from), 1);
+        from.loadArea = std::max<uint32_t>(LoadAreaOnRoute(OwnWorld(), from), 1);
     if (to.stationId != 0 && to.loadArea == 0)
-        to.loadArea = std::max<uint32_t>(LoadAreaOnRoute(to), 1);
+        to.loadArea = std::max<uint32_t>(LoadAreaOnRoute(OwnWorld(), to), 1);
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
     if (!EndTile(from, ax, ay) || !EndTile(to, bx, by))
         return;
@@ -360,7 +359,7 @@ void AIPlayer::OnCommandResult(const GameCommand& command, const CommandOutcome&
 }
 
 void AIPlayer::TakeBackLine(const uint32_t (&builtStations)[2]) {
-    TakeBackLaidRuns(GetPlayerIndex(this));
+    TakeBackLaidRuns(Self());
     for (const uint32_t id : builtStations)
         if (id != 0) {
             DemolishStationCommand demolish(id);
@@ -379,8 +378,8 @@ void AIPlayer::Connect() {
         PostRoute(stationPlan_[0], stationPlan_[reuseEnd_]);
         int32_t ax = 0, ay = 0, bx = 0, by = 0;
         if (EndTile(stationPlan_[0], ax, ay) && EndTile(stationPlan_[reuseEnd_], bx, by))
-            GameLog("computer company %u: a feeder from its station at %d %d to its new one at %d %d",
-                    GetPlayerIndex(this), ax, ay, bx, by);
+            GameLog("computer company %u: a feeder from its station at %d %d to its new one at %d %d", Self(),
+                    ax, ay, bx, by);
         reuseEnd_ = 0;
         return;
     }
@@ -396,7 +395,7 @@ void AIPlayer::Verify() {
         const AIStationPlan& plan = stationPlan_[i];
         if (plan.stationId != 0)
             continue;
-        if (const Station* station = OwnStationAt(GetPlayerIndex(this), plan))
+        if (const Station* station = OwnStationAt(Self(), plan))
             built[i - 1] = station->GetId();
         else if (!missing)
             missing = &plan;
@@ -427,6 +426,6 @@ void AIPlayer::Verify() {
         if (built[i - 1] != 0)
             stationPlan_[i].stationId = built[i - 1];
     ignoreMoney_ = 0;
-    ForgetLaidRuns(GetPlayerIndex(this));
+    ForgetLaidRuns(Self());
     state_ = kRouteWait;
 }

@@ -58,8 +58,8 @@ constexpr int32_t kMaxRailNetworkDistance = 100;
 // The vehicle class of the steam engines, which take water.
 constexpr int32_t kSteamEngineClass = 5;
 
-inline uint32_t Draw() {
-    return GameRandomStream().Next();
+inline uint32_t Draw(World& world) {
+    return GameRandomStream(world).Next();
 }
 
 inline int32_t Manhattan(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
@@ -96,8 +96,8 @@ inline void TakeStation(AIStationPlan& plan, const Station& station) {
 
 // The first loading area (1-based) of the plan's station whose loading
 // point lies on a way; 0 when none does.
-inline uint32_t LoadAreaOnRoute(const AIStationPlan& plan) {
-    const WorldMap& map = GetWorldMap();
+inline uint32_t LoadAreaOnRoute(const World& world, const AIStationPlan& plan) {
+    const WorldMap& map = world.Map();
     const uint32_t count = GetLoadAreaCountForKind(int32_t(plan.kind));
     for (uint32_t n = 1; n <= count; ++n) {
         LayoutTile tile;

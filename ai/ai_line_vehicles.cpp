@@ -7,8 +7,8 @@ using namespace ai_line_parts;
 bool AIPlayer::StateRouteWait() {
     // The construction workers are still laying this company's way: the
     // others take their turns meanwhile.
-    if (IsConstructionPending(GetPlayerIndex(this), RouteRow())) {
-        NextTurn();
+    if (IsConstructionPending(Self(), RouteRow())) {
+        NextTurn(OwnWorld());
         return false;
     }
     if (mode_ != 1)
@@ -50,8 +50,8 @@ void AIPlayer::BuyVehicle() {
     // to carry it, the old vehicle runs on.
     if (mode_ == 1 && NeedsConvertedTrack(vehicleType_) && !LineCarries(vehicleType_)) {
         const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
-        if (row && IsConstructionPending(GetPlayerIndex(this), ConversionRow(row->VehicleType))) {
-            NextTurn();
+        if (row && IsConstructionPending(Self(), ConversionRow(row->VehicleType))) {
+            NextTurn(OwnWorld());
             return;
         }
         if (++vehicleWaitSteps_ <= kMaxCommandWaitSteps)
@@ -119,7 +119,8 @@ void AIPlayer::MakeSchedule() {
     std::unique_ptr<VehicleSchedule> form;
     if (copied) {
         // A replacement runs the old vehicle's schedule.
-        const VehicleSchedule* old = lineSchedule_ >= 0 ? GetSchedule(uint32_t(lineSchedule_)) : nullptr;
+        const VehicleSchedule* old =
+            lineSchedule_ >= 0 ? GetSchedule(OwnWorld(), uint32_t(lineSchedule_)) : nullptr;
         if (!old || old->GetStationStopCount() < 2) {
             lineSchedule_ = -1;
             EndLine();
@@ -211,7 +212,7 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
     mode_ = vehicle->GetConnectionType() == 1 ? 1 : 0;
     // A better engine may need the line's track converted: first with such
     // engines on offer, then, when the track cannot be converted, without.
-    const bool canConvert = mode_ == 1 && TrackConversionForComputers() != nullptr;
+    const bool canConvert = mode_ == 1 && TrackConversionForComputers(OwnWorld()) != nullptr;
     int64_t needed = 0;
     for (bool convertible : {true, false}) {
         if (convertible && !canConvert)
@@ -227,8 +228,7 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
         const VehicleRow* newRow = VehicleTable::Find(int32_t(vehicleType_));
         // One vehicle takes the old one's place.
         vehicleCount_ = 1;
-        needed =
-            int64_t(GetVehiclePrice(int32_t(vehicleType_), GetPlayerIndex(this))) * int64_t(vehicleCount_);
+        needed = int64_t(GetVehiclePrice(int32_t(vehicleType_), Self())) * int64_t(vehicleCount_);
         if (!replace) {
             const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
             auto ratio = [](const VehicleRow* row) {

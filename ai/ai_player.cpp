@@ -42,12 +42,12 @@ struct AITurn final : WorldAttachment {
     uint32_t slot = 1;
 };
 
-uint32_t& Turn() {
-    return CurrentWorld().Attached<AITurn>().slot;
+uint32_t& Turn(World& world) {
+    return world.Attached<AITurn>().slot;
 }
 
-AIPlayer* AIInSlot(uint32_t slot) {
-    Player* player = GetPlayer(slot);
+AIPlayer* AIInSlot(World& world, uint32_t slot) {
+    Player* player = GetPlayer(world, slot);
     return player && player->GetPlayerKind() == kPlayerKindComputer ? dynamic_cast<AIPlayer*>(player)
                                                                     : nullptr;
 }
@@ -68,8 +68,13 @@ void TransferStationPlan(AIStationPlan& plan) {
 
 } // namespace
 
-AIPlayer::AIPlayer(uint32_t aiRow, uint8_t slot, Game* game)
-    : ComputerPlayerBase(slot), game_(game), aiRow_(aiRow) {
+AIPlayer::AIPlayer(uint32_t aiRow, uint8_t slot, Game& game)
+    : AIPlayer(game.GetWorld(), aiRow, slot, &game) {}
+
+AIPlayer::AIPlayer(World& world, uint32_t aiRow, uint8_t slot) : AIPlayer(world, aiRow, slot, nullptr) {}
+
+AIPlayer::AIPlayer(World& world, uint32_t aiRow, uint8_t slot, Game* game)
+    : ComputerPlayerBase(slot), world_(&world), game_(game), aiRow_(aiRow) {
     if (const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow))) {
         auto lines = [](const std::string& text) {
             std::string out;
@@ -90,37 +95,42 @@ AIPlayer::AIPlayer(uint32_t aiRow, uint8_t slot, Game* game)
 void AIPlayer::Post(GameCommand& command) {
     if (!game_)
         return;
-    command.SetPlayerId(uint8_t(GetPlayerIndex(this)));
+    command.SetPlayerId(uint8_t(Self()));
     game_->Post(command);
 }
 
+uint32_t AIPlayer::Self() const {
+    return GetPlayerIndex(OwnWorld(), this);
+}
+
 uint32_t AIPlayer::Difficulty() const {
-    const uint32_t d = GetUiState().MissionDifficulty;
+    const uint32_t d = OwnWorld().uiState.MissionDifficulty;
     return d > 2 ? 1 : d;
 }
 
-uint32_t AIPlayer::GetTurn() {
-    return Turn();
+uint32_t AIPlayer::GetTurn(World& world) {
+    return Turn(world);
 }
 
-void AIPlayer::SetTurn(uint32_t slot) {
-    Turn() = slot;
+void AIPlayer::SetTurn(World& world, uint32_t slot) {
+    Turn(world) = slot;
 }
 
-AIPlayer* AIPlayer::NextTurn() {
+AIPlayer* AIPlayer::NextTurn(World& world) {
     // At most one round over the three slots, so that a game without
     // computer companies or with a stored turn out of range cannot loop.
     for (uint32_t tries = 0; tries < 3; ++tries) {
-        Turn() = Turn() <= 1 || Turn() > 3 ? 3 : Turn() - 1;
-        if (AIPlayer* ai = AIInSlot(Turn()))
+        uint32_t& turn = Turn(world);
+        turn = turn <= 1 || turn > 3 ? 3 : turn - 1;
+        if (AIPlayer* ai = AIInSlot(world, turn))
             return ai;
     }
     return nullptr;
 }
 
-bool AIPlayer::IsPlannedByAnyAI(uint32_t objectId) {
+bool AIPlayer::IsPlannedByAnyAI(World& world, uint32_t objectId) {
     for (uint32_t slot = 1; slot <= 3; ++slot) {
-        const AIPlayer* ai = AIInSlot(slot);
+        const AIPlayer* ai = AIInSlot(world, slot);
         if (ai && std::find(ai->lineCandidates_.begin(), ai->lineCandidates_.end(), objectId) !=
                       ai->lineCandidates_.end())
             return true;
@@ -142,7 +152,7 @@ bool AIPlayer::StateWait() {
     const uint32_t year = game_ ? game_->Clock().GetCurrentYear() : 0;
     const uint32_t month = game_ ? game_->Clock().GetMonth() : 0;
     if (year < wakeYear_ || (year == wakeYear_ && month < wakeMonth_)) {
-        NextTurn();
+        NextTurn(OwnWorld());
         return false;
     }
     wakeYear_ = 0;
@@ -163,7 +173,7 @@ uint32_t AIPlayer::ChooseBySkill(uint32_t n) {
     uint32_t limit = uint32_t(std::clamp(skill * float(n) / 100.0f, 0.0f, float(n)));
     if (limit == 0)
         return 0;
-    return GameRandomStream().Next() % limit;
+    return GameRandomStream(OwnWorld()).Next() % limit;
 }
 
 void AIPlayer::Update() {
@@ -174,10 +184,10 @@ void AIPlayer::Update() {
     takenDown_.clear();
     // A turn that names no computer company (a company given up, or a
     // damaged save) moves on, so that the others are not stopped for ever.
-    if (!AIInSlot(Turn()))
-        NextTurn();
+    if (!AIInSlot(OwnWorld(), Turn(OwnWorld())))
+        NextTurn(OwnWorld());
     for (uint32_t steps = 0; time_ < now && steps < kAIStepsPerUpdate; ++steps) {
-        if (GetPlayerIndex(this) != Turn())
+        if (Self() != Turn(OwnWorld()))
             return;
         time_ += timeStep_;
         if (!Step())
@@ -241,7 +251,7 @@ bool AIPlayer::Step() {
         return StateWait();
     case kLineDone:
         state_ = kIdle;
-        NextTurn();
+        NextTurn(OwnWorld());
         return true;
     default:
         return true;
@@ -278,7 +288,7 @@ bool AIPlayer::StateIdle() {
     // game runs the company and each has a local player of its own, so
     // the player measured against is the same on all: the human company
     // with the most stations (the local one in a game of one player).
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     uint32_t own = 0;
     std::array<uint32_t, kPlayerSlotCount> owned{};
     for (const Station* station : AllStations()) {
@@ -290,7 +300,7 @@ bool AIPlayer::StateIdle() {
     }
     uint32_t local = 0;
     for (uint32_t slot = 0; slot < kGodPlayerSlot; ++slot)
-        if (const Player* player = GetPlayer(slot); player && player->IsHumanPlayer())
+        if (const Player* player = GetPlayer(OwnWorld(), slot); player && player->IsHumanPlayer())
             local = std::max(local, owned[slot]);
     const uint32_t difficulty = Difficulty();
     const uint32_t limit = difficulty == 0 ? local / 2 : difficulty == 2 ? local * 2 : local;
@@ -315,7 +325,7 @@ bool AIPlayer::StateIdle() {
 }
 
 uint32_t AIPlayer::EarningStations() const {
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     std::vector<uint32_t> earning;
     for (const Vehicle* v : AllVehicles()) {
         const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
@@ -335,7 +345,7 @@ void AIPlayer::EndLine() {
 }
 
 uint32_t AIPlayer::WaitingVehicle() const {
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     for (const Vehicle* v : AllVehicles()) {
         if (uint32_t(v->GetOwner()) != self || uint32_t(v->GetTypeIndex()) != vehicleType_ ||
             v->GetState() != -3)
@@ -368,7 +378,7 @@ void AIPlayer::TakeDownUnusedStations() {
     // none of its vehicles stops at any more (the line's source closed and
     // its vehicles were sold, or the line was given up) would cost its
     // upkeep and count against the station limit for ever.
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     std::vector<uint32_t> used;
     for (const Vehicle* v : AllVehicles()) {
         const VehicleSchedule* schedule = v->GetSchedule();
@@ -396,7 +406,7 @@ void AIPlayer::ReviewFleet() {
     const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
     if (!row)
         return;
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     std::vector<std::pair<float, uint32_t>> renew;
     for (const Vehicle* v : AllVehicles()) {
         if (uint32_t(v->GetOwner()) != self || v->GetState() == -3 ||
@@ -420,7 +430,7 @@ void AIPlayer::ReviewFleet() {
 void AIPlayer::OnNewYear() {
     fleetReviewDue_ = 1;
     failedLines_.clear();
-    const uint32_t self = GetPlayerIndex(this);
+    const uint32_t self = Self();
     for (const Vehicle* v : AllVehicles()) {
         if (uint32_t(v->GetOwner()) != self || v->GetState() == -3 || v->GetAgeYears() < kVehicleIdleYears)
             continue;
@@ -539,18 +549,19 @@ void AIPlayer::SerializeChunks(World& world) {
 }
 
 void InstallComputerPlayers(Game& game) {
-    WorldScope scope(game.GetWorld());
-    SetComputerPlayerFactory([&game](uint32_t slot) {
+    SetComputerPlayerFactory(game.GetWorld(), [&game](uint32_t slot) {
         // The company's limits come from the row of its slot (slot 1 takes
         // row 0), so that the opponents differ in skill.
         const uint32_t rows = uint32_t(std::max(AIPlayerTable::RowCount(), 1));
-        return std::make_unique<AIPlayer>((slot == 0 ? 0 : slot - 1) % rows, uint8_t(slot), &game);
+        return std::make_unique<AIPlayer>((slot == 0 ? 0 : slot - 1) % rows, uint8_t(slot), game);
     });
-    FactoryPlannedHook() = [](ObjectHandle id) { return AIPlayer::IsPlannedByAnyAI(id); };
+    FactoryPlannedHook(game.GetWorld()) = [&game](ObjectHandle id) {
+        return AIPlayer::IsPlannedByAnyAI(game.GetWorld(), id);
+    };
     // A company learns what became of its commands as every peer executes
     // them.
-    game.SetResultHook([](const GameCommand& command, const CommandOutcome& outcome) {
-        if (AIPlayer* ai = AIInSlot(command.GetPlayerId()))
+    game.SetResultHook([&game](const GameCommand& command, const CommandOutcome& outcome) {
+        if (AIPlayer* ai = AIInSlot(game.GetWorld(), command.GetPlayerId()))
             ai->OnCommandResult(command, outcome);
     });
 }

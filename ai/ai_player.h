@@ -96,9 +96,11 @@ public:
         kLineDone = 17,
     };
 
-    // game: the game the company plays in and posts its commands to; none
-    // for a company that only plans.
-    AIPlayer(uint32_t aiRow, uint8_t slot, Game* game = nullptr);
+    // game: the game the company plays in, whose world it reads and to
+    // which it posts its commands.
+    AIPlayer(uint32_t aiRow, uint8_t slot, Game& game);
+    // A company that only plans, in a world without a game.
+    AIPlayer(World& world, uint32_t aiRow, uint8_t slot);
 
     void Update() override;
     // The periodic check, at each year's end: retires vehicles of lines
@@ -112,11 +114,12 @@ public:
 
     // The player in the slot whose turn comes next (3, 2, 1, 3, ...); null
     // when no computer company is left.
-    static AIPlayer* NextTurn();
-    static uint32_t GetTurn();
-    static void SetTurn(uint32_t slot);
-    // Whether a computer company plans a line through the object.
-    static bool IsPlannedByAnyAI(uint32_t objectId);
+    static AIPlayer* NextTurn(World& world);
+    static uint32_t GetTurn(World& world);
+    static void SetTurn(World& world, uint32_t slot);
+    // Whether a computer company of the world plans a line through the
+    // object.
+    static bool IsPlannedByAnyAI(World& world, uint32_t objectId);
 
     void WaitMonths(uint32_t months, uint32_t resumeState);
     // A candidate index 0..n-1, among the nearest ones for a low skill.
@@ -175,6 +178,11 @@ public:
     void OnCommandResult(const GameCommand& command, const CommandOutcome& outcome);
 
 private:
+    AIPlayer(World& world, uint32_t aiRow, uint8_t slot, Game* game);
+    // The world the company lives in: its game's.
+    World& OwnWorld() const { return *world_; }
+    // The company's slot in its world.
+    uint32_t Self() const;
     // Answers whether the Update loop goes on after the state's work.
     bool StateIdle();
     bool StateWait();
@@ -277,6 +285,7 @@ private:
     void Post(class GameCommand& command);
     void TransferPlanBlock();
 
+    World* world_;
     // The game whose commands the company posts and whose clock it reads.
     Game* game_ = nullptr;
     std::vector<uint32_t> lineCandidates_;

@@ -10,5 +10,9 @@ struct TrackConversionTable {
 } // namespace
 
 TrackConversionHook& TrackConversionForComputers() {
-    return CurrentWorld().HookTable<TrackConversionTable>().convert;
+    return TrackConversionForComputers(CurrentWorld());
+}
+
+TrackConversionHook& TrackConversionForComputers(World& world) {
+    return world.HookTable<TrackConversionTable>().convert;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class GameCommand;
+class World;
 class WaypointList;
 
 struct TrackConversionRequest {
@@ -42,3 +43,4 @@ struct TrackConversionResult {
 
 using TrackConversionHook = std::function<TrackConversionResult(const TrackConversionRequest&)>;
 TrackConversionHook& TrackConversionForComputers();
+TrackConversionHook& TrackConversionForComputers(World& world);

@@ -728,7 +728,7 @@ void GameShell::RunFrame() {
     if (displayLost)
         RequestFullRedraw();
     else
-        RenderMapFrame();
+        RenderMapFrame(game->GetWorld());
     // The world update.
     if (!realClock_)
         game->AdvanceFrame(kFixedFrameMs);

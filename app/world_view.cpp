@@ -242,7 +242,7 @@ int RunWorldView(const CommandLine& line) {
         game.AdvanceFrame(kWorldViewFrameMs);
         game.Step();
         Engine::BeginFrame();
-        RenderMapFrame();
+        RenderMapFrame(game.GetWorld());
         DrawMiniMap(game.GetWorld(), mode.width);
         Engine::PresentFrame();
         if (!bounded)

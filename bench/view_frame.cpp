@@ -677,7 +677,7 @@ bool OpenInterface(Scene& s, std::string& why) {
     InstallInGameScreens();
     ProgramInGameHooks().enter(s.game);
     for (int32_t i = 0; i < 20; ++i)
-        AddSimulationNews(kNewsFactoryGrows, 10 + i, 10 + i, 0);
+        AddSimulationNews(s.game.GetWorld(), kNewsFactoryGrows, 10 + i, 10 + i, 0);
     const auto frame = [&] {
         manager.TakeInputSnapshot();
         manager.UpdateDialogs();

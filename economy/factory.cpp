@@ -659,7 +659,11 @@ struct FactoryPlanned {
 } // namespace
 
 std::function<bool(ObjectHandle id)>& FactoryPlannedHook() {
-    return CurrentWorld().HookTable<FactoryPlanned>().planned;
+    return FactoryPlannedHook(CurrentWorld());
+}
+
+std::function<bool(ObjectHandle id)>& FactoryPlannedHook(World& world) {
+    return world.HookTable<FactoryPlanned>().planned;
 }
 
 bool CloseRandomFactory() {

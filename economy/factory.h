@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 inline constexpr int32_t kPassengerProduct = 998;
 inline constexpr int32_t kMailProduct = 999;
 inline constexpr uint32_t kProductSetSize = 1024;
@@ -240,6 +242,7 @@ bool CloseRandomFactory();
 // Whether a computer company plans a line through the factory; installed
 // by the computer companies, unset means none does.
 std::function<bool(ObjectHandle id)>& FactoryPlannedHook();
+std::function<bool(ObjectHandle id)>& FactoryPlannedHook(World& world);
 // Whether every attraction of the owner is served by a station (true when
 // there is none).
 bool AllAttractionsServed(int32_t owner);

@@ -72,7 +72,7 @@ void SetSpeed(float speed) {
 // The new game opens on a town (the one nearest the map's middle), not on
 // whatever the middle holds: on a map of much water, the sea.
 void CentreView() {
-    const TilePoint at = StartViewTile(InGameWorld().Map());
+    const TilePoint at = StartViewTile(InGameWorld());
     Viewport::CenterOn(at.x, at.y);
     RequestFullRedraw();
 }

@@ -326,7 +326,7 @@ void FE_MapGenerator::Okay(UifControl*) {
     HideFrontEndDialog();
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
-    const TilePoint at = StartViewTile(InGameWorld().Map());
+    const TilePoint at = StartViewTile(InGameWorld());
     Viewport::CenterOn(at.x, at.y);
     RequestFullRedraw();
     FinishGeneratedMap();

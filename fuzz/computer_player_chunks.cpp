@@ -39,13 +39,13 @@ void ExerciseCompanies(Game& game) {
         if (!ai)
             continue;
         Check(ai->GetState() < kAIStateCount);
-        AIPlayer::SetTurn(slot);
+        AIPlayer::SetTurn(game.GetWorld(), slot);
         for (int step = 0; step < 40; ++step)
             ai->Step();
         ai->OnNewYear();
         Check(ai->GetState() < kAIStateCount);
     }
-    AIPlayer::NextTurn();
+    AIPlayer::NextTurn(game.GetWorld());
     game.DrainCommands();
     fuzz_section::SavePlayersSection();
 }

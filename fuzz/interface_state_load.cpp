@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             BeginChunk(tag);
             const bool found = tag == ChunkTag("gsta");
             if (found) {
-                state.Serialize();
+                state.Serialize(GetUiState());
                 loaded = true;
             }
             EndChunk();
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(kSaveHeaderText);
     uint32_t version = kSaveStreamVersion;
     Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    Check(state.Serialize());
+    Check(state.Serialize(GetUiState()));
     Check(CloseStream());
     // Header, section-free chunks: five blocks of their sizes, the game
     // switches and the end.

@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SaveStreamScope stream;
         if (!BeginSaveStream(OpenMemoryReadStream(std::span(data, size)), text, version))
             return 0;
-        NewsList::Serialize();
+        NewsList::Serialize(CurrentWorld());
         CloseStream();
     }
-    const std::vector<NewsItem> loaded = NewsList::Items();
+    const std::vector<NewsItem> loaded = NewsList::Items(CurrentWorld());
     Check(loaded.size() <= size);
     std::vector<uint8_t> bytes;
     {
@@ -42,18 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string header(kSaveHeaderText);
         uint32_t current = kSaveStreamVersion;
         Check(BeginSaveStream(OpenMemoryWriteStream(bytes), header, current));
-        Check(NewsList::Serialize());
+        Check(NewsList::Serialize(CurrentWorld()));
         Check(CloseStream());
     }
-    NewsList::Clear();
+    NewsList::Clear(CurrentWorld());
     {
         SaveStreamScope stream;
         Check(BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version));
-        Check(NewsList::Serialize());
+        Check(NewsList::Serialize(CurrentWorld()));
         CloseStream();
     }
     // Compared by their stored words: a loaded float may be NaN.
-    const std::vector<NewsItem>& again = NewsList::Items();
+    const std::vector<NewsItem>& again = NewsList::Items(CurrentWorld());
     Check(again.size() == loaded.size());
     for (size_t i = 0; i < loaded.size(); ++i) {
         uint8_t a[kNewsItemBytes], b[kNewsItemBytes];

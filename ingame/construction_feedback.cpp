@@ -52,9 +52,9 @@ bool StationTileOf(const GameCommand& command, int32_t& x, int32_t& y) {
 }
 
 // The headquarters of the company that extends it.
-bool HeadquartersTileOf(const GameCommand& command, int32_t& x, int32_t& y) {
+bool HeadquartersTileOf(World& world, const GameCommand& command, int32_t& x, int32_t& y) {
     const Headquarter* own = dynamic_cast<const UpdateStationCommand*>(&command)
-                                 ? GetPlayerHeadquarter(command.GetPlayerId())
+                                 ? GetPlayerHeadquarter(world, command.GetPlayerId())
                                  : nullptr;
     if (!own)
         return false;
@@ -65,7 +65,7 @@ bool HeadquartersTileOf(const GameCommand& command, int32_t& x, int32_t& y) {
 
 } // namespace
 
-bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y) {
+bool ConstructionCommandTile(World& world, const GameCommand& command, int32_t& x, int32_t& y) {
     return TileOf<TrackRouteCommand>(command, x, y) || TileOf<RemoveRouteCommand>(command, x, y) ||
            TileOf<BuildStationCommand>(command, x, y) || TileOf<BuildSpecialTrackCommand>(command, x, y) ||
            TileOf<SignalCommand>(command, x, y) || TileOf<RemoveSignalCommand>(command, x, y) ||
@@ -77,22 +77,23 @@ bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y)
            TileOf<BuildHeadquarterCommand>(command, x, y) ||
            StationTileOf<StationUpgradeCommand>(command, x, y) ||
            StationTileOf<StationRestyleCommand>(command, x, y) ||
-           StationTileOf<BuildStationExtentionCommand>(command, x, y) || HeadquartersTileOf(command, x, y);
+           StationTileOf<BuildStationExtentionCommand>(command, x, y) ||
+           HeadquartersTileOf(world, command, x, y);
 }
 
-bool ConstructionFeedbackTile(const GameCommand& command, const CommandOutcome& outcome, int32_t& x,
-                              int32_t& y) {
+bool ConstructionFeedbackTile(World& world, const GameCommand& command, const CommandOutcome& outcome,
+                              int32_t& x, int32_t& y) {
     if (outcome.hasTile) {
         x = outcome.tileX;
         y = outcome.tileY;
         return true;
     }
-    return ConstructionCommandTile(command, x, y);
+    return ConstructionCommandTile(world, command, x, y);
 }
 
-int64_t ConstructionFeedbackAmount(const GameCommand& command, const CommandOutcome& outcome) {
+int64_t ConstructionFeedbackAmount(World& world, const GameCommand& command, const CommandOutcome& outcome) {
     int32_t x = 0, y = 0;
-    if (!outcome.accepted || outcome.cost == 0 || !ConstructionFeedbackTile(command, outcome, x, y))
+    if (!outcome.accepted || outcome.cost == 0 || !ConstructionFeedbackTile(world, command, outcome, x, y))
         return 0;
     if (outcome.cost == std::numeric_limits<int64_t>::min())
         return std::numeric_limits<int64_t>::max();
@@ -100,24 +101,24 @@ int64_t ConstructionFeedbackAmount(const GameCommand& command, const CommandOutc
 }
 
 void InstallConstructionFeedback(Game& game) {
-    game.SetOutcomeListener([](const GameCommand& command, const CommandOutcome& outcome) {
+    game.SetOutcomeListener([&game](const GameCommand& command, const CommandOutcome& outcome) {
         // Refusals go to the game's log, as they do without a listener.
         if (!outcome.accepted) {
             GameLog("%s: %s", command.Name(), outcome.reason.c_str());
             return;
         }
         int32_t x = 0, y = 0;
-        if (!ConstructionFeedbackTile(command, outcome, x, y))
+        if (!ConstructionFeedbackTile(game.GetWorld(), command, outcome, x, y))
             return;
         // Provisional pieces change the map too.
         RequestFullRedraw();
         RequestObjectRedraw();
-        const int64_t amount = ConstructionFeedbackAmount(command, outcome);
+        const int64_t amount = ConstructionFeedbackAmount(game.GetWorld(), command, outcome);
         if (amount != 0) {
             const int64_t shown =
                 std::max<int64_t>(std::min<int64_t>(amount, std::numeric_limits<int32_t>::max()),
                                   std::numeric_limits<int32_t>::min());
-            ShowAmountAtTile(x, y, int32_t(shown), 0, 0, plat::Clock::Millis());
+            ShowAmountAtTile(game.GetWorld(), x, y, int32_t(shown), 0, 0, plat::Clock::Millis());
             // The building sound, heard over the 4 x 4 tiles from the tile.
             if (IsSoundEnabled() && IsSoundAvailable()) {
                 const EngineRect area{x, y, x + 4, y + 4};

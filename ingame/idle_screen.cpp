@@ -326,7 +326,7 @@ namespace {
 // the mission's end. Only the front end (which a player leaves first) keeps
 // it waiting. Whether it was shown.
 bool ShowWaitingMissionResult() {
-    std::deque<NewsItem>& ticker = NewsList::Ticker();
+    std::deque<NewsItem>& ticker = NewsList::Ticker(InGameWorld());
     const auto result = std::find_if(ticker.begin(), ticker.end(),
                                      [](const NewsItem& item) { return item.kind == kNewsMissionResult; });
     const Screen* top = Top();
@@ -346,7 +346,7 @@ bool ShowWaitingMissionResult() {
 void ShowNextNewsPopup() {
     if (ShowWaitingMissionResult())
         return;
-    std::deque<NewsItem>& ticker = NewsList::Ticker();
+    std::deque<NewsItem>& ticker = NewsList::Ticker(InGameWorld());
     const Screen* top = Top();
     if (ticker.empty() || !top || top->name != kIdleScreenName)
         return;

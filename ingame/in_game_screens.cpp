@@ -130,17 +130,17 @@ bool KeepGameForExit(Game& game) {
 
 void EnterInGameScreens(Game& game) {
     SetInGameGame(&game);
-    {
-        WorldScope scope(game.GetWorld());
-        // A broken vehicle is scrapped once a special event's window in a
-        // game on one machine is closed.
-        ScrapHoldHook() = [&game] {
-            return !game.Session().IsNetworkGame() &&
-                   DialogManager::Program().FindDialog("UIF_Popup_SpecialEvent.uif") != nullptr;
-        };
-        InstallScheduleEditorNotifications();
-    }
-    game.Hooks().newsSink = AddSimulationNews;
+    // A broken vehicle is scrapped once a special event's window in a game
+    // on one machine is closed.
+    ScrapHoldHook(game.GetWorld()) = [&game] {
+        return !game.Session().IsNetworkGame() &&
+               DialogManager::Program().FindDialog("UIF_Popup_SpecialEvent.uif") != nullptr;
+    };
+    InstallScheduleEditorNotifications(game.GetWorld());
+    game.Hooks().newsSink = [&game](uint32_t kind, int32_t x, int32_t y, int32_t value,
+                                    const NewsDetails& details) {
+        AddSimulationNews(game.GetWorld(), kind, x, y, value, details);
+    };
     // A lost network session, a player who left, the peers out of sync. A
     // game whose session is lost plays on no more: once the box is answered
     // the player leaves it for the main menu, as from a game alone.
@@ -154,7 +154,7 @@ void EnterInGameScreens(Game& game) {
             });
         ShowMessageBox(text, true);
     });
-    game.SetSectionSerializer(SaveSection::News, NewsList::Serialize);
+    game.SetSectionSerializer(SaveSection::News, [&game] { return NewsList::Serialize(game.GetWorld()); });
     InstallConstructionFeedback(game);
     // Pending construction is not saved: the autosave takes it out and
     // puts it back.

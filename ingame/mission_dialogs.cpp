@@ -173,13 +173,13 @@ MissionResult DecideMissionResult(bool lost, int32_t mission, int32_t regionCode
 void QueueDecidedMissionResult(World& world, const MissionGoals& goals) {
     if (MissionNumberOf(world) == kNoMission || !goals.Decided())
         return;
-    const std::deque<NewsItem>& ticker = NewsList::Ticker();
+    const std::deque<NewsItem>& ticker = NewsList::Ticker(world);
     if (std::any_of(ticker.begin(), ticker.end(),
                     [](const NewsItem& item) { return item.kind == kNewsMissionResult; }))
         return;
     NewsItem result;
     result.kind = kNewsMissionResult;
-    NewsList::Add(result, true);
+    NewsList::Add(world, result, true);
 }
 
 std::vector<std::string> MissionGoalRows(int32_t mission, const MissionGoals& goals,
@@ -419,10 +419,10 @@ void UIF_mission_difficulty::Okay(UifControl*) {
         window->pause_.Restore();
     CloseMissionWindow(kDifficulty);
     WorldInputEnabled = 1;
-    NewsList::Clear();
+    NewsList::Clear(InGameWorld());
     NewsItem briefing;
     briefing.kind = kNewsMissionBriefing;
-    NewsList::Add(briefing, false);
+    NewsList::Add(InGameWorld(), briefing, false);
     if (Game* game = InGameGame())
         game->Clock().SetSpeed(1.0f);
     ControlBar::Refresh(kRefreshSpeed);

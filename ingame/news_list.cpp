@@ -20,8 +20,8 @@ struct NewsState : WorldAttachment {
     std::deque<NewsItem> ticker;
 };
 
-NewsState& State() {
-    return CurrentWorld().Attached<NewsState>();
+NewsState& State(World& world) {
+    return world.Attached<NewsState>();
 }
 
 constexpr std::array<uint32_t, 1> kTags = {ChunkTag("nws1")};
@@ -57,34 +57,34 @@ NewsItem DecodeNewsItem(const uint8_t (&bytes)[kNewsItemBytes]) {
     return item;
 }
 
-std::vector<NewsItem>& NewsList::Items() {
-    return State().items;
+std::vector<NewsItem>& NewsList::Items(World& world) {
+    return State(world).items;
 }
 
-std::deque<NewsItem>& NewsList::Ticker() {
-    return State().ticker;
+std::deque<NewsItem>& NewsList::Ticker(World& world) {
+    return State(world).ticker;
 }
 
-void NewsList::Add(NewsItem& item, bool toTicker) {
-    if (GameClock* clock = GetGameClock()) {
+void NewsList::Add(World& world, NewsItem& item, bool toTicker) {
+    if (GameClock* clock = GetGameClock(world)) {
         item.year = int32_t(clock->GetCurrentYear());
         item.month = int32_t(clock->GetMonth());
     }
-    NewsState& state = State();
+    NewsState& state = State(world);
     if (toTicker)
         state.ticker.push_back(item);
     if (item.kind != kNewsMissionResult)
         state.items.insert(state.items.begin(), item);
 }
 
-void NewsList::Clear() {
-    NewsState& state = State();
+void NewsList::Clear(World& world) {
+    NewsState& state = State(world);
     state.items.clear();
     state.ticker.clear();
 }
 
-bool NewsList::Serialize() {
-    std::vector<NewsItem>& items = State().items;
+bool NewsList::Serialize(World& world) {
+    std::vector<NewsItem>& items = State(world).items;
     const bool loading = StreamMode() == kStreamLoad;
     bool ok = true;
     TransferTagList(kTags, [&](uint32_t tag) {
@@ -126,7 +126,8 @@ bool NewsList::Serialize() {
     return ok && !StreamFailed();
 }
 
-void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
+void AddSimulationNews(World& world, uint32_t kind, int32_t x, int32_t y, int32_t value,
+                       const NewsDetails& details) {
     NewsItem item;
     item.kind = int32_t(kind);
     item.x = x;
@@ -139,9 +140,9 @@ void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const
     // A demand event names its product; the factory, when not told, is the
     // one at the place.
     if (kind == uint32_t(kNewsFactoryDemand) && item.building < 0 && x >= 0 && y >= 0 &&
-        GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
-        item.building = int32_t(GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)));
-    NewsList::Add(item, kind != uint32_t(kNewsMissionBriefing));
+        world.Map().InMap(uint32_t(x), uint32_t(y)))
+        item.building = int32_t(world.Map().GetBuildingAt(uint32_t(x), uint32_t(y)));
+    NewsList::Add(world, item, kind != uint32_t(kNewsMissionBriefing));
 }
 
 namespace {

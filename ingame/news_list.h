@@ -10,6 +10,8 @@
 #include <deque>
 #include <vector>
 
+class World;
+
 // Kinds of news items.
 enum NewsKind : int32_t {
     kNewsSpecialEvent = 0,
@@ -59,16 +61,16 @@ public:
     // Stamps the item with the clock's year and month, queues a copy on the
     // ticker when toTicker is set, and puts a copy at the front of the list
     // unless the kind is 6 (mission result, shown only).
-    static void Add(NewsItem& item, bool toTicker);
+    static void Add(World& world, NewsItem& item, bool toTicker);
     // Empties the list and the ticker.
-    static void Clear();
-    // The chunk "nws1" on the current chunk stream, both directions. A load
-    // takes at most as many items as the chunk holds.
-    static bool Serialize();
+    static void Clear(World& world);
+    // The world's chunk "nws1" on the current chunk stream, both
+    // directions. A load takes at most as many items as the chunk holds.
+    static bool Serialize(World& world);
 
-    // The current world's list, newest first, and its ticker queue.
-    static std::vector<NewsItem>& Items();
-    static std::deque<NewsItem>& Ticker();
+    // The world's list, newest first, and its ticker queue.
+    static std::vector<NewsItem>& Items(World& world);
+    static std::deque<NewsItem>& Ticker(World& world);
 };
 
 // The words of an item as stored (little-endian), and back.
@@ -78,7 +80,8 @@ NewsItem DecodeNewsItem(const uint8_t (&bytes)[kNewsItemBytes]);
 // What the simulation hands over as news: a kind, a map place, a value
 // (product, type, row or object id by kind) and the details some kinds
 // carry, made into an item and added to the list and the ticker.
-void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details = {});
+void AddSimulationNews(World& world, uint32_t kind, int32_t x, int32_t y, int32_t value,
+                       const NewsDetails& details = {});
 
 // The item that the event window being opened shows: ShowEventPopup copies
 // it here before it pushes the window.

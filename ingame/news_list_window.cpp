@@ -77,7 +77,7 @@ void UIF_NewsList::Init(UifControl*) {
         return;
     list->SetFixedIcons(true);
     const std::string pattern = DatePattern();
-    const std::vector<NewsItem>& items = NewsList::Items();
+    const std::vector<NewsItem>& items = NewsList::Items(InGameWorld());
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string headline = Headline(items[i]);
         if (headline.empty())
@@ -97,9 +97,10 @@ void UIF_NewsList::GoTo(UifControl*) {
     if (!list)
         return;
     const int32_t row = list->GetSelection();
-    if (row < 0 || size_t(row) >= rowItems.size() || rowItems[size_t(row)] >= NewsList::Items().size())
+    if (row < 0 || size_t(row) >= rowItems.size() ||
+        rowItems[size_t(row)] >= NewsList::Items(InGameWorld()).size())
         return;
-    const NewsItem item = NewsList::Items()[rowItems[size_t(row)]];
+    const NewsItem item = NewsList::Items(InGameWorld())[rowItems[size_t(row)]];
     FromNewsList = 1;
     UIF_Panel::ReleaseActiveButton();
     manager.CloseDialog(kNewsLayout);

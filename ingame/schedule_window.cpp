@@ -978,8 +978,8 @@ void InstallScheduleWindows() {
     };
 }
 
-void InstallScheduleEditorNotifications() {
-    VehicleEditorNotifications& notifications = GetVehicleEditorNotifications();
+void InstallScheduleEditorNotifications(World& world) {
+    VehicleEditorNotifications& notifications = GetVehicleEditorNotifications(world);
     // Only an open editor hears of the world's vehicles.
     notifications.workingScheduleId = [] {
         const VehicleSchedule* schedule = TheSchedule() ? EditorState().working.get() : nullptr;

@@ -77,5 +77,5 @@ public:
 // Registers the window and its handlers, and installs the map screen's
 // hooks that open it on a vehicle or a station.
 void InstallScheduleWindows();
-// Lets the editor hear of the current world's vehicles (the shown game's).
-void InstallScheduleEditorNotifications();
+// Lets the editor hear of the vehicles of the world (the shown game's).
+void InstallScheduleEditorNotifications(World& world);

@@ -240,7 +240,7 @@ void InstallProgramScreens() {
     InstallEndlessGameScreens();
     InstallCampaign(HandlerRegistry::Program());
     ShellHooks& hooks = ProgramShellHooks();
-    hooks.newsCount = [](Game&) { return uint32_t(NewsList::Items().size()); };
+    hooks.newsCount = [](Game& game) { return uint32_t(NewsList::Items(game.GetWorld()).size()); };
     hooks.messageBoxText = OpenMessageBoxText;
     hooks.mapToolTipText = ShownWorldToolTip;
     hooks.statusText = [] { return ControlBar::StatusText(); };

@@ -38,7 +38,7 @@ OTHER = ["tests", "bench", "fuzz"]
 # call at all.
 EXPLICIT_ONLY = ["app", "frontend"]
 # Folders on their way there: their count may only fall.
-CEILINGS = {"ai": 58, "ingame": 15, "view": 195}
+CEILINGS = {"ai": 0, "ingame": 0, "view": 70}
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "const_cast",
             "reinterpret_cast", "dynamic_cast", "decltype", "alignof", "noexcept", "requires", "defined",
             "bool", "void", "int", "char", "float", "double", "auto"}

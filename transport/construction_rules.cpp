@@ -55,12 +55,20 @@ struct BuildTilePredicates {
     std::vector<TilePredicateEntry> plannedStations;
 };
 
+std::vector<TilePredicateEntry>& TilePredicates(World& world) {
+    return world.HookTable<BuildTilePredicates>().closed;
+}
+
 std::vector<TilePredicateEntry>& TilePredicates() {
-    return CurrentWorld().HookTable<BuildTilePredicates>().closed;
+    return TilePredicates(CurrentWorld());
+}
+
+std::vector<TilePredicateEntry>& PlannedStationPredicates(World& world) {
+    return world.HookTable<BuildTilePredicates>().plannedStations;
 }
 
 std::vector<TilePredicateEntry>& PlannedStationPredicates() {
-    return CurrentWorld().HookTable<BuildTilePredicates>().plannedStations;
+    return PlannedStationPredicates(CurrentWorld());
 }
 
 void AddPredicate(std::vector<TilePredicateEntry>& predicates, BuildTilePredicate test, void* param) {
@@ -304,11 +312,19 @@ bool TrySpan(const PathStep& to, const PathStep& from, BuildSearchContext& conte
 } // namespace
 
 void AddBuildTilePredicate(BuildTilePredicate test, void* param) {
-    AddPredicate(TilePredicates(), test, param);
+    AddBuildTilePredicate(CurrentWorld(), test, param);
 }
 
 void RemoveBuildTilePredicate(BuildTilePredicate test, void* param) {
-    RemovePredicate(TilePredicates(), test, param);
+    RemoveBuildTilePredicate(CurrentWorld(), test, param);
+}
+
+void AddBuildTilePredicate(World& world, BuildTilePredicate test, void* param) {
+    AddPredicate(TilePredicates(world), test, param);
+}
+
+void RemoveBuildTilePredicate(World& world, BuildTilePredicate test, void* param) {
+    RemovePredicate(TilePredicates(world), test, param);
 }
 
 bool IsBlockedByBuildHooks(uint32_t x, uint32_t y) {
@@ -316,11 +332,19 @@ bool IsBlockedByBuildHooks(uint32_t x, uint32_t y) {
 }
 
 void AddPlannedStationPredicate(BuildTilePredicate test, void* param) {
-    AddPredicate(PlannedStationPredicates(), test, param);
+    AddPlannedStationPredicate(CurrentWorld(), test, param);
 }
 
 void RemovePlannedStationPredicate(BuildTilePredicate test, void* param) {
-    RemovePredicate(PlannedStationPredicates(), test, param);
+    RemovePlannedStationPredicate(CurrentWorld(), test, param);
+}
+
+void AddPlannedStationPredicate(World& world, BuildTilePredicate test, void* param) {
+    AddPredicate(PlannedStationPredicates(world), test, param);
+}
+
+void RemovePlannedStationPredicate(World& world, BuildTilePredicate test, void* param) {
+    RemovePredicate(PlannedStationPredicates(world), test, param);
 }
 
 uint32_t CurveRotation(uint32_t curveMask) {
@@ -344,7 +368,13 @@ uint32_t SpanKindOf(uint32_t row) {
 }
 
 bool IsFreeGround(uint32_t x, uint32_t y) {
-    const WorldMap& map = GetWorldMap();
+    return IsFreeGround(CurrentWorld(), x, y);
+}
+
+bool IsFreeGround(World& world, uint32_t x, uint32_t y) {
+    // The station and trial tests below reach the world they are bound to.
+    WorldScope scope(world);
+    const WorldMap& map = world.Map();
     const WorldCell* cell = map.FindCell(x, y);
     if (!cell || IsBlockedByBuildHooks(x, y) || map.GetLayer1Object(x, y) != 0 ||
         map.GetLayer2Object(x, y) != 0)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class World;
+
 // Flag bits of a plan: spans over water and foreign track (1), spans under
 // them (2), a route free of the start's row and column (8), whose track
 // bends only where a curve piece fits; curve pieces laid on those bends (8
@@ -155,6 +157,7 @@ bool SpanRowServesWay(uint32_t spanRow, uint32_t wayRow);
 // trial plans there), nothing hanging in its attachment slots, nothing
 // built on it.
 bool IsFreeGround(uint32_t x, uint32_t y);
+bool IsFreeGround(World& world, uint32_t x, uint32_t y);
 // Whether a step along back may enter or leave the tile with respect to the
 // tunnels of the route type whose portals lie next to it.
 bool TunnelEntranceAllowsStep(uint32_t x, uint32_t y, uint32_t back, uint32_t routeType);
@@ -168,6 +171,8 @@ uint32_t SpanKindOf(uint32_t row);
 using BuildTilePredicate = bool (*)(uint32_t x, uint32_t y, void* param);
 void AddBuildTilePredicate(BuildTilePredicate test, void* param);
 void RemoveBuildTilePredicate(BuildTilePredicate test, void* param);
+void AddBuildTilePredicate(World& world, BuildTilePredicate test, void* param);
+void RemoveBuildTilePredicate(World& world, BuildTilePredicate test, void* param);
 bool IsBlockedByBuildHooks(uint32_t x, uint32_t y);
 // Tests a trial plan may register for the stations it plans but has not
 // built: true where such a station will stand. Bridges, tunnels and their
@@ -175,6 +180,8 @@ bool IsBlockedByBuildHooks(uint32_t x, uint32_t y);
 // the trial plans no span the laying would refuse once the station stands.
 void AddPlannedStationPredicate(BuildTilePredicate test, void* param);
 void RemovePlannedStationPredicate(BuildTilePredicate test, void* param);
+void AddPlannedStationPredicate(World& world, BuildTilePredicate test, void* param);
+void RemovePlannedStationPredicate(World& world, BuildTilePredicate test, void* param);
 
 // The pathfinder's step check; context is a BuildSearchContext.
 bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context);

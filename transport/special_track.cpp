@@ -623,7 +623,11 @@ SpecialTrackWorld& WorldSpecialTracks(World& world) {
 }
 
 SpecialTrackHooks& GetSpecialTrackHooks() {
-    return CurrentWorld().HookTable<SpecialTrackHooks>();
+    return GetSpecialTrackHooks(CurrentWorld());
+}
+
+SpecialTrackHooks& GetSpecialTrackHooks(World& world) {
+    return world.HookTable<SpecialTrackHooks>();
 }
 
 bool SpecialTrackFindFootprint(int32_t type, int32_t rotation, int32_t graphicSet, uint32_t& width,

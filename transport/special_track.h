@@ -178,6 +178,7 @@ struct SpecialTrackHooks {
     std::function<void(int32_t x, int32_t y, uint32_t width, uint32_t height)> redrawTiles;
 };
 SpecialTrackHooks& GetSpecialTrackHooks();
+SpecialTrackHooks& GetSpecialTrackHooks(World& world);
 
 // The footprint by which a piece of the type and rotation is found: its
 // picture's in the graphic set, or, without a picture, the table's

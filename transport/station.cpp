@@ -102,7 +102,11 @@ bool RectHolds(const LayoutRect& r, int32_t x, int32_t y) {
 } // namespace
 
 StationHooks& GetStationHooks() {
-    return CurrentWorld().HookTable<StationHooks>();
+    return GetStationHooks(CurrentWorld());
+}
+
+StationHooks& GetStationHooks(World& world) {
+    return world.HookTable<StationHooks>();
 }
 
 // ---- Set-up ----

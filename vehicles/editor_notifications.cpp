@@ -5,7 +5,11 @@
 #include "world/world.h"
 
 VehicleEditorNotifications& GetVehicleEditorNotifications() {
-    return CurrentWorld().HookTable<VehicleEditorNotifications>();
+    return GetVehicleEditorNotifications(CurrentWorld());
+}
+
+VehicleEditorNotifications& GetVehicleEditorNotifications(World& world) {
+    return world.HookTable<VehicleEditorNotifications>();
 }
 
 void NotifyScheduledVehicle(const Vehicle& vehicle) {

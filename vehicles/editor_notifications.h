@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+class World;
+
 class Vehicle;
 
 struct VehicleEditorNotifications {
@@ -24,6 +26,7 @@ struct VehicleEditorNotifications {
     std::function<void(ObjectHandle vehicle)> scheduleCommandExecuted;
 };
 VehicleEditorNotifications& GetVehicleEditorNotifications();
+VehicleEditorNotifications& GetVehicleEditorNotifications(World& world);
 
 // The vehicle now runs a schedule: when the editor has that schedule open,
 // each vehicle of the schedule's consist is told to it by position.

@@ -51,7 +51,11 @@ struct ScrapHold {
 } // namespace
 
 std::function<bool()>& ScrapHoldHook() {
-    return CurrentWorld().HookTable<ScrapHold>().holds;
+    return ScrapHoldHook(CurrentWorld());
+}
+
+std::function<bool()>& ScrapHoldHook(World& world) {
+    return world.HookTable<ScrapHold>().holds;
 }
 
 ScrapAnimationHook& ScrapAnimationOf(World& world) {

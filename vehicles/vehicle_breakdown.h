@@ -30,3 +30,4 @@ ScrapAnimationHook& ScrapAnimationOf(World& world = CurrentWorld());
 // world of the game they show; without it nothing waits.
 inline constexpr uint32_t kScrapHoldMs = 5000;
 std::function<bool()>& ScrapHoldHook();
+std::function<bool()>& ScrapHoldHook(World& world);

@@ -89,9 +89,13 @@ void ConstructionWorkerEffect::Draw(uint32_t) {
 }
 
 void PlaceConstructionWorkers(uint32_t gameNow) {
-    ConstructionQueue& queue = GetConstructionQueue();
-    const WorldMap& map = GetWorldMap();
-    std::vector<std::unique_ptr<ScreenEffect>>& effects = ScreenEffectsOf().effects;
+    PlaceConstructionWorkers(CurrentWorld(), gameNow);
+}
+
+void PlaceConstructionWorkers(World& world, uint32_t gameNow) {
+    ConstructionQueue& queue = GetConstructionQueue(world);
+    const WorldMap& map = world.Map();
+    std::vector<std::unique_ptr<ScreenEffect>>& effects = ScreenEffectsOf(world).effects;
     const auto standing = [&effects](const ConstructionWorkerEffect& candidate) {
         for (const auto& effect : effects)
             if (const auto* worker = dynamic_cast<const ConstructionWorkerEffect*>(effect.get()))
@@ -110,7 +114,7 @@ void PlaceConstructionWorkers(uint32_t gameNow) {
             uint32_t type = 0, interval = 0, fields = 0;
             if (step.kind > ConstructionWorkerEffect::kPieceCountedDown || !map.InMap(step.x, step.y) ||
                 (step.kind == ConstructionWorkerEffect::kMarkCleared && layer == 0) ||
-                !GetConstructionWorker(row, player, type, interval, fields))
+                !GetConstructionWorker(world, row, player, type, interval, fields))
                 continue;
             // A step whose work is already done (its mark gone, its span
             // built, its piece counted down) gets no worker.
@@ -119,7 +123,7 @@ void PlaceConstructionWorkers(uint32_t gameNow) {
                                                                      step.handle, step.value);
             if (worker->IsDone(gameNow) || standing(*worker))
                 continue;
-            AddScreenEffect(std::move(worker));
+            AddScreenEffect(world, std::move(worker));
         }
     }
 }

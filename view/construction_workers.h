@@ -64,4 +64,5 @@ inline constexpr int32_t kConstructionWorkerNumber = 6;
 // Places a worker on the tile of the next step of every job that a
 // construction worker is at (a way piece, a bridge or tunnel piece or a
 // special track still to lay), unless one stands there for it already.
+void PlaceConstructionWorkers(World& world, uint32_t gameNow);
 void PlaceConstructionWorkers(uint32_t gameNow);

@@ -165,7 +165,7 @@ void CollectTree(MapViewFrame& frame, DrawLists& lists, const WorldMap& map, int
         return;
     const int32_t number = int32_t(graphic >> 8), variant = int32_t(graphic & 0xFF) - 1;
     const int32_t size = std::max<int32_t>(int32_t((cell->word1 >> decoration_bits::kColumnShift) & 7), 1);
-    const bool seasons = InterfaceStateOf().SeasonSetting() == 1;
+    const bool seasons = InterfaceStateOf(*frame.world).SeasonSetting() == 1;
     if (seasons)
         GraphicSets::SetFieldA(uint8_t(frame.season));
     const TiledImage* image = SpriteFetch(kTreeKind, number, variant);
@@ -384,8 +384,8 @@ void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, 
 }
 
 void VisitBlockCells(MapViewFrame& frame, DrawLists& lists, int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
-    const bool trees = MapViewOf().showTrees != 0;
+    const WorldMap& map = frame.world->Map();
+    const bool trees = MapViewOf(*frame.world).showTrees != 0;
     for (int32_t cy = y; cy < y + 4; ++cy)
         for (int32_t cx = x; cx < x + 4; ++cx) {
             switch (map.GetCellKind(uint32_t(cx), uint32_t(cy))) {
@@ -474,9 +474,9 @@ void DrawRouteQuads(const std::vector<RouteQuad>& routes) {
 }
 
 void DrawTrees(const MapViewFrame& frame, const DrawLists& lists) {
-    if (!MapViewOf().showTrees)
+    if (!MapViewOf(*frame.world).showTrees)
         return;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = frame.world->Map();
     const uint32_t alpha = frame.blendColour >> 24;
     for (const TreeRecord& t : lists.trees) {
         const bool marked = map.IsCellMarked(uint32_t(t.footprint.left / 4), uint32_t(t.footprint.top / 4));
@@ -503,7 +503,12 @@ bool AmbientTick(uint32_t nowMs, uint32_t& lastTickMs) {
 }
 
 int32_t OfferBuildingSounds(const DrawLists& lists, bool ambientTick, bool soundOn) {
-    if (!ambientTick || !soundOn || !InterfaceStateOf().AmbientEffectsOn() || !MapViewOf().showBuildings)
+    return OfferBuildingSounds(CurrentWorld(), lists, ambientTick, soundOn);
+}
+
+int32_t OfferBuildingSounds(World& world, const DrawLists& lists, bool ambientTick, bool soundOn) {
+    if (!ambientTick || !soundOn || !InterfaceStateOf(world).AmbientEffectsOn() ||
+        !MapViewOf(world).showBuildings)
         return 0;
     int32_t n = 0;
     for (const BuildingRecord& b : lists.buildings) {
@@ -518,9 +523,15 @@ int32_t OfferBuildingSounds(const DrawLists& lists, bool ambientTick, bool sound
 }
 
 int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs, bool soundOn) {
+    return PlayTreeAmbientSound(CurrentWorld(), lists, nowMs, lastCheckMs, soundOn);
+}
+
+int32_t PlayTreeAmbientSound(World& world, const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs,
+                             bool soundOn) {
     if (!AmbientTick(nowMs, lastCheckMs))
         return -1;
-    if (!soundOn || !InterfaceStateOf().AmbientEffectsOn() || lists.trees.size() <= kTreesForAmbientSound)
+    if (!soundOn || !InterfaceStateOf(world).AmbientEffectsOn() ||
+        lists.trees.size() <= kTreesForAmbientSound)
         return -1;
     const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
     if (!constants || constants->TreeSoundIndexTable.Empty())
@@ -541,9 +552,9 @@ int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& l
     return -1;
 }
 
-int32_t DrawBuildings(DrawLists& lists) {
+int32_t DrawBuildings(World& world, DrawLists& lists) {
     int32_t n = 0;
-    const bool shown = MapViewOf().showBuildings != 0;
+    const bool shown = MapViewOf(world).showBuildings != 0;
     const int32_t variant = Viewport::GetZoomGraphicsVariant();
     const MapPlacement placement = CurrentMapPlacement();
     for (BuildingRecord& b : lists.buildings) {
@@ -557,7 +568,7 @@ int32_t DrawBuildings(DrawLists& lists) {
             n += DrawMapObject(*object);
     }
     for (const CellObjectRecord& c : lists.cellObjects)
-        if (const MapObject* object = MapObjectFromId(c.object))
+        if (const MapObject* object = MapObjectFromId(world, c.object))
             n += DrawMapObject(*object);
     return n;
 }

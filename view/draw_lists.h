@@ -122,6 +122,8 @@ void DrawTrees(const MapViewFrame& frame, const DrawLists& lists);
 // empty), the next tree trying when it does not play. The tree it played
 // at, or -1.
 inline constexpr size_t kTreesForAmbientSound = 230;
+int32_t PlayTreeAmbientSound(World& world, const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs,
+                             bool soundOn);
 int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs, bool soundOn);
 
 // Whether this frame is an ambient tick: more than a second (real time)
@@ -130,12 +132,13 @@ bool AmbientTick(uint32_t nowMs, uint32_t& lastTickMs);
 // On an ambient tick with sound effects on and available and the ambient
 // effects switched on: every listed building (not a special track) offers
 // its sound; the number of buildings that did.
+int32_t OfferBuildingSounds(World& world, const DrawLists& lists, bool ambientTick, bool soundOn);
 int32_t OfferBuildingSounds(const DrawLists& lists, bool ambientTick, bool soundOn);
 
 // Queues the images of every listed building and cell object (bridge and
 // tunnel pieces) as each draws itself; the number of images queued. A
 // building drawn by its graphic alone keeps what it queued in its record.
-int32_t DrawBuildings(DrawLists& lists);
+int32_t DrawBuildings(World& world, DrawLists& lists);
 
 // The atlas cell of a layout entry as texture coordinates of the 4 x 4 atlas.
 void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, float& v1);

@@ -165,7 +165,7 @@ GimmickState* SearchOwner(void* context) {
 // and water) never passes, so no boat would ever find its way.
 bool SearchWalkable(int32_t x, int32_t y, void* context) {
     const GimmickState* s = SearchOwner(context);
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = s->world->Map();
     return s->searchMovement != 0 ? PathWaterTest(map, x, y) : LandTestOf(map, x, y, s->searchCategory);
 }
 
@@ -246,7 +246,9 @@ void GimmickState::StopSearches() {
 }
 
 GimmickState& GimmicksOf(World& world) {
-    return world.Attached<GimmickState>();
+    GimmickState& state = world.Attached<GimmickState>();
+    state.world = &world;
+    return state;
 }
 
 const GimmickCategoryRow* GimmickState::CategoryOf(int32_t type) const {
@@ -384,7 +386,7 @@ void Gimmick::DrawOnTile(uint32_t now, int32_t x_, int32_t y_, uint8_t direction
 WalkerGimmick::WalkerGimmick(GimmickState& state, int32_t type, uint32_t now, int32_t aX, int32_t aY,
                              uint8_t aDirection)
     : TileGimmick(state, type, now, aX, aY, aDirection) {
-    state_.marks.SetOccupancy(GetWorldMap(), x_, y_, 1);
+    state_.marks.SetOccupancy(state_.world->Map(), x_, y_, 1);
 }
 
 void WalkerGimmick::RemoveMarks(WorldMap& map) {
@@ -395,7 +397,7 @@ void WalkerGimmick::RemoveMarks(WorldMap& map) {
 void WalkerGimmick::Update(uint32_t now) {
     if (LifeTest(now))
         return;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = state_.world->Map();
     const int32_t movement = state_.MovementOf(type_);
     const bool step = TimingStep(now);
     int32_t tx = x_, ty = y_;
@@ -440,7 +442,7 @@ void WalkerGimmick::Update(uint32_t now) {
 FreeGimmick::FreeGimmick(GimmickState& state, int32_t type, uint32_t now, int32_t aX, int32_t aY,
                          uint8_t aDirection)
     : TileGimmick(state, type, now, aX, aY, aDirection) {
-    state_.marks.SetFreeMark(GetWorldMap(), x_, y_, true);
+    state_.marks.SetFreeMark(state_.world->Map(), x_, y_, true);
 }
 
 void FreeGimmick::RemoveMarks(WorldMap& map) {
@@ -450,7 +452,7 @@ void FreeGimmick::RemoveMarks(WorldMap& map) {
 void FreeGimmick::Update(uint32_t now) {
     if (LifeTest(now) || !TimingStep(now))
         return;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = state_.world->Map();
     RemoveMarks(map);
     x_ += kDx[direction_];
     y_ += kDy[direction_];
@@ -538,7 +540,7 @@ std::unique_ptr<PathGimmick> PathGimmick::Create(GimmickState& state, int32_t ty
 PathGimmick::PathGimmick(GimmickState& state, int32_t type, uint32_t now, std::vector<TilePoint> path)
     : Gimmick(state, type, now), path_(std::move(path)), index_(path_.size() - 1) {
     const TilePoint p = path_[index_];
-    state_.marks.SetOccupancy(GetWorldMap(), p.x, p.y, 2);
+    state_.marks.SetOccupancy(state_.world->Map(), p.x, p.y, 2);
 }
 
 void PathGimmick::RemoveMarks(WorldMap& map) {
@@ -574,7 +576,7 @@ uint8_t PathGimmick::Direction() const {
 void PathGimmick::Update(uint32_t now) {
     if (LifeTest(now))
         return;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = state_.world->Map();
     const bool step = TimingStep(now);
     if (step && index_ <= 1) {
         dead_ = 1;
@@ -635,9 +637,13 @@ bool GimmickWaterTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, b
 }
 
 void InitGimmickTileLists() {
-    GimmickState& s = GimmicksOf();
+    InitGimmickTileLists(CurrentWorld());
+}
+
+void InitGimmickTileLists(World& world) {
+    GimmickState& s = GimmicksOf(world);
     s.StopSearches();
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     s.landBlocks.clear();
     s.waterBlocks.clear();
     s.landEdges.clear();
@@ -675,8 +681,12 @@ void InitGimmickTileLists() {
 }
 
 bool CanSpawnGimmick(int32_t type, const GimmickInputs& in) {
+    return CanSpawnGimmick(CurrentWorld(), type, in);
+}
+
+bool CanSpawnGimmick(World& world, int32_t type, const GimmickInputs& in) {
     const GimmickRow* row = GimmickTable::Find(type);
-    GimmickState& s = GimmicksOf();
+    GimmickState& s = GimmicksOf(world);
     const GimmickCategoryRow* category = row ? GimmickCategoryTable::Find(row->Category) : nullptr;
     if (!row || !category || row->Category < 0)
         return false;
@@ -781,7 +791,7 @@ void DriveSearches(GimmickState& s, uint32_t now) {
     s.StopSearches();
     if (path.empty() || TileVisible(path.back().x, path.back().y))
         return;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = s.world->Map();
     const TilePoint first = path.back();
     const bool startsWell = s.MovementOf(type) == 1 ? PathWaterTest(map, first.x, first.y)
                                                     : GimmickLandTest(map, first.x, first.y, type, false) &&
@@ -795,12 +805,16 @@ void DriveSearches(GimmickState& s, uint32_t now) {
 } // namespace
 
 bool SpawnGimmick(int32_t type, uint32_t now) {
-    GimmickState& s = GimmicksOf();
+    return SpawnGimmick(CurrentWorld(), type, now);
+}
+
+bool SpawnGimmick(World& world, int32_t type, uint32_t now) {
+    GimmickState& s = GimmicksOf(world);
     const GimmickRow* row = GimmickTable::Find(type);
     const GimmickCategoryRow* category = s.CategoryOf(type);
     if (!row || !category)
         return false;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world.Map();
     const uint8_t d = uint8_t(s.random.Next() >> 30);
     const int32_t movement = category->Movement;
     const auto placeWalker = [&](const std::vector<BlockPos>& blocks) {
@@ -869,11 +883,15 @@ bool SpawnGimmick(int32_t type, uint32_t now) {
 }
 
 void UpdateGimmicks(uint32_t now, const GimmickInputs& inputs) {
-    GimmickState& s = GimmicksOf();
+    UpdateGimmicks(CurrentWorld(), now, inputs);
+}
+
+void UpdateGimmicks(World& world, uint32_t now, const GimmickInputs& inputs) {
+    GimmickState& s = GimmicksOf(world);
     s.inputs = inputs;
     if (inputs.paused)
         return;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world.Map();
     s.width = int32_t(map.GetWidth());
     s.height = int32_t(map.GetHeight());
     for (auto& g : s.list)
@@ -888,14 +906,14 @@ void UpdateGimmicks(uint32_t now, const GimmickInputs& inputs) {
         return true;
     });
     for (int32_t type = 0; type < GimmickTable::RowCount(); ++type)
-        if (GimmickTable::Find(type) && CanSpawnGimmick(type, inputs))
-            SpawnGimmick(type, now);
+        if (GimmickTable::Find(type) && CanSpawnGimmick(world, type, inputs))
+            SpawnGimmick(world, type, now);
     DriveSearches(s, now);
 }
 
-void DrawGimmicks(uint32_t now) {
-    GimmickState& s = GimmicksOf();
-    const bool sound = IsSoundEnabled() && IsSoundAvailable() && InterfaceStateOf().AmbientEffectsOn();
+void DrawGimmicks(World& world, uint32_t now) {
+    GimmickState& s = GimmicksOf(world);
+    const bool sound = IsSoundEnabled() && IsSoundAvailable() && InterfaceStateOf(world).AmbientEffectsOn();
     for (auto& g : s.list) {
         g->Draw(now);
         if (sound)
@@ -904,8 +922,12 @@ void DrawGimmicks(uint32_t now) {
 }
 
 void DeleteAllGimmicks() {
-    GimmickState& s = GimmicksOf();
-    WorldMap& map = GetWorldMap();
+    DeleteAllGimmicks(CurrentWorld());
+}
+
+void DeleteAllGimmicks(World& world) {
+    GimmickState& s = GimmicksOf(world);
+    WorldMap& map = world.Map();
     for (auto& g : s.list)
         g->RemoveMarks(map);
     s.list.clear();

@@ -197,6 +197,9 @@ struct GimmickInputs {
 
 class GimmickState : public WorldAttachment {
 public:
+    // The world the extras live in: the one the state belongs to, set as it
+    // is reached through GimmicksOf.
+    World* world = nullptr;
     std::vector<std::unique_ptr<Gimmick>> list;
     std::vector<int32_t> categoryLive;
     ExtrasRandom random;
@@ -235,11 +238,16 @@ std::vector<int32_t>& GimmickAppearances();
 bool GimmickLandTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bool needFree);
 bool GimmickWaterTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bool needFree);
 
+void InitGimmickTileLists(World& world);
 void InitGimmickTileLists();
+bool CanSpawnGimmick(World& world, int32_t type, const GimmickInputs& inputs);
 bool CanSpawnGimmick(int32_t type, const GimmickInputs& inputs);
 // Creates an extra of the type at a place its category allows; false when
 // none was created.
+bool SpawnGimmick(World& world, int32_t type, uint32_t now);
 bool SpawnGimmick(int32_t type, uint32_t now);
+void UpdateGimmicks(World& world, uint32_t now, const GimmickInputs& inputs);
 void UpdateGimmicks(uint32_t now, const GimmickInputs& inputs);
-void DrawGimmicks(uint32_t now);
+void DrawGimmicks(World& world, uint32_t now);
+void DeleteAllGimmicks(World& world);
 void DeleteAllGimmicks();

@@ -269,7 +269,7 @@ void InstallPictureLookup(World& world) {
             at->second = recent->Holds(install, sprite, false);
         return at->second;
     };
-    StaticServices().hasFrameFile = hasFrame;
+    world.staticServices.hasFrameFile = hasFrame;
     // The counts of a sprite's frames, kept by installation and kind folder
     // as the frames are: every load counts every house look again.
     struct CountFolder {
@@ -277,7 +277,7 @@ void InstallPictureLookup(World& world) {
         std::map<std::array<int32_t, 6>, int32_t> counts;
     };
     auto counts = std::make_shared<std::vector<CountFolder>>();
-    StaticServices().frameFileCount = [hasFrame, counts](const SpriteRef& sprite, int32_t frames) {
+    world.staticServices.frameFileCount = [hasFrame, counts](const SpriteRef& sprite, int32_t frames) {
         const char* kindName = TexturesTable::GetVirtualDirNameOf(sprite.set);
         const std::string_view kind = kindName ? kindName : "";
         const std::string& install = InstallPath();
@@ -300,14 +300,14 @@ void InstallPictureLookup(World& world) {
     // The stations' hook serves every world: it answers for the current
     // one, and finds no frames while that world reads no pictures.
     auto decorations = std::make_shared<RecentFolder>();
-    GetStationHooks().decorationFrameExists = [decorations](int32_t graphicSet, int32_t frame) {
+    GetStationHooks(world).decorationFrameExists = [decorations](int32_t graphicSet, int32_t frame) {
         if (!StaticServices().hasFrameFile)
             return false;
         return decorations->Holds(InstallPath(), DecorationPicture(graphicSet, frame, 0), true);
     };
     auto known = std::make_shared<KnownFootprints>();
-    StaticServices().pieceExtent = [recent, known](int32_t row, int32_t frame, int32_t nameField,
-                                                   bool alongX) {
+    world.staticServices.pieceExtent = [recent, known](int32_t row, int32_t frame, int32_t nameField,
+                                                       bool alongX) {
         SpriteRef sprite{kRouteGraphicSet, row, frame};
         sprite.nameFieldA = nameField;
         const std::optional<ImagePlacement> placement = known->Of(*recent, InstallPath(), sprite);
@@ -315,8 +315,8 @@ void InstallPictureLookup(World& world) {
             return 0;
         return alongX ? placement->footprintX : placement->footprintY;
     };
-    StaticServices().pictureFootprint = [recent, known](const SpriteRef& sprite, int32_t& width,
-                                                        int32_t& height) {
+    world.staticServices.pictureFootprint = [recent, known](const SpriteRef& sprite, int32_t& width,
+                                                            int32_t& height) {
         const std::optional<ImagePlacement> placement = known->Of(*recent, InstallPath(), sprite);
         if (!placement)
             return false;
@@ -326,7 +326,7 @@ void InstallPictureLookup(World& world) {
     };
     // A decoration covers the square its picture's footprint gives; one
     // tile without a picture.
-    Services().decorationSize = [recent, known](uint32_t number, uint32_t frame) -> uint32_t {
+    world.services.decorationSize = [recent, known](uint32_t number, uint32_t frame) -> uint32_t {
         if (number > 999 || frame > 255)
             return 1;
         const SpriteRef sprite{kDecorationGraphicSet, int32_t(number), int32_t(frame)};
@@ -339,10 +339,9 @@ void InstallPictureLookup(World& world) {
 }
 
 void UninstallPictureLookup(World& world) {
-    WorldScope scope(world);
-    StaticServices().hasFrameFile = nullptr;
-    StaticServices().frameFileCount = nullptr;
-    StaticServices().pieceExtent = nullptr;
-    StaticServices().pictureFootprint = nullptr;
-    Services().decorationSize = nullptr;
+    world.staticServices.hasFrameFile = nullptr;
+    world.staticServices.frameFileCount = nullptr;
+    world.staticServices.pieceExtent = nullptr;
+    world.staticServices.pictureFootprint = nullptr;
+    world.services.decorationSize = nullptr;
 }

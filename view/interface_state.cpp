@@ -97,12 +97,11 @@ void InterfaceState::SetSoundSwitches(uint32_t music, uint32_t ambient, uint32_t
     sound = {music, ambient, vehicles};
 }
 
-bool InterfaceState::Serialize() {
+bool InterfaceState::Serialize(UiState& rules) {
     static constexpr uint32_t kTags[] = {kWindowTag,  kControlBarTag, kSetupTag,
                                          kMiniMapTag, kSoundTag,      kGameSwitchesTag};
     // The rules as a save of the world holds them; the session section's
     // copy, read after this one, takes over where the file has it.
-    UiState& rules = GetUiState();
     if (StreamMode() == kStreamLoad)
         rules = UiState{};
     TransferTagList(kTags, [this, &rules](uint32_t tag) {

@@ -167,10 +167,11 @@ public:
 
     // Stores or loads the five chunks and the game switches' on the current
     // chunk stream, each block chosen by the tag read, in any order; a short
-    // block fills only its first bytes, a long one is cut. Loading sets the
-    // current world's rules from them (defaults for what is missing), then
-    // player 4's owner flag. False when the stream failed.
-    bool Serialize();
+    // block fills only its first bytes, a long one is cut. The game
+    // switches are the rules given (a world's): loading sets them (defaults
+    // for what is missing), then player 4's owner flag. False when the
+    // stream failed.
+    bool Serialize(UiState& rules);
 
     // "gUI1".
     uint32_t KeepMiniMapPosition() const { return window.keepWindowPositions; }

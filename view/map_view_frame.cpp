@@ -154,15 +154,15 @@ void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImageSet& im
         if (plain)
             Engine::DrawTerrainTile(nullptr, only, none, white, b.rect, 1);
     };
-    if (!MapViewOf().detailedTerrain) {
+    if (!MapViewOf(*f.world).detailedTerrain) {
         drawPlain();
         return;
     }
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = f.world->Map();
     const int32_t x2 = b.x < f.mapWidth - kBlock ? b.x + kBlock : b.x;
     const int32_t y2 = b.y < f.mapHeight - kBlock ? b.y + kBlock : b.y;
     const int32_t cx[4] = {b.x, x2, b.x, x2}, cy[4] = {b.y, b.y, y2, y2};
-    const std::array<uint32_t, 4> corners = TerrainCornerWords(b.x, b.y);
+    const std::array<uint32_t, 4> corners = TerrainCornerWords(f.world->Map(), b.x, b.y);
     TextureHandle textures[4] = {};
     uint32_t colours[4] = {};
     for (int k = 0; k < 4; ++k) {
@@ -186,7 +186,7 @@ void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImageSet& im
 
 // Only while water is animated.
 void BuildWaterList(MapViewFrame& f) {
-    if (MapViewOf().waterDetail == 0)
+    if (MapViewOf(*f.world).waterDetail == 0)
         return;
     f.waterList.clear();
     for (const BlockRecord& b : f.waterBlocks)
@@ -356,11 +356,11 @@ void KeepListedView(MapViewFrame& f, bool kept) {
     Viewport::GetTileSize(f.listedTileWidth, f.listedTileHeight);
     f.listedMapWidth = f.mapWidth;
     f.listedMapHeight = f.mapHeight;
-    f.listedTrees = MapViewOf().showTrees;
+    f.listedTrees = MapViewOf(*f.world).showTrees;
 }
 
 void SetSeasons(MapViewFrame& f) {
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(*f.world);
     const uint32_t month = clock ? clock->GetMonth() : 0;
     f.season = SeasonOfMonth(month);
     f.nextSeason = SeasonOfMonth(month >= 11 ? 0 : month + 1);
@@ -376,7 +376,7 @@ void RedrawDirtyRegion(MapViewFrame& f) {
     f.lists.Clear();
     f.blocksPerRow = std::max(f.mapWidth / kBlock, 0);
     f.presentBlocks.assign(size_t(f.blocksPerRow) * size_t(std::max(f.mapHeight / kBlock, 0)), 0);
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = f.world->Map();
     int32_t tw = 0, th = 0;
     Viewport::GetTileSize(tw, th);
     for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, ListedArea(KeptArea(f), tw, th))) {
@@ -415,7 +415,7 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
         !(view == f.listedView) || kept.right - kept.left != f.listedArea.right - f.listedArea.left ||
         kept.bottom - kept.top != f.listedArea.bottom - f.listedArea.top || tw != f.listedTileWidth ||
         th != f.listedTileHeight || f.mapWidth != f.listedMapWidth || f.mapHeight != f.listedMapHeight ||
-        f.listedTrees != MapViewOf().showTrees || season != f.season || nextSeason != f.nextSeason)
+        f.listedTrees != MapViewOf(*f.world).showTrees || season != f.season || nextSeason != f.nextSeason)
         return false;
     ShiftDrawLists(f.lists, dx, dy);
     // The listed area before the scroll, in the new picture's coordinates
@@ -454,7 +454,7 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     std::sort(fresh.begin(), fresh.end(), [](auto a, auto b) {
         return WalkOrderKey(a.first, a.second) < WalkOrderKey(b.first, b.second);
     });
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = f.world->Map();
     const size_t landKept = f.landBlocks.size(), waterKept = f.waterBlocks.size();
     f.lists.noteMetAgain = true;
     for (auto [x, y] : fresh) {
@@ -479,8 +479,8 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
 }
 
 void DrawWaterPass(MapViewFrame& f) {
-    MapViewState& v = MapViewOf();
-    if (f.graphicsVariant == 2 || InterfaceStateOf().WaterSetting() == 0)
+    MapViewState& v = MapViewOf(*f.world);
+    if (f.graphicsVariant == 2 || InterfaceStateOf(*f.world).WaterSetting() == 0)
         return;
     if (int32_t(v.waterDetail) != f.lastWaterDetail) {
         f.lastWaterDetail = v.waterDetail;
@@ -657,13 +657,13 @@ void DrawWaterPass(MapViewFrame& f) {
 
 // The lists again from the remembered blocks, without terrain.
 void RebuildDrawLists(MapViewFrame& f) {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = f.world->Map();
     for (BlockRecord& b : f.waterBlocks)
         NoteWaterShape(map, b, f.mapWidth, f.mapHeight);
     f.lists.Clear();
     ForEachBlockInWalkOrder(f, [&f](const BlockRecord& b) { VisitBlockCells(f, f.lists, b.x, b.y); });
     SortDrawLists(f.lists, f.smallTiles != 0);
-    f.listedTrees = MapViewOf().showTrees;
+    f.listedTrees = MapViewOf(*f.world).showTrees;
 }
 
 // The marks queued for this frame, as sprites.
@@ -679,8 +679,8 @@ void QueueTileMarks(MapViewFrame& f) {
 }
 
 // The map overlay's texture while it is shown and drawable, else 0.
-TextureHandle MapOverlayTexture() {
-    const MapViewState& v = MapViewOf();
+TextureHandle MapOverlayTexture(World& world) {
+    const MapViewState& v = MapViewOf(world);
     if (!v.viewToggle)
         return 0;
     const TextureHandle texture = FrameFirstTexture(Fetch(
@@ -710,7 +710,7 @@ SquareOnScreen OnScreen(const OverlaySquare& s) {
 }
 
 void DrawMapOverlay(MapViewFrame& f) {
-    const MapViewState& v = MapViewOf();
+    const MapViewState& v = MapViewOf(*f.world);
     if (!v.viewToggle)
         return;
     const TextureHandle texture = FrameFirstTexture(Fetch(
@@ -742,7 +742,7 @@ void DrawMapOverlay(MapViewFrame& f) {
 // each square's quad cut to each rectangle, where a clip to the rectangle
 // would let it draw.
 void DrawMapOverlayIn(MapViewFrame& f, const std::vector<EngineRect>& rects) {
-    const TextureHandle texture = rects.empty() ? 0 : MapOverlayTexture();
+    const TextureHandle texture = rects.empty() ? 0 : MapOverlayTexture(*f.world);
     const Surface* surface = texture ? Engine::TextureSurface(texture) : nullptr;
     if (!surface)
         return;
@@ -801,7 +801,7 @@ void DrawDebugBlocks(MapViewFrame& f) {
 }
 
 void ClearRequests(MapViewFrame& f) {
-    MapViewState& v = MapViewOf();
+    MapViewState& v = MapViewOf(*f.world);
     f.scrollPending = 0;
     f.scrollMovedFurther = 0;
     f.scrollDx = f.scrollDy = 0;
@@ -823,7 +823,7 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
         Engine::SetLayerOrderMend(layer, MendMapMoverDepth);
     }
     QueueAirStationMarks();
-    DrawAllSpecialTracks();
+    DrawAllSpecialTracks(*f.world);
     DrawOverheadMasts(f.lists.masts);
     if (drawDirect)
         DrawRouteQuads(f.lists);
@@ -835,10 +835,10 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
         DrawMapOverlay(f);
     }
     DrawTrees(f, f.lists);
-    const GameClock* gameClock = GetGameClock();
+    const GameClock* gameClock = GetGameClock(*f.world);
     AdvanceBuildingAnimations(f, gameClock ? gameClock->GetCurrentTime() : 0);
-    DrawBuildings(f.lists);
-    DrawCityNameSigns();
+    DrawBuildings(*f.world, f.lists);
+    DrawCityNameSigns(*f.world);
     // What is queued so far comes back next frame unchanged unless the map
     // did: the engine keeps its order; the movers below are merged in.
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
@@ -849,10 +849,10 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
     // Once a second the trees and the buildings may sound.
     const uint32_t lastTick = f.lastAmbientCheck;
     const bool soundOn = IsSoundEnabled() && IsSoundAvailable();
-    PlayTreeAmbientSound(f.lists, plat::Clock::Millis(), f.lastAmbientCheck, soundOn);
-    OfferBuildingSounds(f.lists, f.lastAmbientCheck != lastTick, soundOn);
+    PlayTreeAmbientSound(*f.world, f.lists, plat::Clock::Millis(), f.lastAmbientCheck, soundOn);
+    OfferBuildingSounds(*f.world, f.lists, f.lastAmbientCheck != lastTick, soundOn);
     if (drawDirect)
-        DrawSpray(sprayNow);
+        DrawSpray(*f.world, sprayNow);
     // The movers of the listed blocks: a scroll that brings no block in or
     // takes none out leaves them, and so the layers' sort, as they were.
     int32_t tw = 0, th = 0;
@@ -867,10 +867,10 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
         const size_t at = BlockIndex(f, x, y);
         return at < f.presentBlocks.size() && f.presentBlocks[at] != 0;
     };
-    const GameClock* clock = GetGameClock();
-    DrawMovingObjects(clock ? clock->GetCurrentTime() : 0, &listed);
-    DrawScreenEffects(plat::Clock::Millis());
-    DrawGimmicks(clock ? clock->GetCurrentTime() : 0);
+    const GameClock* clock = GetGameClock(*f.world);
+    DrawMovingObjects(*f.world, clock ? clock->GetCurrentTime() : 0, &listed);
+    DrawScreenEffects(*f.world, plat::Clock::Millis());
+    DrawGimmicks(*f.world, clock ? clock->GetCurrentTime() : 0);
     if (f.toolPreview) {
         f.toolPreview();
         f.toolPreview = nullptr;
@@ -1026,8 +1026,8 @@ void BlockWaterBoxes(const BlockRecord& b, int32_t rx, int32_t ry, int32_t band,
 // lie on rows fixed to the map as the overlay holes' cells do: a scroll
 // moves them with the picture.
 void WaterBoxes(const MapViewFrame& f, std::vector<EngineRect>& out) {
-    const MapViewState& v = MapViewOf();
-    if (f.graphicsVariant == 2 || InterfaceStateOf().WaterSetting() == 0 || v.waterDetail == 0)
+    const MapViewState& v = MapViewOf(*f.world);
+    if (f.graphicsVariant == 2 || InterfaceStateOf(*f.world).WaterSetting() == 0 || v.waterDetail == 0)
         return;
     float reachX = 0, reachY = 0;
     for (size_t i = 0; i < kWaterAnimationCount; ++i) {
@@ -1111,8 +1111,8 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
                            view.bottom + margins};
     const uint32_t sprayNow = plat::Clock::Millis();
     QueueFrameSprites(f, false, sprayNow);
-    if (int32_t(MapViewOf().waterDetail) != f.lastWaterDetail) {
-        f.lastWaterDetail = MapViewOf().waterDetail;
+    if (int32_t(MapViewOf(*f.world).waterDetail) != f.lastWaterDetail) {
+        f.lastWaterDetail = MapViewOf(*f.world).waterDetail;
         BuildWaterList(f);
     }
     // What is drawn each frame under the sprites.
@@ -1146,7 +1146,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         under.Add(q.rect);
         onTop.push_back(q.rect);
     }
-    const TextureHandle overlay = MapOverlayTexture();
+    const TextureHandle overlay = MapOverlayTexture(*f.world);
     std::vector<EngineRect> overlayHoles;
     if (overlay) {
         const ScreenPoint origin = Viewport::GetOrigin();
@@ -1190,7 +1190,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             under.Add(r);
     }
     boxes.clear();
-    DrawSpray(sprayNow, &boxes);
+    DrawSpray(*f.world, sprayNow, &boxes);
     for (const EngineRect& b : boxes)
         under.Add(b);
     // The sprites in drawing order: a still one (or a moving one that has
@@ -1405,7 +1405,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     f.routePreview.clear();
     if (overlay)
         DrawMapOverlayIn(f, overlayHoles);
-    DrawSpray(sprayNow);
+    DrawSpray(*f.world, sprayNow);
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::DrawSpriteLayer(layer, &f.keptItems[size_t(layer)]);
     Engine::FlushQuads();
@@ -1429,7 +1429,9 @@ PointF WaterVertexOffset(const WaterAnimation& w, float px, float py, float a1, 
 }
 
 MapViewFrame& MapViewFrameOf(World& world) {
-    return world.Attached<MapViewFrame>();
+    MapViewFrame& frame = world.Attached<MapViewFrame>();
+    frame.world = &world;
+    return frame;
 }
 
 void RequestFullRedraw() {
@@ -1599,7 +1601,10 @@ std::vector<std::pair<int32_t, int32_t>> WalkBlocksIn(int32_t mapWidth, int32_t 
 }
 
 std::array<uint32_t, 4> TerrainCornerWords(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    return TerrainCornerWords(CurrentWorld().Map(), x, y);
+}
+
+std::array<uint32_t, 4> TerrainCornerWords(const WorldMap& map, int32_t x, int32_t y) {
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     const int32_t x2 = x < w - kBlock ? x + kBlock : x;
     const int32_t y2 = y < h - kBlock ? y + kBlock : y;
@@ -1644,13 +1649,13 @@ std::vector<OverlaySquare> OverlaySquares(int32_t mapWidth, int32_t mapHeight) {
     return out;
 }
 
-void RenderViewport(int32_t n) {
-    MapViewFrame& f = MapViewFrameOf();
-    MapViewState& v = MapViewOf();
+void RenderViewport(World& world, int32_t n) {
+    MapViewFrame& f = MapViewFrameOf(world);
+    MapViewState& v = MapViewOf(world);
     Viewport::Select(n);
     Viewport::GetTileSize(f.tileWidth, f.tileHeight);
     f.smallTiles = f.tileHeight < 10 ? 1 : 0;
-    f.objectDetail = f.tileHeight >= 10 && InterfaceStateOf().ObjectDetail() != 0 ? 2 : 0;
+    f.objectDetail = f.tileHeight >= 10 && InterfaceStateOf(world).ObjectDetail() != 0 ? 2 : 0;
     f.graphicsVariant = Viewport::GetZoomGraphicsVariant();
     f.zoomScale = Viewport::GetZoomScale();
     f.dirtyCount = 0;
@@ -1658,7 +1663,7 @@ void RenderViewport(int32_t n) {
     // A redraw asked for (a switch of the view, a new day) draws the moving
     // objects anew too.
     if (v.fullRedraw || v.objectRedraw || v.partialRedraw)
-        ForgetMoverReplay();
+        ForgetMoverReplay(world);
     // Viewport 0 alone keeps its still layer; any other pass leaves the
     // kept picture to be drawn again whole.
     f.stillPass = f.keepStillLayer && Viewport::GetActiveCount() == 1 && n == 0;
@@ -1725,7 +1730,7 @@ int32_t ShownBuildingFrame(ObjectHandle building, int32_t first, int32_t frameCo
 
 void AdvanceBuildingAnimations(MapViewFrame& f, uint32_t t) {
     auto& animations = GetFactoryLookupMap();
-    const bool animating = f.objectDetail != 0 && MapViewOf().showBuildings;
+    const bool animating = f.objectDetail != 0 && MapViewOf(*f.world).showBuildings;
     for (auto& [image, a] : animations)
         a.due = animating && t - a.lastChange >= a.frameMs;
     if (animating) {
@@ -1755,16 +1760,16 @@ int32_t ShownModuleFrame(ObjectHandle factory, uint32_t module, const BuildingAn
     return at->second;
 }
 
-void UpdateCursorCell() {
+void UpdateCursorCell(World& world) {
     int32_t mx = 0, my = 0;
     if (const auto& mouse = GetViewHooks().cursorPosition)
         mouse(mx, my);
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     const MapCell cell = Viewport::ScreenToCell({mx, my});
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     if (w > 0 && h > 0)
         Viewport::SetCursorCell(std::clamp(cell.x, 0, w - 1), std::clamp(cell.y, 0, h - 1));
-    MapViewState& v = MapViewOf();
+    MapViewState& v = MapViewOf(world);
     if (v.cursorMarkerShown) {
         // The first frame after SkipCursorInfoOnce shows no marker.
         if (v.cursorInfoArmed) {
@@ -1795,9 +1800,13 @@ bool ShowsTheListedView(const MapViewFrame& f) {
 }
 
 void RenderMapFrame() {
-    MapViewFrame& f = MapViewFrameOf();
-    MapViewState& v = MapViewOf();
-    const WorldMap& map = GetWorldMap();
+    RenderMapFrame(CurrentWorld());
+}
+
+void RenderMapFrame(World& world) {
+    MapViewFrame& f = MapViewFrameOf(world);
+    MapViewState& v = MapViewOf(world);
+    const WorldMap& map = world.Map();
     f.mapWidth = int32_t(map.GetWidth());
     f.mapHeight = int32_t(map.GetHeight());
     f.terrainBlocksDrawn = f.waterBlocksDrawn = f.overlaySquaresDrawn = f.blocksVisited = 0;
@@ -1813,7 +1822,7 @@ void RenderMapFrame() {
     f.viewMoved = 0;
     f.keptShiftX = keptShift.x;
     f.keptShiftY = keptShift.y;
-    if (GameClock* clock = GetGameClock()) {
+    if (GameClock* clock = GetGameClock(world)) {
         const GameDate date = clock->GetDate();
         if (date.day != f.lastDay) {
             f.lastDay = date.day;
@@ -1823,7 +1832,7 @@ void RenderMapFrame() {
                                                     SeasonOfMonth(next));
             v.RequestFullRedraw();
             v.RequestObjectRedraw();
-            f.blendColour = InterfaceStateOf().SeasonSetting() == 1 ? alpha << 24 : 0;
+            f.blendColour = InterfaceStateOf(world).SeasonSetting() == 1 ? alpha << 24 : 0;
         }
     }
     Engine::BeginFrame();
@@ -1832,10 +1841,10 @@ void RenderMapFrame() {
         if (!Viewport::IsActive(n))
             continue;
         f.drawStamp = ++f.passCount;
-        RenderViewport(n);
+        RenderViewport(world, n);
     }
     if (f.debugOverlay)
         DrawDebugBlocks(f);
-    UpdateCursorCell();
+    UpdateCursorCell(world);
     Viewport::Select(previous);
 }

@@ -64,6 +64,9 @@ struct OverlaySquare {
 
 class MapViewFrame : public WorldAttachment {
 public:
+    // The world the frame draws: the one it belongs to, set as it is
+    // reached through MapViewFrameOf.
+    World* world = nullptr;
     // The scroll request: the first of the frame's scrolls, and whether the
     // view moved further in the same frame.
     uint8_t scrollPending = 0;
@@ -282,6 +285,7 @@ EngineRect BlockRect(int32_t x, int32_t y);
 // The four corner words of a detailed terrain block at (x, y): variation
 // bits 28..31 from the terrain variations, the terrain type + 1 at bit 21,
 // the mixture and special-type bits and the water bit.
+std::array<uint32_t, 4> TerrainCornerWords(const WorldMap& map, int32_t x, int32_t y);
 std::array<uint32_t, 4> TerrainCornerWords(int32_t x, int32_t y);
 
 // The overlay squares of a map: n = min(256, width) tiles a side, and with
@@ -312,10 +316,12 @@ int32_t ShownModuleFrame(ObjectHandle factory, uint32_t module, const BuildingAn
 // The cell under the mouse becomes the cursor cell (clamped to the map),
 // the cursor marker is queued while it is switched on, and the screen text
 // queue is drawn.
-void UpdateCursorCell();
+void UpdateCursorCell(World& world);
 // The next frame shows no cursor marker.
 void SkipCursorInfoOnce();
 
-// Draws every active viewport for this frame and serves the requests.
+// Draws every active viewport of the world's view for this frame and
+// serves the requests.
+void RenderMapFrame(World& world);
 void RenderMapFrame();
-void RenderViewport(int32_t n);
+void RenderViewport(World& world, int32_t n);

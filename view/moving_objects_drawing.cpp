@@ -55,10 +55,10 @@ struct MoverReplay : WorldAttachment {
     std::vector<TextQueueItem> texts, nextTexts;
 };
 
-MoverReplay::Key ReplayKey(uint32_t t, const MovingRegionIndex& regions) {
-    const VehicleDrawState& d = VehicleDrawStateOf();
+MoverReplay::Key ReplayKey(World& world, uint32_t t, const MovingRegionIndex& regions) {
+    const VehicleDrawState& d = VehicleDrawStateOf(world);
     MoverReplay::Key k;
-    k.changes = CurrentWorld().changes;
+    k.changes = world.changes;
     k.moves = regions.Changes();
     k.texturesFreed = Engine::TexturesFreed();
     k.time = t;
@@ -85,7 +85,11 @@ int32_t FloorDiv(int64_t a, int64_t b) {
 } // namespace
 
 int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
-    VehicleDrawState& d = VehicleDrawStateOf();
+    return DrawMovingObjects(CurrentWorld(), t, tiles);
+}
+
+int32_t DrawMovingObjects(World& world, uint32_t t, const MoverTiles* tiles) {
+    VehicleDrawState& d = VehicleDrawStateOf(world);
     d.imagesDrawn = 0;
     const EngineRect view = Viewport::GetRect();
     int32_t tw = 0, th = 0;
@@ -100,7 +104,7 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
         return !(left + tw + 2 * tw < view.left || left - 2 * tw > view.right ||
                  top + th + 4 * th < view.top || top - 4 * th > view.bottom);
     };
-    std::vector<ObjectHandle>& near = CurrentWorld().Attached<NearMoversScratch>().ids;
+    std::vector<ObjectHandle>& near = world.Attached<NearMoversScratch>().ids;
     near.clear();
     // By the tiles the index has for them: it follows every move.
     const auto take = [&](const std::vector<MovingRegionEntry>& entries, const auto& taken) {
@@ -108,7 +112,7 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
             if (taken(e.x, e.y))
                 near.push_back(MakeObjectHandle(kCategoryMoving, e.slot));
     };
-    const MovingRegionIndex& regions = CurrentMovingRegions();
+    const MovingRegionIndex& regions = CurrentMovingRegions(world);
     take(regions.OutsideSlots(), nearView);
     // The bounds of x - y and x + y of the tiles near the searched area, a
     // tile wider on each side than the test above needs.
@@ -142,15 +146,15 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
         }
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
-    MoverReplay& replay = CurrentWorld().Attached<MoverReplay>();
-    const MoverReplay::Key key = ReplayKey(t, regions);
+    MoverReplay& replay = world.Attached<MoverReplay>();
+    const MoverReplay::Key key = ReplayKey(world, t, regions);
     const bool again = replay.valid && replay.key == key;
     const ScreenPoint shift{origin.x - replay.origin.x, origin.y - replay.origin.y};
     replay.nextRecords.clear();
     replay.nextItems.clear();
     replay.nextLayers.clear();
     replay.nextTexts.clear();
-    std::vector<TextQueueItem>& texts = TextQueueOf().items;
+    std::vector<TextQueueItem>& texts = TextQueueOf(world).items;
     std::array<size_t, kDrawLayerCount> before{};
     for (ObjectHandle id : near) {
         MovingObject* object = GetMovingObject(id);
@@ -220,6 +224,10 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
     return int32_t(d.imagesDrawn);
 }
 
+void ForgetMoverReplay(World& world) {
+    world.Attached<MoverReplay>().valid = false;
+}
+
 void ForgetMoverReplay() {
-    CurrentWorld().Attached<MoverReplay>().valid = false;
+    ForgetMoverReplay(CurrentWorld());
 }

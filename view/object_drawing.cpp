@@ -171,12 +171,16 @@ int32_t DrawSign(int32_t x, int32_t y, const std::string& text, uint32_t key) {
 // a left end, as many middle pieces as the name and the left end need, a
 // right end, one layer above the buildings, the name centred across them.
 int32_t DrawCityNameSigns() {
+    return DrawCityNameSigns(CurrentWorld());
+}
+
+int32_t DrawCityNameSigns(World& world) {
     if (!ObjectDrawSwitchesOf().signs)
         return 0;
     constexpr int32_t kTownSign = 5, kTownSignFont = 1, kSignLayer = 2;
     int32_t n = 0;
-    for (int32_t index = 1; index <= GetCityCount(); ++index) {
-        const City* city = GetCity(index);
+    for (int32_t index = 1; index <= GetCityCount(world); ++index) {
+        const City* city = GetCity(world, index);
         if (!city)
             continue;
         const TiledImage* left = SpriteFetch(kSignKind, kTownSign, 0);
@@ -542,8 +546,8 @@ int32_t DrawMapObject(const MapObject& object) {
     return 0;
 }
 
-void InstallObjectSoundHandOver() {
-    StaticServices().offerSoundSource = [](MapSoundSource& source, int32_t& soundValue) {
+void InstallObjectSoundHandOver(World& world) {
+    world.staticServices.offerSoundSource = [](MapSoundSource& source, int32_t& soundValue) {
         if (!IsSoundEnabled())
             return;
         const int32_t row = source.GetSoundIndex();

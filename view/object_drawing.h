@@ -12,6 +12,8 @@
 #include "world/static_object_services.h"
 
 #include <cstdint>
+
+class World;
 #include <vector>
 
 class Building;
@@ -45,6 +47,7 @@ ObjectDrawSwitches& ObjectDrawSwitchesOf();
 
 // Every town's name sign while the signs are switched on; the pictures
 // queued.
+int32_t DrawCityNameSigns(World& world);
 int32_t DrawCityNameSigns();
 
 // Fetches a sprite request's picture (null when missing).
@@ -93,7 +96,7 @@ int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bo
                             int32_t variant, const MapPlacement& placement);
 
 // The sound system takes special buildings as sources while it is on.
-void InstallObjectSoundHandOver();
+void InstallObjectSoundHandOver(World& world);
 
 // The buildings of every air station (their parts of class 4, each turned
 // by the station's rotation and its own turn, in the owner's colour) as

@@ -139,19 +139,32 @@ ScreenEffects& ScreenEffectsOf(World& world) {
     return world.Attached<ScreenEffects>();
 }
 
-ScreenEffect& AddScreenEffect(std::unique_ptr<ScreenEffect> effect) {
-    auto& list = ScreenEffectsOf().effects;
+ScreenEffect& AddScreenEffect(World& world, std::unique_ptr<ScreenEffect> effect) {
+    auto& list = ScreenEffectsOf(world).effects;
     list.push_back(std::move(effect));
     return *list.back();
 }
 
+ScreenEffect& AddScreenEffect(std::unique_ptr<ScreenEffect> effect) {
+    return AddScreenEffect(CurrentWorld(), std::move(effect));
+}
+
+void ShowAmountAtTile(World& world, int32_t x, int32_t y, int32_t amount, int32_t horizontal,
+                      int32_t vertical, uint32_t now) {
+    AddScreenEffect(world, std::make_unique<AmountText>(x, y, amount, horizontal, vertical, now));
+}
+
 void ShowAmountAtTile(int32_t x, int32_t y, int32_t amount, int32_t horizontal, int32_t vertical,
                       uint32_t now) {
-    AddScreenEffect(std::make_unique<AmountText>(x, y, amount, horizontal, vertical, now));
+    ShowAmountAtTile(CurrentWorld(), x, y, amount, horizontal, vertical, now);
 }
 
 void UpdateScreenEffects(uint32_t now) {
-    auto& list = ScreenEffectsOf().effects;
+    UpdateScreenEffects(CurrentWorld(), now);
+}
+
+void UpdateScreenEffects(World& world, uint32_t now) {
+    auto& list = ScreenEffectsOf(world).effects;
     // Effects added by an update wait for the next one.
     const size_t count = list.size();
     for (size_t i = 0; i < count; ++i)
@@ -159,12 +172,16 @@ void UpdateScreenEffects(uint32_t now) {
     std::erase_if(list, [now](const std::unique_ptr<ScreenEffect>& e) { return e->IsDone(now); });
 }
 
-void DrawScreenEffects(uint32_t now) {
-    for (const auto& e : ScreenEffectsOf().effects)
+void DrawScreenEffects(World& world, uint32_t now) {
+    for (const auto& e : ScreenEffectsOf(world).effects)
         if (e->DrawsInViewport())
             e->Draw(now);
 }
 
+void DeleteAllScreenEffects(World& world) {
+    ScreenEffectsOf(world).effects.clear();
+}
+
 void DeleteAllScreenEffects() {
-    ScreenEffectsOf().effects.clear();
+    DeleteAllScreenEffects(CurrentWorld());
 }

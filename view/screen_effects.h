@@ -75,12 +75,17 @@ public:
 
 ScreenEffects& ScreenEffectsOf(World& world = CurrentWorld());
 
-// Adds an effect to the current world's list; returns it.
+// Adds an effect to the world's list (the current world's); returns it.
+ScreenEffect& AddScreenEffect(World& world, std::unique_ptr<ScreenEffect> effect);
 ScreenEffect& AddScreenEffect(std::unique_ptr<ScreenEffect> effect);
 // Shows an amount above a tile (a cost negated, an income as it is).
+void ShowAmountAtTile(World& world, int32_t x, int32_t y, int32_t amount, int32_t horizontal,
+                      int32_t vertical, uint32_t now);
 void ShowAmountAtTile(int32_t x, int32_t y, int32_t amount, int32_t horizontal, int32_t vertical,
                       uint32_t now);
 // Updates every effect in order and deletes the done ones.
+void UpdateScreenEffects(World& world, uint32_t now);
 void UpdateScreenEffects(uint32_t now);
-void DrawScreenEffects(uint32_t now);
+void DrawScreenEffects(World& world, uint32_t now);
+void DeleteAllScreenEffects(World& world);
 void DeleteAllScreenEffects();

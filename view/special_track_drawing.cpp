@@ -47,10 +47,11 @@ bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, u
     return true;
 }
 
-void InstallSpecialTrackPictures() {
-    GetSpecialTrackHooks().pictureFootprint = SpecialTrackPictureFootprint;
+void InstallSpecialTrackPictures(World& world) {
+    SpecialTrackHooks& hooks = GetSpecialTrackHooks(world);
+    hooks.pictureFootprint = SpecialTrackPictureFootprint;
     // The map view keeps no marks per tile: its lists are built anew.
-    GetSpecialTrackHooks().redrawTiles = [](int32_t, int32_t, uint32_t, uint32_t) { RequestPartialRedraw(); };
+    hooks.redrawTiles = [](int32_t, int32_t, uint32_t, uint32_t) { RequestPartialRedraw(); };
 }
 
 int32_t SpecialTrackGraphicSet(int32_t routeType) {
@@ -87,9 +88,13 @@ int32_t DrawSpecialTrackPicture(int32_t type, int32_t rotation, int32_t routeTyp
 }
 
 int32_t DrawAllSpecialTracks() {
+    return DrawAllSpecialTracks(CurrentWorld());
+}
+
+int32_t DrawAllSpecialTracks(World& world) {
     // Kept between frames: most frames find the same pieces.
     static std::vector<SpecialTrackBase*> pieces;
-    GetSpecialTrackBuildings(pieces);
+    GetSpecialTrackBuildings(world, pieces);
     int32_t n = 0;
     for (const SpecialTrackBase* base : pieces)
         if (const auto* piece = dynamic_cast<const SpecialTrack*>(base))

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class SpecialTrack;
+class World;
 
 inline constexpr int32_t kSpecialTrackSpriteKind = 8;
 inline constexpr int32_t kSpecialTrackSpriteNumber = 99;
@@ -29,7 +30,7 @@ bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, u
                                   uint32_t& height);
 // Lets the pieces be found on the map by their pictures' footprints, and
 // has the map view drawn anew when a piece asks for it.
-void InstallSpecialTrackPictures();
+void InstallSpecialTrackPictures(World& world);
 // Queues a piece's pictures; the number queued.
 int32_t DrawSpecialTrack(const SpecialTrack& piece);
 // Queues the pictures of a piece of the type, rotation and route type at
@@ -38,4 +39,5 @@ int32_t DrawSpecialTrack(const SpecialTrack& piece);
 int32_t DrawSpecialTrackPicture(int32_t type, int32_t rotation, int32_t routeType, int32_t x, int32_t y,
                                 uint32_t colour, uint32_t key);
 // Every piece on the map, once per frame; the number of pictures queued.
+int32_t DrawAllSpecialTracks(World& world);
 int32_t DrawAllSpecialTracks();

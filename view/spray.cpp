@@ -68,16 +68,26 @@ void InvalidateSprayCurves() {
     Cache().built = false;
 }
 
-bool AddSpraySource(int32_t x, int32_t y, uint8_t kind, uint8_t direction) {
+bool AddSpraySource(World& world, int32_t x, int32_t y, uint8_t kind, uint8_t direction) {
     if (kind >= kSprayKindCount || direction > 3)
         return false;
-    SprayOf().sources.push_back({x, y, 0, kind, direction});
+    SprayOf(world).sources.push_back({x, y, 0, kind, direction});
     return true;
 }
 
+bool AddSpraySource(int32_t x, int32_t y, uint8_t kind, uint8_t direction) {
+    return AddSpraySource(CurrentWorld(), x, y, kind, direction);
+}
+
 void RefreshHarbourSpraySources() {
-    SprayState& s = SprayOf();
-    const uint64_t changes = BuildingChangeCount();
+    RefreshHarbourSpraySources(CurrentWorld());
+}
+
+void RefreshHarbourSpraySources(World& world) {
+    // The station list below is the bound world's.
+    WorldScope scope(world);
+    SprayState& s = SprayOf(world);
+    const uint64_t changes = BuildingChangeCount(world);
     if (s.harbourSourcesAt == changes)
         return;
     s.harbourSourcesAt = changes;
@@ -86,7 +96,7 @@ void RefreshHarbourSpraySources() {
         if (source.harbour)
             before.push_back(source);
     std::erase_if(s.sources, [](const SpraySource& source) { return source.harbour != 0; });
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     const auto water = [&map](int32_t x, int32_t y) {
         return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
                map.IsWater(uint32_t(x), uint32_t(y));
@@ -118,8 +128,12 @@ void RefreshHarbourSpraySources() {
 }
 
 void UpdateSpray(uint32_t now) {
-    RefreshHarbourSpraySources();
-    SprayState& s = SprayOf();
+    UpdateSpray(CurrentWorld(), now);
+}
+
+void UpdateSpray(World& world, uint32_t now) {
+    RefreshHarbourSpraySources(world);
+    SprayState& s = SprayOf(world);
     std::erase_if(s.instances, [now](const SprayInstance& i) {
         const GischtRow* row = GischtTable::Find(i.kind);
         return int64_t(now - i.start) >= int64_t(row ? NonNegativeInt(row->LifeTime) : 0);
@@ -183,7 +197,11 @@ bool SprayPassQuad(const SprayInstance& s, uint32_t now, int pass, float px, flo
 }
 
 void DrawSpray(uint32_t now, std::vector<EngineRect>* boxesOnly) {
-    SprayState& s = SprayOf();
+    DrawSpray(CurrentWorld(), now, boxesOnly);
+}
+
+void DrawSpray(World& world, uint32_t now, std::vector<EngineRect>* boxesOnly) {
+    SprayState& s = SprayOf(world);
     if (!boxesOnly)
         s.quadsDrawn = 0;
     if (!s.enabled)
@@ -224,7 +242,7 @@ void DrawSpray(uint32_t now, std::vector<EngineRect>* boxesOnly) {
         }
         // The sound, once, after the kind's sound offset.
         const GischtRow* row = GischtTable::Find(instance.kind);
-        if (!boxesOnly && row && InterfaceStateOf().AmbientEffectsOn() && !instance.soundPlayed &&
+        if (!boxesOnly && row && InterfaceStateOf(world).AmbientEffectsOn() && !instance.soundPlayed &&
             int64_t(now - instance.start) >= int64_t(row->SoundOffset)) {
             instance.soundPlayed = 1;
             if (IsSoundEnabled() && IsSoundAvailable() && row->SoundIndex > 0) {

@@ -68,18 +68,22 @@ void InvalidateSprayCurves();
 
 // A source on a tile; false for a kind outside 0..15 or a direction
 // outside 0..3.
+bool AddSpraySource(World& world, int32_t x, int32_t y, uint8_t kind, uint8_t direction);
 bool AddSpraySource(int32_t x, int32_t y, uint8_t kind, uint8_t direction);
 // The spray kind thrown up along a harbour's quays.
 inline constexpr uint8_t kHarbourSprayKind = 0;
 // Makes the harbours' sources again when the buildings changed since they
 // were last made: one on each water tile that borders a harbour (a station
 // of the water mode), facing away from it. Sources kept keep their time.
+void RefreshHarbourSpraySources(World& world);
 void RefreshHarbourSpraySources();
 // Removes finished instances, then (while spray is on) keeps the harbours'
 // sources and creates new instances.
+void UpdateSpray(World& world, uint32_t now);
 void UpdateSpray(uint32_t now);
 // Draws every live instance at `now` while spray is on; with boxesOnly,
 // draws nothing and adds the screen box of each quad it would draw.
+void DrawSpray(World& world, uint32_t now, std::vector<EngineRect>* boxesOnly = nullptr);
 void DrawSpray(uint32_t now, std::vector<EngineRect>* boxesOnly = nullptr);
 // The corners of pass 0 or 1 of an instance at `now` projected from its
 // tile's screen point (px, py) at zoom scale z, for an image w x h; false

@@ -372,6 +372,8 @@ struct MoverTiles {
 // What each object queued is taken again, moved with the view, while the
 // world, its clock, the zoom, the switches and the textures stand as they
 // were for the last call.
+int32_t DrawMovingObjects(World& world, uint32_t t, const MoverTiles* tiles = nullptr);
 int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles = nullptr);
 // The next DrawMovingObjects draws every object anew (a whole redraw).
+void ForgetMoverReplay(World& world);
 void ForgetMoverReplay();

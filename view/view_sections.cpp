@@ -12,39 +12,39 @@
 #include "view/special_track_drawing.h"
 #include "view/spray.h"
 
-bool SerializeMapViewSection() {
-    return MapViewOf().Serialize();
+bool SerializeMapViewSection(World& world) {
+    return MapViewOf(world).Serialize();
 }
 
-bool SerializeInterfaceSection() {
-    InterfaceState& ui = InterfaceStateOf();
+bool SerializeInterfaceSection(World& world) {
+    InterfaceState& ui = InterfaceStateOf(world);
     if (StreamMode() != kStreamLoad) {
         if (Engine::State().started)
             ui.SetView(Viewport::GetOrigin().x, Viewport::GetOrigin().y, uint32_t(Viewport::GetZoomLevel()));
-        ui.SetMiniMapSmall(MiniMapOf().smallSize != 0);
+        ui.SetMiniMapSmall(MiniMapOf(world).smallSize != 0);
         // The control bar switches trees, buildings and the company colours
         // in the view; the game keeps them as they are shown.
-        const MapViewState& view = MapViewOf();
+        const MapViewState& view = MapViewOf(world);
         ui.SetShowTrees(view.showTrees != 0 ? 1 : 0);
         ui.SetShowBuildings(view.showBuildings != 0 ? 1 : 0);
         ui.SetCompanyColours(view.colourShown[0] != 0 ? 1 : 0);
-        return ui.Serialize();
+        return ui.Serialize(world.uiState);
     }
-    if (!ui.Serialize())
+    if (!ui.Serialize(world.uiState))
         return false;
-    MiniMapOf().smallSize = ui.MiniMapSmall() ? 1 : 0;
-    ApplyInterfaceState();
+    MiniMapOf(world).smallSize = ui.MiniMapSmall() ? 1 : 0;
+    ApplyInterfaceState(world);
     // The map is whole by now (the interface follows the world's sections).
-    MiniMapOf().PrepareForGame();
+    MiniMapOf(world).PrepareForGame();
     return true;
 }
 
-bool SerializeMiniMapSection() {
+bool SerializeMiniMapSection(World& world) {
     // Written only; a load skips the section.
     if (StreamMode() == kStreamLoad)
         return true;
     // The images show the map as it is saved, painted or not before.
-    MiniMap& miniMap = MiniMapOf();
+    MiniMap& miniMap = MiniMapOf(world);
     if (!miniMap.Painted())
         miniMap.InvalidateAll();
     miniMap.Update();
@@ -52,10 +52,13 @@ bool SerializeMiniMapSection() {
 }
 
 void InstallViewSections(Game& game) {
-    game.SetSectionSerializer(SaveSection::MapView, SerializeMapViewSection);
-    game.SetSectionSerializer(SaveSection::UiState, SerializeInterfaceSection);
-    game.SetSectionSerializer(SaveSection::MiniMap, SerializeMiniMapSection);
-    InstallSpecialTrackPictures();
+    game.SetSectionSerializer(SaveSection::MapView,
+                              [&game] { return SerializeMapViewSection(game.GetWorld()); });
+    game.SetSectionSerializer(SaveSection::UiState,
+                              [&game] { return SerializeInterfaceSection(game.GetWorld()); });
+    game.SetSectionSerializer(SaveSection::MiniMap,
+                              [&game] { return SerializeMiniMapSection(game.GetWorld()); });
+    InstallSpecialTrackPictures(game.GetWorld());
     ColumnHooks& hooks = GetColumnHooks();
     hooks.miniMapColorsChanged = [] {
         InvalidateMiniMapColours();
@@ -81,6 +84,6 @@ void UninstallViewSections(Game& game) {
     GetColumnHooks().playerColorsChanged = nullptr;
     GetColumnHooks().setSprayCurve = nullptr;
     GetColumnHooks().getSprayCurve = nullptr;
-    GetSpecialTrackHooks().pictureFootprint = nullptr;
-    GetSpecialTrackHooks().redrawTiles = nullptr;
+    GetSpecialTrackHooks(game.GetWorld()).pictureFootprint = nullptr;
+    GetSpecialTrackHooks(game.GetWorld()).redrawTiles = nullptr;
 }

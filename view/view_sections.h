@@ -5,12 +5,13 @@
 #pragma once
 
 class Game;
+class World;
 
 void InstallViewSections(Game& game);
 void UninstallViewSections(Game& game);
 
-// The sections' routines on the current chunk stream and world, as the
-// game calls them.
-bool SerializeMapViewSection();
-bool SerializeInterfaceSection();
-bool SerializeMiniMapSection();
+// The sections' routines on the current chunk stream, for the game's world,
+// as the game calls them.
+bool SerializeMapViewSection(World& world);
+bool SerializeInterfaceSection(World& world);
+bool SerializeMiniMapSection(World& world);

@@ -38,26 +38,28 @@ namespace {
 
 // Every change of map cells below the view reaches the minimap of the
 // world it happens in.
-void InstallMiniMapHook() {
-    Services().invalidateMiniMapRect = [](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-        MiniMapOf().Invalidate({left, top, right, bottom});
+void InstallMiniMapHook(World& world) {
+    world.services.invalidateMiniMapRect = [&world](int32_t left, int32_t top, int32_t right,
+                                                    int32_t bottom) {
+        MiniMapOf(world).Invalidate({left, top, right, bottom});
     };
 }
 
 // A scrapped train's cars each show the scrap animation (effect type 1)
 // on their tile.
-void InstallScrapAnimation() {
-    ScrapAnimationOf().start = [](int32_t x, int32_t y, uint32_t delayMs) {
-        AddScreenEffect(std::make_unique<AnimationEffect>(x, y, 1, 1, 1, delayMs, plat::Clock::Millis()));
+void InstallScrapAnimation(World& world) {
+    ScrapAnimationOf(world).start = [&world](int32_t x, int32_t y, uint32_t delayMs) {
+        AddScreenEffect(world,
+                        std::make_unique<AnimationEffect>(x, y, 1, 1, 1, delayMs, plat::Clock::Millis()));
     };
 }
 
 // A vehicle setting off is heard at its tile while the vehicle sounds of
 // the game's sound switches are on.
-void InstallVehicleStartSound() {
-    VehicleStartSoundHook& sound = VehicleStartSoundOf();
-    sound.on = [] {
-        return InterfaceStateOf().VehicleEffectsOn() != 0 && IsSoundEnabled() && IsSoundAvailable();
+void InstallVehicleStartSound(World& world) {
+    VehicleStartSoundHook& sound = VehicleStartSoundOf(world);
+    sound.on = [&world] {
+        return InterfaceStateOf(world).VehicleEffectsOn() != 0 && IsSoundEnabled() && IsSoundAvailable();
     };
     sound.play = [](uint32_t event, int32_t x, int32_t y) {
         const EngineRect area{x, y, x, y};
@@ -71,16 +73,17 @@ void InstallVehicleStartSound() {
 // station or water tower goes up in the demolition animation (type 0); a
 // planned bridge's pieces are queued over the map for the frame in the
 // preview's tint.
-void InstallFeedbackHooks() {
-    StaticObjectServices& statics = StaticServices();
-    statics.showAmountAtTile = [](int32_t x, int32_t y, int64_t amount) {
+void InstallFeedbackHooks(World& world) {
+    StaticObjectServices& statics = world.staticServices;
+    statics.showAmountAtTile = [&world](int32_t x, int32_t y, int64_t amount) {
         const int32_t shown = int32_t(std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX));
-        ShowAmountAtTile(x, y, shown, 0, 0, plat::Clock::Millis());
+        ShowAmountAtTile(world, x, y, shown, 0, 0, plat::Clock::Millis());
     };
-    Services().queueCatchmentMarker = [](int32_t x, int32_t y) { QueueCatchmentMarker(x, y); };
-    statics.requestObjectRedraw = [] { MapViewOf().RequestObjectRedraw(); };
-    statics.demolitionEffect = [](int32_t x, int32_t y, uint32_t delay) {
-        AddScreenEffect(std::make_unique<AnimationEffect>(x, y, 1, 1, 0, delay, plat::Clock::Millis()));
+    world.services.queueCatchmentMarker = [](int32_t x, int32_t y) { QueueCatchmentMarker(x, y); };
+    statics.requestObjectRedraw = [&world] { MapViewOf(world).RequestObjectRedraw(); };
+    statics.demolitionEffect = [&world](int32_t x, int32_t y, uint32_t delay) {
+        AddScreenEffect(world,
+                        std::make_unique<AnimationEffect>(x, y, 1, 1, 0, delay, plat::Clock::Millis()));
     };
     statics.queueOverlayImage = [](const SpriteRef& sprite, int32_t x, int32_t y, uint32_t colour,
                                    uint32_t value) {
@@ -95,34 +98,47 @@ void InstallFeedbackHooks() {
 } // namespace
 
 void StartPresentation() {
-    InitGimmickTileLists();
-    InstallMiniMapHook();
-    InstallFeedbackHooks();
-    InstallScrapAnimation();
-    InstallVehicleStartSound();
-    MiniMapOf().PrepareForGame();
-    InstallObjectSoundHandOver();
+    StartPresentation(CurrentWorld());
+}
+
+void StartPresentation(World& world) {
+    InitGimmickTileLists(world);
+    InstallMiniMapHook(world);
+    InstallFeedbackHooks(world);
+    InstallScrapAnimation(world);
+    InstallVehicleStartSound(world);
+    MiniMapOf(world).PrepareForGame();
+    InstallObjectSoundHandOver(world);
 }
 
 void ResetPresentation() {
-    InstallMiniMapHook();
-    InstallFeedbackHooks();
-    MiniMapOf().ClearUpdates();
-    DeleteAllGimmicks();
-    DeleteAllScreenEffects();
-    SprayOf().instances.clear();
+    ResetPresentation(CurrentWorld());
+}
+
+void ResetPresentation(World& world) {
+    InstallMiniMapHook(world);
+    InstallFeedbackHooks(world);
+    MiniMapOf(world).ClearUpdates();
+    DeleteAllGimmicks(world);
+    DeleteAllScreenEffects(world);
+    SprayOf(world).instances.clear();
 }
 
 void ResumeLoadedMusic() {
-    EnableMusic(InterfaceStateOf().MusicOn() ? 1 : 0);
+    ResumeLoadedMusic(CurrentWorld());
 }
 
-TilePoint StartViewTile(const WorldMap& map) {
+void ResumeLoadedMusic(World& world) {
+    EnableMusic(InterfaceStateOf(world).MusicOn() ? 1 : 0);
+}
+
+TilePoint StartViewTile(World& world) {
+    const WorldMap& map = world.Map();
     const int64_t mx = int64_t(map.GetWidth() / 2), my = int64_t(map.GetHeight() / 2);
     TilePoint best{int32_t(mx), int32_t(my)};
     int64_t nearest = INT64_MAX;
-    for (int32_t i = 1; i <= GetCityCount(); ++i) {
-        const City* city = GetCity(i);
+    for (int32_t i = 1; i <= GetCityCount(world); ++i) {
+        const City* city = GetCity(world, i);
         if (!city || city->GetCentreX() < 0 || city->GetCentreY() < 0 ||
             uint32_t(city->GetCentreX()) >= map.GetWidth() || uint32_t(city->GetCentreY()) >= map.GetHeight())
             continue;
@@ -136,15 +152,19 @@ TilePoint StartViewTile(const WorldMap& map) {
 }
 
 void RestoreLoadedView() {
+    RestoreLoadedView(CurrentWorld());
+}
+
+void RestoreLoadedView(World& world) {
     if (!Engine::State().started)
         return;
-    const InterfaceState& ui = InterfaceStateOf();
+    const InterfaceState& ui = InterfaceStateOf(world);
     Viewport::Select(0);
     Viewport::SetZoomLevel(ui.ViewZoomLevel());
     // Far beyond any map's picture, and small enough for the projection's sums.
     constexpr int32_t kFarthestOrigin = 1 << 24;
     const int32_t x = ui.ViewOriginX(), y = ui.ViewOriginY();
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     // A game that never showed its view (one made by the tools or played
     // without a window) saves the origin it started with, (0, 0).
     bool shown = (x != 0 || y != 0) && std::abs(int64_t(x)) <= kFarthestOrigin &&
@@ -160,7 +180,7 @@ void RestoreLoadedView() {
     if (!shown) {
         // It opens on the town nearest the map's middle, so that a new game
         // on a map of much water does not open on the sea.
-        const TilePoint at = StartViewTile(map);
+        const TilePoint at = StartViewTile(world);
         Viewport::CenterOn(at.x, at.y);
     }
     GraphicSets::ApplyZoom();
@@ -168,14 +188,22 @@ void RestoreLoadedView() {
 }
 
 void UpdatePresentationEffects() {
-    if (const GameClock* clock = GetGameClock())
-        PlaceConstructionWorkers(clock->GetCurrentTime());
-    UpdateScreenEffects(plat::Clock::Millis());
+    UpdatePresentationEffects(CurrentWorld());
+}
+
+void UpdatePresentationEffects(World& world) {
+    if (const GameClock* clock = GetGameClock(world))
+        PlaceConstructionWorkers(world, clock->GetCurrentTime());
+    UpdateScreenEffects(world, plat::Clock::Millis());
 }
 
 void UpdatePresentationGimmicks(uint32_t t) {
+    UpdatePresentationGimmicks(CurrentWorld(), t);
+}
+
+void UpdatePresentationGimmicks(World& world, uint32_t t) {
     GimmickInputs in;
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(world);
     in.paused = !clock || clock->GetSpeed() == 0.0f;
     in.year = clock ? clock->GetCurrentYear() : 0;
     plat::LocalDate(in.day, in.month);
@@ -184,13 +212,13 @@ void UpdatePresentationGimmicks(uint32_t t) {
         in.idleSeconds = uint32_t(Engine::TimeSinceInput() / 1000);
         Engine::GetScreenSize(&in.screenWidth, &in.screenHeight);
     }
-    ::UpdateGimmicks(t, in);
+    ::UpdateGimmicks(world, t, in);
 }
 
 void RebuildPresentationTileLists() {
-    InitGimmickTileLists();
+    InitGimmickTileLists(CurrentWorld());
 }
 
 void UpdatePresentationSurf() {
-    UpdateSpray(plat::Clock::Millis());
+    UpdateSpray(CurrentWorld(), plat::Clock::Millis());
 }

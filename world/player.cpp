@@ -299,7 +299,12 @@ GodPlayer::GodPlayer() : Player(0) {
 }
 
 void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t slot)> factory) {
-    CurrentWorld().HookTable<ComputerPlayerFactory>().make = std::move(factory);
+    SetComputerPlayerFactory(CurrentWorld(), std::move(factory));
+}
+
+void SetComputerPlayerFactory(World& world,
+                              std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t slot)> factory) {
+    world.HookTable<ComputerPlayerFactory>().make = std::move(factory);
 }
 
 Player* GetCurrentPlayer() {

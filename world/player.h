@@ -140,6 +140,8 @@ private:
 // Makes the computer companies that loading and CreateAIPlayer
 // create; without one, a ComputerPlayerBase.
 void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t slot)> factory);
+void SetComputerPlayerFactory(World& world,
+                              std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t slot)> factory);
 
 // Registry of the five slots: of the current world, or of the world given.
 Player* GetCurrentPlayer();

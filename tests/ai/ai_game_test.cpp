@@ -515,8 +515,9 @@ TEST(AIGameTest, ACompanyRunsARoadLineBetweenTwoLargeTowns) {
         game.AdvanceFrame(25);
         game.Step();
         if (ai->GetLineCandidates().size() >= 2 && ai->GetState() > AIPlayer::kFindLine)
-            plannedSeen = plannedSeen || (AIPlayer::IsPlannedByAnyAI(ai->GetLineCandidates()[0]) &&
-                                          AIPlayer::IsPlannedByAnyAI(ai->GetLineCandidates()[1]));
+            plannedSeen =
+                plannedSeen || (AIPlayer::IsPlannedByAnyAI(game.GetWorld(), ai->GetLineCandidates()[0]) &&
+                                AIPlayer::IsPlannedByAnyAI(game.GetWorld(), ai->GetLineCandidates()[1]));
         for (const Vehicle* vehicle : AllVehicles())
             if (vehicle->GetOwner() == 1 && vehicle->GetSchedule() &&
                 vehicle->GetSchedule()->GetStationStopCount() >= 2)

@@ -105,20 +105,20 @@ TEST_F(AIPlayerTest, TurnsPassDownwardsOverTheComputerCompanies) {
     };
     for (const Case& c : cases) {
         FillSlots(c.slots);
-        AIPlayer::SetTurn(c.start);
+        AIPlayer::SetTurn(game_->GetWorld(), c.start);
         for (uint32_t want : c.expected) {
-            AIPlayer* next = AIPlayer::NextTurn();
+            AIPlayer* next = AIPlayer::NextTurn(game_->GetWorld());
             ASSERT_NE(next, nullptr);
             EXPECT_EQ(GetPlayerIndex(next), want);
-            EXPECT_EQ(AIPlayer::GetTurn(), want);
+            EXPECT_EQ(AIPlayer::GetTurn(game_->GetWorld()), want);
         }
     }
     FillSlots({});
-    EXPECT_EQ(AIPlayer::NextTurn(), nullptr);
+    EXPECT_EQ(AIPlayer::NextTurn(game_->GetWorld()), nullptr);
 }
 
 TEST_F(AIPlayerTest, NamesFromTheRowKeepTheirLineBreaks) {
-    AIPlayer ai(1, 2);
+    AIPlayer ai(game_->GetWorld(), 1, 2);
     EXPECT_EQ(ai.GetManagerName(), "Boss\nSenior");
     EXPECT_EQ(ai.GetCompanyName(), "Company 1");
     EXPECT_EQ(ai.GetState(), uint32_t(AIPlayer::kIdle));
@@ -135,7 +135,7 @@ TEST_F(AIPlayerTest, AWaitSetInDecemberEndsInJanuary) {
     EXPECT_EQ(ai->GetWakeMonth(), 0u);
     EXPECT_EQ(ai->GetState(), uint32_t(AIPlayer::kWait));
     // Still December: the wait holds and passes the turn on.
-    AIPlayer::SetTurn(1);
+    AIPlayer::SetTurn(game_->GetWorld(), 1);
     EXPECT_FALSE(ai->Step());
     EXPECT_EQ(ai->GetState(), uint32_t(AIPlayer::kWait));
     while (game_->Clock().GetMonth() != 0)
@@ -156,7 +156,7 @@ TEST_F(AIPlayerTest, SkillLimitsTheChoiceToTheNearestCandidates) {
     const Case cases[] = {{50, 5, 2}, {10, 5, 1}, {100, 7, 7}, {250, 4, 4}, {-30, 4, 1}, {100, 0, 1}};
     for (const Case& c : cases) {
         AIPlayerTable::GetOrCreateRow(0)->Skill = c.skill;
-        AIPlayer ai(0, 1);
+        AIPlayer ai(game_->GetWorld(), 0, 1);
         for (int i = 0; i < 50; ++i)
             EXPECT_LT(ai.ChooseBySkill(c.n), c.below) << "skill " << c.skill << " of " << c.n;
     }
@@ -285,10 +285,10 @@ TEST_F(AIPlayerTest, ThePlanSurvivesASaveAndLoad) {
     ASSERT_EQ(AI(3)->GetState(), uint32_t(AIPlayer::kLineDone));
     AI(3)->WaitMonths(2, AIPlayer::kIdle);
     AI(3)->SetIgnoreMoney(false);
-    AIPlayer::SetTurn(3);
+    AIPlayer::SetTurn(game_->GetWorld(), 3);
     const Bytes stored = StoreSection([] { SavePlayers(); });
     FillSlots({});
-    AIPlayer::SetTurn(1);
+    AIPlayer::SetTurn(game_->GetWorld(), 1);
     ASSERT_TRUE(LoadSection(stored, [] { EXPECT_TRUE(LoadPlayers()); }));
     ASSERT_NE(AI(1), nullptr);
     ASSERT_NE(AI(3), nullptr);
@@ -299,7 +299,7 @@ TEST_F(AIPlayerTest, ThePlanSurvivesASaveAndLoad) {
     EXPECT_EQ(AI(3)->GetFailedLines()[0].source, 5u);
     EXPECT_EQ(AI(3)->GetFailedLines()[0].destination, 6u);
     // The turn stays where it was saved.
-    EXPECT_EQ(AIPlayer::GetTurn(), 3u);
+    EXPECT_EQ(AIPlayer::GetTurn(game_->GetWorld()), 3u);
     EXPECT_EQ(StoreSection([] { SavePlayers(); }), stored);
 }
 

@@ -61,7 +61,7 @@ protected:
         slot_ = uint8_t(GetPlayerIndex(ai_));
         AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()))->MaxLengthOfWay = 1000;
         // The game's assembly lets its companies convert track.
-        ASSERT_TRUE(TrackConversionForComputers());
+        ASSERT_TRUE(TrackConversionForComputers(game_.GetWorld()));
     }
     void TearDown() override {
         ResetWorld(game_);
@@ -104,7 +104,7 @@ protected:
     }
     void Play(uint32_t frames) {
         for (uint32_t i = 0; i < frames; ++i) {
-            AIPlayer::SetTurn(slot_);
+            AIPlayer::SetTurn(game_.GetWorld(), slot_);
             game_.AdvanceFrame(25);
             game_.Step();
         }
@@ -388,8 +388,8 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
             int64_t(GetVehiclePrice(int32_t(kElectricEngine), slot_)) * 100 / limits->MaxInvestOfCapital;
         ai_->Pay(enginePrice + c.spare - ai_->GetMoney(), 0, 0);
         if (c.lost) {
-            const TrackConversionHook convert = TrackConversionForComputers();
-            TrackConversionForComputers() = [convert](const TrackConversionRequest& request) {
+            const TrackConversionHook convert = TrackConversionForComputers(game_.GetWorld());
+            TrackConversionForComputers(game_.GetWorld()) = [convert](const TrackConversionRequest& request) {
                 TrackConversionRequest dropped = request;
                 dropped.post = [](const GameCommand&) {};
                 return convert(dropped);

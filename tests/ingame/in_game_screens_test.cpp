@@ -414,16 +414,16 @@ TEST_F(InGameScreens, TickerShowsOnePopupPerFrameOrDropsTheQueue) {
     for (const Case& c : cases) {
         opened.clear();
         CloseScreensDownTo(kIdleScreenName);
-        NewsList::Clear();
+        NewsList::Clear(game_.GetWorld());
         GetIdleScreenHooks().newsPopupsEnabled = [&c] { return c.popups; };
         for (int32_t kind : c.kinds) {
             NewsItem item;
             item.kind = kind;
-            NewsList::Add(item, true);
+            NewsList::Add(game_.GetWorld(), item, true);
         }
         Frame();
         EXPECT_EQ(opened, c.opened) << "pop-ups " << c.popups << ", first kind " << c.kinds[0];
-        EXPECT_EQ(NewsList::Ticker().size(), c.left);
+        EXPECT_EQ(NewsList::Ticker(game_.GetWorld()).size(), c.left);
     }
 }
 
@@ -446,17 +446,18 @@ TEST_F(InGameScreens, MissionResultComesOverOpenWindows) {
     };
     for (const Case& c : cases) {
         CloseScreensDownTo(kIdleScreenName);
-        NewsList::Clear();
+        NewsList::Clear(game_.GetWorld());
         for (const std::string& name : c.open)
             ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>(name, nullptr));
         if (c.areaTool)
             UIF_Panel::SetActiveButton(kPanelAreaDemolition);
         NewsItem item;
         item.kind = kNewsMissionResult;
-        NewsList::Add(item, true);
+        NewsList::Add(game_.GetWorld(), item, true);
         Frame();
         EXPECT_EQ(StackNames(), c.after) << c.after.back();
-        EXPECT_EQ(NewsList::Ticker().empty(), c.after.back() == "UIF_Mission_wonlost") << c.after.back();
+        EXPECT_EQ(NewsList::Ticker(game_.GetWorld()).empty(), c.after.back() == "UIF_Mission_wonlost")
+            << c.after.back();
         EXPECT_NE(UIF_Panel::ActiveEntry(), kPanelAreaDemolition);
         UIF_Panel::ReleaseActiveButton();
     }
@@ -648,11 +649,11 @@ TEST_F(InGameScreens, AWaysToolTipTellsItsTopSpeedInTheRegionsUnit) {
 TEST_F(InGameScreens, SimulationNewsReachesTheList) {
     game_.Hooks().AddNewsAt(kNewsFactoryDemand, 12, 34, 5);
     game_.Hooks().AddNews(kNewsCompanyReplaced);
-    ASSERT_EQ(NewsList::Items().size(), 2u);
-    EXPECT_EQ(NewsList::Items()[1].kind, kNewsFactoryDemand);
-    EXPECT_EQ(NewsList::Items()[1].x, 12);
-    EXPECT_EQ(NewsList::Items()[1].subject, 5);
-    EXPECT_EQ(NewsList::Items()[0].kind, kNewsCompanyReplaced);
+    ASSERT_EQ(NewsList::Items(game_.GetWorld()).size(), 2u);
+    EXPECT_EQ(NewsList::Items(game_.GetWorld())[1].kind, kNewsFactoryDemand);
+    EXPECT_EQ(NewsList::Items(game_.GetWorld())[1].x, 12);
+    EXPECT_EQ(NewsList::Items(game_.GetWorld())[1].subject, 5);
+    EXPECT_EQ(NewsList::Items(game_.GetWorld())[0].kind, kNewsCompanyReplaced);
 }
 
 // A computer company that gives up is news twice: the company taken over,
@@ -677,16 +678,16 @@ TEST_F(InGameScreens, AComputerCompanyThatGivesUpIsNewsByBothNames) {
     ASSERT_GE(gone->GetNameIndex(), 0) << "the names come from the name list";
     const uint32_t slot = GetPlayerIndex(gone);
     const std::string goneName = gone->GetCompanyName();
-    NewsList::Clear();
+    NewsList::Clear(game_.GetWorld());
     game_.Post(ReplacePlayerCommand(slot));
     game_.DrainCommands();
     const Player* successor = GetPlayer(slot);
     ASSERT_NE(successor, nullptr);
     ASSERT_NE(successor->GetCompanyName(), goneName);
-    ASSERT_EQ(NewsList::Items().size(), 2u);
+    ASSERT_EQ(NewsList::Items(game_.GetWorld()).size(), 2u);
     // Newest first.
-    const NewsItem& takenOver = NewsList::Items()[1];
-    const NewsItem& renamed = NewsList::Items()[0];
+    const NewsItem& takenOver = NewsList::Items(game_.GetWorld())[1];
+    const NewsItem& renamed = NewsList::Items(game_.GetWorld())[0];
     EXPECT_EQ(takenOver.kind, kNewsCompanyReplaced);
     EXPECT_EQ(renamed.kind, kNewsCompanyName);
     for (const auto& [item, name] :
@@ -751,12 +752,12 @@ TEST_F(InGameScreens, AClickOnARouteOpensItsConstruction) {
 TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
     RegisterInGameWindow("UIF_Popup_FactoryEvent",
                          [] { return std::make_unique<RecordingWindow>("UIF_Popup_FactoryEvent", nullptr); });
-    NewsList::Clear();
+    NewsList::Clear(game_.GetWorld());
     for (int32_t kind : {int32_t(kNewsFactoryGrows), 99, int32_t(kNewsVehicle)}) {
         NewsItem item;
         item.kind = kind;
         item.subject = kind * 10;
-        NewsList::Add(item, false);
+        NewsList::Add(game_.GetWorld(), item, false);
     }
     Frame();
     ASSERT_TRUE(PushInGameWindow("UIF_NewsList"));
@@ -784,14 +785,17 @@ TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
 // connected.
 TEST(SpecialEventNews, ReachesTheListThroughTheWorldHooks) {
     std::unique_ptr<Game> game = GameBuilder().Through(GameLayer::WorldModel).Build();
-    game->Hooks().newsSink = AddSimulationNews;
-    NewsList::Clear();
+    game->Hooks().newsSink = [&game](uint32_t kind, int32_t x, int32_t y, int32_t value,
+                                     const NewsDetails& details) {
+        AddSimulationNews(game->GetWorld(), kind, x, y, value, details);
+    };
+    NewsList::Clear(game->GetWorld());
     ASSERT_TRUE(game->GetWorld().specialEventHooks.announce);
     game->GetWorld().specialEventHooks.announce(5);
-    ASSERT_EQ(NewsList::Items().size(), 1u);
-    EXPECT_EQ(NewsList::Items()[0].kind, kNewsSpecialEvent);
-    EXPECT_EQ(NewsList::Items()[0].subject, 5);
-    EXPECT_EQ(NewsList::Ticker().size(), 1u);
+    ASSERT_EQ(NewsList::Items(game->GetWorld()).size(), 1u);
+    EXPECT_EQ(NewsList::Items(game->GetWorld())[0].kind, kNewsSpecialEvent);
+    EXPECT_EQ(NewsList::Items(game->GetWorld())[0].subject, 5);
+    EXPECT_EQ(NewsList::Ticker(game->GetWorld()).size(), 1u);
 }
 
 TEST(FrontEndOnTop, ByTheTopScreensName) {
@@ -998,10 +1002,10 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
     ui.SetSeasonSetting(1);
     // News pop-ups off: the ticker is emptied without a window.
     GameOptions().newsPopups = 0;
-    AddSimulationNews(kNewsFactoryGrows, 10, 10, 0);
+    AddSimulationNews(game_.GetWorld(), kNewsFactoryGrows, 10, 10, 0);
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
-    EXPECT_TRUE(NewsList::Ticker().empty());
+    EXPECT_TRUE(NewsList::Ticker(game_.GetWorld()).empty());
 }
 
 TEST_F(InfoWindows, MinimapOptionsShowOnlyExistingCompaniesAndRepaintOnAFilterChange) {

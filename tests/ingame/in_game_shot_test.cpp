@@ -213,7 +213,7 @@ TEST_F(InGameShot, LandscapeExtrasShowNoSquareAroundThem) {
         ASSERT_TRUE(Engine::BeginFrame());
         Engine::FillRect(0xFF80C060u, {0, 0, kShotWidth, kShotHeight});
         Engine::ResetLayer(1);
-        DrawGimmicks(0);
+        DrawGimmicks(CurrentWorld(), 0);
         ASSERT_TRUE(Engine::DrawSpriteLayer(1));
         Engine::FlushQuads();
         ASSERT_TRUE(

@@ -272,13 +272,13 @@ TEST(ConstructionFeedback, TheAmountSpentShowsNegatedForAcceptedConstruction) {
     const RefreshRouteCacheCommand refresh;
     CommandOutcome paid;
     paid.cost = 250;
-    EXPECT_EQ(ConstructionFeedbackAmount(route, paid), -250);
-    EXPECT_EQ(ConstructionFeedbackAmount(refresh, paid), 0);
+    EXPECT_EQ(ConstructionFeedbackAmount(CurrentWorld(), route, paid), -250);
+    EXPECT_EQ(ConstructionFeedbackAmount(CurrentWorld(), refresh, paid), 0);
     CommandOutcome refused = CommandOutcome::Refused("no");
     refused.cost = 250;
-    EXPECT_EQ(ConstructionFeedbackAmount(route, refused), 0);
+    EXPECT_EQ(ConstructionFeedbackAmount(CurrentWorld(), route, refused), 0);
     int32_t x = 0, y = 0;
-    ASSERT_TRUE(ConstructionCommandTile(route, x, y));
+    ASSERT_TRUE(ConstructionCommandTile(CurrentWorld(), route, x, y));
     EXPECT_EQ(x, 3);
     EXPECT_EQ(y, 4);
 }

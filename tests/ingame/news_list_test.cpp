@@ -20,7 +20,7 @@ class NewsListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateGameClock(0);
-        NewsList::Clear();
+        NewsList::Clear(CurrentWorld());
     }
     World world_;
     WorldScope scope_{world_};
@@ -31,7 +31,7 @@ Bytes Save() {
     std::string text(kSaveHeaderText);
     uint32_t version = kSaveStreamVersion;
     EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    EXPECT_TRUE(NewsList::Serialize());
+    EXPECT_TRUE(NewsList::Serialize(CurrentWorld()));
     EXPECT_TRUE(CloseStream());
     return bytes;
 }
@@ -41,7 +41,7 @@ bool Load(const Bytes& bytes) {
     uint32_t version = 0;
     if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
         return false;
-    const bool ok = NewsList::Serialize();
+    const bool ok = NewsList::Serialize(CurrentWorld());
     CloseStream();
     return ok;
 }
@@ -99,25 +99,25 @@ TEST_F(NewsListTest, AddSortsItemsIntoListAndTickerByKind) {
         {kNewsVehicle, true, true, true},
     };
     for (const Case& c : cases) {
-        NewsList::Clear();
+        NewsList::Clear(CurrentWorld());
         NewsItem item = Item(c.kind, 3);
-        NewsList::Add(item, c.toTicker);
-        EXPECT_EQ(NewsList::Items().size(), c.listed ? 1u : 0u) << "kind " << c.kind;
-        EXPECT_EQ(NewsList::Ticker().size(), c.queued ? 1u : 0u) << "kind " << c.kind;
+        NewsList::Add(CurrentWorld(), item, c.toTicker);
+        EXPECT_EQ(NewsList::Items(CurrentWorld()).size(), c.listed ? 1u : 0u) << "kind " << c.kind;
+        EXPECT_EQ(NewsList::Ticker(CurrentWorld()).size(), c.queued ? 1u : 0u) << "kind " << c.kind;
     }
 }
 
 TEST_F(NewsListTest, AddStampsTheClockAndPutsTheNewestFirst) {
     GetGameClock()->AddTicks(9000 * 3 + 9000 / 2);
     NewsItem first = Item(kNewsFactoryDemand, 1), second = Item(kNewsFactoryGrows, 2);
-    NewsList::Add(first, true);
-    NewsList::Add(second, true);
-    ASSERT_EQ(NewsList::Items().size(), 2u);
-    EXPECT_EQ(NewsList::Items()[0].subject, 2);
-    EXPECT_EQ(NewsList::Items()[1].subject, 1);
-    EXPECT_EQ(NewsList::Items()[0].year, 1853);
-    EXPECT_EQ(NewsList::Items()[0].month, 6);
-    EXPECT_EQ(NewsList::Ticker().front().subject, 1);
+    NewsList::Add(CurrentWorld(), first, true);
+    NewsList::Add(CurrentWorld(), second, true);
+    ASSERT_EQ(NewsList::Items(CurrentWorld()).size(), 2u);
+    EXPECT_EQ(NewsList::Items(CurrentWorld())[0].subject, 2);
+    EXPECT_EQ(NewsList::Items(CurrentWorld())[1].subject, 1);
+    EXPECT_EQ(NewsList::Items(CurrentWorld())[0].year, 1853);
+    EXPECT_EQ(NewsList::Items(CurrentWorld())[0].month, 6);
+    EXPECT_EQ(NewsList::Ticker(CurrentWorld()).front().subject, 1);
 }
 
 TEST_F(NewsListTest, SavedListLoadsBackWithoutTheTicker) {
@@ -125,14 +125,14 @@ TEST_F(NewsListTest, SavedListLoadsBackWithoutTheTicker) {
         NewsItem item = Item(kNewsFactoryDemand + k, 10 + k);
         item.x = 5 + k;
         item.value = 1.5f * float(k);
-        NewsList::Add(item, true);
+        NewsList::Add(CurrentWorld(), item, true);
     }
-    const std::vector<NewsItem> saved = NewsList::Items();
+    const std::vector<NewsItem> saved = NewsList::Items(CurrentWorld());
     const Bytes bytes = Save();
-    NewsList::Clear();
+    NewsList::Clear(CurrentWorld());
     ASSERT_TRUE(Load(bytes));
-    EXPECT_EQ(NewsList::Items(), saved);
-    EXPECT_TRUE(NewsList::Ticker().empty());
+    EXPECT_EQ(NewsList::Items(CurrentWorld()), saved);
+    EXPECT_TRUE(NewsList::Ticker(CurrentWorld()).empty());
 }
 
 TEST_F(NewsListTest, ACountThatDiffersFromItsRecordsIsRefused) {
@@ -153,21 +153,21 @@ TEST_F(NewsListTest, ACountThatDiffersFromItsRecordsIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        NewsList::Clear();
+        NewsList::Clear(CurrentWorld());
         NewsItem running = Item(kNewsVehicle, 77);
-        NewsList::Add(running, false);
+        NewsList::Add(CurrentWorld(), running, false);
         EXPECT_FALSE(Load(Chunk(c.count, c.size, c.records)));
         // The list the game had stays as it was.
-        ASSERT_EQ(NewsList::Items().size(), 1u);
-        EXPECT_EQ(NewsList::Items()[0].subject, 77);
+        ASSERT_EQ(NewsList::Items(CurrentWorld()).size(), 1u);
+        EXPECT_EQ(NewsList::Items(CurrentWorld())[0].subject, 77);
     }
-    NewsList::Clear();
+    NewsList::Clear(CurrentWorld());
     ASSERT_TRUE(Load(Chunk(2, 40, two)));
-    ASSERT_EQ(NewsList::Items().size(), 2u);
-    EXPECT_EQ(NewsList::Items()[1].kind, 7);
-    EXPECT_EQ(NewsList::Items()[1].month, 11);
+    ASSERT_EQ(NewsList::Items(CurrentWorld()).size(), 2u);
+    EXPECT_EQ(NewsList::Items(CurrentWorld())[1].kind, 7);
+    EXPECT_EQ(NewsList::Items(CurrentWorld())[1].month, 11);
     ASSERT_TRUE(Load(Chunk(0, 0, {})));
-    EXPECT_TRUE(NewsList::Items().empty());
+    EXPECT_TRUE(NewsList::Items(CurrentWorld()).empty());
 }
 
 TEST_F(NewsListTest, LoadTakesRecordsOfAnotherSize) {
@@ -189,9 +189,9 @@ TEST_F(NewsListTest, LoadTakesRecordsOfAnotherSize) {
          {2, 3}},
     };
     for (const Case& c : cases) {
-        NewsList::Clear();
+        NewsList::Clear(CurrentWorld());
         ASSERT_TRUE(Load(Chunk(2, c.size, c.records))) << c.what;
-        const std::vector<NewsItem>& items = NewsList::Items();
+        const std::vector<NewsItem>& items = NewsList::Items(CurrentWorld());
         ASSERT_EQ(items.size(), c.kinds.size()) << c.what;
         for (size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i].kind, c.kinds[i]) << c.what;

@@ -754,8 +754,8 @@ TEST_F(OptionWindows, DemandNewsSaysWhatTheFactoryPaysAndUntilWhen) {
     const Factory& factory = *AllFactories().front();
     const int32_t id = int32_t(factory.GetId());
     game_.Hooks().AddNewsAt(kNewsFactoryDemand, 61, 61, 2, {1.5f, 1853, 2, id});
-    ASSERT_EQ(NewsList::Items().size(), 1u);
-    const NewsItem item = NewsList::Items()[0];
+    ASSERT_EQ(NewsList::Items(game_.GetWorld()).size(), 1u);
+    const NewsItem item = NewsList::Items(game_.GetWorld())[0];
     EXPECT_EQ(item.subject, 2);
     EXPECT_EQ(item.value, 1.5f);
     EXPECT_EQ(item.value2, 1853);

@@ -867,23 +867,25 @@ TEST_F(StationUpgradeTest, TheLocalPlayerSeesWhatAnUpgradeCostAtTheStation) {
     Station* own = Build(kHalt, 20, 20);
     ASSERT_NE(own, nullptr);
     int32_t x = 0, y = 0;
-    ASSERT_TRUE(ConstructionCommandTile(StationRestyleCommand(own->GetId(), 1), x, y));
+    ASSERT_TRUE(ConstructionCommandTile(game_.GetWorld(), StationRestyleCommand(own->GetId(), 1), x, y));
     EXPECT_EQ(x, own->GetOriginX());
     EXPECT_EQ(y, own->GetOriginY());
-    ASSERT_TRUE(ConstructionCommandTile(BuildStationExtentionCommand(own->GetId(), 0), x, y));
-    EXPECT_FALSE(ConstructionCommandTile(StationUpgradeCommand(own->GetId() + 1000, 1, 0, 0), x, y));
-    ASSERT_TRUE(ConstructionCommandTile(BuildStorageHallCommand(7, 9, 0), x, y));
+    ASSERT_TRUE(
+        ConstructionCommandTile(game_.GetWorld(), BuildStationExtentionCommand(own->GetId(), 0), x, y));
+    EXPECT_FALSE(
+        ConstructionCommandTile(game_.GetWorld(), StationUpgradeCommand(own->GetId() + 1000, 1, 0, 0), x, y));
+    ASSERT_TRUE(ConstructionCommandTile(game_.GetWorld(), BuildStorageHallCommand(7, 9, 0), x, y));
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 9);
     // An extension of the headquarters shows at the company's headquarters.
     UpdateStationCommand extend(1);
     extend.SetPlayerId(0);
-    EXPECT_FALSE(ConstructionCommandTile(extend, x, y));
+    EXPECT_FALSE(ConstructionCommandTile(game_.GetWorld(), extend, x, y));
     BuildHeadquarterCommand headquarters(10, 44);
     headquarters.SetPlayerId(0);
     ASSERT_TRUE(game_.Post(headquarters));
     game_.DrainCommands();
-    ASSERT_TRUE(ConstructionCommandTile(extend, x, y));
+    ASSERT_TRUE(ConstructionCommandTile(game_.GetWorld(), extend, x, y));
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 44);
 }

@@ -371,7 +371,7 @@ protected:
 TEST_F(GimmicksOnScreenTest, UndrawnExtrasStillDie) {
     GimmickState& s = GimmicksOf();
     s.list.push_back(std::make_unique<WalkerGimmick>(s, 0, 0, 10, 10, 0));
-    DrawGimmicks(500); // no picture: nothing drawn
+    DrawGimmicks(CurrentWorld(), 500); // no picture: nothing drawn
     EXPECT_EQ(s.list[0]->ScreenRect(), (EngineRect{1, 1, 1, 1}));
     UpdateGimmicks(999, GimmickInputs{});
     EXPECT_EQ(s.list.size(), 1u);
@@ -388,7 +388,7 @@ TEST_F(GimmicksOnScreenTest, DrawingLeavesNoNameFieldBehind) {
     for (const auto& [x, y] : {std::pair{10, 10}, std::pair{60, 60}}) {
         s.list.clear();
         s.list.push_back(std::make_unique<WalkerGimmick>(s, 0, 0, x, y, 3));
-        DrawGimmicks(500);
+        DrawGimmicks(CurrentWorld(), 500);
         const SpriteKey& left = GraphicSets::Request().key;
         EXPECT_EQ(left.fieldA, 0) << x << "," << y;
         EXPECT_EQ(left.fieldB, 0) << x << "," << y;
@@ -519,7 +519,7 @@ TEST_F(DrawnGimmicksTest, ClearTexelsOfEveryExtraLeaveTheMap) {
             s.list.push_back(std::make_unique<ScreenGimmick>(s, type, 0, 1024));
         else
             s.list.push_back(std::make_unique<WalkerGimmick>(s, type, 0, 12, 12, 1));
-        DrawGimmicks(0);
+        DrawGimmicks(CurrentWorld(), 0);
         int32_t pictures = 0;
         for (int32_t n = 0; n < kDrawLayerCount; ++n) {
             const DrawLayer& layer = *Engine::Layer(n);

@@ -83,7 +83,7 @@ TEST_F(InterfaceStateTest, StoresTheFiveChunksAndLoadsThemBack) {
     ui.SetOwnerFlag(4, 0);
     ui.SetSoundSwitches(0, 1, 0);
     ui.window.spare103 = 0xAB; // padding is kept as it stands
-    const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(ui.Serialize()); });
+    const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(ui.Serialize(GetUiState())); });
     const auto chunks = TopChunks(bytes);
     ASSERT_EQ(chunks.size(), 7u);
     const std::pair<uint32_t, uint32_t> expected[] = {{ChunkTag("gUI1"), 8 + 108},
@@ -97,7 +97,7 @@ TEST_F(InterfaceStateTest, StoresTheFiveChunksAndLoadsThemBack) {
         EXPECT_EQ(chunks[i], expected[i]) << i;
 
     InterfaceState loaded;
-    ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+    ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
     EXPECT_EQ(loaded.window, ui.window);
     EXPECT_EQ(loaded.controlBar, ui.controlBar);
     EXPECT_EQ(loaded.ViewOriginX(), -300);
@@ -128,7 +128,7 @@ TEST_F(InterfaceStateTest, LoadIsDrivenByTheTagsRead) {
         StoreSizedChunk(ChunkTag("gIc1"), std::vector<uint8_t>(64, 0));
     });
     InterfaceState loaded;
-    ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+    ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
     EXPECT_EQ(loaded.MusicOn(), 0u);
     EXPECT_EQ(loaded.SetupYear(), 1900u);
     EXPECT_EQ(GetUiState().Difficulty, 0xFFFFFFFFu);
@@ -166,16 +166,17 @@ TEST_F(InterfaceStateTest, TheDifficultySwitchGoesWithTheSave) {
         });
         GetUiState().DifficultySwitch = 1;
         InterfaceState loaded;
-        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
         EXPECT_EQ(GetUiState().DifficultySwitch, c.loaded);
     }
     // Stored as it stands, and read back.
     for (uint8_t on : {0, 1}) {
         GetUiState().DifficultySwitch = on;
-        const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(InterfaceStateOf().Serialize()); });
+        const std::vector<uint8_t> bytes =
+            StoreStream([&] { EXPECT_TRUE(InterfaceStateOf().Serialize(GetUiState())); });
         GetUiState().DifficultySwitch = uint8_t(1 - on);
         InterfaceState loaded;
-        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
         EXPECT_EQ(GetUiState().DifficultySwitch, on);
     }
     GetUiState().DifficultySwitch = 0;
@@ -206,13 +207,14 @@ TEST_F(InterfaceStateTest, TheGamesDifficultyWearsVehiclesAndGoesWithTheSave) {
         GetUiState().Difficulty = c.difficulty;
         GetUiState().MissionDifficulty = c.missionDifficulty;
         EXPECT_EQ(IsWearEnabled(), c.wear);
-        const std::vector<uint8_t> bytes = c.setup ? StoreStream([&] { EXPECT_TRUE(ui.Serialize()); })
-                                                   : StoreStream([] { StoreEndChunk(); });
+        const std::vector<uint8_t> bytes = c.setup
+                                               ? StoreStream([&] { EXPECT_TRUE(ui.Serialize(GetUiState())); })
+                                               : StoreStream([] { StoreEndChunk(); });
         // The running game's settings are not what the file brings.
         GetUiState().Difficulty = c.difficulty == 0 ? 2 : 0;
         GetUiState().MissionDifficulty = 1;
         InterfaceState loaded;
-        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
         EXPECT_EQ(IsWearEnabled(), c.wear);
     }
 }
@@ -240,7 +242,7 @@ TEST_F(InterfaceStateTest, TheRegionGoesWithTheSave) {
         SCOPED_TRACE(c.what);
         CurrentRegion() = c.saved;
         InterfaceState& ui = InterfaceStateOf();
-        std::vector<uint8_t> bytes = c.setup ? StoreStream([&] { EXPECT_TRUE(ui.Serialize()); })
+        std::vector<uint8_t> bytes = c.setup ? StoreStream([&] { EXPECT_TRUE(ui.Serialize(GetUiState())); })
                                              : StoreStream([] { StoreEndChunk(); });
         if (c.written != 0) {
             ASSERT_EQ(ui.setup.region, c.saved);
@@ -252,7 +254,7 @@ TEST_F(InterfaceStateTest, TheRegionGoesWithTheSave) {
         }
         CurrentRegion() = c.saved == 2 ? 4 : 2;
         InterfaceState loaded;
-        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
         EXPECT_EQ(CurrentRegion(), c.loaded);
     }
     CurrentRegion() = running;
@@ -289,7 +291,7 @@ TEST_F(InterfaceStateTest, TheTrainConflictAndReBuySettingsGoWithTheSave) {
         GetUiState().TrainConflicts = 1;
         rules.ReBuy = 1;
         InterfaceState loaded;
-        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
         EXPECT_EQ(GetUiState().DifficultySwitch, c.difficulty);
         EXPECT_EQ(GetUiState().TrainConflicts, c.conflicts);
         EXPECT_EQ(rules.ReBuy, c.reBuy);
@@ -299,12 +301,13 @@ TEST_F(InterfaceStateTest, TheTrainConflictAndReBuySettingsGoWithTheSave) {
         GetUiState().TrainConflicts = on;
         GetUiState().DifficultySwitch = uint8_t(1 - on);
         rules.ReBuy = uint8_t(1 - on);
-        const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(InterfaceStateOf().Serialize()); });
+        const std::vector<uint8_t> bytes =
+            StoreStream([&] { EXPECT_TRUE(InterfaceStateOf().Serialize(GetUiState())); });
         GetUiState().TrainConflicts = uint8_t(1 - on);
         GetUiState().DifficultySwitch = on;
         rules.ReBuy = on;
         InterfaceState loaded;
-        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
         EXPECT_EQ(GetUiState().TrainConflicts, on);
         EXPECT_EQ(GetUiState().DifficultySwitch, uint8_t(1 - on));
         EXPECT_EQ(rules.ReBuy, uint8_t(1 - on));

@@ -107,7 +107,7 @@ TEST_F(SpecialTrackDrawingTest, ShippedPiecesCoverTheirFootprint) {
 // its table, and with them installed each piece is found by them; a set
 // without pictures gives no footprint.
 TEST_F(SpecialTrackDrawingTest, PiecesAreFoundByTheirPicturesFootprint) {
-    InstallSpecialTrackPictures();
+    InstallSpecialTrackPictures(CurrentWorld());
     for (int32_t type = 0; type < SpecialTracksTable::RowCount(); ++type) {
         if (!SpecialTracksTable::Find(type))
             continue;
@@ -135,7 +135,7 @@ TEST_F(SpecialTrackDrawingTest, PiecesAreFoundByTheirPicturesFootprint) {
 // type, rotation and origin; asking for it to be redrawn has the map view
 // rebuild its lists, and asking for a piece that is not there does not.
 TEST_F(SpecialTrackDrawingTest, PiecesOfARouteTypeAreFoundAndRedrawn) {
-    InstallSpecialTrackPictures();
+    InstallSpecialTrackPictures(CurrentWorld());
     std::vector<int32_t> routeTypes;
     for (int32_t routeType = 0; routeType < RouteBuilderTable::RowCount(); ++routeType)
         if (const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);

@@ -146,7 +146,7 @@ int RunShot(const Args& args) {
 
     bool drawn = Engine::BeginFrame();
     if (drawn) {
-        RenderMapFrame();
+        RenderMapFrame(game.GetWorld());
         drawn = Engine::PresentFrame();
     }
     std::vector<uint32_t> pixels;
