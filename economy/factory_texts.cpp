@@ -332,7 +332,7 @@ void Factory::GetDebugText(std::string& out) const {
         const uint32_t h = GetTownInhabitants();
         const bool centre = kind == kTownCentreFactoryKind;
         if (centre) {
-            const City* town = GetCity(GetTownIndex());
+            const City* town = GetCity(GetWorld(), GetTownIndex());
             out += "Name: " + (town ? town->GetName() : std::string()) + "\n";
         }
         out += "Produziert: " + names(made) + "\n";
@@ -365,7 +365,7 @@ void Factory::GetDebugText(std::string& out) const {
             for (const auto& [id, count] : passengersWaiting_) {
                 const Factory* d = GetFactory(id);
                 if (d && d->GetFactoryTyp() == kTownCentreFactoryKind) {
-                    const City* town = GetCity(d->GetTownIndex());
+                    const City* town = GetCity(GetWorld(), d->GetTownIndex());
                     out += Printf("%lld Passagiere für Stadt ", count) + (town ? town->GetName() : "") + "(" +
                            std::to_string(d->GetTownIndex()) + ")\n";
                 } else {
@@ -375,7 +375,7 @@ void Factory::GetDebugText(std::string& out) const {
             }
             for (const auto& [id, count] : mailWaiting_) {
                 const Factory* d = GetFactory(id);
-                const City* town = d ? GetCity(d->GetTownIndex()) : nullptr;
+                const City* town = d ? GetCity(GetWorld(), d->GetTownIndex()) : nullptr;
                 out += Printf("%lld Post für Stadt ", count) + (town ? town->GetName() : "") + "(" +
                        std::to_string(d ? d->GetTownIndex() : 0) + ")\n";
             }

@@ -53,7 +53,7 @@ CommandOutcome PlaceSpriteCellsCommand::Execute(Game& game) {
     if (game.Handlers().route.spriteCells)
         return game.Handlers().route.spriteCells(*this);
     // The cells of a decoration graphic, as construction took them away.
-    if (x > 0xFFFF || y > 0xFFFF || !GetWorldMap().PlaceDecoration(x, y, sprite, frame))
+    if (x > 0xFFFF || y > 0xFFFF || !game.GetWorld().Map().PlaceDecoration(x, y, sprite, frame))
         return CommandOutcome::Refused("graphic %u frame %u does not fit at (%u, %u)", sprite, frame, x, y);
     return CommandOutcome::Accepted();
 }

@@ -239,8 +239,9 @@ void Station::MakeStationName() {
             name_ = CutName(town, kNameBytes - 1);
             return;
         }
-        const std::string suffix =
-            suffixes.empty() ? std::string() : " " + suffixes[GameRandom() % suffixes.size()]->Name;
+        const std::string suffix = suffixes.empty()
+                                       ? std::string()
+                                       : " " + suffixes[GetWorld().gameRandom.Next() % suffixes.size()]->Name;
         for (uint32_t k = 1; k < 1000; ++k) {
             // The number is kept whole: the cut falls on the town and suffix.
             const std::string number = " " + std::to_string(k);
@@ -539,7 +540,7 @@ int64_t Station::GetRunningCost() const {
 void Station::SettleAccounts() {
     if (planned_)
         return;
-    Player* owner = GetOwner() >= 0 ? GetPlayer(uint32_t(GetOwner())) : nullptr;
+    Player* owner = GetOwner() >= 0 ? GetPlayer(GetWorld(), uint32_t(GetOwner())) : nullptr;
     if (owner) {
         owner->Pay(-GetRunningCost(), kBookStations, 0);
         int64_t income = 0;
@@ -692,7 +693,7 @@ uint32_t Station::GetWayMaskAt(int32_t x, int32_t y) const {
     if (mode == kModeRoad) {
         LayoutTile tile;
         if (GetPoint(0, tile) && tile.x == x && tile.y == y && x >= 0 && y >= 0)
-            return GetWorldMap().GetRoadDirections(uint32_t(x), uint32_t(y));
+            return GetWorld().Map().GetRoadDirections(uint32_t(x), uint32_t(y));
         return 0;
     }
     if (mode == kModeTrack) {
@@ -769,7 +770,7 @@ ObjectHandle Station::FindOccupant(const LayoutRect& rect, bool ownTilesOnly,
     const int32_t mode = GetMode();
     if (!hook || mode < 0)
         return 0;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     std::vector<StationOccupant> found;
     const int64_t right = std::min<int64_t>(int64_t(rect.x) + rect.w, map.GetWidth());
     const int64_t bottom = std::min<int64_t>(int64_t(rect.y) + rect.h, map.GetHeight());
@@ -1104,7 +1105,7 @@ void Station::GetInfoText(std::string& out) const {
                             {GetStationExtentionName(GetExtensionOfType(income.bit)),
                              FormatAmount(incomeLast_[income.kind]), FormatAmount(incomeNow_[income.kind])}));
     }
-    const Player* owner = GetOwner() >= 0 ? GetPlayer(uint32_t(GetOwner())) : nullptr;
+    const Player* owner = GetOwner() >= 0 ? GetPlayer(GetWorld(), uint32_t(GetOwner())) : nullptr;
     line(FormatDataText(GetTerminalToolTip(12), {owner ? owner->GetCompanyName() : std::string()}));
     line(FormatDataText(GetTerminalToolTip(13), {owner ? owner->GetManagerName() : std::string()}));
     MarkStationGroup();

@@ -160,7 +160,7 @@ bool HasRoadAndNoStation(int32_t x, int32_t y, uint32_t entry) {
 
 PrivateCar::~PrivateCar() {
     // A world going leaves its map alone.
-    if (!GetWorldMap().IsGoing())
+    if (!GetWorld().Map().IsGoing())
         ReleaseReservations();
     Count(false);
 }
@@ -201,7 +201,7 @@ void PrivateCar::Init(uint32_t town, int32_t x, int32_t y) {
     PrivateCarState& s = CarState();
     carType_ = -1;
     if (s.availableCount > 0) {
-        uint32_t r = GameRandom() % uint32_t(s.availableCount);
+        uint32_t r = GetWorld().gameRandom.Next() % uint32_t(s.availableCount);
         for (uint32_t t = 0; t < kMaxPrivateCarTypes; ++t)
             if (s.available.test(t) && r-- == 0) {
                 carType_ = int32_t(t);
@@ -219,7 +219,7 @@ void PrivateCar::Init(uint32_t town, int32_t x, int32_t y) {
 void PrivateCar::ChooseStartDirection() {
     // A car starts on the ground.
     const uint32_t m = RoadMaskAt(xs_[0], ys_[0], 0);
-    const uint32_t d = GameRandom() % 4;
+    const uint32_t d = GetWorld().gameRandom.Next() % 4;
     for (uint32_t i = 0; i < 4; ++i) {
         const uint32_t mask = 1u << ((d + i) % 4);
         if ((m & mask) && HasRoadAndNoStation(xs_[0] + MaskDx(mask), ys_[0] + MaskDy(mask), mask)) {
@@ -258,7 +258,7 @@ void PrivateCar::Step() {
     const uint32_t back = Opposite(current);
     uint8_t choice = current;
     if (IsSingleDirection(m)) {
-        if (GetWorldMap().GetRouteByte(uint32_t(nx), uint32_t(ny)) != 0) {
+        if (GetWorld().Map().GetRouteByte(uint32_t(nx), uint32_t(ny)) != 0) {
             Finish();
             stepStart_ = nextStep_;
             nextStep_ += kWaitMs;
@@ -269,7 +269,7 @@ void PrivateCar::Step() {
         const bool junction = IsRouteNodeMask(m, 0, false);
         bool found = false;
         for (int32_t draw = 0; draw < kTurnDraws && !found; ++draw) {
-            const uint32_t d = 1u << (GameRandom() % 4);
+            const uint32_t d = 1u << (GetWorld().gameRandom.Next() % 4);
             if (!(m & d) || d == back)
                 continue;
             const int32_t bx = nx + MaskDx(d), by = ny + MaskDy(d);
@@ -394,7 +394,7 @@ ObjectHandle PrivateCar::FindBlocker(int32_t x, int32_t y, uint8_t direction, ui
     // A crossing beneath a deck is not the deck's.
     const uint32_t m = RoadMaskAt(x, y, direction);
     const bool crossing =
-        !TownCarOnDeck(x, y, direction) && GetWorldMap().IsTrackRoadCrossing(uint32_t(x), uint32_t(y));
+        !TownCarOnDeck(x, y, direction) && GetWorld().Map().IsTrackRoadCrossing(uint32_t(x), uint32_t(y));
     if (!IsRouteNodeMask(m, 0, false) && !crossing)
         return 0;
     const int32_t bx = x + MaskDx(nextDirection), by = y + MaskDy(nextDirection);

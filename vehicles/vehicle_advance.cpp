@@ -312,7 +312,7 @@ bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
     // A bridge or tunnel carries the way on its span.
     if (WaySpanAt(mode == kModeRoad ? 2 : 1, x, y))
         return true;
-    switch (GetWorldMap().GetCellKind(uint32_t(x), uint32_t(y))) {
+    switch (GetWorld().Map().GetCellKind(uint32_t(x), uint32_t(y))) {
     case kCellRoute: {
         // The tile's way must still reach the side the vehicle comes in by.
         const uint32_t entry = ((heading << 2) | (heading >> 2)) & 15;
@@ -389,7 +389,7 @@ bool Vehicle::RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_
     RouteVehicle asking;
     asking.vehicleType = GetVehicleType();
     asking.nextStop = station.GetId();
-    const uint32_t cost = SearchRouteByMode(uint32_t(GetConnectionType()), uint32_t(trail_[0].x),
+    const uint32_t cost = SearchRouteByMode(GetWorld(), uint32_t(GetConnectionType()), uint32_t(trail_[0].x),
                                             uint32_t(trail_[0].y), uint32_t(point.x), uint32_t(point.y),
                                             route.get(), &asking, owner_, 0, nullptr, nullptr);
     if (cost == 0 || route->Count() == 0)
@@ -474,7 +474,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
     // Road taken up ahead ends the way: the vehicle waits before the gap.
     if (!WayLeadsOnto(x, y, heading))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     // Below the ground a road vehicle passes under crossings, and on a
     // bridge's deck over them.
     const uint32_t level = LevelAfterStep(uint8_t(GetTrailLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
@@ -612,7 +612,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     // Where trains watch for each other, another train on the tile blocks
     // unless the two only share a special-track piece on different paths,
     // or the deadlock resolution's eased steps let the train past it.
-    if (GetUiState().TrainConflicts == 1) {
+    if (GetWorld().uiState.TrainConflicts == 1) {
         for (uint32_t lane = 0; lane < 2; ++lane)
             if (const Vehicle* other = OtherRailVehicle(GetLaneHolder(kModeTrack, x, y, lane, level), id_);
                 other && RailConflictBlocks(*this, *other, x, y, level, heading, GetHeading()) &&
@@ -673,7 +673,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     }
     // The signal on the tile is passed last: its block is reserved only
     // when the train surely moves, and the block behind is then left.
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     Signal* signal = level == 0 ? GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))) : nullptr;
     if (signal) {
         if (!signal->preview && std::has_single_bit(heading)) {
@@ -784,7 +784,7 @@ void Vehicle::CloseCrossingsAhead() {
     if (const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0))
         if (constants->MinimumSpeed > 0)
             d = std::min(d, uint32_t(constants->MinimumSpeed));
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     const uint32_t now = CurrentGameTimeMs();
     // A train in a tunnel closes no crossing above it.
     if (GetTrailLevel(0) == 0)

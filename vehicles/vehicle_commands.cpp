@@ -183,8 +183,8 @@ void RelinkStations() {
 }
 
 CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
-    Player* buyer = GetPlayer(command.buyer);
-    Player* bought = GetPlayer(command.bought);
+    Player* buyer = GetPlayer(game.GetWorld(), command.buyer);
+    Player* bought = GetPlayer(game.GetWorld(), command.bought);
     // Only a company buys for itself, and only another company.
     if (command.buyer != command.GetPlayerId() || command.buyer >= kCompanySlots ||
         command.bought >= kCompanySlots || command.buyer == command.bought || !buyer || !bought)
@@ -200,7 +200,7 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
         // (registered under its slot) unless the buyer has its own already,
         // and is then pulled down.
         if (auto* headquarter = dynamic_cast<Headquarter*>(building)) {
-            if (GetPlayerHeadquarter(command.buyer) != nullptr)
+            if (GetPlayerHeadquarter(game.GetWorld(), command.buyer) != nullptr)
                 DeleteMapObject(headquarter->GetId());
             else
                 headquarter->SetOwner(uint8_t(command.buyer));
@@ -226,7 +226,7 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
 }
 
 CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& command) {
-    auto* company = dynamic_cast<ComputerPlayerBase*>(GetPlayer(command.replaced));
+    auto* company = dynamic_cast<ComputerPlayerBase*>(GetPlayer(game.GetWorld(), command.replaced));
     // Only a computer company gives up; a human company is never wiped.
     if (command.replaced >= kCompanySlots || !company)
         return CommandOutcome::Refused("slot %u holds no computer company to replace", command.replaced);
@@ -261,9 +261,10 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
     gone.value2 = nameIndex >= 0 ? nameIndex + 1 : 0;
     game.Hooks().AddNewsAt(kNewsCompanyGone, -1, -1, int32_t(command.replaced), gone);
     DeletePlayer(command.replaced);
-    const uint32_t difficulty =
-        GetUiState().MissionDifficulty == 0xFFFFFFFFu ? 0 : GetUiState().MissionDifficulty;
-    const ComputerPlayerBase* successor = CreateAIPlayer(nameIndex, difficulty);
+    const uint32_t difficulty = game.GetWorld().uiState.MissionDifficulty == 0xFFFFFFFFu
+                                    ? 0
+                                    : game.GetWorld().uiState.MissionDifficulty;
+    const ComputerPlayerBase* successor = CreateAIPlayer(game.GetWorld(), nameIndex, difficulty);
     RepaintMiniMap();
     RelinkStations();
     game.Hooks().AddNewsAt(kNewsCompanyNew, -1, -1, successor ? successor->GetNameIndex() : -1);

@@ -394,7 +394,7 @@ void Vehicle::OnClicked() const {
     const VehicleRow* row = Row();
     if (!row || row->SoundIndex <= 0)
         return;
-    const VehicleStartSoundHook& sound = VehicleStartSoundOf();
+    const VehicleStartSoundHook& sound = VehicleStartSoundOf(GetWorld());
     if (sound.on && sound.play && sound.on())
         sound.play(uint32_t(row->SoundIndex), trail_[0].x, trail_[0].y);
 }
@@ -540,8 +540,9 @@ void Vehicle::FlyToNextStation() {
         if (!GetAirportApproach(*station, ex, ey))
             continue;
         auto route = std::make_unique<WaypointList>();
-        if (SearchRouteByMode(kModeAir, uint32_t(trail_[0].x), uint32_t(trail_[0].y), uint32_t(ex),
-                              uint32_t(ey), route.get(), nullptr, owner_, 0, nullptr, nullptr) == 0)
+        if (SearchRouteByMode(GetWorld(), kModeAir, uint32_t(trail_[0].x), uint32_t(trail_[0].y),
+                              uint32_t(ex), uint32_t(ey), route.get(), nullptr, owner_, 0, nullptr,
+                              nullptr) == 0)
             continue;
         route_ = std::move(route);
         SetRoutePosition(1);

@@ -134,7 +134,7 @@ void Vehicle::GetInfoText(std::string& out) const {
             unit->GetVehicleType() == 5 ? FormatNumber(int64_t(unit->GetWater())) : TipRow(8);
         out += Fill(TipRow(7), {water}) + "\n";
     }
-    const Player* owner = GetPlayer(uint32_t(owner_));
+    const Player* owner = GetPlayer(GetWorld(), uint32_t(owner_));
     out += "\n" + Fill(TipRow(9), {owner ? owner->GetManagerName() : std::string()}) + "\n";
     out += Fill(TipRow(10), {owner ? owner->GetCompanyName() : std::string()});
 }

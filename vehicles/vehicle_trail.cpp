@@ -132,7 +132,7 @@ bool Vehicle::LaneSeenBefore(uint32_t i) const {
 
 uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int32_t x, int32_t y,
                                 uint32_t heading) const {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return level;
     // Most tiles carry no bridge or tunnel: from the ground the way stays
@@ -225,7 +225,7 @@ bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) const {
             continue;
         const uint32_t level = GetLaneLevel(i);
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (PeekLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
+            if (PeekLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level) == id_)
                 held[i] = uint8_t(held[i] | (1u << lane));
         const uint32_t claimed = 1u << LaneForHeading(mode, EntryHeading(trail_, i, block_.heading));
         differ = differ || held[i] != claimed;
@@ -388,7 +388,7 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
     // Standing at its stop, the train also holds the platform's block.
     if (StandsAtCurrentStop())
         HoldPlatformBlock(false);
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     // Looking back from the signal being passed, its block is the one left.
     const uint32_t back = passed ? OppositeMask(heading) : 0;
     const SignalLink leaving{passed ? passed->id : 0, uint32_t(std::countr_zero(back | 16u))};
@@ -459,7 +459,7 @@ void Vehicle::ReleaseSignalBlocks() {
     // without it, the block the train is in is still given up, so that it
     // is not held for good: the one it passed a signal into, and those it
     // was counted in or set down in where it stands.
-    if (GetUiState().TrainConflicts == 0 || trail_.empty()) {
+    if (GetWorld().uiState.TrainConflicts == 0 || trail_.empty()) {
         LeaveSignalBlockBehind();
         if (!trail_.empty() && trail_[0].x >= 0 && trail_[0].y >= 0 && GetLaneLevel(0) == 0)
             GiveUpBlocksAround(uint32_t(trail_[0].x), uint32_t(trail_[0].y), id_);
@@ -469,7 +469,7 @@ void Vehicle::ReleaseSignalBlocks() {
     const bool heldPlatform = StandsAtCurrentStop() && block_.platformBlockHeld != 0;
     if (StandsAtCurrentStop())
         HoldPlatformBlock(false);
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     auto signalAt = [&map](int32_t x, int32_t y) -> Signal* {
         if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
             return nullptr;
@@ -576,7 +576,7 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
         return false;
     const int32_t dx = kDirections[side].dx, dy = kDirections[side].dy;
     const uint32_t mode = uint32_t(GetConnectionType());
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     auto fits = [&](int32_t tx, int32_t ty) {
         return tx >= 0 && ty >= 0 && map.InMap(uint32_t(tx), uint32_t(ty)) &&
                TilePassableForMode(uint32_t(tx), uint32_t(ty), mode, 15, 0) != 0 &&

@@ -34,7 +34,7 @@ LivingBuilding::LivingBuilding() : Building(kSubtype) {
 }
 
 void LivingBuilding::DrawRandomPick() {
-    randomPick_ = uint8_t((HouseRandomStream().Next() >> 30) + 1);
+    randomPick_ = uint8_t((GetWorld().houseRandom.Next() >> 30) + 1);
 }
 
 uint8_t LivingBuilding::StartingShownLevel(uint8_t level) const {
@@ -84,8 +84,8 @@ void LivingBuilding::Update(uint32_t gameTimeMs) {
     else
         ++shownLevel_;
     stageTime_ = gameTimeMs;
-    if (StaticServices().requestObjectRedraw)
-        StaticServices().requestObjectRedraw();
+    if (GetWorld().staticServices.requestObjectRedraw)
+        GetWorld().staticServices.requestObjectRedraw();
 }
 
 struct LivingBuildingRecordFields {

@@ -80,6 +80,6 @@ bool IsSpecialBuildingAllowedInStyle(int32_t type, int32_t style) {
 
 void SpecialBuilding::OfferSound(int32_t a) {
     (void)a;
-    if (StaticServices().offerSoundSource)
-        StaticServices().offerSoundSource(*this, soundValue_);
+    if (GetWorld().staticServices.offerSoundSource)
+        GetWorld().staticServices.offerSoundSource(*this, soundValue_);
 }
