@@ -172,9 +172,9 @@ void AttractionText(const Factory& f, std::string& out) {
     t.NL();
 }
 
-void TownCentreText(const Factory& f, std::string& out) {
+void TownCentreText(World& world, const Factory& f, std::string& out) {
     InfoText t(out, true);
-    const City* town = GetCity(f.GetTownIndex());
+    const City* town = GetCity(world, f.GetTownIndex());
     const uint32_t h = f.GetTownInhabitants();
     t.Row(0);
     t.NL();
@@ -187,7 +187,7 @@ void TownCentreText(const Factory& f, std::string& out) {
     t.NL();
     std::vector<int32_t> goods;
     for (int32_t p : f.GetAcceptedProducts())
-        if (p != kPassengerProduct && p != kMailProduct && TestProductFlag(uint32_t(p)) &&
+        if (p != kPassengerProduct && p != kMailProduct && TestProductFlag(world, uint32_t(p)) &&
             int64_t(GetProductMinimumInhabitants(p)) <= int64_t(h) && GetProductInhabitantsPerUnit(p) > 0)
             goods.push_back(p);
     for (size_t i = 0; i < goods.size(); i += 3) {
@@ -264,7 +264,7 @@ void Factory::GetInfoText(std::string& out) const {
         ProcessingText(*this, out, 10);
         break;
     case kTownCentreFactoryKind:
-        TownCentreText(*this, out);
+        TownCentreText(GetWorld(), *this, out);
         break;
     case 6:
         AttractionText(*this, out);

@@ -15,8 +15,8 @@
 
 namespace {
 
-void SetClockYear(uint32_t year) {
-    if (GameClock* clock = GetGameClock())
+void SetClockYear(World& world, uint32_t year) {
+    if (GameClock* clock = GetGameClock(world))
         clock->SetYear(year);
 }
 
@@ -37,7 +37,7 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     SeedRuntimeRandom(options.seed);
     SetGameRandomSeed(options.seed);
     game.GetWorld().houseRandom.Seed(0);
-    SetClockYear(options.startYear);
+    SetClockYear(game.GetWorld(), options.startYear);
     // The old world's clock stands while the new one is made; the world
     // gets a clock of its own when it is prepared.
     if (GameClock* clock = GetGameClock(game.GetWorld()))
@@ -50,7 +50,7 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     game.DrainCommands();
     game.Session().SetMakingWorld(false);
     PrepareGeneratedWorld();
-    SetClockYear(options.startYear);
+    SetClockYear(game.GetWorld(), options.startYear);
     SetMapGeneratorFlag(true);
     ClearIslandList();
     MapCheck::CheckCells();
@@ -64,7 +64,7 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
 
 void StartEndlessGameYear(Game& game, uint32_t year) {
     WorldScope scope(game.GetWorld());
-    SetClockYear(year);
+    SetClockYear(game.GetWorld(), year);
     PregrowCities();
     RemoveAllPrivateCars();
 }

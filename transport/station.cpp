@@ -650,8 +650,8 @@ void Station::CollectCatchmentLinks(std::set<ObjectHandle>& out) const {
 
 namespace {
 
-bool PointPassable(const Station& station, const LayoutTile& tile) {
-    return tile.x >= 0 && tile.y >= 0 && GetWorldMap().InMap(uint32_t(tile.x), uint32_t(tile.y)) &&
+bool PointPassable(World& world, const Station& station, const LayoutTile& tile) {
+    return tile.x >= 0 && tile.y >= 0 && world.Map().InMap(uint32_t(tile.x), uint32_t(tile.y)) &&
            TilePassableForMode(uint32_t(tile.x), uint32_t(tile.y), uint32_t(station.GetMode()), 15, 0) != 0;
 }
 
@@ -663,7 +663,7 @@ bool Station::GetEntryPoint(int32_t& x, int32_t& y) const {
         return false;
     x = tile.x;
     y = tile.y;
-    return PointPassable(*this, tile);
+    return PointPassable(GetWorld(), *this, tile);
 }
 
 bool Station::GetExitPoint(int32_t& x, int32_t& y) const {
@@ -672,7 +672,7 @@ bool Station::GetExitPoint(int32_t& x, int32_t& y) const {
         return false;
     x = tile.x;
     y = tile.y;
-    return PointPassable(*this, tile);
+    return PointPassable(GetWorld(), *this, tile);
 }
 
 uint32_t Station::GetLoadAreaLength() const {

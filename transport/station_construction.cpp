@@ -200,13 +200,13 @@ uint32_t LoadAreaRouteType(const Station& station, const LayoutRect& rect) {
     return conflict ? 0 : found;
 }
 
-Station* PreviewAt(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player) {
+Station* PreviewAt(World& world, int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player) {
     LayoutRect whole;
     if (!GetLayoutArea(kind, 3, rotation, x, y, whole) || !InMap(whole.x, whole.y))
         return nullptr;
     Station* station = StationAtTile(whole.x, whole.y);
     if (!station)
-        station = GetStation(GetWorldMap().GetCellBuilding(uint32_t(whole.x), uint32_t(whole.y)));
+        station = GetStation(world.Map().GetCellBuilding(uint32_t(whole.x), uint32_t(whole.y)));
     // Only the player's own preview turns real.
     if (station && station->IsPlanned() && station->GetOwner() == player)
         return station;
@@ -331,11 +331,11 @@ void Relink() {
     RefreshStations();
 }
 
-void MarkStationNetworkChanged(int32_t mode) {
+void MarkStationNetworkChanged(World& world, int32_t mode) {
     if (mode == kModeTrack)
-        GetWorldMap().MarkTrackNetworkChanged();
+        world.Map().MarkTrackNetworkChanged();
     else if (mode == kModeRoad)
-        GetWorldMap().MarkRoadNetworkChanged();
+        world.Map().MarkRoadNetworkChanged();
 }
 
 StationChangeHooks& ChangeHooks() {
@@ -353,9 +353,10 @@ void CountStation(Player& player, int64_t delta) {
 }
 
 CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
+    World& world = CurrentWorld();
     const int32_t playerId = command.GetPlayerId();
     const StationRow* row = StationTable::Find(int32_t(std::min<uint32_t>(command.kind, INT32_MAX)));
-    if (!row || command.rotation > 3 || !GetWorldMap().InMap(command.x, command.y) ||
+    if (!row || command.rotation > 3 || !world.Map().InMap(command.x, command.y) ||
         !GetLayoutForKind(int32_t(command.kind)))
         return CommandOutcome::Refused("no station kind %u with rotation %u at (%u, %u) on the map",
                                        command.kind, command.rotation, command.x, command.y);
@@ -363,12 +364,12 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
     const uint32_t rotation = 1u << command.rotation;
     const int32_t x = int32_t(command.x), y = int32_t(command.y);
     const int32_t mode = row->ConnectionType;
-    Player* player = GetPlayer(uint32_t(playerId));
+    Player* player = GetPlayer(world, uint32_t(playerId));
 
     int32_t clearing = 0;
     Station* preview = nullptr;
     if (!CanPlaceStation(kind, rotation, x, y, playerId, clearing)) {
-        preview = PreviewAt(kind, rotation, x, y, playerId);
+        preview = PreviewAt(world, kind, rotation, x, y, playerId);
         if (!preview) {
             if (command.preview)
                 ConstructionChanged() = true;
@@ -378,7 +379,7 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
     }
     if (command.preview) {
         // A preview leaves the networks' change marks as they were.
-        WorldMap& map = GetWorldMap();
+        WorldMap& map = world.Map();
         const bool road = map.RoadNetworkChanged(), track = map.TrackNetworkChanged();
         if (preview)
             UpdateMapTiles(*preview);
@@ -415,20 +416,21 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
         player->Pay(-int64_t(clearing), kAccountDemolition, uint32_t(mode));
     Relink();
     CountStation(*player, 1);
-    MarkStationNetworkChanged(mode);
+    MarkStationNetworkChanged(world, mode);
     NoteStationChanged(station->GetId());
     ConstructionChanged() = true;
     return CommandOutcome::Accepted();
 }
 
 CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
+    World& world = CurrentWorld();
     Station* station = GetStation(command.stationId);
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.stationId);
     const bool preview = station->IsPlanned();
     if (!preview && !station->IsFree(15))
         return CommandOutcome::Refused("station %u is in use by a vehicle", command.stationId);
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     // Only the owner takes a station down.
     if (!player || station->GetOwner() != int32_t(command.GetPlayerId()))
         return CommandOutcome::Refused("station %u is not player %u's", command.stationId,
@@ -440,7 +442,7 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     const int64_t cost = preview ? 0 : station->GetDemolitionCost();
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
-    MarkStationNetworkChanged(mode);
+    MarkStationNetworkChanged(world, mode);
     if (!preview)
         CountStation(*player, -1);
     // No vehicle and no schedule keeps a stop at a station that is gone.
@@ -454,8 +456,9 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
 }
 
 CommandOutcome ExecuteExtend(const BuildStationExtentionCommand& command) {
+    World& world = CurrentWorld();
     Station* station = GetStation(command.stationId);
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.stationId);
     if (!player)
@@ -512,7 +515,7 @@ void Station::UpgradeTo(int32_t x, int32_t y, int32_t kind) {
     }
     UpdateMapTiles(*this);
     // The routes through it are searched anew on the new platforms.
-    MarkStationNetworkChanged(GetMode());
+    MarkStationNetworkChanged(GetWorld(), GetMode());
     NoteStationChanged(GetId());
 }
 

@@ -285,9 +285,9 @@ struct LaneGrid : WorldAttachment {
     std::vector<ObjectHandle> cycle;
 };
 
-LaneGrid& Lanes() {
+LaneGrid& Lanes(World& world) {
     LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     if (grid.valid && grid.width == map.GetWidth() && grid.height == map.GetHeight() && grid.map == &map)
         return grid;
     if (grid.rebuilding)
@@ -413,7 +413,8 @@ uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading) {
 }
 
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
-    const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, level);
+    World& world = CurrentWorld();
+    const LaneRef at = LaneAt(Lanes(world), mode, x, y, lane, level);
     return at ? at.Get() : 0;
 }
 
@@ -438,14 +439,16 @@ uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint3
 }
 
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level) {
-    if (const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, level, id != 0))
+    World& world = CurrentWorld();
+    if (const LaneRef at = LaneAt(Lanes(world), mode, x, y, lane, level, id != 0))
         at.Set(id);
 }
 
 size_t KeptLaneTiles(uint32_t mode) {
+    World& world = CurrentWorld();
     if (mode >= kModes)
         return 0;
-    const LaneGrid& grid = Lanes();
+    const LaneGrid& grid = Lanes(world);
     size_t blocks = 0;
     for (const auto& levelBlocks : grid.blocks[mode])
         blocks += size_t(std::count_if(levelBlocks.begin(), levelBlocks.end(),
@@ -498,7 +501,7 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
 
 ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level,
                                          uint32_t exit) {
-    LaneGrid& grid = Lanes();
+    LaneGrid& grid = Lanes(GetWorld());
     const uint32_t mode = uint32_t(GetConnectionType());
     // Heading along a road bridge, a road vehicle meets those on its deck;
     // heading across, those on the road beneath.
@@ -740,7 +743,8 @@ bool AtStation(ObjectHandle id) {
 } // namespace
 
 void ResolveDeadlocks() {
-    LaneGrid& grid = Lanes();
+    World& world = CurrentWorld();
+    LaneGrid& grid = Lanes(world);
     if (!FindBlockerCycle(grid))
         return;
     std::vector<ObjectHandle>& members = grid.cycle;

@@ -94,20 +94,20 @@ const VehicleConstantsRow* Constants() {
     return VehicleConstantsTable::Find(0);
 }
 
-bool TypeOnOffer(const PrivateCarRow& row) {
-    const GameClock* clock = GetGameClock();
+bool TypeOnOffer(World& world, const PrivateCarRow& row) {
+    const GameClock* clock = GetGameClock(world);
     const float year = clock ? float(clock->GetCurrentYear()) : 0.0f;
     return row.ConnectionType == kPrivateCarConnectionType &&
-           (uint32_t(row.RegionCode) & CurrentRegion()) != 0 && float(row.YearOfIntroduction) <= year &&
+           (uint32_t(row.RegionCode) & world.uiState.Region) != 0 && float(row.YearOfIntroduction) <= year &&
            year < float(row.YearOfDiscard);
 }
 
-void RebuildAvailableTypes(PrivateCarState& s) {
+void RebuildAvailableTypes(World& world, PrivateCarState& s) {
     s.available.reset();
     int32_t count = 0;
     const auto& rows = PrivateCarTable::Rows();
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (!rows[r] || !TypeOnOffer(*rows[r]))
+        if (!rows[r] || !TypeOnOffer(world, *rows[r]))
             continue;
         if (r >= kMaxPrivateCarTypes) {
             GameLog("private car type %zu is beyond the %u types that can be on offer; it is left out", r,
@@ -128,11 +128,11 @@ bool OnMap(int32_t x, int32_t y) {
 // car that starts there) may take: along the deck on a road bridge's deck
 // (its ramps included), else those of the tile's finished road. Under a
 // bridge the way along it is the deck's: a car beneath only crosses.
-uint32_t RoadMaskAt(int32_t x, int32_t y, uint32_t entry) {
+uint32_t RoadMaskAt(World& world, int32_t x, int32_t y, uint32_t entry) {
     const uint32_t along = RoadBridgeMaskAt(x, y);
     if (TownCarOnDeck(x, y, entry))
         return along;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     if (!OnMap(x, y) || map.GetRouteFlagA(2, uint32_t(x), uint32_t(y)))
         return 0;
     return map.GetRoadDirections(uint32_t(x), uint32_t(y)) & 15 & ~along;
@@ -151,8 +151,8 @@ uint32_t Opposite(uint32_t mask) {
 }
 
 // For a car coming onto the tile heading `entry`.
-bool HasRoadAndNoStation(int32_t x, int32_t y, uint32_t entry) {
-    return OnMap(x, y) && (TownCarOnDeck(x, y, entry) || GetWorldMap().HasRoad(uint32_t(x), uint32_t(y))) &&
+bool HasRoadAndNoStation(World& world, int32_t x, int32_t y, uint32_t entry) {
+    return OnMap(x, y) && (TownCarOnDeck(x, y, entry) || world.Map().HasRoad(uint32_t(x), uint32_t(y))) &&
            !StationAtTile(x, y);
 }
 
@@ -218,11 +218,12 @@ void PrivateCar::Init(uint32_t town, int32_t x, int32_t y) {
 
 void PrivateCar::ChooseStartDirection() {
     // A car starts on the ground.
-    const uint32_t m = RoadMaskAt(xs_[0], ys_[0], 0);
+    const uint32_t m = RoadMaskAt(GetWorld(), xs_[0], ys_[0], 0);
     const uint32_t d = GetWorld().gameRandom.Next() % 4;
     for (uint32_t i = 0; i < 4; ++i) {
         const uint32_t mask = 1u << ((d + i) % 4);
-        if ((m & mask) && HasRoadAndNoStation(xs_[0] + MaskDx(mask), ys_[0] + MaskDy(mask), mask)) {
+        if ((m & mask) &&
+            HasRoadAndNoStation(GetWorld(), xs_[0] + MaskDx(mask), ys_[0] + MaskDy(mask), mask)) {
             directions_[0] = directions_[1] = directions_[2] = nextDirection_ = uint8_t(mask);
             return;
         }
@@ -250,7 +251,7 @@ void PrivateCar::Step() {
         Finish();
         return;
     }
-    const uint32_t m = RoadMaskAt(nx, ny, current);
+    const uint32_t m = RoadMaskAt(GetWorld(), nx, ny, current);
     if (m == 0 || !(m & Opposite(current))) {
         Finish();
         return;
@@ -273,9 +274,9 @@ void PrivateCar::Step() {
             if (!(m & d) || d == back)
                 continue;
             const int32_t bx = nx + MaskDx(d), by = ny + MaskDy(d);
-            bool good = HasRoadAndNoStation(bx, by, d);
+            bool good = HasRoadAndNoStation(GetWorld(), bx, by, d);
             if (good && junction) {
-                const uint32_t beyond = RoadMaskAt(bx, by, d);
+                const uint32_t beyond = RoadMaskAt(GetWorld(), bx, by, d);
                 good = beyond != 0 && !IsSingleDirection(beyond);
             }
             if (good || (junction && d == current)) {
@@ -392,7 +393,7 @@ ObjectHandle PrivateCar::FindBlocker(int32_t x, int32_t y, uint8_t direction, ui
     if (ObjectHandle holder = FindHolder(x, y, direction, nextDirection))
         return holder;
     // A crossing beneath a deck is not the deck's.
-    const uint32_t m = RoadMaskAt(x, y, direction);
+    const uint32_t m = RoadMaskAt(GetWorld(), x, y, direction);
     const bool crossing =
         !TownCarOnDeck(x, y, direction) && GetWorld().Map().IsTrackRoadCrossing(uint32_t(x), uint32_t(y));
     if (!IsRouteNodeMask(m, 0, false) && !crossing)
@@ -643,11 +644,12 @@ void RemoveAllPrivateCars() {
 }
 
 bool BeginPrivateCarPass(uint32_t now) {
+    World& world = CurrentWorld();
     PrivateCarState& s = CarState();
     if (uint64_t(s.lastSpawn) + 500 > now)
         return false;
     if (s.availableCount < 0)
-        RebuildAvailableTypes(s);
+        RebuildAvailableTypes(world, s);
     if (s.availableCount <= 0)
         return false;
     s.lastSpawn = now;

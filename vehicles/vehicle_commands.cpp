@@ -163,17 +163,17 @@ CommandOutcome ExecuteDeleteSchedule(const DeleteScheduleCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-std::vector<MapObject*> ObjectsOf(int32_t category, uint32_t owner) {
+std::vector<MapObject*> ObjectsOf(World& world, int32_t category, uint32_t owner) {
     std::vector<MapObject*> out;
-    GetMapObjects(out, kSelectCategory | kSelectOwner, category, 0, int32_t(owner));
+    GetMapObjects(world, out, kSelectCategory | kSelectOwner, category, 0, int32_t(owner));
     return out;
 }
 
 // Ownership changed all over the map: the minimap is painted anew.
-void RepaintMiniMap() {
-    const WorldMap& map = GetWorldMap();
-    if (Services().invalidateMiniMapRect)
-        Services().invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
+void RepaintMiniMap(World& world) {
+    const WorldMap& map = world.Map();
+    if (world.services.invalidateMiniMapRect)
+        world.services.invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
 }
 
 void RelinkStations() {
@@ -195,7 +195,7 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
     if (!test || !test(command.buyer, command.bought, price))
         return CommandOutcome::Refused("company %u may not buy company %u", command.buyer, command.bought);
     PlayerStatistics* statistics = buyer->GetStatistics();
-    for (MapObject* building : ObjectsOf(kCategoryBuilding, command.bought)) {
+    for (MapObject* building : ObjectsOf(game.GetWorld(), kCategoryBuilding, command.bought)) {
         // A company has one headquarters: the bought one becomes the buyer's
         // (registered under its slot) unless the buyer has its own already,
         // and is then pulled down.
@@ -210,16 +210,16 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
         if (statistics && dynamic_cast<Station*>(building))
             statistics->AddToAccount(kStationCounter, 1);
     }
-    for (MapObject* span : ObjectsOf(kCategorySpan, command.bought))
+    for (MapObject* span : ObjectsOf(game.GetWorld(), kCategorySpan, command.bought))
         span->SetOwner(int32_t(command.buyer));
-    for (MapObject* object : ObjectsOf(kCategoryMoving, command.bought)) {
+    for (MapObject* object : ObjectsOf(game.GetWorld(), kCategoryMoving, command.bought)) {
         object->SetOwner(int32_t(command.buyer));
         if (auto* vehicle = dynamic_cast<Vehicle*>(object))
             CountVehicle(buyer, *vehicle, 1);
     }
     HandOverRouteDirections(command.bought, command.buyer);
     DeletePlayer(command.bought);
-    RepaintMiniMap();
+    RepaintMiniMap(game.GetWorld());
     RelinkStations();
     buyer->Pay(-price, kAccountCompanyPurchase, 0);
     return CommandOutcome::Accepted();
@@ -231,7 +231,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
     if (command.replaced >= kCompanySlots || !company)
         return CommandOutcome::Refused("slot %u holds no computer company to replace", command.replaced);
     const int32_t nameIndex = company->GetNameIndex();
-    for (MapObject* object : ObjectsOf(kCategoryMoving, command.replaced)) {
+    for (MapObject* object : ObjectsOf(game.GetWorld(), kCategoryMoving, command.replaced)) {
         auto* vehicle = dynamic_cast<Vehicle*>(object);
         if (!vehicle)
             continue;
@@ -247,7 +247,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
         if (schedule >= 0 && !used)
             DeleteSchedule(uint32_t(schedule));
     }
-    for (MapObject* building : ObjectsOf(kCategoryBuilding, command.replaced)) {
+    for (MapObject* building : ObjectsOf(game.GetWorld(), kCategoryBuilding, command.replaced)) {
         if (dynamic_cast<Station*>(building)) {
             // No vehicle may keep a stop at a station that is gone.
             RemoveStopFromVehicles(building->GetId());
@@ -265,7 +265,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
                                     ? 0
                                     : game.GetWorld().uiState.MissionDifficulty;
     const ComputerPlayerBase* successor = CreateAIPlayer(game.GetWorld(), nameIndex, difficulty);
-    RepaintMiniMap();
+    RepaintMiniMap(game.GetWorld());
     RelinkStations();
     game.Hooks().AddNewsAt(kNewsCompanyNew, -1, -1, successor ? successor->GetNameIndex() : -1);
     return CommandOutcome::Accepted();

@@ -70,8 +70,8 @@ float WeightFactor(float weight, float power) {
     return f > 0.0f ? f : kCrawlFactor;
 }
 
-uint64_t CurrentTicks() {
-    const GameClock* clock = GetGameClock();
+uint64_t CurrentTicks(World& world) {
+    const GameClock* clock = GetGameClock(world);
     return clock ? clock->GetTicks() : 0;
 }
 
@@ -84,8 +84,8 @@ int64_t WholeAmount(float cost) {
     return int64_t(clamped);
 }
 
-void Charge(const Vehicle& vehicle, float cost, uint32_t mode) {
-    if (Player* owner = vehicle.GetOwner() >= 0 ? GetPlayer(uint32_t(vehicle.GetOwner())) : nullptr)
+void Charge(World& world, const Vehicle& vehicle, float cost, uint32_t mode) {
+    if (Player* owner = vehicle.GetOwner() >= 0 ? GetPlayer(world, uint32_t(vehicle.GetOwner())) : nullptr)
         owner->Pay(-WholeAmount(cost), kAccountRunningCosts, mode);
 }
 
@@ -169,7 +169,7 @@ float Vehicle::BookRunningCost() {
     // A cost below 0 would pay for travelling: it counts as none.
     const float cost = std::max(0.0f, float(squares) * row->TravellingCostPerSquare *
                                           GetEventVehicleTravellingCostFactor(row->FuelTypeID));
-    Charge(*this, cost, 0);
+    Charge(GetWorld(), *this, cost, 0);
     return float(WholeAmount(cost));
 }
 
@@ -194,11 +194,11 @@ float Vehicle::Repair(bool singleUnit) {
     const float missing = 100.0f - GetCondition();
     const float growth = row ? row->RepairCostGrowingPerYear : 0.0f;
     const float cost = (growth * GetAgeYears() + 1.0f) * base * missing;
-    Charge(*this, cost, row ? uint32_t(std::max(row->ConnectionType, 0)) : 0);
+    Charge(GetWorld(), *this, cost, row ? uint32_t(std::max(row->ConnectionType, 0)) : 0);
     float total = float(WholeAmount(cost));
     block_.tilesAtLastRepair = block_.tilesTravelled;
     SetCondition(100.0f);
-    block_.lastRepairTick = CurrentTicks();
+    block_.lastRepairTick = CurrentTicks(GetWorld());
     if (GetState() == kStateDead || singleUnit)
         return total;
     float missingSum = missing;
@@ -280,7 +280,7 @@ uint32_t Vehicle::FindWaterTowerAhead() const {
 }
 
 float Vehicle::GetAgeYears() const {
-    const uint64_t now = CurrentTicks();
+    const uint64_t now = CurrentTicks(GetWorld());
     const uint64_t start = GetStartTick();
     const uint64_t years = now > start ? (now - start) / kTicksPerYear : 0;
     return static_cast<float>(years);
