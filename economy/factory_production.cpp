@@ -343,7 +343,7 @@ void Factory::SendHarvester() {
     if (auto* harvester = dynamic_cast<Harvester*>(object))
         harvester->Init(id_, x_, y_);
     else if (object)
-        DeleteMapObject(object->GetId());
+        DeleteMapObject(GetWorld(), object->GetId());
 }
 
 // Passengers and mail.

@@ -87,11 +87,11 @@ const StationRow* KindRow(int32_t kind) {
     return StationTable::Find(kind);
 }
 
-bool IsFactoryOfTypes(ObjectHandle id, int32_t a, int32_t b) {
+bool IsFactoryOfTypes(World& world, ObjectHandle id, int32_t a, int32_t b) {
     const MapObject* object = BuildingFromId(id);
-    if (!object || object->GetSubtype() != 1 || !GetStationHooks().factoryType)
+    if (!object || object->GetSubtype() != 1 || !GetStationHooks(world).factoryType)
         return false;
-    const int32_t type = GetStationHooks().factoryType(*object);
+    const int32_t type = GetStationHooks(world).factoryType(*object);
     return type == a || type == b;
 }
 
@@ -102,7 +102,11 @@ bool RectHolds(const LayoutRect& r, int32_t x, int32_t y) {
 } // namespace
 
 StationHooks& GetStationHooks() {
-    return CurrentWorld().HookTable<StationHooks>();
+    return GetStationHooks(CurrentWorld());
+}
+
+StationHooks& GetStationHooks(World& world) {
+    return world.HookTable<StationHooks>();
 }
 
 // ---- Set-up ----
@@ -217,7 +221,9 @@ void Station::MakeStationName() {
         sameOwner += station->GetOwner() == GetOwner() ? 1 : 0;
     std::string town;
     const int32_t townNumber =
-        GetStationHooks().townAt ? GetStationHooks().townAt(int32_t(originX_), int32_t(originY_), town) : 0;
+        GetStationHooks(GetWorld()).townAt
+            ? GetStationHooks(GetWorld()).townAt(int32_t(originX_), int32_t(originY_), town)
+            : 0;
     name_.clear();
     if (townNumber > 0) {
         if (town.empty())
@@ -396,7 +402,7 @@ void Station::GenerateDecorations() {
     const StationLayout* layout = GetLayout();
     if (!layout || GetMode() != kModeTrack)
         return;
-    const auto& hooks = GetStationHooks();
+    const auto& hooks = GetStationHooks(GetWorld());
     auto range = [&](int32_t from, int32_t to, int32_t& lo, int32_t& hi) {
         lo = -1;
         hi = -1;
@@ -455,13 +461,13 @@ void Station::GenerateDecorations() {
 // ---- Links ----
 
 void Station::LinkBuilding(ObjectHandle id) {
-    if (IsFactoryOfTypes(id, 5, 6))
+    if (IsFactoryOfTypes(GetWorld(), id, 5, 6))
         townFactories_.insert(id);
     linkedBuildings_.emplace(id, kLinkMade);
 }
 
 void Station::UnlinkBuilding(ObjectHandle id) {
-    if (IsFactoryOfTypes(id, 5, 6))
+    if (IsFactoryOfTypes(GetWorld(), id, 5, 6))
         townFactories_.erase(id);
     linkedBuildings_.erase(id);
 }
@@ -469,7 +475,7 @@ void Station::UnlinkBuilding(ObjectHandle id) {
 void Station::UnlinkTownFactories() {
     std::vector<ObjectHandle> towns;
     for (const auto& [id, mask] : linkedBuildings_)
-        if (IsFactoryOfTypes(id, 5, 5))
+        if (IsFactoryOfTypes(GetWorld(), id, 5, 5))
             towns.push_back(id);
     for (ObjectHandle id : towns)
         UnlinkBuilding(id);

@@ -365,6 +365,7 @@ struct StationHooks {
 // The current world's hooks: they reach its towns and factories through
 // the layers above, as the game's assembly installed them.
 StationHooks& GetStationHooks();
+StationHooks& GetStationHooks(World& world);
 
 // The station of an object id, or null.
 Station* GetStation(ObjectHandle id);

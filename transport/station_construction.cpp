@@ -1061,7 +1061,11 @@ void RemoveStation(ObjectHandle stationId, bool withEffect) {
 }
 
 bool& ConstructionChanged() {
-    return CurrentWorld().Attached<ConstructionState>().changed;
+    return ConstructionChanged(CurrentWorld());
+}
+
+bool& ConstructionChanged(World& world) {
+    return world.Attached<ConstructionState>().changed;
 }
 
 void SetStationChangeHooks(StationChangeHooks hooks) {

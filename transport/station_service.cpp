@@ -165,7 +165,7 @@ int64_t Station::GetDemolitionCost() const {
 }
 
 bool Station::AcceptsProduct(int32_t product, int32_t vehicleOwner) const {
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     std::vector<const Station*> group{this};
     for (const auto& [id, value] : linkedStations_)
         if (const Station* station = GetStation(id))
@@ -189,7 +189,7 @@ bool Station::AcceptsProduct(int32_t product, int32_t vehicleOwner) const {
 }
 
 float Station::DeliverProduct(const Load& load) {
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     std::vector<Station*> group{this};
     for (const auto& [id, value] : linkedStations_)
         if (Station* station = GetStation(id))
@@ -237,7 +237,7 @@ float Station::DeliverProduct(const Load& load) {
 
 void Station::UpdateProductSet() {
     products_.reset();
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     for (const auto& [id, mask] : linkedBuildings_) {
         const MapObject* building = BuildingFromId(id);
         if (!building || !(mask & kLinkServes))
@@ -271,7 +271,7 @@ void Station::GetTownFactoriesOfGroup(std::set<ObjectHandle>& out) const {
 }
 
 void Station::MarkTownsServed(int32_t company) const {
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     if (!hooks.townServed || !hooks.townAt || !hooks.factoryType)
         return;
     std::set<ObjectHandle> factories;
@@ -287,7 +287,7 @@ void Station::MarkTownsServed(int32_t company) const {
 }
 
 void Station::GetLinkedFactories(std::set<ObjectHandle>& out) const {
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     for (const auto& [id, mask] : linkedBuildings_) {
         const MapObject* building = BuildingFromId(id);
         if (building && building->GetSubtype() == 1 &&

@@ -286,7 +286,7 @@ struct LaneGrid : WorldAttachment {
 };
 
 LaneGrid& Lanes(World& world) {
-    LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
+    LaneGrid& grid = world.Attached<LaneGrid>();
     const WorldMap& map = world.Map();
     if (grid.valid && grid.width == map.GetWidth() && grid.height == map.GetHeight() && grid.map == &map)
         return grid;
@@ -397,7 +397,11 @@ uint32_t OppositeSide(uint32_t mask) {
 } // namespace
 
 uint32_t GetDeadlockMode() {
-    return CurrentWorld().Attached<LaneGrid>().deadlockMode;
+    return GetDeadlockMode(CurrentWorld());
+}
+
+uint32_t GetDeadlockMode(World& world) {
+    return world.Attached<LaneGrid>().deadlockMode;
 }
 
 bool DeadlockStepsGiveWay() {
@@ -413,7 +417,10 @@ uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading) {
 }
 
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
-    World& world = CurrentWorld();
+    return GetLaneHolder(CurrentWorld(), mode, x, y, lane, level);
+}
+
+uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
     const LaneRef at = LaneAt(Lanes(world), mode, x, y, lane, level);
     return at ? at.Get() : 0;
 }
@@ -439,7 +446,11 @@ uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint3
 }
 
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level) {
-    World& world = CurrentWorld();
+    SetLaneHolder(CurrentWorld(), mode, x, y, lane, id, level);
+}
+
+void SetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id,
+                   uint32_t level) {
     if (const LaneRef at = LaneAt(Lanes(world), mode, x, y, lane, level, id != 0))
         at.Set(id);
 }
@@ -580,7 +591,7 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
     RouteCursor cursor;
     if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
         return 0;
-    if (GetDeadlockMode() != 0)
+    if (GetDeadlockMode(GetWorld()) != 0)
         return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const uint32_t mode = uint32_t(GetConnectionType());
     const WorldMap& map = GetWorld().Map();

@@ -366,7 +366,7 @@ ObjectHandle PrivateCar::FindHolder(int32_t x, int32_t y, uint8_t entry, uint8_t
     // the deck.
     const uint32_t level = TownCarOnDeck(x, y, entry) ? kLaneLevelDeck : 0;
     for (uint32_t lane = 0; lane < 2 && result == 0; ++lane) {
-        const ObjectHandle id = GetLaneHolder(0, x, y, lane, level);
+        const ObjectHandle id = GetLaneHolder(GetWorld(), 0, x, y, lane, level);
         MovingObject* holder = id != 0 && id != id_ ? GetMovingObject(id) : nullptr;
         if (!holder || holder->GetMovingKind() == kMovingKindCar || holder->IsDeadForLanes())
             continue;
@@ -630,6 +630,7 @@ void ClearPrivateCarTable() {
 }
 
 void RemoveAllPrivateCars() {
+    World& world = CurrentWorld();
     std::vector<ObjectHandle> doomed;
     ForEachMovingObject([&](MovingObject& object) {
         if (object.GetMovingKind() == kMovingKindCar)
@@ -637,7 +638,7 @@ void RemoveAllPrivateCars() {
         return true;
     });
     for (ObjectHandle id : doomed)
-        DeleteMapObject(id);
+        DeleteMapObject(world, id);
     PrivateCarState& s = CarState();
     s.counts.clear();
     s.availableCount = -1;

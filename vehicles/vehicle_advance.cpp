@@ -562,7 +562,7 @@ ObjectHandle Vehicle::CheckRailWayAhead(uint32_t extra) {
     RouteCursor cursor;
     if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
         return 0;
-    if (GetDeadlockMode() != 0)
+    if (GetDeadlockMode(GetWorld()) != 0)
         return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const Station* own = GetStationUnderVehicle();
     WayAheadBudget budget(extra);
@@ -616,7 +616,8 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     // or the deadlock resolution's eased steps let the train past it.
     if (GetWorld().uiState.TrainConflicts == 1) {
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (const Vehicle* other = OtherRailVehicle(GetLaneHolder(kModeTrack, x, y, lane, level), id_);
+            if (const Vehicle* other =
+                    OtherRailVehicle(GetLaneHolder(GetWorld(), kModeTrack, x, y, lane, level), id_);
                 other && RailConflictBlocks(*this, *other, x, y, level, heading, GetHeading()) &&
                 !EasedPastHolder(*other, x, y, heading)) {
                 SetBlocker(other->GetId());
@@ -666,7 +667,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     }
     // The occupants of the tile, on either lane: each is passed or blocks.
     for (uint32_t lane = 0; lane < 2; ++lane) {
-        const ObjectHandle holder = GetLaneHolder(kModeTrack, x, y, lane, level);
+        const ObjectHandle holder = GetLaneHolder(GetWorld(), kModeTrack, x, y, lane, level);
         MovingObject* occupant = holder != 0 && holder != id_ ? GetMovingObject(holder) : nullptr;
         if (occupant && !PassRailOccupant(*this, *occupant, x, y)) {
             SetBlocker(holder);
@@ -688,7 +689,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
             // as well, though not ahead of a train that has waited longer
             // for it (unless that keeps every member back).
             const SignalLink link{signal->id, uint32_t(std::countr_zero(heading))};
-            const bool eased = GetDeadlockMode() == 3;
+            const bool eased = GetDeadlockMode(GetWorld()) == 3;
             if (eased ? DeadlockStepsGiveWay() : signal->CanReserve(heading))
                 if (const Vehicle* first = LongerWaiterFor(GetWorld(), *this, link, !eased)) {
                     NoteSignalWait(link.id, link.direction);

@@ -288,7 +288,7 @@ bool GapTilesAhead(const Vehicle& train, BarredTiles& gaps) {
 
 bool Vehicle::AvoidHeldBlockAhead() {
     if (GetConnectionType() != kModeTrack || !schedule_ || !route_ || route_->Count() == 0 ||
-        GetDeadlockMode() != 0 || trail_.empty())
+        GetDeadlockMode(GetWorld()) != 0 || trail_.empty())
         return false;
     const SignalAhead ahead = FindSignalAhead(GetWorld(), *this);
     if (!ahead.choice || !HeldAhead(GetWorld(), *this, ahead))
@@ -343,7 +343,7 @@ bool Vehicle::AvoidHeldBlockAhead() {
 
 bool Vehicle::AvoidGapAhead() {
     if (GetConnectionType() != kModeTrack || !schedule_ || !route_ || route_->Count() == 0 ||
-        GetDeadlockMode() != 0 || trail_.empty() || GetTrailLevel(0) != 0 ||
+        GetDeadlockMode(GetWorld()) != 0 || trail_.empty() || GetTrailLevel(0) != 0 ||
         !MayTurnOffAt(GetWorld(), trail_[0].x, trail_[0].y, GetHeading()))
         return false;
     BarredTiles gaps;

@@ -201,7 +201,7 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
         // and is then pulled down.
         if (auto* headquarter = dynamic_cast<Headquarter*>(building)) {
             if (GetPlayerHeadquarter(game.GetWorld(), command.buyer) != nullptr)
-                DeleteMapObject(headquarter->GetId());
+                DeleteMapObject(game.GetWorld(), headquarter->GetId());
             else
                 headquarter->SetOwner(uint8_t(command.buyer));
             continue;
@@ -238,7 +238,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
         const int32_t schedule = vehicle->GetScheduleIndex();
         const ObjectHandle id = vehicle->GetId();
         vehicle->ReleaseForRemoval();
-        DeleteMapObject(id);
+        DeleteMapObject(game.GetWorld(), id);
         NotifyVehicleRemoved(id);
         // Other vehicles may share the schedule: it goes once none runs it.
         bool used = false;
@@ -253,7 +253,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
             RemoveStopFromVehicles(building->GetId());
             RemoveStation(building->GetId(), false);
         } else {
-            DeleteMapObject(building->GetId());
+            DeleteMapObject(game.GetWorld(), building->GetId());
         }
     }
     ReleaseCompanyRoutes(command.replaced);

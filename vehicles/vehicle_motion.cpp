@@ -839,7 +839,7 @@ bool Vehicle::TurnBackLaneHeld(uint32_t heading) const {
         return false;
     const int32_t x = trail_[0].x, y = trail_[0].y;
     auto heldByOther = [&](uint32_t lane) {
-        const ObjectHandle holder = GetLaneHolder(kModeRoad, x, y, lane, GetLaneLevel(0));
+        const ObjectHandle holder = GetLaneHolder(GetWorld(), kModeRoad, x, y, lane, GetLaneLevel(0));
         return holder != 0 && holder != id_ && GetMovingObject(holder) != nullptr;
     };
     const uint32_t own = LaneForHeading(kModeRoad, current);

@@ -96,8 +96,8 @@ void Vehicle::SetOccupiedLength(uint32_t tiles) {
         if (stillCovered)
             continue;
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
-                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, 0, level);
+            if (GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level) == id_)
+                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, 0, level);
     }
 }
 
@@ -170,9 +170,9 @@ void Vehicle::ClaimLanes() {
             continue;
         const uint32_t level = GetLaneLevel(i);
         const uint32_t lane = LaneForHeading(mode, EntryHeading(trail_, i, block_.heading));
-        const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level);
+        const ObjectHandle holder = GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level);
         if (holder == 0 || !GetMovingObject(holder))
-            SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
+            SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, id_, level);
     }
 }
 
@@ -199,9 +199,10 @@ void Vehicle::RestoreLanes() {
             if ((savedLanes_[i] & (1u << lane)) == 0)
                 continue;
             const uint32_t level = GetLaneLevel(i);
-            const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level);
+            const ObjectHandle holder =
+                GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level);
             if (holder == 0 || !GetMovingObject(holder))
-                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
+                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, id_, level);
         }
 }
 
@@ -239,8 +240,8 @@ void Vehicle::ReleaseLanes() {
     const uint32_t length = GetCoveredLength();
     for (uint32_t i = 0; i < length; ++i)
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, GetLaneLevel(i)) == id_)
-                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, 0, GetLaneLevel(i));
+            if (GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, GetLaneLevel(i)) == id_)
+                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, 0, GetLaneLevel(i));
 }
 
 void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
@@ -283,13 +284,13 @@ void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
         stillHeld = trail_[i].x == tail.x && trail_[i].y == tail.y && GetLaneLevel(i) == tailLevel;
     if (!stillHeld)
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, tail.x, tail.y, lane, tailLevel) == id_)
-                SetLaneHolder(mode, tail.x, tail.y, lane, 0, tailLevel);
+            if (GetLaneHolder(GetWorld(), mode, tail.x, tail.y, lane, tailLevel) == id_)
+                SetLaneHolder(GetWorld(), mode, tail.x, tail.y, lane, 0, tailLevel);
     if (HoldsLanes()) {
         const uint32_t lane = LaneForHeading(mode, heading);
-        const ObjectHandle holder = GetLaneHolder(mode, x, y, lane, level);
+        const ObjectHandle holder = GetLaneHolder(GetWorld(), mode, x, y, lane, level);
         if (holder == 0 || !GetMovingObject(holder))
-            SetLaneHolder(mode, x, y, lane, id_, level);
+            SetLaneHolder(GetWorld(), mode, x, y, lane, id_, level);
     }
 }
 

@@ -240,7 +240,8 @@ bool Vehicle::IsTrailHeldByOther() const {
         if (!TrailOnMap(at.x, at.y))
             continue;
         for (uint32_t lane = 0; lane < 2; ++lane) {
-            const ObjectHandle holder = GetLaneHolder(uint32_t(mode), at.x, at.y, lane, GetLaneLevel(i));
+            const ObjectHandle holder =
+                GetLaneHolder(GetWorld(), uint32_t(mode), at.x, at.y, lane, GetLaneLevel(i));
             if (holder == 0 || holder == id_)
                 continue;
             if (mode == kModeWater)

@@ -314,14 +314,19 @@ MapObject* MovingObjectFromId(ObjectHandle id) {
 }
 
 void DeleteMapObject(ObjectHandle id) {
+    DeleteMapObject(CurrentWorld(), id);
+}
+
+void DeleteMapObject(World& world, ObjectHandle id) {
     uint32_t category, slot;
     if (!SlotOf(id, category, slot))
         return;
-    CategoryList& list = Lists()[category];
+    ObjectLists& lists = world.Part<ObjectLists>();
+    CategoryList& list = lists.lists[category];
     if (slot >= list.slots.size() || !list.slots[slot])
         return;
     if (category == uint32_t(kCategoryBuilding))
-        NoteBuildingChanged();
+        ++lists.buildingChanges;
     // The slot is empty before the destructor runs, which may delete others.
     std::unique_ptr<MapObject> doomed = std::move(list.slots[slot]);
     list.freeSlots.push(slot);

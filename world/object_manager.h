@@ -35,6 +35,7 @@ void RehomeMapObjects(World& world);
 MapObject* BuildingFromId(ObjectHandle id);
 MapObject* MovingObjectFromId(ObjectHandle id);
 void DeleteMapObject(ObjectHandle id);
+void DeleteMapObject(World& world, ObjectHandle id);
 void DeleteAllMapObjects();
 // Counts the changes to the buildings: each building made or deleted, and
 // each change a building reports of what derived counts read from it (a
