@@ -135,8 +135,8 @@ void InstallGeneratorHooks(Game& game) {
     };
 }
 
-CommandOutcome ExecuteRenameTown(const RenameTownCommand& command) {
-    City* city = command.target <= uint32_t(kMaxCities) ? GetCity(int32_t(command.target)) : nullptr;
+CommandOutcome ExecuteRenameTown(World& world, const RenameTownCommand& command) {
+    City* city = command.target <= uint32_t(kMaxCities) ? GetCity(world, int32_t(command.target)) : nullptr;
     if (!city)
         return CommandOutcome::Refused("there is no town %u", command.target);
     city->SetName(command.name);

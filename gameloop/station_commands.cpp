@@ -5,18 +5,18 @@
 
 CommandOutcome BuildStationCommand::Execute(Game& game) {
     if (game.Handlers().station.build)
-        return game.Handlers().station.build(*this);
+        return game.Handlers().station.build(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
 }
 
 CommandOutcome DemolishStationCommand::Execute(Game& game) {
     if (game.Handlers().station.demolish)
-        return game.Handlers().station.demolish(*this);
+        return game.Handlers().station.demolish(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
 }
 
 CommandOutcome BuildStationExtentionCommand::Execute(Game& game) {
     if (game.Handlers().station.extend)
-        return game.Handlers().station.extend(*this);
+        return game.Handlers().station.extend(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
 }

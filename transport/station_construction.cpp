@@ -352,8 +352,7 @@ void CountStation(Player& player, int64_t delta) {
         statistics->AddToAccount(kStationCounter, delta);
 }
 
-CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
-    World& world = CurrentWorld();
+CommandOutcome ExecuteBuild(World& world, const BuildStationCommand& command) {
     const int32_t playerId = command.GetPlayerId();
     const StationRow* row = StationTable::Find(int32_t(std::min<uint32_t>(command.kind, INT32_MAX)));
     if (!row || command.rotation > 3 || !world.Map().InMap(command.x, command.y) ||
@@ -372,7 +371,7 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
         preview = PreviewAt(world, kind, rotation, x, y, playerId);
         if (!preview) {
             if (command.preview)
-                ConstructionChanged() = true;
+                ConstructionChanged(world) = true;
             return CommandOutcome::Refused("no room for station kind %d at (%d, %d)", kind, x, y);
         }
         clearing = 0;
@@ -389,7 +388,7 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
             map.ClearRoadNetworkChanged();
         if (!track)
             map.ClearTrackNetworkChanged();
-        ConstructionChanged() = true;
+        ConstructionChanged(world) = true;
         return CommandOutcome::Accepted();
     }
     if (!player)
@@ -418,12 +417,11 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
     CountStation(*player, 1);
     MarkStationNetworkChanged(world, mode);
     NoteStationChanged(station->GetId());
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
-    World& world = CurrentWorld();
+CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& command) {
     Station* station = GetStation(command.stationId);
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.stationId);
@@ -451,12 +449,11 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     RemoveStation(command.stationId, true);
     LinkNeighbourStations();
     player->Pay(-cost, kAccountDemolition, 0);
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::AcceptedAt(originX, originY);
 }
 
-CommandOutcome ExecuteExtend(const BuildStationExtentionCommand& command) {
-    World& world = CurrentWorld();
+CommandOutcome ExecuteExtend(World& world, const BuildStationExtentionCommand& command) {
     Station* station = GetStation(command.stationId);
     Player* player = GetPlayer(world, command.GetPlayerId());
     if (!station)
@@ -473,13 +470,13 @@ CommandOutcome ExecuteExtend(const BuildStationExtentionCommand& command) {
     station->AddExtension(command.extension);
     NoteStationChanged(station->GetId());
     player->Pay(-price, kAccountStations, command.extension);
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 
 // A company names its own stations and the neutral ones, as the map's
 // Shift click offers them.
-CommandOutcome ExecuteRenameStation(const RenameStationCommand& command) {
+CommandOutcome ExecuteRenameStation(World&, const RenameStationCommand& command) {
     Station* station = GetStation(command.target);
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.target);

@@ -46,9 +46,9 @@ void CountVehicle(Player* player, const Vehicle& vehicle, int64_t delta) {
         statistics->Book(vehicle.GetVehicleType(), delta);
 }
 
-CommandOutcome ExecuteBuy(const BuyVehicleCommand& command) {
+CommandOutcome ExecuteBuy(World& world, const BuyVehicleCommand& command) {
     const VehicleRow* row = VehicleTable::Find(int32_t(command.type));
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     if (!row || command.type > INT32_MAX || !player)
         return CommandOutcome::Refused("vehicle type %u cannot be bought by player %u", command.type,
                                        command.GetPlayerId());
@@ -73,14 +73,14 @@ CommandOutcome ExecuteBuy(const BuyVehicleCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteSell(const SellVehicleCommand& command) {
+CommandOutcome ExecuteSell(World& world, const SellVehicleCommand& command) {
     Vehicle* vehicle = GetVehicle(command.vehicleId);
     // Only the owner sells a vehicle; a coupled unit goes with its train.
     if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId()) ||
         vehicle->GetState() == kStateCoupled)
         return CommandOutcome::Refused("vehicle %u is not one player %u can sell", command.vehicleId,
                                        command.GetPlayerId());
-    Player* owner = GetPlayer(uint32_t(vehicle->GetOwner()));
+    Player* owner = GetPlayer(world, uint32_t(vehicle->GetOwner()));
     if (owner) {
         if (command.fullRefund)
             owner->Pay(GetVehiclePrice(vehicle->GetTypeIndex(), command.GetPlayerId()), -1, 0);
@@ -90,12 +90,12 @@ CommandOutcome ExecuteSell(const SellVehicleCommand& command) {
     }
     const ObjectHandle id = vehicle->GetId();
     vehicle->ReleaseForRemoval();
-    DeleteMapObject(id);
+    DeleteMapObject(world, id);
     NotifyVehicleRemoved(id);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
+CommandOutcome ExecuteSetSchedule(World& world, const SetScheduleCommand& command) {
     Vehicle* vehicle = GetVehicle(command.vehicleId);
     if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId()))
         return CommandOutcome::Refused("vehicle %u is not one player %u can schedule", command.vehicleId,
@@ -105,7 +105,8 @@ CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
         return CommandOutcome::Refused("the schedule for vehicle %u is damaged", command.vehicleId);
     // The form names its schedule by id: a listed schedule of another
     // company is not the issuer's to change, and an unknown id is a new one.
-    VehicleSchedule* listed = schedule.GetId() >= 0 ? GetSchedule(uint32_t(schedule.GetId())) : nullptr;
+    VehicleSchedule* listed =
+        schedule.GetId() >= 0 ? GetSchedule(world, uint32_t(schedule.GetId())) : nullptr;
     Vehicle* user = listed ? GetVehicle(listed->GetVehicleHandle()) : nullptr;
     bool foreign = listed && user && user->GetOwner() != vehicle->GetOwner();
     // Nor is one that a vehicle of another company runs.
@@ -145,8 +146,8 @@ CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteDeleteSchedule(const DeleteScheduleCommand& command) {
-    VehicleSchedule* schedule = GetSchedule(command.schedule);
+CommandOutcome ExecuteDeleteSchedule(World& world, const DeleteScheduleCommand& command) {
+    VehicleSchedule* schedule = GetSchedule(world, command.schedule);
     if (!schedule)
         return CommandOutcome::Refused("there is no schedule %u", command.schedule);
     for (Vehicle* vehicle : AllVehicles())
