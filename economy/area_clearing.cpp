@@ -2,6 +2,7 @@
 
 #include "economy/city.h"
 #include "economy/factory.h"
+#include "gameloop/game.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_upgrade.h"
@@ -99,7 +100,7 @@ void InstallStationsOnTownLand(Game& game) {
     InstallStations();
     InstallStationCommands(game);
     InstallStationUpgradeCommands(game);
-    StationHooks& hooks = GetStationHooks();
+    StationHooks& hooks = GetStationHooks(game.GetWorld());
     hooks.isAreaFree = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
         return IsAreaFree(x, y, w, h, cost);
     };

@@ -341,14 +341,16 @@ uint32_t City::CountInhabitants() const {
 }
 
 void CountAllTownInhabitants() {
+    World& world = CurrentWorld();
     // Each house counts for its own town at its own tile, as the walk over
     // a town's rectangle finds it: one pass over the houses serves every
     // town, where the walks would look at every tile of every rectangle.
     CityTable& table = Table();
     std::array<uint32_t, kMaxCities + 1> inhabitants{};
     std::vector<MapObject*> houses;
-    GetMapObjects(houses, kSelectCategory | kSelectSubtype, kCategoryBuilding, LivingBuilding::kSubtype, 0);
-    const WorldMap& map = GetWorldMap();
+    GetMapObjects(world, houses, kSelectCategory | kSelectSubtype, kCategoryBuilding,
+                  LivingBuilding::kSubtype, 0);
+    const WorldMap& map = world.Map();
     for (const MapObject* object : houses) {
         const auto* house = static_cast<const LivingBuilding*>(object);
         const uint32_t index = house->GetTown();
@@ -368,7 +370,7 @@ void CountAllTownInhabitants() {
         if (level >= 1 && level <= 4)
             inhabitants[index] += uint32_t(std::max(house->GetHousePopulation(), 0));
     }
-    const uint64_t changes = BuildingChangeCount();
+    const uint64_t changes = BuildingChangeCount(world);
     for (int32_t i = 1; i <= kMaxCities; ++i) {
         if (City* city = table.slots[size_t(i)].get()) {
             city->inhabitants_ = inhabitants[size_t(i)];
@@ -845,6 +847,7 @@ int32_t City::RunState(bool force) {
 }
 
 int32_t City::RunStatePregrowing() {
+    World& world = CurrentWorld();
     CityTable& table = Table();
     const uint32_t state = growthState_;
     const bool cycling = state == kGrowSpecialBuilding || state == kGrowUpgradeHouse ||
@@ -867,12 +870,12 @@ int32_t City::RunStatePregrowing() {
         }
         return 0;
     }
-    const uint32_t random = GetGameRandomSeed(), special = specialLevel_;
+    const uint32_t random = world.gameRandom.State(), special = specialLevel_;
     const uint8_t roadDone = roadUpgradeDone_;
     const uint32_t population = population_;
     const int32_t grew = RunState(false);
-    const bool quiet = cycling && grew == 0 && random == GetGameRandomSeed() && special == specialLevel_ &&
-                       roadDone == roadUpgradeDone_ && population == population_;
+    const bool quiet = cycling && grew == 0 && random == world.gameRandom.State() &&
+                       special == specialLevel_ && roadDone == roadUpgradeDone_ && population == population_;
     if (!quiet) {
         quietActions_ = 0;
         ++table.changes;
@@ -1129,14 +1132,15 @@ bool SetCityCursor(uint32_t cursor) {
 }
 
 void PregrowCities() {
+    World& world = CurrentWorld();
     SetMapGeneratorFlag(false);
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(world);
     const uint32_t year = clock ? clock->GetCurrentYear() : kFirstYear;
     const uint32_t years = year > kFirstYear ? year - kFirstYear : 0;
     CityTable& table = Table();
     table.pregrowing = true;
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        if (City* city = GetCity(i))
+    for (int32_t i = 1; i <= GetCityCount(world); ++i)
+        if (City* city = GetCity(world, i))
             city->quietActions_ = 0;
     for (uint32_t done = 0; done < years; ++done) {
         const uint64_t ticks = clock ? clock->GetTicks() : 0;

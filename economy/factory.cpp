@@ -90,12 +90,13 @@ int32_t Factory::GetTownIndex() const {
     if (GetFactoryTyp() != kTownCentreFactoryKind)
         return 0;
     // The town links its centre when it is made and when it is loaded.
-    const City* city = linkValue_ >= 1 && linkValue_ <= kMaxCities ? GetCity(linkValue_) : nullptr;
+    const City* city =
+        linkValue_ >= 1 && linkValue_ <= kMaxCities ? GetCity(GetWorld(), linkValue_) : nullptr;
     return city && city->GetCentreFactoryId() == id_ ? linkValue_ : 0;
 }
 
 uint32_t Factory::GetTownInhabitants() const {
-    const City* city = GetCity(GetTownIndex());
+    const City* city = GetCity(GetWorld(), GetTownIndex());
     return city ? city->GetPopulation() : 0;
 }
 
@@ -162,7 +163,7 @@ void Factory::Init() {
     if (kind != 6) {
         const uint32_t n = GetFactoryLayoutRowCount(size_, GetSide());
         if (n > 0)
-            layoutVariant_ = GameRandom() % n;
+            layoutVariant_ = GetWorld().gameRandom.Next() % n;
         else if (kind != kTownCentreFactoryKind)
             WorldWarning("factory type %d: layout row %d has no variants for side %d", typeIndex_, size_,
                          GetSide());
@@ -173,7 +174,7 @@ void Factory::Init() {
     }
     RebuildAfterLoad();
     if (kind == 6) {
-        const GameClock* clock = GetGameClock();
+        const GameClock* clock = GetGameClock(GetWorld());
         foundingYear_ = clock ? clock->GetCurrentYear() : kFirstYear;
         linkValue_ = GetBuildingResource(typeIndex_, 0, 1);
         if (linkValue_ < 0)
@@ -255,7 +256,7 @@ void Factory::UpdateStationLinkSets() {
 void Factory::MakeName() {
     const int32_t kind = GetFactoryTyp();
     const int32_t town = NearestTown(x_ + width_ / 2, y_ + height_ / 2);
-    const City* city = GetCity(town);
+    const City* city = GetCity(GetWorld(), town);
     if (!city) {
         name_ = GetFactoryTypeName(typeIndex_);
         if (name_.empty())
@@ -276,7 +277,8 @@ void Factory::MakeName() {
             return;
         }
     }
-    const std::string ending = endings.empty() ? std::string() : endings[GameRandom() % endings.size()];
+    const std::string ending =
+        endings.empty() ? std::string() : endings[GetWorld().gameRandom.Next() % endings.size()];
     std::string candidate;
     for (uint32_t n = 1; n <= 1000; ++n) {
         candidate = townName + (ending.empty() ? "" : " " + ending) + " " + std::to_string(n);
@@ -288,7 +290,7 @@ void Factory::MakeName() {
 
 std::string Factory::GetDisplayName() const {
     if (GetFactoryTyp() == kTownCentreFactoryKind) {
-        const City* city = GetCity(GetTownIndex());
+        const City* city = GetCity(GetWorld(), GetTownIndex());
         return city ? city->GetName() : name_;
     }
     return name_;
@@ -440,8 +442,8 @@ uint8_t Factory::GetConstructionAlpha() const {
 
 void Factory::OfferSound(int32_t a) {
     (void)a;
-    if (StaticServices().offerSoundSource)
-        StaticServices().offerSoundSource(*this, soundValue_);
+    if (GetWorld().staticServices.offerSoundSource)
+        GetWorld().staticServices.offerSoundSource(*this, soundValue_);
 }
 
 int32_t Factory::GetSoundIndex() const {
@@ -472,12 +474,12 @@ void Factory::ReceiveUnit(int32_t p) {
 }
 
 bool Factory::AttractionTimedOut() const {
-    if (GetFactoryTyp() != 6 || foundingYear_ < 1 || GetUiState().MissionDifficulty != 0xFFFFFFFFu)
+    if (GetFactoryTyp() != 6 || foundingYear_ < 1 || GetWorld().uiState.MissionDifficulty != 0xFFFFFFFFu)
         return false;
     const int32_t needed = GetBuildingResource(typeIndex_, 0, 1);
     if (linkValue_ != needed || needed <= 0)
         return false;
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(GetWorld());
     const uint32_t year = clock ? clock->GetNextYear() : kFirstYear;
     // A founding year after this one (a damaged save) never times out.
     if (foundingYear_ > year)
@@ -544,8 +546,8 @@ bool Factory::CanExpand(std::vector<int32_t>& directions) const {
             continue;
         int32_t x = x_, y = y_;
         GrownCorner(farm, d, {width_, height_}, to, x, y);
-        if (x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)) ||
-            !GetWorldMap().InMap(uint32_t(x + to.w - 1), uint32_t(y + to.h - 1)))
+        if (x < 0 || y < 0 || !GetWorld().Map().InMap(uint32_t(x), uint32_t(y)) ||
+            !GetWorld().Map().InMap(uint32_t(x + to.w - 1), uint32_t(y + to.h - 1)))
             continue;
         // Every tile of the grown footprint outside the old one must be free.
         bool free = true;
@@ -553,7 +555,7 @@ bool Factory::CanExpand(std::vector<int32_t>& directions) const {
             for (int32_t tx = x; tx < x + to.w && free; ++tx) {
                 if (tx >= x_ && tx < x_ + width_ && ty >= y_ && ty < y_ + height_)
                     continue;
-                free = GetWorldMap().IsAreaBuildable(uint32_t(tx), uint32_t(ty), 1, 1, 0);
+                free = GetWorld().Map().IsAreaBuildable(uint32_t(tx), uint32_t(ty), 1, 1, 0);
             }
         if (free)
             directions.push_back(d);
@@ -576,9 +578,9 @@ void Factory::Expand(int32_t direction) {
     const int32_t oldX = x_, oldY = y_, oldW = width_, oldH = height_;
     ++size_;
     const uint32_t n = GetFactoryLayoutRowCount(size_, GetSide());
-    layoutVariant_ = n > 0 ? GameRandom() % n : 0;
+    layoutVariant_ = n > 0 ? GetWorld().gameRandom.Next() % n : 0;
     // The old footprint's cells are freed and the new one written.
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     for (int32_t ty = oldY; ty < oldY + oldH; ++ty)
         for (int32_t tx = oldX; tx < oldX + oldW; ++tx)
             if (map.InMap(uint32_t(tx), uint32_t(ty)) && map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == id_)

@@ -263,7 +263,7 @@ void Factory::ProduceWoodCutter() {
             const TreeSearch trees = SearchTrees(x_, y_, width_, height_);
             if (trees.total > 0 && trees.x >= 0) {
                 record.reserve += float(trees.amount);
-                GetWorldMap().RemoveDecorationAt(uint32_t(trees.x), uint32_t(trees.y));
+                GetWorld().Map().RemoveDecorationAt(uint32_t(trees.x), uint32_t(trees.y));
             } else {
                 record.reserve = -1.0f;
                 PostFactoryNews(kNewsReserveUsedUp, x_, y_, int32_t(id_));
@@ -278,7 +278,7 @@ void Factory::ProduceWoodCutter() {
 }
 
 void Factory::ProduceCrop() {
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(GetWorld());
     if (growthState_ == 0 && !outputs_.empty() && clock) {
         const int32_t first = outputs_.begin()->first;
         if (int32_t(clock->GetMonth()) == GetProductGrowthStartMonth(first)) {
@@ -343,7 +343,7 @@ void Factory::SendHarvester() {
     if (auto* harvester = dynamic_cast<Harvester*>(object))
         harvester->Init(id_, x_, y_);
     else if (object)
-        DeleteMapObject(object->GetId());
+        DeleteMapObject(GetWorld(), object->GetId());
 }
 
 // Passengers and mail.

@@ -172,9 +172,9 @@ void AttractionText(const Factory& f, std::string& out) {
     t.NL();
 }
 
-void TownCentreText(const Factory& f, std::string& out) {
+void TownCentreText(World& world, const Factory& f, std::string& out) {
     InfoText t(out, true);
-    const City* town = GetCity(f.GetTownIndex());
+    const City* town = GetCity(world, f.GetTownIndex());
     const uint32_t h = f.GetTownInhabitants();
     t.Row(0);
     t.NL();
@@ -187,7 +187,7 @@ void TownCentreText(const Factory& f, std::string& out) {
     t.NL();
     std::vector<int32_t> goods;
     for (int32_t p : f.GetAcceptedProducts())
-        if (p != kPassengerProduct && p != kMailProduct && TestProductFlag(uint32_t(p)) &&
+        if (p != kPassengerProduct && p != kMailProduct && TestProductFlag(world, uint32_t(p)) &&
             int64_t(GetProductMinimumInhabitants(p)) <= int64_t(h) && GetProductInhabitantsPerUnit(p) > 0)
             goods.push_back(p);
     for (size_t i = 0; i < goods.size(); i += 3) {
@@ -264,7 +264,7 @@ void Factory::GetInfoText(std::string& out) const {
         ProcessingText(*this, out, 10);
         break;
     case kTownCentreFactoryKind:
-        TownCentreText(*this, out);
+        TownCentreText(GetWorld(), *this, out);
         break;
     case 6:
         AttractionText(*this, out);
@@ -332,7 +332,7 @@ void Factory::GetDebugText(std::string& out) const {
         const uint32_t h = GetTownInhabitants();
         const bool centre = kind == kTownCentreFactoryKind;
         if (centre) {
-            const City* town = GetCity(GetTownIndex());
+            const City* town = GetCity(GetWorld(), GetTownIndex());
             out += "Name: " + (town ? town->GetName() : std::string()) + "\n";
         }
         out += "Produziert: " + names(made) + "\n";
@@ -365,7 +365,7 @@ void Factory::GetDebugText(std::string& out) const {
             for (const auto& [id, count] : passengersWaiting_) {
                 const Factory* d = GetFactory(id);
                 if (d && d->GetFactoryTyp() == kTownCentreFactoryKind) {
-                    const City* town = GetCity(d->GetTownIndex());
+                    const City* town = GetCity(GetWorld(), d->GetTownIndex());
                     out += Printf("%lld Passagiere für Stadt ", count) + (town ? town->GetName() : "") + "(" +
                            std::to_string(d->GetTownIndex()) + ")\n";
                 } else {
@@ -375,7 +375,7 @@ void Factory::GetDebugText(std::string& out) const {
             }
             for (const auto& [id, count] : mailWaiting_) {
                 const Factory* d = GetFactory(id);
-                const City* town = d ? GetCity(d->GetTownIndex()) : nullptr;
+                const City* town = d ? GetCity(GetWorld(), d->GetTownIndex()) : nullptr;
                 out += Printf("%lld Post für Stadt ", count) + (town ? town->GetName() : "") + "(" +
                        std::to_string(d ? d->GetTownIndex() : 0) + ")\n";
             }

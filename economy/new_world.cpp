@@ -15,8 +15,8 @@
 
 namespace {
 
-void SetClockYear(uint32_t year) {
-    if (GameClock* clock = GetGameClock())
+void SetClockYear(World& world, uint32_t year) {
+    if (GameClock* clock = GetGameClock(world))
         clock->SetYear(year);
 }
 
@@ -36,11 +36,11 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     // from the game's generator seeded anew.
     SeedRuntimeRandom(options.seed);
     SetGameRandomSeed(options.seed);
-    HouseRandomStream().Seed(0);
-    SetClockYear(options.startYear);
+    game.GetWorld().houseRandom.Seed(0);
+    SetClockYear(game.GetWorld(), options.startYear);
     // The old world's clock stands while the new one is made; the world
     // gets a clock of its own when it is prepared.
-    if (GameClock* clock = GetGameClock())
+    if (GameClock* clock = GetGameClock(game.GetWorld()))
         clock->SetSpeed(0.0f);
     SetMapGeneratorFlag(false);
     // The factory lines' build commands run now, on the map as generated,
@@ -50,21 +50,21 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     game.DrainCommands();
     game.Session().SetMakingWorld(false);
     PrepareGeneratedWorld();
-    SetClockYear(options.startYear);
+    SetClockYear(game.GetWorld(), options.startYear);
     SetMapGeneratorFlag(true);
     ClearIslandList();
     MapCheck::CheckCells();
     MapCheck();
     ApplyMou1Templates();
     PregrowCities();
-    CurrentRegion() = s.RegionCode;
-    game.SetMapSize(GetWorldMap().GetWidth(), GetWorldMap().GetHeight());
+    game.GetWorld().uiState.Region = s.RegionCode;
+    game.SetMapSize(game.GetWorld().Map().GetWidth(), game.GetWorld().Map().GetHeight());
     return true;
 }
 
 void StartEndlessGameYear(Game& game, uint32_t year) {
     WorldScope scope(game.GetWorld());
-    SetClockYear(year);
+    SetClockYear(game.GetWorld(), year);
     PregrowCities();
     RemoveAllPrivateCars();
 }

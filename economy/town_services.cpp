@@ -47,7 +47,7 @@ bool TownConnected(uint32_t town) {
 namespace {
 
 void InstallGeneratorHooks(Game& game) {
-    MapGeneratorServices& g = GeneratorServices();
+    MapGeneratorServices& g = game.GetWorld().generatorServices;
     g.resetWorld = [&game] {
         DeleteAllCities();
         ResetWorld(game);
@@ -135,8 +135,8 @@ void InstallGeneratorHooks(Game& game) {
     };
 }
 
-CommandOutcome ExecuteRenameTown(const RenameTownCommand& command) {
-    City* city = command.target <= uint32_t(kMaxCities) ? GetCity(int32_t(command.target)) : nullptr;
+CommandOutcome ExecuteRenameTown(World& world, const RenameTownCommand& command) {
+    City* city = command.target <= uint32_t(kMaxCities) ? GetCity(world, int32_t(command.target)) : nullptr;
     if (!city)
         return CommandOutcome::Refused("there is no town %u", command.target);
     city->SetName(command.name);
@@ -150,7 +150,7 @@ void InstallTownsAndIndustry(Game& game) {
     RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype,
                            [](int32_t) { return std::make_unique<Factory>(); });
 
-    WorldServices& world = Services();
+    WorldServices& world = game.GetWorld().services;
     world.cityCount = [] { return GetCityCount(); };
     world.cityCentre = [](int32_t index, int32_t& x, int32_t& y) {
         const City* city = GetCity(index);
@@ -165,7 +165,7 @@ void InstallTownsAndIndustry(Game& game) {
         const City* city = living ? GetCity(living->GetTown()) : nullptr;
         return city ? city->GetCentreFactoryId() : 0u;
     };
-    StaticObjectServices& statics = StaticServices();
+    StaticObjectServices& statics = game.GetWorld().staticServices;
     statics.specialBuildingCount = [](uint32_t town, uint32_t type) -> uint8_t* {
         City* city = town <= uint32_t(kMaxCities) ? GetCity(int32_t(town)) : nullptr;
         return city && type < 256 ? city->SpecialBuildingCounts() + type : nullptr;

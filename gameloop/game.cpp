@@ -133,19 +133,19 @@ void Game::SetOutcomeListener(CommandOutcomeListener listener, OutcomeScope scop
 CommandOutcome Game::ExecuteCommand(GameCommand& command) {
     WorldScope scope(*world_);
     const uint8_t slot = command.GetPlayerId();
-    const Player* issuer = GetPlayer(slot);
+    const Player* issuer = GetPlayer(GetWorld(), slot);
     const int64_t moneyBefore = issuer ? issuer->GetMoney() : 0;
     ++world_->changes;
     CommandOutcome outcome = command.Execute(*this);
     RelinkTownsIfHousesChanged();
     // The cost is what left the issuer's money; a command that replaced the
     // issuer's company booked nothing to it. Money wraps as Pay does.
-    if (issuer && GetPlayer(slot) == issuer)
+    if (issuer && GetPlayer(GetWorld(), slot) == issuer)
         outcome.cost = int64_t(uint64_t(moneyBefore) - uint64_t(issuer->GetMoney()));
     if (resultHook_)
         resultHook_(command, outcome);
     const bool heard =
-        outcomeListener_ && (outcomeScope_ == OutcomeScope::EverySlot || slot == LocalPlayerSlot());
+        outcomeListener_ && (outcomeScope_ == OutcomeScope::EverySlot || slot == LocalPlayerSlot(GetWorld()));
     if (heard)
         outcomeListener_(command, outcome);
     else if (!outcome.accepted)

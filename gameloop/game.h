@@ -75,7 +75,7 @@ struct AutosaveSettings {
 // as it stands; by the scratch game's trial when the game has no check.
 template <typename Command>
 CommandOutcome AnswerFromWorld(const Game& game, const Command& command,
-                               CommandOutcome (*check)(const Command&));
+                               CommandOutcome (*check)(World&, const Command&));
 
 class Game final : public PlayerSlots, private MissionWorld {
 public:
@@ -265,9 +265,11 @@ private:
 
 template <typename Command>
 CommandOutcome AnswerFromWorld(const Game& game, const Command& command,
-                               CommandOutcome (*check)(const Command&)) {
+                               CommandOutcome (*check)(World&, const Command&)) {
     if (!check)
         return game.TryCommand(command);
-    WorldScope scope(const_cast<World&>(game.GetWorld()));
-    return check(command);
+    // The check only reads; the world is bound for what it asks below.
+    World& world = const_cast<World&>(game.GetWorld());
+    WorldScope scope(world);
+    return check(world, command);
 }

@@ -96,7 +96,7 @@ bool ImportSiblingMap(Game& game, const std::string& path, const TerrainSpriteEx
         if (key >= 0)
             lookup[size_t(key)] = i;
     }
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = game.GetWorld().Map();
     map.SetMapSize(mapWidth, mapHeight);
     game.SetMapSize(mapWidth, mapHeight);
     for (uint32_t r = 0; r < rows; ++r) {
@@ -140,7 +140,7 @@ bool ImportIslandAsWorld(Game& game, const std::string& path) {
     CreatePlayers();
     MapCheck::CheckCells();
     MapCheck();
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = game.GetWorld().Map();
     game.SetMapSize(map.GetWidth(), map.GetHeight());
     return true;
 }

@@ -24,7 +24,7 @@ void NewGameInit(Game& game, uint32_t mapWidth, uint32_t mapHeight) {
     world.NewGameInit(mapWidth, mapHeight);
     // The clock starts again: the plain one, or a network game's.
     game.SetClock(world.CreateClock());
-    SetLocalPlayerSlot(0);
+    SetLocalPlayerSlot(game.GetWorld(), 0);
 }
 
 void ResetWorld(Game& game) {

@@ -20,11 +20,11 @@ OutOfSyncCheck::OutOfSyncCheck(Game& game, const char* source, uint32_t line, co
     plat::StoreLE32(p + kLineAt, line);
     plat::StoreLE32(p + kTimeAt, time);
     for (uint32_t slot = 0; slot < kCompanySlotCount; ++slot) {
-        const Player* player = GetPlayer(slot);
+        const Player* player = GetPlayer(game.GetWorld(), slot);
         plat::StoreLE64(p + kMoneyAt + 8 * slot, uint64_t(player ? player->GetMoney() : 0));
     }
-    const uint8_t localSlot = LocalPlayerSlot();
-    const Player* local = localSlot < kCompanySlotCount ? GetPlayer(localSlot) : nullptr;
+    const uint8_t localSlot = LocalPlayerSlot(game.GetWorld());
+    const Player* local = localSlot < kCompanySlotCount ? GetPlayer(game.GetWorld(), localSlot) : nullptr;
     if (local) {
         PutText(kCompanyAt, kCompanySize, local->GetCompanyName().c_str());
         plat::StoreLE32(p + kLocalSlotAt, localSlot);

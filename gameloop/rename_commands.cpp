@@ -66,7 +66,7 @@ CommandOutcome RenameStationCommand::Execute(Game& game) {
     if (NameFault(name))
         return RefuseName();
     if (game.Handlers().rename.station)
-        return game.Handlers().rename.station(*this);
+        return game.Handlers().rename.station(game.GetWorld(), *this);
     return RefuseUnavailable("station names");
 }
 
@@ -74,7 +74,7 @@ CommandOutcome RenameTownCommand::Execute(Game& game) {
     if (NameFault(name))
         return RefuseName();
     if (game.Handlers().rename.town)
-        return game.Handlers().rename.town(*this);
+        return game.Handlers().rename.town(game.GetWorld(), *this);
     return RefuseUnavailable("town names");
 }
 

@@ -5,6 +5,8 @@
 
 #include "gameloop/game_command.h"
 
+class World;
+
 #include <string>
 #include <utility>
 
@@ -101,6 +103,6 @@ public:
 // they install their handlers the commands are refused. The name has been
 // checked when they are called.
 struct RenameCommandHandlers {
-    CommandOutcome (*station)(const RenameStationCommand& command) = nullptr;
-    CommandOutcome (*town)(const RenameTownCommand& command) = nullptr;
+    CommandOutcome (*station)(World& world, const RenameStationCommand& command) = nullptr;
+    CommandOutcome (*town)(World& world, const RenameTownCommand& command) = nullptr;
 };

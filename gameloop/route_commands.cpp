@@ -9,19 +9,19 @@ CommandOutcome RefreshRouteCacheCommand::Execute(Game& game) {
     // The tile map keeps no cache of route records that removals could
     // leave stale: there is nothing to rebuild, only the build to close.
     if (game.Handlers().route.refreshRouteCache)
-        return game.Handlers().route.refreshRouteCache(*this);
+        return game.Handlers().route.refreshRouteCache(game.GetWorld(), *this);
     return CommandOutcome::Accepted();
 }
 
 CommandOutcome TrackRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.trackRoute)
-        return game.Handlers().route.trackRoute(*this);
+        return game.Handlers().route.trackRoute(game.GetWorld(), *this);
     return RefuseUnavailable("routes");
 }
 
 CommandOutcome RemoveRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.removeRoute)
-        return game.Handlers().route.removeRoute(*this);
+        return game.Handlers().route.removeRoute(game.GetWorld(), *this);
     return RefuseUnavailable("routes");
 }
 
@@ -31,33 +31,33 @@ CommandOutcome RemoveRouteCommand::Query(const Game& game) const {
 
 CommandOutcome ComputerRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.computerRoute)
-        return game.Handlers().route.computerRoute(*this);
+        return game.Handlers().route.computerRoute(game.GetWorld(), *this);
     return RefuseUnavailable("routes");
 }
 
 CommandOutcome BuildSpecialTrackCommand::Execute(Game& game) {
     if (game.Handlers().route.specialTrack)
-        return game.Handlers().route.specialTrack(*this);
+        return game.Handlers().route.specialTrack(game.GetWorld(), *this);
     return RefuseUnavailable("special tracks");
 }
 
 CommandOutcome SignalCommand::Execute(Game& game) {
     if (game.Handlers().route.signal)
-        return game.Handlers().route.signal(*this);
+        return game.Handlers().route.signal(game.GetWorld(), *this);
     return RefuseUnavailable("signals");
 }
 
 CommandOutcome RemoveSignalCommand::Execute(Game& game) {
     if (game.Handlers().route.removeSignal)
-        return game.Handlers().route.removeSignal(*this);
+        return game.Handlers().route.removeSignal(game.GetWorld(), *this);
     return RefuseUnavailable("signals");
 }
 
 CommandOutcome PlaceSpriteCellsCommand::Execute(Game& game) {
     if (game.Handlers().route.spriteCells)
-        return game.Handlers().route.spriteCells(*this);
+        return game.Handlers().route.spriteCells(game.GetWorld(), *this);
     // The cells of a decoration graphic, as construction took them away.
-    if (x > 0xFFFF || y > 0xFFFF || !GetWorldMap().PlaceDecoration(x, y, sprite, frame))
+    if (x > 0xFFFF || y > 0xFFFF || !game.GetWorld().Map().PlaceDecoration(x, y, sprite, frame))
         return CommandOutcome::Refused("graphic %u frame %u does not fit at (%u, %u)", sprite, frame, x, y);
     return CommandOutcome::Accepted();
 }

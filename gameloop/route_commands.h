@@ -5,6 +5,8 @@
 #include "gameloop/command_fields.h"
 #include "gameloop/game_command.h"
 
+class World;
+
 // Posted when the player's pending construction is committed, after its
 // builds: what the construction queue takes in after it belongs to a new
 // build. It has no payload and accepts whatever bytes a message brings.
@@ -171,14 +173,14 @@ public:
 // The transport network's execution of these commands; a command whose
 // handler is unset is refused as unavailable.
 struct RouteCommandHandlers {
-    CommandOutcome (*trackRoute)(const TrackRouteCommand& command) = nullptr;
-    CommandOutcome (*removeRoute)(const RemoveRouteCommand& command) = nullptr;
+    CommandOutcome (*trackRoute)(World& world, const TrackRouteCommand& command) = nullptr;
+    CommandOutcome (*removeRoute)(World& world, const RemoveRouteCommand& command) = nullptr;
     // Answers a removal's query from the world as it stands.
-    CommandOutcome (*queryRemoveRoute)(const RemoveRouteCommand& command) = nullptr;
-    CommandOutcome (*computerRoute)(const ComputerRouteCommand& command) = nullptr;
-    CommandOutcome (*specialTrack)(const BuildSpecialTrackCommand& command) = nullptr;
-    CommandOutcome (*signal)(const SignalCommand& command) = nullptr;
-    CommandOutcome (*removeSignal)(const RemoveSignalCommand& command) = nullptr;
-    CommandOutcome (*spriteCells)(const PlaceSpriteCellsCommand& command) = nullptr;
-    CommandOutcome (*refreshRouteCache)(const RefreshRouteCacheCommand& command) = nullptr;
+    CommandOutcome (*queryRemoveRoute)(World& world, const RemoveRouteCommand& command) = nullptr;
+    CommandOutcome (*computerRoute)(World& world, const ComputerRouteCommand& command) = nullptr;
+    CommandOutcome (*specialTrack)(World& world, const BuildSpecialTrackCommand& command) = nullptr;
+    CommandOutcome (*signal)(World& world, const SignalCommand& command) = nullptr;
+    CommandOutcome (*removeSignal)(World& world, const RemoveSignalCommand& command) = nullptr;
+    CommandOutcome (*spriteCells)(World& world, const PlaceSpriteCellsCommand& command) = nullptr;
+    CommandOutcome (*refreshRouteCache)(World& world, const RefreshRouteCacheCommand& command) = nullptr;
 };

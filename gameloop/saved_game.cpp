@@ -100,10 +100,14 @@ bool SerializeMapSize(Game& game) {
 
 bool StoreContinuation(Game& game) {
     const LoopTimes& times = game.Times();
-    const uint32_t fields[] = {times.lastTownUpdate,    times.tickTime,
-                               times.lastSecondPass,    times.lastProduction,
-                               times.lastScript,        game.Hooks().GetTownCursor(),
-                               GetRuntimeRandomState(), HouseRandomStream().State()};
+    const uint32_t fields[] = {times.lastTownUpdate,
+                               times.tickTime,
+                               times.lastSecondPass,
+                               times.lastProduction,
+                               times.lastScript,
+                               game.Hooks().GetTownCursor(),
+                               game.GetWorld().runtimeRandom.State(),
+                               game.GetWorld().houseRandom.State()};
     static_assert(sizeof fields == kContinuationBytes);
     uint8_t bytes[kContinuationBytes];
     for (size_t i = 0; i < std::size(fields); ++i)
@@ -136,7 +140,7 @@ bool LoadContinuation(Game& game) {
         return false;
     }
     SeedRuntimeRandom(fields[6]);
-    HouseRandomStream().Seed(fields[7]);
+    game.GetWorld().houseRandom.Seed(fields[7]);
     game.SavedTimes() = times;
     return true;
 }

@@ -5,7 +5,7 @@
 
 CommandOutcome BuildStationCommand::Execute(Game& game) {
     if (game.Handlers().station.build)
-        return game.Handlers().station.build(*this);
+        return game.Handlers().station.build(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
 }
 
@@ -15,12 +15,12 @@ CommandOutcome BuildStationCommand::Query(const Game& game) const {
 
 CommandOutcome DemolishStationCommand::Execute(Game& game) {
     if (game.Handlers().station.demolish)
-        return game.Handlers().station.demolish(*this);
+        return game.Handlers().station.demolish(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
 }
 
 CommandOutcome BuildStationExtentionCommand::Execute(Game& game) {
     if (game.Handlers().station.extend)
-        return game.Handlers().station.extend(*this);
+        return game.Handlers().station.extend(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
 }

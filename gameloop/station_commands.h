@@ -5,6 +5,8 @@
 #include "gameloop/command_fields.h"
 #include "gameloop/game_command.h"
 
+class World;
+
 // Builds a station of a kind at a tile, or places or removes its preview.
 class BuildStationCommand : public FixedPayloadCommand<BuildStationCommand, 2, 24>, public TileFields {
 public:
@@ -103,11 +105,11 @@ class StationRestyleCommand;
 // The layer that keeps stations carries the commands out; until it installs
 // its handlers the commands are refused.
 struct StationCommandHandlers {
-    CommandOutcome (*build)(const BuildStationCommand& command) = nullptr;
+    CommandOutcome (*build)(World& world, const BuildStationCommand& command) = nullptr;
     // Answers a build's query from the world as it stands.
-    CommandOutcome (*queryBuild)(const BuildStationCommand& command) = nullptr;
-    CommandOutcome (*demolish)(const DemolishStationCommand& command) = nullptr;
-    CommandOutcome (*extend)(const BuildStationExtentionCommand& command) = nullptr;
-    CommandOutcome (*upgrade)(const StationUpgradeCommand& command) = nullptr;
-    CommandOutcome (*restyle)(const StationRestyleCommand& command) = nullptr;
+    CommandOutcome (*queryBuild)(World& world, const BuildStationCommand& command) = nullptr;
+    CommandOutcome (*demolish)(World& world, const DemolishStationCommand& command) = nullptr;
+    CommandOutcome (*extend)(World& world, const BuildStationExtentionCommand& command) = nullptr;
+    CommandOutcome (*upgrade)(World& world, const StationUpgradeCommand& command) = nullptr;
+    CommandOutcome (*restyle)(World& world, const StationRestyleCommand& command) = nullptr;
 };

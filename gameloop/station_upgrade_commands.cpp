@@ -5,12 +5,12 @@
 
 CommandOutcome StationUpgradeCommand::Execute(Game& game) {
     if (game.Handlers().station.upgrade)
-        return game.Handlers().station.upgrade(*this);
+        return game.Handlers().station.upgrade(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
 }
 
 CommandOutcome StationRestyleCommand::Execute(Game& game) {
     if (game.Handlers().station.restyle)
-        return game.Handlers().station.restyle(*this);
+        return game.Handlers().station.restyle(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
 }

@@ -36,25 +36,25 @@ bool SetScheduleCommand::SetFields(const std::vector<int64_t>& numbers) {
 
 CommandOutcome SetScheduleCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.setSchedule)
-        return game.Handlers().vehicle.setSchedule(*this);
+        return game.Handlers().vehicle.setSchedule(game.GetWorld(), *this);
     return RefuseUnavailable("schedules");
 }
 
 CommandOutcome BuyVehicleCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.buy)
-        return game.Handlers().vehicle.buy(*this);
+        return game.Handlers().vehicle.buy(game.GetWorld(), *this);
     return RefuseUnavailable("vehicles");
 }
 
 CommandOutcome SellVehicleCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.sell)
-        return game.Handlers().vehicle.sell(*this);
+        return game.Handlers().vehicle.sell(game.GetWorld(), *this);
     return RefuseUnavailable("vehicles");
 }
 
 CommandOutcome DeleteScheduleCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.deleteSchedule)
-        return game.Handlers().vehicle.deleteSchedule(*this);
+        return game.Handlers().vehicle.deleteSchedule(game.GetWorld(), *this);
     return RefuseUnavailable("schedules");
 }
 

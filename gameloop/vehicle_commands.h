@@ -4,6 +4,8 @@
 
 #include "gameloop/game_command.h"
 
+class World;
+
 #include <utility>
 
 // Gives a vehicle a schedule: the vehicle's id, then the schedule in its
@@ -135,10 +137,10 @@ public:
 // The layer that keeps vehicles and schedules carries the commands out;
 // until it installs its handlers the commands are refused.
 struct VehicleCommandHandlers {
-    CommandOutcome (*buy)(const BuyVehicleCommand& command) = nullptr;
-    CommandOutcome (*sell)(const SellVehicleCommand& command) = nullptr;
-    CommandOutcome (*setSchedule)(const SetScheduleCommand& command) = nullptr;
-    CommandOutcome (*deleteSchedule)(const DeleteScheduleCommand& command) = nullptr;
+    CommandOutcome (*buy)(World& world, const BuyVehicleCommand& command) = nullptr;
+    CommandOutcome (*sell)(World& world, const SellVehicleCommand& command) = nullptr;
+    CommandOutcome (*setSchedule)(World& world, const SetScheduleCommand& command) = nullptr;
+    CommandOutcome (*deleteSchedule)(World& world, const DeleteScheduleCommand& command) = nullptr;
     CommandOutcome (*buyPlayer)(Game& game, const BuyPlayerCommand& command) = nullptr;
     CommandOutcome (*replacePlayer)(Game& game, const ReplacePlayerCommand& command) = nullptr;
 };

@@ -147,14 +147,15 @@ void PrintSummary(Game& game, uint64_t frames) {
                 game.Random().State());
     uint32_t towns = 0;
     uint64_t inhabitants = 0;
-    for (int32_t i = 1; i <= GetCityCount(); ++i) {
-        if (const City* city = GetCity(i)) {
+    for (int32_t i = 1; i <= GetCityCount(game.GetWorld()); ++i) {
+        if (const City* city = GetCity(game.GetWorld(), i)) {
             ++towns;
             inhabitants += city->GetPopulation();
         }
     }
     std::vector<MapObject*> factories;
-    GetMapObjects(factories, kSelectCategory | kSelectSubtype, kCategoryBuilding, kFactorySubtype, 0);
+    GetMapObjects(game.GetWorld(), factories, kSelectCategory | kSelectSubtype, kCategoryBuilding,
+                  kFactorySubtype, 0);
     std::printf("%u towns, %zu factories (with town centres), %llu inhabitants in the towns\n", towns,
                 factories.size(), static_cast<unsigned long long>(inhabitants));
     uint64_t made = 0, madeLast = 0;
@@ -166,10 +167,10 @@ void PrintSummary(Game& game, uint64_t frames) {
     std::printf("factories made %llu units this month, %llu last month\n",
                 static_cast<unsigned long long>(made), static_cast<unsigned long long>(madeLast));
     std::printf("%zu vehicles\n", AllVehicles().size());
-    if (const Player* local = GetCurrentPlayer())
+    if (const Player* local = GetCurrentPlayer(game.GetWorld()))
         std::printf("local company money %lld\n", static_cast<long long>(local->GetMoney()));
     for (uint32_t slot = 0; slot < kGodPlayerSlot; ++slot) {
-        const Player* player = GetPlayer(slot);
+        const Player* player = GetPlayer(game.GetWorld(), slot);
         if (!player || player->IsHumanPlayer())
             continue;
         uint32_t stations = 0, vehicles = 0;
@@ -208,14 +209,14 @@ bool MakeWorld(Game& game, const CommandLine& o) {
             NewGameInit(game, o.size, o.size);
         }
         // Chosen before the game starts, kept and saved with it.
-        GetUiState().DifficultySwitch = o.difficultySwitch ? 1 : 0;
-        GetUiState().TrainConflicts = o.trainConflicts ? 1 : 0;
+        game.GetWorld().uiState.DifficultySwitch = o.difficultySwitch ? 1 : 0;
+        game.GetWorld().uiState.TrainConflicts = o.trainConflicts ? 1 : 0;
         // In a network game the players' companies come first: player n
         // plays slot n, and the computer companies take the slots after.
         if (o.multiplayer && o.host)
             AddNetworkCompanies(game.GetWorld(), std::max(o.players, o.companies));
         for (uint32_t i = 0; i < o.opponents; ++i)
-            if (!CreateAIPlayer(-1, 1))
+            if (!CreateAIPlayer(game.GetWorld(), -1, 1))
                 std::fprintf(stderr, "marrowdale: no free company slot for computer company %u\n", i + 1);
     } else {
         // A load replaces a running game, as the front end's does.

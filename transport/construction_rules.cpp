@@ -190,8 +190,8 @@ const SpecialTrack* OneTilePieceCovering(uint32_t x, uint32_t y, uint32_t routeT
 }
 
 // Track laid on its own, not a station's or a special track's.
-bool CarriesPlainTrack(uint32_t x, uint32_t y) {
-    const WorldMap& map = GetWorldMap();
+bool CarriesPlainTrack(World& world, uint32_t x, uint32_t y) {
+    const WorldMap& map = world.Map();
     return map.InMap(x, y) && map.GetCellKind(x, y) == kCellRoute && map.HasTrack(x, y) &&
            map.GetCellBuilding(x, y) == 0;
 }
@@ -569,7 +569,8 @@ bool CarriesOnlyOtherWay(uint32_t x, uint32_t y, uint32_t routeType) {
 }
 
 bool CanBridgeOver(uint32_t x, uint32_t y, const BuildSearchContext& context) {
-    const WorldMap& map = GetWorldMap();
+    World& world = CurrentWorld();
+    const WorldMap& map = world.Map();
     const uint32_t kind = map.GetCellKind(x, y);
     if (!map.InMap(x, y) || kind == kCellFootprint || map.TouchesTunnelEntrance(x, y) ||
         map.GetLayer1Object(x, y) != 0 || StationOrPlannedAt(x, y))
@@ -672,7 +673,8 @@ void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t
 }
 
 bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchContext& context, bool atEnd) {
-    const WorldMap& map = GetWorldMap();
+    World& world = CurrentWorld();
+    const WorldMap& map = world.Map();
     const WorldCell* cell = map.FindCell(x, y);
     if (!cell || IsBlockedByBuildHooks(x, y))
         return false;
@@ -793,12 +795,13 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
 }
 
 bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
+    World& world = CurrentWorld();
     BuildSearchContext& plan = *static_cast<BuildSearchContext*>(context);
     if (!from || (from->x == to.x && from->y == to.y))
         return RouteTileAllowed(to.x, to.y, 0, plan, true);
     if (IsBlockedByBuildHooks(to.x, to.y))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     const uint32_t b = to.back & 15u;
     const uint32_t move = ReverseDirection(uint8_t(b));
     const uint32_t layer = plan.routeType;
@@ -888,11 +891,12 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
                 !CanPlaceSpecialTrack(from->x, from->y, uint8_t(rotation), kCurvePieceType, plan.player))
                 return false;
             // The harder game keeps a curve piece off the track beside it.
-            if (GetUiState().DifficultySwitch != 0) {
+            if (world.uiState.DifficultySwitch != 0) {
                 uint32_t px = 0, py = 0;
-                if (Neighbour(from->x, from->y, from->back & 15u, 1, px, py) && CarriesPlainTrack(px, py))
+                if (Neighbour(from->x, from->y, from->back & 15u, 1, px, py) &&
+                    CarriesPlainTrack(world, px, py))
                     return false;
-                if (CarriesPlainTrack(to.x, to.y))
+                if (CarriesPlainTrack(world, to.x, to.y))
                     return false;
             }
         }

@@ -23,11 +23,11 @@ namespace {
 
 // The checks that every route command makes first: a company issues it and
 // both ends lie on the map. Refused with the reason, or accepted.
-CommandOutcome CheckIssuerAndEnds(const GameCommand& command, int32_t x1, int32_t y1, int32_t x2,
-                                  int32_t y2) {
-    if (command.GetPlayerId() >= kCompanySlotCount || !GetPlayer(command.GetPlayerId()))
+CommandOutcome CheckIssuerAndEnds(World& world, const GameCommand& command, int32_t x1, int32_t y1,
+                                  int32_t x2, int32_t y2) {
+    if (command.GetPlayerId() >= kCompanySlotCount || !GetPlayer(world, command.GetPlayerId()))
         return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     const bool in = x1 >= 0 && y1 >= 0 && x2 >= 0 && y2 >= 0 && map.InMap(uint32_t(x1), uint32_t(y1)) &&
                     map.InMap(uint32_t(x2), uint32_t(y2));
     if (!in)
@@ -44,14 +44,14 @@ bool LaysWay(uint32_t row) {
 
 // Plans to the end (never by the clock, so that every machine builds the
 // same) and builds; the cost of what was built.
-int64_t PlanAndBuild(uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     uint32_t row, uint32_t flags, bool& built,
+int64_t PlanAndBuild(World& world, uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1, int32_t x2,
+                     int32_t y2, uint32_t row, uint32_t flags, bool& built,
                      std::vector<std::vector<PathStep>>* newTrack = nullptr) {
     SetRoutePlannerPlayer(player);
     SetRoutePlannerFlag(flagWord);
     // The game's signal option also signals the four-way junctions of
     // free routes.
-    SetRoutePlannerSignals(GetUiState().DifficultySwitch != 0 ? 1 : 0);
+    SetRoutePlannerSignals(world.uiState.DifficultySwitch != 0 ? 1 : 0);
     PlanRouteToCompletion(x1, y1, x2, y2, row, flags);
     if (newTrack)
         *newTrack = NewWayRunsOfPlan();
@@ -60,25 +60,25 @@ int64_t PlanAndBuild(uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1,
     return cost;
 }
 
-CommandOutcome ExecuteTrackRoute(const TrackRouteCommand& command) {
+CommandOutcome ExecuteTrackRoute(World& world, const TrackRouteCommand& command) {
     CommandOutcome check =
-        CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
+        CheckIssuerAndEnds(world, command, command.startX, command.startY, command.endX, command.endY);
     if (!check.accepted)
         return check;
     if (!LaysWay(command.routeType))
         return CommandOutcome::Refused("route builder row %u lays no road or track",
                                        unsigned(command.routeType));
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     bool built = false;
     StationTrackMarked() = false;
     const int64_t cost =
-        PlanAndBuild(command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX, command.startY,
+        PlanAndBuild(world, command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX, command.startY,
                      command.endX, command.endY, command.routeType, 0, built);
     // A platform's pieces taken into the new way change the track network
     // at once, whether or not the way itself waits for its workers.
     if (StationTrackMarked())
-        GetWorldMap().MarkTrackNetworkChanged();
-    ConstructionChanged() = true;
+        world.Map().MarkTrackNetworkChanged();
+    ConstructionChanged(world) = true;
     if (!built)
         return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
                                        command.startY, command.endX, command.endY);
@@ -90,9 +90,9 @@ CommandOutcome ExecuteTrackRoute(const TrackRouteCommand& command) {
 }
 
 // A removal's issuer, ends and row; mode is the kind of way it removes.
-CommandOutcome CheckRemovalTarget(const RemoveRouteCommand& command, uint32_t& mode) {
+CommandOutcome CheckRemovalTarget(World& world, const RemoveRouteCommand& command, uint32_t& mode) {
     CommandOutcome check =
-        CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
+        CheckIssuerAndEnds(world, command, command.startX, command.startY, command.endX, command.endY);
     if (!check.accepted)
         return check;
     const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(command.routeType));
@@ -105,45 +105,46 @@ CommandOutcome CheckRemovalTarget(const RemoveRouteCommand& command, uint32_t& m
 
 // What a removal (not a revert) finds of the issuer's and whether the
 // issuer can pay for it; price is what it would cost. Changes nothing.
-CommandOutcome CheckRemovalPrice(const RemoveRouteCommand& command, uint32_t mode, int64_t& price) {
+CommandOutcome CheckRemovalPrice(World& world, const RemoveRouteCommand& command, uint32_t mode,
+                                 int64_t& price) {
     uint32_t found = 0;
     price = DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode,
                               command.GetPlayerId(), true, &found);
     if (found == 0)
         return CommandOutcome::Refused("nothing of the player's to remove from (%d, %d) to (%d, %d)",
                                        command.startX, command.startY, command.endX, command.endY);
-    if (!GetPlayer(command.GetPlayerId())->CanAfford(price))
+    if (!GetPlayer(world, command.GetPlayerId())->CanAfford(price))
         return CommandOutcome::CannotAfford(price);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome QueryRemoveRoute(const RemoveRouteCommand& command) {
+CommandOutcome QueryRemoveRoute(World& world, const RemoveRouteCommand& command) {
     uint32_t mode = 0;
-    CommandOutcome check = CheckRemovalTarget(command, mode);
+    CommandOutcome check = CheckRemovalTarget(world, command, mode);
     // A revert takes back a tentative way, free of charge.
     if (!check.accepted || command.plannerFlag == 1)
         return check;
     int64_t price = 0;
-    check = CheckRemovalPrice(command, mode, price);
+    check = CheckRemovalPrice(world, command, mode, price);
     if (check.accepted)
-        check.cost = GetPlayer(command.GetPlayerId())->WouldBeCharged(price);
+        check.cost = GetPlayer(world, command.GetPlayerId())->WouldBeCharged(price);
     return check;
 }
 
-CommandOutcome ExecuteRemoveRoute(const RemoveRouteCommand& command) {
+CommandOutcome ExecuteRemoveRoute(World& world, const RemoveRouteCommand& command) {
     uint32_t mode = 0;
-    CommandOutcome check = CheckRemovalTarget(command, mode);
+    CommandOutcome check = CheckRemovalTarget(world, command, mode);
     if (!check.accepted)
         return check;
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     const uint32_t slot = command.GetPlayerId();
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     if (command.plannerFlag == 1) {
         RevertRouteLine(command.startX, command.startY, command.endX, command.endY, mode, slot);
         return CommandOutcome::Accepted();
     }
     int64_t price = 0;
-    check = CheckRemovalPrice(command, mode, price);
+    check = CheckRemovalPrice(world, command, mode, price);
     if (!check.accepted)
         return check;
     const int64_t cost =
@@ -153,20 +154,20 @@ CommandOutcome ExecuteRemoveRoute(const RemoveRouteCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteComputerRoute(const ComputerRouteCommand& command) {
+CommandOutcome ExecuteComputerRoute(World& world, const ComputerRouteCommand& command) {
     CommandOutcome check =
-        CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
+        CheckIssuerAndEnds(world, command, command.startX, command.startY, command.endX, command.endY);
     if (!check.accepted)
         return check;
     if (!LaysWay(command.routeType))
         return CommandOutcome::Refused("route builder row %u lays no road or track",
                                        unsigned(command.routeType));
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     bool built = false;
     std::vector<std::vector<PathStep>> newTrack;
     const int64_t cost =
-        PlanAndBuild(command.GetPlayerId(), 0, command.startX, command.startY, command.endX, command.endY,
-                     command.routeType, command.plannerOption, built, &newTrack);
+        PlanAndBuild(world, command.GetPlayerId(), 0, command.startX, command.startY, command.endX,
+                     command.endY, command.routeType, command.plannerOption, built, &newTrack);
     if (!built)
         return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
                                        command.startY, command.endX, command.endY);
@@ -180,7 +181,7 @@ CommandOutcome ExecuteComputerRoute(const ComputerRouteCommand& command) {
 
 // A commit's closing command: the queue's next steps are a build of their
 // own, in every peer's world alike.
-CommandOutcome ExecuteCloseBuild(const RefreshRouteCacheCommand&) {
+CommandOutcome ExecuteCloseBuild(World&, const RefreshRouteCacheCommand&) {
     AdvanceRoutePlannerCounter();
     return CommandOutcome::Accepted();
 }

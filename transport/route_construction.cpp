@@ -881,7 +881,7 @@ int64_t PlaceCurvePieces(const BuildRoutePlanner& planner, const std::vector<Pla
         BuildSpecialTrackCommand command(bend.x, bend.y, uint8_t(rotation), kCurvePieceType, planner.wayRow,
                                          0);
         command.SetPlayerId(planner.player);
-        ExecuteSpecialTrack(command);
+        ExecuteSpecialTrack(CurrentWorld(), command);
     }
     return cost;
 }

@@ -159,7 +159,7 @@ uint32_t FindSpanEntrance(uint32_t x, uint32_t y) {
 // where the bridge ends here along that direction (the deck's row names no
 // kind of track; retyping a chain compares the ramps' too); else the
 // track's.
-uint32_t RouteTypeUnderVehicle(uint32_t x, uint32_t y, uint8_t arrival) {
+uint32_t RouteTypeUnderVehicle(World& world, uint32_t x, uint32_t y, uint8_t arrival) {
     for (uint32_t selector = 1; selector <= 2; ++selector) {
         const SpanPiece* span = SpanInSlot(x, y, selector);
         if (!span || !(span->GetOrientation() & arrival))
@@ -171,7 +171,7 @@ uint32_t RouteTypeUnderVehicle(uint32_t x, uint32_t y, uint8_t arrival) {
             return row && row->RampIndex > 0 ? uint32_t(row->RampIndex) : uint32_t(span->GetRouteType());
         }
     }
-    return GetWorldMap().GetRouteTypeAt(1, x, y);
+    return world.Map().GetRouteTypeAt(1, x, y);
 }
 
 bool IsStop(const RouteVehicle* vehicle, const MapObject& station) {
@@ -213,9 +213,10 @@ uint32_t CombineExtraCost(uint32_t x, uint32_t y, uint32_t arrival, uint32_t lea
     return cost;
 }
 
-uint32_t WaterSearch(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY, WaypointList* list) {
+uint32_t WaterSearch(World& world, uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
+                     WaypointList* list) {
     RouteSearchState& state = State();
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world.Map();
     // A changed water network (a station laid kind-4 cells, a loaded map)
     // makes every kept answer suspect.
     if (map.WaterNetworkChanged()) {
@@ -281,6 +282,7 @@ uint32_t SearchRouteByMode(World& world, uint32_t mode, uint32_t fromX, uint32_t
 uint32_t SearchRouteByMode(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                            WaypointList* list, const RouteVehicle* vehicle, int32_t playerSlot,
                            uint8_t excludedMask, TileCostFn extraCost, void* extraContext) {
+    World& world = CurrentWorld();
     RouteSearchState& state = State();
     state.last = RouteSearchReport{};
     switch (mode) {
@@ -315,7 +317,7 @@ uint32_t SearchRouteByMode(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32
         return cost;
     }
     case kModeWater:
-        return WaterSearch(fromX, fromY, toX, toY, list);
+        return WaterSearch(world, fromX, fromY, toX, toY, list);
     case kModeAir: {
         const uint32_t cost = DirectAirRoute(fromX, fromY, toX, toY, list);
         state.last.cost = cost;
@@ -400,7 +402,8 @@ std::unique_ptr<WaypointList> WaterRouteSearch(uint32_t fromX, uint32_t fromY, u
 }
 
 const WaypointList* CachedWaterRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY) {
-    if (WaterSearch(fromX, fromY, toX, toY, nullptr) == 0)
+    World& world = CurrentWorld();
+    if (WaterSearch(world, fromX, fromY, toX, toY, nullptr) == 0)
         return nullptr;
     auto it = State().waterCache.find(WaterKey(fromX, fromY, toX, toY));
     return it == State().waterCache.end() ? nullptr : it->second.route.get();
@@ -459,8 +462,9 @@ void ReadWaterBits(const WorldMap& map, std::vector<uint64_t>& water, std::vecto
 } // namespace
 
 void MarkOpenWaterTiles() {
+    World& world = CurrentWorld();
     ClearWaterRouteCache();
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world.Map();
     const StationRouteHooks& stations = StationRules();
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     if (map.GetGrid().size() < size_t(width) * height)
@@ -629,20 +633,21 @@ uint32_t FindTunnelEntrance(uint32_t x, uint32_t y) {
 
 uint32_t RouteStepCheck(uint32_t x, uint32_t y, uint32_t arrival, uint32_t leaving, void* context,
                         uint32_t mode) {
+    World& world = CurrentWorld();
     const auto* step = static_cast<const RouteStepContext*>(context);
     const RouteVehicle* vehicle = step ? step->vehicle : nullptr;
     const uint32_t usable = TileUsableForMode(x, y, mode, leaving, FindSpanEntrance(x, y));
     if (usable == 0)
         return kRouteCostImpossible;
 
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     int32_t owner = map.GetTrackOwner(x, y, leaving, false);
     if (const SpecialTrackBase* track = map.FindSpecialTrack(x, y))
         owner = track->GetOwner();
     if (step && IsOtherCompanysWay(owner, int32_t(step->playerSlot)))
         return kRouteCostImpossible;
 
-    if (vehicle && !VehicleMayUse(vehicle->vehicleType, RouteTypeUnderVehicle(x, y, arrival)))
+    if (vehicle && !VehicleMayUse(vehicle->vehicleType, RouteTypeUnderVehicle(world, x, y, arrival)))
         return kRouteCostImpossible;
 
     const StationRouteHooks& stations = StationRules();
@@ -719,11 +724,12 @@ void SetStationRouteHooks(const StationRouteHooks& hooks) {
 }
 
 uint32_t StationConnectionForMode(uint32_t x, uint32_t y, uint32_t mode) {
+    World& world = CurrentWorld();
     const StationRouteHooks& stations = StationRules();
-    if (!stations.stationNear || !stations.stationMode || !Services().stationConnectionMask)
+    if (!stations.stationNear || !stations.stationMode || !world.services.stationConnectionMask)
         return 0;
     MapObject* station = stations.stationNear(x, y);
     if (!station || stations.stationMode(*station) != int32_t(mode))
         return 0;
-    return Services().stationConnectionMask(station, x, y);
+    return world.services.stationConnectionMask(station, x, y);
 }

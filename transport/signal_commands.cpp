@@ -39,8 +39,8 @@ bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
     return map.IsTrackOwnedBy(x, y, player, true);
 }
 
-CommandOutcome ExecuteSignal(const SignalCommand& command) {
-    WorldMap& map = GetWorldMap();
+CommandOutcome ExecuteSignal(World& world, const SignalCommand& command) {
+    WorldMap& map = world.Map();
     if (!map.InMap(command.x, command.y))
         return CommandOutcome::Refused("(%u, %u) is off the map", command.x, command.y);
     const int32_t kind = int32_t(command.kind);
@@ -58,7 +58,7 @@ CommandOutcome ExecuteSignal(const SignalCommand& command) {
             }
             signal->preview = 1;
         }
-        ConstructionChanged() = true;
+        ConstructionChanged(world) = true;
         if (!fits)
             return CommandOutcome::Refused("no signal of kind %d fits at (%u, %u)", kind, command.x,
                                            command.y);
@@ -72,14 +72,14 @@ CommandOutcome ExecuteSignal(const SignalCommand& command) {
         return CommandOutcome::Accepted();
     signal->Commit();
     // Booked for the issuer on every machine, so that their money agrees.
-    if (Player* player = GetPlayer(command.GetPlayerId()))
+    if (Player* player = GetPlayer(world, command.GetPlayerId()))
         player->Pay(-GetSignalPrice(0), kAccountConstruction, kSignalDetail);
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteRemoveSignal(const RemoveSignalCommand& command) {
-    WorldMap& map = GetWorldMap();
+CommandOutcome ExecuteRemoveSignal(World& world, const RemoveSignalCommand& command) {
+    WorldMap& map = world.Map();
     if (!map.InMap(command.x, command.y))
         return CommandOutcome::Refused("(%u, %u) is off the map", command.x, command.y);
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
@@ -90,7 +90,7 @@ CommandOutcome ExecuteRemoveSignal(const RemoveSignalCommand& command) {
                                        command.y);
     if (!signal->preview) {
         // A committed signal is paid for and taken away.
-        if (Player* player = GetPlayer(command.GetPlayerId()))
+        if (Player* player = GetPlayer(world, command.GetPlayerId()))
             player->Pay(-GetSignalDemolitionCost(0), kAccountDemolition, kSignalDetail);
         DeleteSignal(signal->id);
     } else if (signal->kind == signal->committedKind && signal->style == signal->committedStyle) {
@@ -100,7 +100,7 @@ CommandOutcome ExecuteRemoveSignal(const RemoveSignalCommand& command) {
         signal->style = signal->committedStyle;
         signal->preview = 0;
     }
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 
@@ -120,7 +120,7 @@ bool SpecialTrackFitsForPlayer(int32_t x, int32_t y, uint8_t rotation, uint8_t t
     return !FindSpecialTrackPiece(x, y, rotation, type) && CanPlaceSpecialTrack(x, y, rotation, type, player);
 }
 
-CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
+CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand& command) {
     const int32_t player = command.GetPlayerId();
     const int32_t routeType = int32_t(std::min<uint32_t>(command.routeType, 0x7FFFFF));
     if (command.x > 0xFFFF || command.y > 0xFFFF || !RouteBuilderTable::Find(routeType))
@@ -134,7 +134,7 @@ CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
         return CommandOutcome::Refused("the piece at (%d, %d) is another company's", x, y);
     if (!any && !CanPlaceSpecialTrack(x, y, command.rotation, command.pieceType, player)) {
         if (command.mode == 1)
-            ConstructionChanged() = true;
+            ConstructionChanged(world) = true;
         return CommandOutcome::Refused("piece %u with rotation %u does not fit at (%d, %d)",
                                        command.pieceType, command.rotation, x, y);
     }
@@ -152,10 +152,10 @@ CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
             return CommandOutcome::Refused("no special track piece can be made");
         piece->SetCount(true);
         piece->SetPositionFlag(true);
-        ConstructionChanged() = true;
+        ConstructionChanged(world) = true;
         return CommandOutcome::Accepted();
     }
-    Player* payer = GetPlayer(uint32_t(player));
+    Player* payer = GetPlayer(world, uint32_t(player));
     int64_t cost = GetSpecialTrackConstructionCost(command.pieceType, routeType);
     if (!payer)
         return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
@@ -185,9 +185,9 @@ CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
     if (piece->GetCount() != 0)
         piece->QueueConstruction();
     if (piece->IsSwitch())
-        GetWorldMap().MarkTrackNetworkChanged();
+        world.Map().MarkTrackNetworkChanged();
     payer->Pay(-cost, kAccountConstruction, uint32_t(routeType));
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 

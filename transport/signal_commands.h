@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class World;
+
 class BuildSpecialTrackCommand;
 class Game;
 
@@ -30,9 +32,9 @@ uint8_t CurrentSignalStyle();
 bool SignalFitsForPlayer(uint32_t x, uint32_t y, int32_t kind, int32_t player);
 bool SpecialTrackFitsForPlayer(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player);
 
-// Places a special-track piece as the command asks, in the current world
+// Places a special-track piece as the command asks, in the given world
 // (route construction lays its curve pieces so, on every machine alike).
-CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command);
+CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand& command);
 
 // Makes the game's signal and special-track commands act on its world.
 void InstallSignalCommands(Game& game);

@@ -973,7 +973,7 @@ bool SerializeSignals() {
 }
 
 void InstallSignals(Game& game) {
-    WorldServices& services = Services();
+    WorldServices& services = game.GetWorld().services;
     services.deleteSignal = [](uint32_t id) { DeleteSignal(id); };
     services.markSignalBlocksDirty = [] { MarkSignalsDirty(); };
     game.SetSectionSerializer(SaveSection::Signals, [] { return SerializeSignals(); });

@@ -178,7 +178,7 @@ bool SpecialTrack::TableToLocal(int32_t a, int32_t b, int32_t& lx, int32_t& ly) 
 }
 
 void SpecialTrack::Capture() {
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     for (uint32_t ly = 0; ly < uint32_t(height_); ++ly) {
         for (uint32_t lx = 0; lx < uint32_t(width_); ++lx) {
             const uint32_t tx = uint32_t(x_) + lx, ty = uint32_t(y_) + ly;
@@ -209,7 +209,7 @@ bool SpecialTrack::PlacePiece(int32_t x, int32_t y, uint8_t rotation, uint8_t ty
     uint32_t w = 0, h = 0;
     if (!SpecialTrackFootprint(type, rotation, w, h))
         return false;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
         !map.InMap(uint32_t(x) + w - 1, uint32_t(y) + h - 1))
         return false;
@@ -249,7 +249,7 @@ bool SpecialTrack::PlacePiece(int32_t x, int32_t y, uint8_t rotation, uint8_t ty
 }
 
 void SpecialTrack::RestoreCaptured() {
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     const uint32_t w = std::min<uint32_t>(uint32_t(std::max(width_, 0)), kSpecialTrackMaxSide);
     const uint32_t h = std::min<uint32_t>(uint32_t(std::max(height_, 0)), kSpecialTrackMaxSide);
     if (x_ < 0 || y_ < 0)

@@ -87,11 +87,11 @@ const StationRow* KindRow(int32_t kind) {
     return StationTable::Find(kind);
 }
 
-bool IsFactoryOfTypes(ObjectHandle id, int32_t a, int32_t b) {
+bool IsFactoryOfTypes(World& world, ObjectHandle id, int32_t a, int32_t b) {
     const MapObject* object = BuildingFromId(id);
-    if (!object || object->GetSubtype() != 1 || !GetStationHooks().factoryType)
+    if (!object || object->GetSubtype() != 1 || !GetStationHooks(world).factoryType)
         return false;
-    const int32_t type = GetStationHooks().factoryType(*object);
+    const int32_t type = GetStationHooks(world).factoryType(*object);
     return type == a || type == b;
 }
 
@@ -221,7 +221,9 @@ void Station::MakeStationName() {
         sameOwner += station->GetOwner() == GetOwner() ? 1 : 0;
     std::string town;
     const int32_t townNumber =
-        GetStationHooks().townAt ? GetStationHooks().townAt(int32_t(originX_), int32_t(originY_), town) : 0;
+        GetStationHooks(GetWorld()).townAt
+            ? GetStationHooks(GetWorld()).townAt(int32_t(originX_), int32_t(originY_), town)
+            : 0;
     name_.clear();
     if (townNumber > 0) {
         if (town.empty())
@@ -243,8 +245,9 @@ void Station::MakeStationName() {
             name_ = CutName(town, kNameBytes - 1);
             return;
         }
-        const std::string suffix =
-            suffixes.empty() ? std::string() : " " + suffixes[GameRandom() % suffixes.size()]->Name;
+        const std::string suffix = suffixes.empty()
+                                       ? std::string()
+                                       : " " + suffixes[GetWorld().gameRandom.Next() % suffixes.size()]->Name;
         for (uint32_t k = 1; k < 1000; ++k) {
             // The number is kept whole: the cut falls on the town and suffix.
             const std::string number = " " + std::to_string(k);
@@ -399,7 +402,7 @@ void Station::GenerateDecorations() {
     const StationLayout* layout = GetLayout();
     if (!layout || GetMode() != kModeTrack)
         return;
-    const auto& hooks = GetStationHooks();
+    const auto& hooks = GetStationHooks(GetWorld());
     auto range = [&](int32_t from, int32_t to, int32_t& lo, int32_t& hi) {
         lo = -1;
         hi = -1;
@@ -458,13 +461,13 @@ void Station::GenerateDecorations() {
 // ---- Links ----
 
 void Station::LinkBuilding(ObjectHandle id) {
-    if (IsFactoryOfTypes(id, 5, 6))
+    if (IsFactoryOfTypes(GetWorld(), id, 5, 6))
         townFactories_.insert(id);
     linkedBuildings_.emplace(id, kLinkMade);
 }
 
 void Station::UnlinkBuilding(ObjectHandle id) {
-    if (IsFactoryOfTypes(id, 5, 6))
+    if (IsFactoryOfTypes(GetWorld(), id, 5, 6))
         townFactories_.erase(id);
     linkedBuildings_.erase(id);
 }
@@ -472,7 +475,7 @@ void Station::UnlinkBuilding(ObjectHandle id) {
 void Station::UnlinkTownFactories() {
     std::vector<ObjectHandle> towns;
     for (const auto& [id, mask] : linkedBuildings_)
-        if (IsFactoryOfTypes(id, 5, 5))
+        if (IsFactoryOfTypes(GetWorld(), id, 5, 5))
             towns.push_back(id);
     for (ObjectHandle id : towns)
         UnlinkBuilding(id);
@@ -543,7 +546,7 @@ int64_t Station::GetRunningCost() const {
 void Station::SettleAccounts() {
     if (planned_)
         return;
-    Player* owner = GetOwner() >= 0 ? GetPlayer(uint32_t(GetOwner())) : nullptr;
+    Player* owner = GetOwner() >= 0 ? GetPlayer(GetWorld(), uint32_t(GetOwner())) : nullptr;
     if (owner) {
         owner->Pay(-GetRunningCost(), kBookStations, 0);
         int64_t income = 0;
@@ -653,8 +656,8 @@ void Station::CollectCatchmentLinks(std::set<ObjectHandle>& out) const {
 
 namespace {
 
-bool PointPassable(const Station& station, const LayoutTile& tile) {
-    return tile.x >= 0 && tile.y >= 0 && GetWorldMap().InMap(uint32_t(tile.x), uint32_t(tile.y)) &&
+bool PointPassable(World& world, const Station& station, const LayoutTile& tile) {
+    return tile.x >= 0 && tile.y >= 0 && world.Map().InMap(uint32_t(tile.x), uint32_t(tile.y)) &&
            TilePassableForMode(uint32_t(tile.x), uint32_t(tile.y), uint32_t(station.GetMode()), 15, 0) != 0;
 }
 
@@ -666,7 +669,7 @@ bool Station::GetEntryPoint(int32_t& x, int32_t& y) const {
         return false;
     x = tile.x;
     y = tile.y;
-    return PointPassable(*this, tile);
+    return PointPassable(GetWorld(), *this, tile);
 }
 
 bool Station::GetExitPoint(int32_t& x, int32_t& y) const {
@@ -675,7 +678,7 @@ bool Station::GetExitPoint(int32_t& x, int32_t& y) const {
         return false;
     x = tile.x;
     y = tile.y;
-    return PointPassable(*this, tile);
+    return PointPassable(GetWorld(), *this, tile);
 }
 
 uint32_t Station::GetLoadAreaLength() const {
@@ -696,7 +699,7 @@ uint32_t Station::GetWayMaskAt(int32_t x, int32_t y) const {
     if (mode == kModeRoad) {
         LayoutTile tile;
         if (GetPoint(0, tile) && tile.x == x && tile.y == y && x >= 0 && y >= 0)
-            return GetWorldMap().GetRoadDirections(uint32_t(x), uint32_t(y));
+            return GetWorld().Map().GetRoadDirections(uint32_t(x), uint32_t(y));
         return 0;
     }
     if (mode == kModeTrack) {
@@ -773,7 +776,7 @@ ObjectHandle Station::FindOccupant(const LayoutRect& rect, bool ownTilesOnly,
     const int32_t mode = GetMode();
     if (!hook || mode < 0)
         return 0;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     std::vector<StationOccupant> found;
     const int64_t right = std::min<int64_t>(int64_t(rect.x) + rect.w, map.GetWidth());
     const int64_t bottom = std::min<int64_t>(int64_t(rect.y) + rect.h, map.GetHeight());
@@ -1108,7 +1111,7 @@ void Station::GetInfoText(std::string& out) const {
                             {GetStationExtentionName(GetExtensionOfType(income.bit)),
                              FormatAmount(incomeLast_[income.kind]), FormatAmount(incomeNow_[income.kind])}));
     }
-    const Player* owner = GetOwner() >= 0 ? GetPlayer(uint32_t(GetOwner())) : nullptr;
+    const Player* owner = GetOwner() >= 0 ? GetPlayer(GetWorld(), uint32_t(GetOwner())) : nullptr;
     line(FormatDataText(GetTerminalToolTip(12), {owner ? owner->GetCompanyName() : std::string()}));
     line(FormatDataText(GetTerminalToolTip(13), {owner ? owner->GetManagerName() : std::string()}));
     MarkStationGroup();

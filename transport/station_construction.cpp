@@ -200,13 +200,13 @@ uint32_t LoadAreaRouteType(const Station& station, const LayoutRect& rect) {
     return conflict ? 0 : found;
 }
 
-Station* PreviewAt(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player) {
+Station* PreviewAt(World& world, int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player) {
     LayoutRect whole;
     if (!GetLayoutArea(kind, 3, rotation, x, y, whole) || !InMap(whole.x, whole.y))
         return nullptr;
     Station* station = StationAtTile(whole.x, whole.y);
     if (!station)
-        station = GetStation(GetWorldMap().GetCellBuilding(uint32_t(whole.x), uint32_t(whole.y)));
+        station = GetStation(world.Map().GetCellBuilding(uint32_t(whole.x), uint32_t(whole.y)));
     // Only the player's own preview turns real.
     if (station && station->IsPlanned() && station->GetOwner() == player)
         return station;
@@ -331,11 +331,11 @@ void Relink() {
     RefreshStations();
 }
 
-void MarkStationNetworkChanged(int32_t mode) {
+void MarkStationNetworkChanged(World& world, int32_t mode) {
     if (mode == kModeTrack)
-        GetWorldMap().MarkTrackNetworkChanged();
+        world.Map().MarkTrackNetworkChanged();
     else if (mode == kModeRoad)
-        GetWorldMap().MarkRoadNetworkChanged();
+        world.Map().MarkRoadNetworkChanged();
 }
 
 StationChangeHooks& ChangeHooks() {
@@ -369,11 +369,12 @@ struct StationBuildCheck {
 // The checks of a station build before anything changes: the kind and
 // place, the room, and for a real build the issuer and its money.
 // roomRefused tells a refusal for want of room.
-CommandOutcome CheckBuild(const BuildStationCommand& command, StationBuildCheck& check, bool& roomRefused) {
+CommandOutcome CheckBuild(World& world, const BuildStationCommand& command, StationBuildCheck& check,
+                          bool& roomRefused) {
     roomRefused = false;
     const int32_t playerId = command.GetPlayerId();
     const StationRow* row = StationTable::Find(int32_t(std::min<uint32_t>(command.kind, INT32_MAX)));
-    if (!row || command.rotation > 3 || !GetWorldMap().InMap(command.x, command.y) ||
+    if (!row || command.rotation > 3 || !world.Map().InMap(command.x, command.y) ||
         !GetLayoutForKind(int32_t(command.kind)))
         return CommandOutcome::Refused("no station kind %u with rotation %u at (%u, %u) on the map",
                                        command.kind, command.rotation, command.x, command.y);
@@ -382,9 +383,9 @@ CommandOutcome CheckBuild(const BuildStationCommand& command, StationBuildCheck&
     check.x = int32_t(command.x);
     check.y = int32_t(command.y);
     check.mode = row->ConnectionType;
-    check.player = GetPlayer(uint32_t(playerId));
+    check.player = GetPlayer(world, uint32_t(playerId));
     if (!CanPlaceStation(check.kind, check.rotation, check.x, check.y, playerId, check.clearing)) {
-        check.preview = PreviewAt(check.kind, check.rotation, check.x, check.y, playerId);
+        check.preview = PreviewAt(world, check.kind, check.rotation, check.x, check.y, playerId);
         if (!check.preview) {
             roomRefused = true;
             return CommandOutcome::Refused("no room for station kind %d at (%d, %d)", check.kind, check.x,
@@ -406,10 +407,10 @@ CommandOutcome CheckBuild(const BuildStationCommand& command, StationBuildCheck&
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome QueryBuild(const BuildStationCommand& command) {
+CommandOutcome QueryBuild(World& world, const BuildStationCommand& command) {
     StationBuildCheck check;
     bool roomRefused = false;
-    CommandOutcome outcome = CheckBuild(command, check, roomRefused);
+    CommandOutcome outcome = CheckBuild(world, command, check, roomRefused);
     // A tentative station is placed free of charge.
     if (outcome.accepted && !command.preview)
         outcome.cost = check.player->WouldBeCharged(check.price) +
@@ -417,14 +418,14 @@ CommandOutcome QueryBuild(const BuildStationCommand& command) {
     return outcome;
 }
 
-CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
+CommandOutcome ExecuteBuild(World& world, const BuildStationCommand& command) {
     const int32_t playerId = command.GetPlayerId();
     StationBuildCheck check;
     bool roomRefused = false;
-    CommandOutcome outcome = CheckBuild(command, check, roomRefused);
+    CommandOutcome outcome = CheckBuild(world, command, check, roomRefused);
     if (!outcome.accepted) {
         if (roomRefused && command.preview)
-            ConstructionChanged() = true;
+            ConstructionChanged(world) = true;
         return outcome;
     }
     const int32_t kind = check.kind;
@@ -436,7 +437,7 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
     const int32_t clearing = check.clearing;
     if (command.preview) {
         // A preview leaves the networks' change marks as they were.
-        WorldMap& map = GetWorldMap();
+        WorldMap& map = world.Map();
         const bool road = map.RoadNetworkChanged(), track = map.TrackNetworkChanged();
         if (preview)
             UpdateMapTiles(*preview);
@@ -446,7 +447,7 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
             map.ClearRoadNetworkChanged();
         if (!track)
             map.ClearTrackNetworkChanged();
-        ConstructionChanged() = true;
+        ConstructionChanged(world) = true;
         return CommandOutcome::Accepted();
     }
     const int64_t price = check.price;
@@ -465,20 +466,20 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
         player->Pay(-int64_t(clearing), kAccountDemolition, uint32_t(mode));
     Relink();
     CountStation(*player, 1);
-    MarkStationNetworkChanged(mode);
+    MarkStationNetworkChanged(world, mode);
     NoteStationChanged(station->GetId());
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
+CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& command) {
     Station* station = GetStation(command.stationId);
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.stationId);
     const bool preview = station->IsPlanned();
     if (!preview && !station->IsFree(15))
         return CommandOutcome::Refused("station %u is in use by a vehicle", command.stationId);
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     // Only the owner takes a station down.
     if (!player || station->GetOwner() != int32_t(command.GetPlayerId()))
         return CommandOutcome::Refused("station %u is not player %u's", command.stationId,
@@ -490,7 +491,7 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     const int64_t cost = preview ? 0 : station->GetDemolitionCost();
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
-    MarkStationNetworkChanged(mode);
+    MarkStationNetworkChanged(world, mode);
     if (!preview)
         CountStation(*player, -1);
     // No vehicle and no schedule keeps a stop at a station that is gone.
@@ -499,13 +500,13 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     RemoveStation(command.stationId, true);
     LinkNeighbourStations();
     player->Pay(-cost, kAccountDemolition, 0);
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::AcceptedAt(originX, originY);
 }
 
-CommandOutcome ExecuteExtend(const BuildStationExtentionCommand& command) {
+CommandOutcome ExecuteExtend(World& world, const BuildStationExtentionCommand& command) {
     Station* station = GetStation(command.stationId);
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.stationId);
     if (!player)
@@ -520,13 +521,13 @@ CommandOutcome ExecuteExtend(const BuildStationExtentionCommand& command) {
     station->AddExtension(command.extension);
     NoteStationChanged(station->GetId());
     player->Pay(-price, kAccountStations, command.extension);
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 
 // A company names its own stations and the neutral ones, as the map's
 // Shift click offers them.
-CommandOutcome ExecuteRenameStation(const RenameStationCommand& command) {
+CommandOutcome ExecuteRenameStation(World&, const RenameStationCommand& command) {
     Station* station = GetStation(command.target);
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.target);
@@ -562,7 +563,7 @@ void Station::UpgradeTo(int32_t x, int32_t y, int32_t kind) {
     }
     UpdateMapTiles(*this);
     // The routes through it are searched anew on the new platforms.
-    MarkStationNetworkChanged(GetMode());
+    MarkStationNetworkChanged(GetWorld(), GetMode());
     NoteStationChanged(GetId());
 }
 
@@ -1108,7 +1109,11 @@ void RemoveStation(ObjectHandle stationId, bool withEffect) {
 }
 
 bool& ConstructionChanged() {
-    return CurrentWorld().Attached<ConstructionState>().changed;
+    return ConstructionChanged(CurrentWorld());
+}
+
+bool& ConstructionChanged(World& world) {
+    return world.Attached<ConstructionState>().changed;
 }
 
 void SetStationChangeHooks(StationChangeHooks hooks) {

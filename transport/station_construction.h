@@ -73,6 +73,7 @@ TileRect StationPlacementArea(int32_t kind, uint32_t rotation, int32_t x, int32_
 // Set by every build, preview or removal; the construction dialogs read
 // and clear it.
 bool& ConstructionChanged();
+bool& ConstructionChanged(World& world);
 
 // A track way of the row built up to a rail station of the player: the
 // loading area whose track holds (x, y), or ends one tile before it, takes

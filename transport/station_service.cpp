@@ -55,7 +55,7 @@ uint32_t Station::FindLoadAreaAt(int32_t x, int32_t y) const {
     for (uint32_t n = 1; n <= LoadAreaCount(); ++n) {
         LayoutRect rect;
         if (GetLoadAreaRect(n, rect) && ServiceRectHolds(rect, x, y) &&
-            GetWorldMap().HasTrack(uint32_t(x), uint32_t(y)))
+            GetWorld().Map().HasTrack(uint32_t(x), uint32_t(y)))
             return n;
     }
     return 0;
@@ -87,8 +87,8 @@ bool Station::SuitsVehicle(uint32_t n, int32_t vehicleType) const {
     LayoutTile tile;
     if (!GetLoadPoint(n, tile) || tile.x < 0 || tile.y < 0)
         return false;
-    const RouteBuilderRow* row =
-        RouteBuilderTable::Find(int32_t(GetWorldMap().GetRouteTypeAt(1, uint32_t(tile.x), uint32_t(tile.y))));
+    const RouteBuilderRow* row = RouteBuilderTable::Find(
+        int32_t(GetWorld().Map().GetRouteTypeAt(1, uint32_t(tile.x), uint32_t(tile.y))));
     return row && ColumnFor(vehicleType, *row, needed);
 }
 
@@ -108,7 +108,7 @@ bool Station::CanServe(uint32_t n, int32_t vehicleType) const {
     // the kind of the way laid to it.
     LayoutTile tile;
     if (GetLoadPoint(n, tile) && tile.x >= 0 && tile.y >= 0 &&
-        GetWorldMap().GetRouteTypeAt(1, uint32_t(tile.x), uint32_t(tile.y)) == 0)
+        GetWorld().Map().GetRouteTypeAt(1, uint32_t(tile.x), uint32_t(tile.y)) == 0)
         return true;
     return SuitsVehicle(n, vehicleType);
 }
@@ -135,8 +135,8 @@ bool Station::ChooseLoadAreaByRoute(uint32_t& n, int32_t x, int32_t y, const Rou
         // A list of its own: an air route without one reports no distance.
         WaypointList route;
         const uint32_t cost =
-            SearchRouteByMode(uint32_t(GetMode()), uint32_t(tile.x), uint32_t(tile.y), uint32_t(x),
-                              uint32_t(y), &route, vehicle, GetOwner(), 0, nullptr, nullptr);
+            SearchRouteByMode(GetWorld(), uint32_t(GetMode()), uint32_t(tile.x), uint32_t(tile.y),
+                              uint32_t(x), uint32_t(y), &route, vehicle, GetOwner(), 0, nullptr, nullptr);
         if (cost == 0 || cost > 50000)
             continue;
         if (i == n)
@@ -165,7 +165,7 @@ int64_t Station::GetDemolitionCost() const {
 }
 
 bool Station::AcceptsProduct(int32_t product, int32_t vehicleOwner) const {
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     std::vector<const Station*> group{this};
     for (const auto& [id, value] : linkedStations_)
         if (const Station* station = GetStation(id))
@@ -189,7 +189,7 @@ bool Station::AcceptsProduct(int32_t product, int32_t vehicleOwner) const {
 }
 
 float Station::DeliverProduct(const Load& load) {
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     std::vector<Station*> group{this};
     for (const auto& [id, value] : linkedStations_)
         if (Station* station = GetStation(id))
@@ -237,7 +237,7 @@ float Station::DeliverProduct(const Load& load) {
 
 void Station::UpdateProductSet() {
     products_.reset();
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     for (const auto& [id, mask] : linkedBuildings_) {
         const MapObject* building = BuildingFromId(id);
         if (!building || !(mask & kLinkServes))
@@ -271,7 +271,7 @@ void Station::GetTownFactoriesOfGroup(std::set<ObjectHandle>& out) const {
 }
 
 void Station::MarkTownsServed(int32_t company) const {
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     if (!hooks.townServed || !hooks.townAt || !hooks.factoryType)
         return;
     std::set<ObjectHandle> factories;
@@ -287,7 +287,7 @@ void Station::MarkTownsServed(int32_t company) const {
 }
 
 void Station::GetLinkedFactories(std::set<ObjectHandle>& out) const {
-    const StationHooks& hooks = GetStationHooks();
+    const StationHooks& hooks = GetStationHooks(GetWorld());
     for (const auto& [id, mask] : linkedBuildings_) {
         const MapObject* building = BuildingFromId(id);
         if (building && building->GetSubtype() == 1 &&

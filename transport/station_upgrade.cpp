@@ -120,12 +120,12 @@ void PlannedOrigin(const Station& station, int32_t target, int32_t& x, int32_t& 
         y -= dX;
 }
 
-CommandOutcome ExecuteUpgrade(const StationUpgradeCommand& command) {
+CommandOutcome ExecuteUpgrade(World& world, const StationUpgradeCommand& command) {
     const int32_t playerId = command.GetPlayerId();
     const StationUpgradeRequest request{command.stationId,
                                         int32_t(std::min<uint32_t>(command.targetKind, INT32_MAX))};
     Station* station = GetStation(command.stationId);
-    Player* player = GetPlayer(uint32_t(playerId));
+    Player* player = GetPlayer(world, uint32_t(playerId));
     if (!station || !player)
         return CommandOutcome::Refused("no station %u of player %d", command.stationId, playerId);
     int32_t x = 0, y = 0;
@@ -143,14 +143,14 @@ CommandOutcome ExecuteUpgrade(const StationUpgradeCommand& command) {
     LinkStorageHallsToStations();
     LinkStationsToTowns();
     RefreshStations();
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteRestyle(const StationRestyleCommand& command) {
+CommandOutcome ExecuteRestyle(World& world, const StationRestyleCommand& command) {
     const int32_t playerId = command.GetPlayerId();
     Station* station = GetStation(command.stationId);
-    Player* player = GetPlayer(uint32_t(playerId));
+    Player* player = GetPlayer(world, uint32_t(playerId));
     if (!station || !player || station->GetOwner() != playerId)
         return CommandOutcome::Refused("no station %u of player %d", command.stationId, playerId);
     const int32_t graphicSet = int32_t(std::min<uint32_t>(command.graphicSet, INT32_MAX));
@@ -164,7 +164,7 @@ CommandOutcome ExecuteRestyle(const StationRestyleCommand& command) {
     if (station->GetMode() == kModeTrack && RestyleRewritesTrack() == 1)
         UpdateMapTiles(*station);
     player->Pay(-cost, kAccountStations, uint32_t(station->GetKind()));
-    ConstructionChanged() = true;
+    ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
 }
 

@@ -55,7 +55,7 @@ int32_t Harvester::GetHarvesterId() const {
     if (!row || row->HarvesterIDTable.CellOr(0, 0, -1.0f) == -1.0f)
         return -1;
     const ValueTable& table = row->HarvesterIDTable;
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(GetWorld());
     const float year = clock ? float(clock->GetCurrentYear()) : 0.0f;
     uint32_t last = 0;
     for (uint32_t r = 1; r < table.RowCount() && table.CellOr(0, r, -1.0f) <= year; ++r)

@@ -285,9 +285,9 @@ struct LaneGrid : WorldAttachment {
     std::vector<ObjectHandle> cycle;
 };
 
-LaneGrid& Lanes() {
-    LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
-    const WorldMap& map = GetWorldMap();
+LaneGrid& Lanes(World& world) {
+    LaneGrid& grid = world.Attached<LaneGrid>();
+    const WorldMap& map = world.Map();
     if (grid.valid && grid.width == map.GetWidth() && grid.height == map.GetHeight() && grid.map == &map)
         return grid;
     if (grid.rebuilding)
@@ -397,7 +397,11 @@ uint32_t OppositeSide(uint32_t mask) {
 } // namespace
 
 uint32_t GetDeadlockMode() {
-    return CurrentWorld().Attached<LaneGrid>().deadlockMode;
+    return GetDeadlockMode(CurrentWorld());
+}
+
+uint32_t GetDeadlockMode(World& world) {
+    return world.Attached<LaneGrid>().deadlockMode;
 }
 
 bool DeadlockStepsGiveWay() {
@@ -413,7 +417,11 @@ uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading) {
 }
 
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
-    const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, level);
+    return GetLaneHolder(CurrentWorld(), mode, x, y, lane, level);
+}
+
+uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
+    const LaneRef at = LaneAt(Lanes(world), mode, x, y, lane, level);
     return at ? at.Get() : 0;
 }
 
@@ -438,14 +446,20 @@ uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint3
 }
 
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level) {
-    if (const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, level, id != 0))
+    SetLaneHolder(CurrentWorld(), mode, x, y, lane, id, level);
+}
+
+void SetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id,
+                   uint32_t level) {
+    if (const LaneRef at = LaneAt(Lanes(world), mode, x, y, lane, level, id != 0))
         at.Set(id);
 }
 
 size_t KeptLaneTiles(uint32_t mode) {
+    World& world = CurrentWorld();
     if (mode >= kModes)
         return 0;
-    const LaneGrid& grid = Lanes();
+    const LaneGrid& grid = Lanes(world);
     size_t blocks = 0;
     for (const auto& levelBlocks : grid.blocks[mode])
         blocks += size_t(std::count_if(levelBlocks.begin(), levelBlocks.end(),
@@ -478,7 +492,7 @@ bool PassesBy(uint32_t a, uint32_t b, uint32_t p, uint32_t q) {
 }
 
 ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) const {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
         map.IsSpecialTrackAt(uint32_t(x), uint32_t(y)))
         return 0;
@@ -498,7 +512,7 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
 
 ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level,
                                          uint32_t exit) {
-    LaneGrid& grid = Lanes();
+    LaneGrid& grid = Lanes(GetWorld());
     const uint32_t mode = uint32_t(GetConnectionType());
     // Heading along a road bridge, a road vehicle meets those on its deck;
     // heading across, those on the road beneath.
@@ -577,10 +591,10 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
     RouteCursor cursor;
     if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
         return 0;
-    if (GetDeadlockMode() != 0)
+    if (GetDeadlockMode(GetWorld()) != 0)
         return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const uint32_t mode = uint32_t(GetConnectionType());
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     WayAheadBudget budget(extra);
     for (uint32_t k = 1;; ++k) {
         // A tile below the ground is no junction of the way above it, nor
@@ -740,7 +754,8 @@ bool AtStation(ObjectHandle id) {
 } // namespace
 
 void ResolveDeadlocks() {
-    LaneGrid& grid = Lanes();
+    World& world = CurrentWorld();
+    LaneGrid& grid = Lanes(world);
     if (!FindBlockerCycle(grid))
         return;
     std::vector<ObjectHandle>& members = grid.cycle;

@@ -32,6 +32,7 @@ struct RouteCursor {
 // 1 steps each member, 2 lets only holders that cross the way block, 3
 // lets nobody block. 0 otherwise.
 uint32_t GetDeadlockMode();
+uint32_t GetDeadlockMode(World& world);
 // Whether a member that the deadlock resolution lets into a held signal
 // block (mode 3) still gives way to a train that has waited longer before
 // a signal into that block. It does on the first try; when that keeps
@@ -200,6 +201,7 @@ void ResolveDeadlocks();
 // each other's way. They follow from where the objects stand, so a loaded
 // game builds them anew on first use.
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
+uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
 // The same, for readers outside the simulation (the map's drawing and
 // picking): it never makes the lanes anew, answering 0 while they are not
 // kept, so that looking changes nothing the simulation keeps.
@@ -208,6 +210,8 @@ uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint3
 // Whether the lanes are kept, rather than waiting to be built anew.
 bool LanesKept();
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);
+void SetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id,
+                   uint32_t level = 0);
 // The lane level of a road bridge's deck. No trail keeps it: it follows
 // from the tile and the heading a road vehicle came onto it with
 // (RoadLaneLevel).

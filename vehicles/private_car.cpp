@@ -94,20 +94,20 @@ const VehicleConstantsRow* Constants() {
     return VehicleConstantsTable::Find(0);
 }
 
-bool TypeOnOffer(const PrivateCarRow& row) {
-    const GameClock* clock = GetGameClock();
+bool TypeOnOffer(World& world, const PrivateCarRow& row) {
+    const GameClock* clock = GetGameClock(world);
     const float year = clock ? float(clock->GetCurrentYear()) : 0.0f;
     return row.ConnectionType == kPrivateCarConnectionType &&
-           (uint32_t(row.RegionCode) & CurrentRegion()) != 0 && float(row.YearOfIntroduction) <= year &&
+           (uint32_t(row.RegionCode) & world.uiState.Region) != 0 && float(row.YearOfIntroduction) <= year &&
            year < float(row.YearOfDiscard);
 }
 
-void RebuildAvailableTypes(PrivateCarState& s) {
+void RebuildAvailableTypes(World& world, PrivateCarState& s) {
     s.available.reset();
     int32_t count = 0;
     const auto& rows = PrivateCarTable::Rows();
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (!rows[r] || !TypeOnOffer(*rows[r]))
+        if (!rows[r] || !TypeOnOffer(world, *rows[r]))
             continue;
         if (r >= kMaxPrivateCarTypes) {
             GameLog("private car type %zu is beyond the %u types that can be on offer; it is left out", r,
@@ -128,11 +128,11 @@ bool OnMap(int32_t x, int32_t y) {
 // car that starts there) may take: along the deck on a road bridge's deck
 // (its ramps included), else those of the tile's finished road. Under a
 // bridge the way along it is the deck's: a car beneath only crosses.
-uint32_t RoadMaskAt(int32_t x, int32_t y, uint32_t entry) {
+uint32_t RoadMaskAt(World& world, int32_t x, int32_t y, uint32_t entry) {
     const uint32_t along = RoadBridgeMaskAt(x, y);
     if (TownCarOnDeck(x, y, entry))
         return along;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     if (!OnMap(x, y) || map.GetRouteFlagA(2, uint32_t(x), uint32_t(y)))
         return 0;
     return map.GetRoadDirections(uint32_t(x), uint32_t(y)) & 15 & ~along;
@@ -151,8 +151,8 @@ uint32_t Opposite(uint32_t mask) {
 }
 
 // For a car coming onto the tile heading `entry`.
-bool HasRoadAndNoStation(int32_t x, int32_t y, uint32_t entry) {
-    return OnMap(x, y) && (TownCarOnDeck(x, y, entry) || GetWorldMap().HasRoad(uint32_t(x), uint32_t(y))) &&
+bool HasRoadAndNoStation(World& world, int32_t x, int32_t y, uint32_t entry) {
+    return OnMap(x, y) && (TownCarOnDeck(x, y, entry) || world.Map().HasRoad(uint32_t(x), uint32_t(y))) &&
            !StationAtTile(x, y);
 }
 
@@ -160,7 +160,7 @@ bool HasRoadAndNoStation(int32_t x, int32_t y, uint32_t entry) {
 
 PrivateCar::~PrivateCar() {
     // A world going leaves its map alone.
-    if (!GetWorldMap().IsGoing())
+    if (!GetWorld().Map().IsGoing())
         ReleaseReservations();
     Count(false);
 }
@@ -201,7 +201,7 @@ void PrivateCar::Init(uint32_t town, int32_t x, int32_t y) {
     PrivateCarState& s = CarState();
     carType_ = -1;
     if (s.availableCount > 0) {
-        uint32_t r = GameRandom() % uint32_t(s.availableCount);
+        uint32_t r = GetWorld().gameRandom.Next() % uint32_t(s.availableCount);
         for (uint32_t t = 0; t < kMaxPrivateCarTypes; ++t)
             if (s.available.test(t) && r-- == 0) {
                 carType_ = int32_t(t);
@@ -218,11 +218,12 @@ void PrivateCar::Init(uint32_t town, int32_t x, int32_t y) {
 
 void PrivateCar::ChooseStartDirection() {
     // A car starts on the ground.
-    const uint32_t m = RoadMaskAt(xs_[0], ys_[0], 0);
-    const uint32_t d = GameRandom() % 4;
+    const uint32_t m = RoadMaskAt(GetWorld(), xs_[0], ys_[0], 0);
+    const uint32_t d = GetWorld().gameRandom.Next() % 4;
     for (uint32_t i = 0; i < 4; ++i) {
         const uint32_t mask = 1u << ((d + i) % 4);
-        if ((m & mask) && HasRoadAndNoStation(xs_[0] + MaskDx(mask), ys_[0] + MaskDy(mask), mask)) {
+        if ((m & mask) &&
+            HasRoadAndNoStation(GetWorld(), xs_[0] + MaskDx(mask), ys_[0] + MaskDy(mask), mask)) {
             directions_[0] = directions_[1] = directions_[2] = nextDirection_ = uint8_t(mask);
             return;
         }
@@ -250,7 +251,7 @@ void PrivateCar::Step() {
         Finish();
         return;
     }
-    const uint32_t m = RoadMaskAt(nx, ny, current);
+    const uint32_t m = RoadMaskAt(GetWorld(), nx, ny, current);
     if (m == 0 || !(m & Opposite(current))) {
         Finish();
         return;
@@ -258,7 +259,7 @@ void PrivateCar::Step() {
     const uint32_t back = Opposite(current);
     uint8_t choice = current;
     if (IsSingleDirection(m)) {
-        if (GetWorldMap().GetRouteByte(uint32_t(nx), uint32_t(ny)) != 0) {
+        if (GetWorld().Map().GetRouteByte(uint32_t(nx), uint32_t(ny)) != 0) {
             Finish();
             stepStart_ = nextStep_;
             nextStep_ += kWaitMs;
@@ -269,13 +270,13 @@ void PrivateCar::Step() {
         const bool junction = IsRouteNodeMask(m, 0, false);
         bool found = false;
         for (int32_t draw = 0; draw < kTurnDraws && !found; ++draw) {
-            const uint32_t d = 1u << (GameRandom() % 4);
+            const uint32_t d = 1u << (GetWorld().gameRandom.Next() % 4);
             if (!(m & d) || d == back)
                 continue;
             const int32_t bx = nx + MaskDx(d), by = ny + MaskDy(d);
-            bool good = HasRoadAndNoStation(bx, by, d);
+            bool good = HasRoadAndNoStation(GetWorld(), bx, by, d);
             if (good && junction) {
-                const uint32_t beyond = RoadMaskAt(bx, by, d);
+                const uint32_t beyond = RoadMaskAt(GetWorld(), bx, by, d);
                 good = beyond != 0 && !IsSingleDirection(beyond);
             }
             if (good || (junction && d == current)) {
@@ -365,7 +366,7 @@ ObjectHandle PrivateCar::FindHolder(int32_t x, int32_t y, uint8_t entry, uint8_t
     // the deck.
     const uint32_t level = TownCarOnDeck(x, y, entry) ? kLaneLevelDeck : 0;
     for (uint32_t lane = 0; lane < 2 && result == 0; ++lane) {
-        const ObjectHandle id = GetLaneHolder(0, x, y, lane, level);
+        const ObjectHandle id = GetLaneHolder(GetWorld(), 0, x, y, lane, level);
         MovingObject* holder = id != 0 && id != id_ ? GetMovingObject(id) : nullptr;
         if (!holder || holder->GetMovingKind() == kMovingKindCar || holder->IsDeadForLanes())
             continue;
@@ -392,9 +393,9 @@ ObjectHandle PrivateCar::FindBlocker(int32_t x, int32_t y, uint8_t direction, ui
     if (ObjectHandle holder = FindHolder(x, y, direction, nextDirection))
         return holder;
     // A crossing beneath a deck is not the deck's.
-    const uint32_t m = RoadMaskAt(x, y, direction);
+    const uint32_t m = RoadMaskAt(GetWorld(), x, y, direction);
     const bool crossing =
-        !TownCarOnDeck(x, y, direction) && GetWorldMap().IsTrackRoadCrossing(uint32_t(x), uint32_t(y));
+        !TownCarOnDeck(x, y, direction) && GetWorld().Map().IsTrackRoadCrossing(uint32_t(x), uint32_t(y));
     if (!IsRouteNodeMask(m, 0, false) && !crossing)
         return 0;
     const int32_t bx = x + MaskDx(nextDirection), by = y + MaskDy(nextDirection);
@@ -629,6 +630,7 @@ void ClearPrivateCarTable() {
 }
 
 void RemoveAllPrivateCars() {
+    World& world = CurrentWorld();
     std::vector<ObjectHandle> doomed;
     ForEachMovingObject([&](MovingObject& object) {
         if (object.GetMovingKind() == kMovingKindCar)
@@ -636,18 +638,19 @@ void RemoveAllPrivateCars() {
         return true;
     });
     for (ObjectHandle id : doomed)
-        DeleteMapObject(id);
+        DeleteMapObject(world, id);
     PrivateCarState& s = CarState();
     s.counts.clear();
     s.availableCount = -1;
 }
 
 bool BeginPrivateCarPass(uint32_t now) {
+    World& world = CurrentWorld();
     PrivateCarState& s = CarState();
     if (uint64_t(s.lastSpawn) + 500 > now)
         return false;
     if (s.availableCount < 0)
-        RebuildAvailableTypes(s);
+        RebuildAvailableTypes(world, s);
     if (s.availableCount <= 0)
         return false;
     s.lastSpawn = now;

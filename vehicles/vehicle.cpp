@@ -243,7 +243,7 @@ uint32_t Vehicle::GetCapacity() const {
 }
 
 int64_t Vehicle::GetCurrentValue() const {
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(GetWorld());
     const uint32_t year = clock ? clock->GetCurrentYear() : kFirstYear;
     const uint32_t years = year >= GetPurchaseYear() ? year - GetPurchaseYear() : 0;
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
@@ -301,7 +301,7 @@ void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
     block_.water = 100.0f;
     block_.trailLength = 1;
     block_.spare32 = 1;
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(GetWorld());
     const uint64_t ticks = clock ? clock->GetTicks() : 0;
     block_.startTick = ticks;
     block_.lastRepairTick = ticks;
@@ -325,7 +325,7 @@ void Vehicle::SetHead(int32_t x, int32_t y) {
     trail_[0] = {x, y};
     // The switch or crossing the head now stands on, 0 for none.
     const SpecialTrackBase* piece =
-        x >= 0 && y >= 0 ? GetWorldMap().FindSpecialTrack(uint32_t(x), uint32_t(y)) : nullptr;
+        x >= 0 && y >= 0 ? GetWorld().Map().FindSpecialTrack(uint32_t(x), uint32_t(y)) : nullptr;
     trailObjects_[0] = piece ? piece->GetId() : 0;
     trailFlags_[0] = 0;
     SetPosition(x, y);

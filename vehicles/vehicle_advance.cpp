@@ -32,28 +32,29 @@ uint32_t PlatformAxisMask(uint32_t rotation) {
     return (rotation | (rotation >> 2) | (rotation << 2)) & 15;
 }
 
-bool AdvanceOnMap(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+bool AdvanceOnMap(World& world, int32_t x, int32_t y) {
+    const WorldMap& map = world.Map();
     return x >= 0 && y >= 0 && uint32_t(x) < map.GetWidth() && uint32_t(y) < map.GetHeight();
 }
 
 // Whether the crossing at (x, y) is closed to road traffic now.
-bool CrossingClosed(int32_t x, int32_t y) {
+bool CrossingClosed(World& world, int32_t x, int32_t y) {
     uint32_t until = 0;
-    return GetWorldMap().LookupCrossing(uint32_t(x), uint32_t(y), until) &&
+    return world.Map().LookupCrossing(uint32_t(x), uint32_t(y), until) &&
            int32_t(until - CurrentGameTimeMs()) >= 0;
 }
 
 // The first moving object other than the vehicle that holds a lane on a
 // tile of the station's load area n, 0 for none: a train standing there
 // though the area has no reservation bit (numbers above 31 have none).
-ObjectHandle LoadAreaHolder(const Station& station, uint32_t n, uint32_t mode, ObjectHandle self) {
+ObjectHandle LoadAreaHolder(World& world, const Station& station, uint32_t n, uint32_t mode,
+                            ObjectHandle self) {
     LayoutRect rect;
     if (!station.GetLoadAreaRect(n, rect))
         return 0;
     for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
         for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
-            if (!AdvanceOnMap(x, y))
+            if (!AdvanceOnMap(world, x, y))
                 continue;
             for (uint32_t lane = 0; lane < 2; ++lane) {
                 const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
@@ -151,11 +152,12 @@ const Vehicle* OtherRailVehicle(ObjectHandle id, ObjectHandle self) {
 // signal, stopped, and its way going on over the signal that way. Null for
 // none. The head is looked for by where the trains stand, not by the lanes:
 // one that another passes on its tile may hold none there.
-const Vehicle* WaiterBefore(const Signal& signal, uint32_t d, ObjectHandle self, uint32_t& since) {
+const Vehicle* WaiterBefore(World& world, const Signal& signal, uint32_t d, ObjectHandle self,
+                            uint32_t& since) {
     const int32_t x = int32_t(signal.x) - kDirections[d].dx, y = int32_t(signal.y) - kDirections[d].dy;
-    if (!AdvanceOnMap(x, y))
+    if (!AdvanceOnMap(world, x, y))
         return nullptr;
-    for (const MovingRegionEntry& entry : CurrentMovingRegions().SlotsNearTile(x, y)) {
+    for (const MovingRegionEntry& entry : CurrentMovingRegions(world).SlotsNearTile(x, y)) {
         if (entry.x != x || entry.y != y)
             continue;
         MovingObject* object = MovingObjectAtSlot(entry.slot);
@@ -181,7 +183,7 @@ const Vehicle* WaiterBefore(const Signal& signal, uint32_t d, ObjectHandle self,
 // it in now, and that is not held back by the train itself. Of two that
 // began to wait at the same time, the one with the lower id goes first.
 // Null for none: the train goes.
-const Vehicle* LongerWaiterFor(const Vehicle& train, SignalLink link, bool free) {
+const Vehicle* LongerWaiterFor(World& world, const Vehicle& train, SignalLink link, bool free) {
     const uint32_t now = CurrentGameTimeMs();
     uint32_t id = 0, direction = 0, since = 0;
     // A train arriving at the signal has waited for nothing yet.
@@ -196,7 +198,7 @@ const Vehicle* LongerWaiterFor(const Vehicle& train, SignalLink link, bool free)
         if (!signal || signal->preview || entry.direction > 3)
             return;
         uint32_t began = 0;
-        const Vehicle* other = WaiterBefore(*signal, entry.direction, train.GetId(), began);
+        const Vehicle* other = WaiterBefore(world, *signal, entry.direction, train.GetId(), began);
         if (!other || (free && (!signal->CanReserve(DirectionMask(entry.direction)) ||
                                 other->GetBlockerId() == train.GetId())))
             return;
@@ -307,12 +309,12 @@ bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
     const uint32_t mode = uint32_t(GetConnectionType());
     if (mode != kModeRoad && mode != kModeTrack)
         return true;
-    if (!AdvanceOnMap(x, y))
+    if (!AdvanceOnMap(GetWorld(), x, y))
         return false;
     // A bridge or tunnel carries the way on its span.
     if (WaySpanAt(mode == kModeRoad ? 2 : 1, x, y))
         return true;
-    switch (GetWorldMap().GetCellKind(uint32_t(x), uint32_t(y))) {
+    switch (GetWorld().Map().GetCellKind(uint32_t(x), uint32_t(y))) {
     case kCellRoute: {
         // The tile's way must still reach the side the vehicle comes in by.
         const uint32_t entry = ((heading << 2) | (heading >> 2)) & 15;
@@ -329,7 +331,7 @@ bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
 
 bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading) {
     SetBlocker(0);
-    if (!AdvanceOnMap(x, y))
+    if (!AdvanceOnMap(GetWorld(), x, y))
         return false;
     switch (GetConnectionType()) {
     case kModeRoad:
@@ -389,7 +391,7 @@ bool Vehicle::RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_
     RouteVehicle asking;
     asking.vehicleType = GetVehicleType();
     asking.nextStop = station.GetId();
-    const uint32_t cost = SearchRouteByMode(uint32_t(GetConnectionType()), uint32_t(trail_[0].x),
+    const uint32_t cost = SearchRouteByMode(GetWorld(), uint32_t(GetConnectionType()), uint32_t(trail_[0].x),
                                             uint32_t(trail_[0].y), uint32_t(point.x), uint32_t(point.y),
                                             route.get(), &asking, owner_, 0, nullptr, nullptr);
     if (cost == 0 || route->Count() == 0)
@@ -408,7 +410,7 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_
     auto usable = [&](uint32_t n) {
         return n >= 1 && n <= count && !station.IsLoadAreaReserved(n) &&
                !(air && station.GetBusySlot() == n) &&
-               (air || LoadAreaHolder(station, n, uint32_t(GetConnectionType()), id_) == 0);
+               (air || LoadAreaHolder(GetWorld(), station, n, uint32_t(GetConnectionType()), id_) == 0);
     };
     // The stop's own area when it is free, else the first free one that
     // the vehicle can reach. An occupied area is never taken.
@@ -474,7 +476,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
     // Road taken up ahead ends the way: the vehicle waits before the gap.
     if (!WayLeadsOnto(x, y, heading))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     // Below the ground a road vehicle passes under crossings, and on a
     // bridge's deck over them.
     const uint32_t level = LevelAfterStep(uint8_t(GetTrailLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
@@ -489,7 +491,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
                 const int32_t lastX = cursor.x, lastY = cursor.y;
                 if (!NextRouteTile(cursor))
                     return false;
-                if (!AdvanceOnMap(cursor.x, cursor.y))
+                if (!AdvanceOnMap(GetWorld(), cursor.x, cursor.y))
                     break;
                 if (!map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y))) {
                     // Those queueing there for the bays this vehicle frees
@@ -502,12 +504,12 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
                         return false;
                     break;
                 }
-                if (CrossingClosed(cursor.x, cursor.y))
+                if (CrossingClosed(GetWorld(), cursor.x, cursor.y))
                     return false;
             }
         }
     }
-    if (onGround && CrossingClosed(x, y))
+    if (onGround && CrossingClosed(GetWorld(), x, y))
         return false;
     ObjectHandle blocker = CheckWayAhead(1);
     if (blocker == id_)
@@ -530,7 +532,7 @@ ObjectHandle Vehicle::WayThroughStopHeldBy(const Station& station) {
         return 0;
     constexpr uint32_t kLongestWayThroughStop = 8;
     for (uint32_t k = 0; k < kLongestWayThroughStop && NextRouteTile(cursor); ++k) {
-        if (!AdvanceOnMap(cursor.x, cursor.y))
+        if (!AdvanceOnMap(GetWorld(), cursor.x, cursor.y))
             return 0;
         if (const ObjectHandle holder = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level))
             return holder;
@@ -560,13 +562,13 @@ ObjectHandle Vehicle::CheckRailWayAhead(uint32_t extra) {
     RouteCursor cursor;
     if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
         return 0;
-    if (GetDeadlockMode() != 0)
+    if (GetDeadlockMode(GetWorld()) != 0)
         return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const Station* own = GetStationUnderVehicle();
     WayAheadBudget budget(extra);
     bool stationSeen = false;
     for (uint32_t k = 1;; ++k) {
-        const bool onMap = cursor.level == 0 && AdvanceOnMap(cursor.x, cursor.y);
+        const bool onMap = cursor.level == 0 && AdvanceOnMap(GetWorld(), cursor.x, cursor.y);
         const uint32_t x = uint32_t(cursor.x), y = uint32_t(cursor.y);
         // Where tracks cross at right angles (usable every way) no way
         // parts: that is no junction.
@@ -612,9 +614,10 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     // Where trains watch for each other, another train on the tile blocks
     // unless the two only share a special-track piece on different paths,
     // or the deadlock resolution's eased steps let the train past it.
-    if (GetUiState().TrainConflicts == 1) {
+    if (GetWorld().uiState.TrainConflicts == 1) {
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (const Vehicle* other = OtherRailVehicle(GetLaneHolder(kModeTrack, x, y, lane, level), id_);
+            if (const Vehicle* other =
+                    OtherRailVehicle(GetLaneHolder(GetWorld(), kModeTrack, x, y, lane, level), id_);
                 other && RailConflictBlocks(*this, *other, x, y, level, heading, GetHeading()) &&
                 !EasedPastHolder(*other, x, y, heading)) {
                 SetBlocker(other->GetId());
@@ -640,7 +643,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                     // on each other there are found as a cycle.
                     ObjectHandle blocker = FindVehicleAt(x, y, heading, level);
                     if (blocker == 0)
-                        blocker = LoadAreaHolder(*station, n, kModeTrack, id_);
+                        blocker = LoadAreaHolder(GetWorld(), *station, n, kModeTrack, id_);
                     SetBlocker(blocker);
                     return false;
                 }
@@ -664,7 +667,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     }
     // The occupants of the tile, on either lane: each is passed or blocks.
     for (uint32_t lane = 0; lane < 2; ++lane) {
-        const ObjectHandle holder = GetLaneHolder(kModeTrack, x, y, lane, level);
+        const ObjectHandle holder = GetLaneHolder(GetWorld(), kModeTrack, x, y, lane, level);
         MovingObject* occupant = holder != 0 && holder != id_ ? GetMovingObject(holder) : nullptr;
         if (occupant && !PassRailOccupant(*this, *occupant, x, y)) {
             SetBlocker(holder);
@@ -673,7 +676,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     }
     // The signal on the tile is passed last: its block is reserved only
     // when the train surely moves, and the block behind is then left.
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     Signal* signal = level == 0 ? GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))) : nullptr;
     if (signal) {
         if (!signal->preview && std::has_single_bit(heading)) {
@@ -686,9 +689,9 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
             // as well, though not ahead of a train that has waited longer
             // for it (unless that keeps every member back).
             const SignalLink link{signal->id, uint32_t(std::countr_zero(heading))};
-            const bool eased = GetDeadlockMode() == 3;
+            const bool eased = GetDeadlockMode(GetWorld()) == 3;
             if (eased ? DeadlockStepsGiveWay() : signal->CanReserve(heading))
-                if (const Vehicle* first = LongerWaiterFor(*this, link, !eased)) {
+                if (const Vehicle* first = LongerWaiterFor(GetWorld(), *this, link, !eased)) {
                     NoteSignalWait(link.id, link.direction);
                     SetBlocker(first->GetId());
                     if (eased)
@@ -784,7 +787,7 @@ void Vehicle::CloseCrossingsAhead() {
     if (const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0))
         if (constants->MinimumSpeed > 0)
             d = std::min(d, uint32_t(constants->MinimumSpeed));
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     const uint32_t now = CurrentGameTimeMs();
     // A train in a tunnel closes no crossing above it.
     if (GetTrailLevel(0) == 0)
@@ -793,6 +796,6 @@ void Vehicle::CloseCrossingsAhead() {
     if (!StartRouteCursor(cursor))
         return;
     for (uint32_t k = 1; k <= kCrossingSquaresAhead && NextRouteTile(cursor); ++k)
-        if (AdvanceOnMap(cursor.x, cursor.y) && cursor.level == 0)
+        if (AdvanceOnMap(GetWorld(), cursor.x, cursor.y) && cursor.level == 0)
             map.RegisterCrossing(uint32_t(cursor.x), uint32_t(cursor.y), now + (k + 1) * d);
 }

@@ -69,11 +69,11 @@ struct SignalAhead {
     uint32_t beyondHeading = 0;
 };
 
-SignalAhead FindSignalAhead(const Vehicle& train) {
+SignalAhead FindSignalAhead(World& world, const Vehicle& train) {
     RouteCursor cursor;
     if (!train.StartRouteCursor(cursor))
         return {};
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     auto onGround = [&] {
         return cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
                map.InMap(uint32_t(cursor.x), uint32_t(cursor.y));
@@ -112,7 +112,7 @@ SignalAhead FindSignalAhead(const Vehicle& train) {
 // its far end, and this train is the one of the two to give way: the two
 // would meet in it, each waiting for the block the other holds. Of two
 // that can both still choose, the one with the higher id gives way.
-bool MeetsOncomingTrain(const Vehicle& train, const SignalAhead& ahead) {
+bool MeetsOncomingTrain(World& world, const Vehicle& train, const SignalAhead& ahead) {
     if (!ahead.signal || !ahead.beyond)
         return false;
     const uint32_t d = uint32_t(std::countr_zero(ahead.beyondHeading));
@@ -121,15 +121,16 @@ bool MeetsOncomingTrain(const Vehicle& train, const SignalAhead& ahead) {
     const Vehicle* other = GetVehicle(VehicleInBlock({ahead.beyond->id, d}, train.GetId()));
     if (!other || other == &train || other->GetConnectionType() != kModeTrack)
         return false;
-    const SignalAhead theirs = FindSignalAhead(*other);
+    const SignalAhead theirs = FindSignalAhead(world, *other);
     if (theirs.signal != ahead.beyond || theirs.heading != kDirections[d].oppositeMask)
         return false;
     return !theirs.choice || other->GetId() < train.GetId();
 }
 
 // Whether the train would have to wait at, or beyond, the signal ahead.
-bool HeldAhead(const Vehicle& train, const SignalAhead& ahead) {
-    return ahead.signal && (!ahead.signal->CanReserve(ahead.heading) || MeetsOncomingTrain(train, ahead));
+bool HeldAhead(World& world, const Vehicle& train, const SignalAhead& ahead) {
+    return ahead.signal &&
+           (!ahead.signal->CanReserve(ahead.heading) || MeetsOncomingTrain(world, train, ahead));
 }
 
 // Tiles looked at by EveryWayOnMeetsAHeldSignal before it gives up.
@@ -146,8 +147,8 @@ constexpr uint32_t kMaxTilesLooked = 256;
 // first signal lets it in, one that reaches the goal first (where a way may
 // end), a tile with a bridge or tunnel (where the level may change), or
 // more tiles than kMaxTilesLooked.
-bool EveryWayOnMeetsAHeldSignal(int32_t x, int32_t y, uint32_t back, const Waypoint& goal) {
-    const WorldMap& map = GetWorldMap();
+bool EveryWayOnMeetsAHeldSignal(World& world, int32_t x, int32_t y, uint32_t back, const Waypoint& goal) {
+    const WorldMap& map = world.Map();
     auto plainGround = [&](uint32_t tx, uint32_t ty) {
         return map.GetLayer1Object(tx, ty) == 0 && map.GetLayer2Object(tx, ty) == 0;
     };
@@ -208,7 +209,8 @@ uint32_t BarredTileCost(uint32_t x, uint32_t y, uint32_t, uint32_t, void* contex
 // its cost, 0 when there is none within kMaxDetourCost. With a list, the
 // way goes into it, and a way that does not start at the head or whose
 // first step turns back is none.
-uint32_t WayOnFromHead(const Vehicle& train, BarredTiles* barred, std::unique_ptr<WaypointList>* list) {
+uint32_t WayOnFromHead(World& world, const Vehicle& train, BarredTiles* barred,
+                       std::unique_ptr<WaypointList>* list) {
     const WaypointList* way = train.GetRoute();
     const VehicleSchedule* schedule = train.GetSchedule();
     const uint32_t side = StraightDirectionFromMask(train.GetHeading());
@@ -226,7 +228,7 @@ uint32_t WayOnFromHead(const Vehicle& train, BarredTiles* barred, std::unique_pt
     const uint8_t back = uint8_t(kDirections[side].oppositeMask);
     auto route = list ? std::make_unique<WaypointList>(10) : nullptr;
     const uint32_t cost =
-        SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, route.get(), &asking,
+        SearchRouteByMode(world, kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, route.get(), &asking,
                           train.GetOwner(), back, barred ? BarredTileCost : nullptr, barred);
     if (cost == 0 || cost > kMaxDetourCost)
         return 0;
@@ -249,9 +251,8 @@ constexpr uint32_t kGapLookAhead = 64;
 
 // Whether a train on (x, y) that came in heading `heading` may leave the
 // tile by more than one way: where its way can still turn off.
-bool MayTurnOffAt(int32_t x, int32_t y, uint32_t heading) {
-    if (x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)) ||
-        !std::has_single_bit(heading & 15))
+bool MayTurnOffAt(World& world, int32_t x, int32_t y, uint32_t heading) {
+    if (x < 0 || y < 0 || !world.Map().InMap(uint32_t(x), uint32_t(y)) || !std::has_single_bit(heading & 15))
         return false;
     const uint32_t usable = RouteTileUsable(uint32_t(x), uint32_t(y), kRouteModeTrack);
     const uint32_t back = ((heading << 2) | (heading >> 2)) & 15;
@@ -287,10 +288,10 @@ bool GapTilesAhead(const Vehicle& train, BarredTiles& gaps) {
 
 bool Vehicle::AvoidHeldBlockAhead() {
     if (GetConnectionType() != kModeTrack || !schedule_ || !route_ || route_->Count() == 0 ||
-        GetDeadlockMode() != 0 || trail_.empty())
+        GetDeadlockMode(GetWorld()) != 0 || trail_.empty())
         return false;
-    const SignalAhead ahead = FindSignalAhead(*this);
-    if (!ahead.choice || !HeldAhead(*this, ahead))
+    const SignalAhead ahead = FindSignalAhead(GetWorld(), *this);
+    if (!ahead.choice || !HeldAhead(GetWorld(), *this, ahead))
         return false;
     const SignalLink held{ahead.signal->id, uint32_t(std::countr_zero(ahead.heading))};
     const uint32_t side = StraightDirectionFromMask(GetHeading());
@@ -303,7 +304,8 @@ bool Vehicle::AvoidHeldBlockAhead() {
     // do to the route graph where they would have run (the held block has
     // tiles to keep off).
     const Waypoint goal = route_->Get(route_->Count() - 1);
-    if (GetTrailLevel(0) == 0 && EveryWayOnMeetsAHeldSignal(trail_[0].x, trail_[0].y, back, goal)) {
+    if (GetTrailLevel(0) == 0 &&
+        EveryWayOnMeetsAHeldSignal(GetWorld(), trail_[0].x, trail_[0].y, back, goal)) {
         if (RouteGraphBehindMap(kModeTrack) && !SignalBlockTiles(held).empty())
             BringRouteGraphUpToDate(kModeTrack);
         return false;
@@ -314,7 +316,7 @@ bool Vehicle::AvoidHeldBlockAhead() {
     if (barred.tiles.empty())
         return false;
     std::unique_ptr<WaypointList> route;
-    const uint32_t cost = WayOnFromHead(*this, &barred, &route);
+    const uint32_t cost = WayOnFromHead(GetWorld(), *this, &barred, &route);
     if (cost == 0)
         return false;
     // Taken only when the signal it meets on the new way lets it on, no
@@ -326,10 +328,11 @@ bool Vehicle::AvoidHeldBlockAhead() {
     const uint32_t oldPosition = GetRoutePosition();
     route_ = std::move(route);
     SetRoutePosition(0);
-    const SignalAhead next = FindSignalAhead(*this);
+    const SignalAhead next = FindSignalAhead(GetWorld(), *this);
     BarredTiles gaps;
-    const uint32_t through =
-        HeldAhead(*this, next) || GapTilesAhead(*this, gaps) ? 0 : WayOnFromHead(*this, nullptr, nullptr);
+    const uint32_t through = HeldAhead(GetWorld(), *this, next) || GapTilesAhead(*this, gaps)
+                                 ? 0
+                                 : WayOnFromHead(GetWorld(), *this, nullptr, nullptr);
     if (through == 0 || cost > through + through / 2 + kDetourSlack) {
         route_ = std::move(old);
         SetRoutePosition(oldPosition);
@@ -340,8 +343,8 @@ bool Vehicle::AvoidHeldBlockAhead() {
 
 bool Vehicle::AvoidGapAhead() {
     if (GetConnectionType() != kModeTrack || !schedule_ || !route_ || route_->Count() == 0 ||
-        GetDeadlockMode() != 0 || trail_.empty() || GetTrailLevel(0) != 0 ||
-        !MayTurnOffAt(trail_[0].x, trail_[0].y, GetHeading()))
+        GetDeadlockMode(GetWorld()) != 0 || trail_.empty() || GetTrailLevel(0) != 0 ||
+        !MayTurnOffAt(GetWorld(), trail_[0].x, trail_[0].y, GetHeading()))
         return false;
     BarredTiles gaps;
     if (!GapTilesAhead(*this, gaps))
@@ -349,7 +352,7 @@ bool Vehicle::AvoidGapAhead() {
     // The same goal as the way it has, off the tiles it can no longer go
     // onto, without turning back where it stands.
     std::unique_ptr<WaypointList> route;
-    if (WayOnFromHead(*this, &gaps, &route) == 0)
+    if (WayOnFromHead(GetWorld(), *this, &gaps, &route) == 0)
         return false;
     std::unique_ptr<WaypointList> old = std::move(route_);
     const uint32_t oldPosition = GetRoutePosition();

@@ -63,7 +63,7 @@ ScrapAnimationHook& ScrapAnimationOf(World& world) {
 }
 
 bool Vehicle::CheckBreakdown() {
-    Player* owner = GetPlayer(uint32_t(owner_));
+    Player* owner = GetPlayer(GetWorld(), uint32_t(owner_));
     // Computer companies' vehicles never break down.
     if (!owner || !owner->IsHumanPlayer())
         return false;
@@ -81,7 +81,7 @@ bool Vehicle::CheckBreakdown() {
         const float risk = unit->GetBreakDownRisk();
         if (risk < threshold)
             continue;
-        const uint32_t n = GameRandom() % 100;
+        const uint32_t n = GetWorld().gameRandom.Next() % 100;
         // A unit without any risk (new, or just repaired) never breaks down.
         broken = risk > 0.0f && float(n) <= risk;
     }
@@ -126,7 +126,7 @@ void Vehicle::Scrap() {
             schedule_->SetVehicle(0);
     }
     PlayScrapAnimation();
-    Player* owner = GetPlayer(uint32_t(std::max(owner_, 0)));
+    Player* owner = GetPlayer(GetWorld(), uint32_t(std::max(owner_, 0)));
     PlayerStatistics* statistics = owner ? owner->GetStatistics() : nullptr;
     for (uint32_t i = 1; i < kUnits; ++i) {
         Vehicle* unit = GetUnit(i) && GetUnit(i) != id_ ? GetVehicle(GetUnit(i)) : nullptr;
@@ -144,14 +144,14 @@ void Vehicle::Scrap() {
         statistics->Book(GetVehicleType(), -1);
     SetState(kStateReadyToBeRemoved);
     ReleaseReservations();
-    if (scrappedNow && GetUiState().ReBuy == 1)
+    if (scrappedNow && GetWorld().uiState.ReBuy == 1)
         ReplaceTrain();
     schedule_ = nullptr;
     route_.reset();
 }
 
 void Vehicle::ReplaceTrain() {
-    Player* owner = GetPlayer(uint32_t(std::max(owner_, 0)));
+    Player* owner = GetPlayer(GetWorld(), uint32_t(std::max(owner_, 0)));
     // A schedule that lost a station (an aircraft scrapped for having no
     // airport to fly to) would only scrap its replacement again.
     if (!schedule_ || !owner || schedule_->LacksStations(true))

@@ -46,9 +46,9 @@ void CountVehicle(Player* player, const Vehicle& vehicle, int64_t delta) {
         statistics->Book(vehicle.GetVehicleType(), delta);
 }
 
-CommandOutcome ExecuteBuy(const BuyVehicleCommand& command) {
+CommandOutcome ExecuteBuy(World& world, const BuyVehicleCommand& command) {
     const VehicleRow* row = VehicleTable::Find(int32_t(command.type));
-    Player* player = GetPlayer(command.GetPlayerId());
+    Player* player = GetPlayer(world, command.GetPlayerId());
     if (!row || command.type > INT32_MAX || !player)
         return CommandOutcome::Refused("vehicle type %u cannot be bought by player %u", command.type,
                                        command.GetPlayerId());
@@ -73,14 +73,14 @@ CommandOutcome ExecuteBuy(const BuyVehicleCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteSell(const SellVehicleCommand& command) {
+CommandOutcome ExecuteSell(World& world, const SellVehicleCommand& command) {
     Vehicle* vehicle = GetVehicle(command.vehicleId);
     // Only the owner sells a vehicle; a coupled unit goes with its train.
     if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId()) ||
         vehicle->GetState() == kStateCoupled)
         return CommandOutcome::Refused("vehicle %u is not one player %u can sell", command.vehicleId,
                                        command.GetPlayerId());
-    Player* owner = GetPlayer(uint32_t(vehicle->GetOwner()));
+    Player* owner = GetPlayer(world, uint32_t(vehicle->GetOwner()));
     if (owner) {
         if (command.fullRefund)
             owner->Pay(GetVehiclePrice(vehicle->GetTypeIndex(), command.GetPlayerId()), -1, 0);
@@ -90,12 +90,12 @@ CommandOutcome ExecuteSell(const SellVehicleCommand& command) {
     }
     const ObjectHandle id = vehicle->GetId();
     vehicle->ReleaseForRemoval();
-    DeleteMapObject(id);
+    DeleteMapObject(world, id);
     NotifyVehicleRemoved(id);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
+CommandOutcome ExecuteSetSchedule(World& world, const SetScheduleCommand& command) {
     Vehicle* vehicle = GetVehicle(command.vehicleId);
     if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId()))
         return CommandOutcome::Refused("vehicle %u is not one player %u can schedule", command.vehicleId,
@@ -105,7 +105,8 @@ CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
         return CommandOutcome::Refused("the schedule for vehicle %u is damaged", command.vehicleId);
     // The form names its schedule by id: a listed schedule of another
     // company is not the issuer's to change, and an unknown id is a new one.
-    VehicleSchedule* listed = schedule.GetId() >= 0 ? GetSchedule(uint32_t(schedule.GetId())) : nullptr;
+    VehicleSchedule* listed =
+        schedule.GetId() >= 0 ? GetSchedule(world, uint32_t(schedule.GetId())) : nullptr;
     Vehicle* user = listed ? GetVehicle(listed->GetVehicleHandle()) : nullptr;
     bool foreign = listed && user && user->GetOwner() != vehicle->GetOwner();
     // Nor is one that a vehicle of another company runs.
@@ -145,8 +146,8 @@ CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteDeleteSchedule(const DeleteScheduleCommand& command) {
-    VehicleSchedule* schedule = GetSchedule(command.schedule);
+CommandOutcome ExecuteDeleteSchedule(World& world, const DeleteScheduleCommand& command) {
+    VehicleSchedule* schedule = GetSchedule(world, command.schedule);
     if (!schedule)
         return CommandOutcome::Refused("there is no schedule %u", command.schedule);
     for (Vehicle* vehicle : AllVehicles())
@@ -163,17 +164,17 @@ CommandOutcome ExecuteDeleteSchedule(const DeleteScheduleCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-std::vector<MapObject*> ObjectsOf(int32_t category, uint32_t owner) {
+std::vector<MapObject*> ObjectsOf(World& world, int32_t category, uint32_t owner) {
     std::vector<MapObject*> out;
-    GetMapObjects(out, kSelectCategory | kSelectOwner, category, 0, int32_t(owner));
+    GetMapObjects(world, out, kSelectCategory | kSelectOwner, category, 0, int32_t(owner));
     return out;
 }
 
 // Ownership changed all over the map: the minimap is painted anew.
-void RepaintMiniMap() {
-    const WorldMap& map = GetWorldMap();
-    if (Services().invalidateMiniMapRect)
-        Services().invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
+void RepaintMiniMap(World& world) {
+    const WorldMap& map = world.Map();
+    if (world.services.invalidateMiniMapRect)
+        world.services.invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
 }
 
 void RelinkStations() {
@@ -183,8 +184,8 @@ void RelinkStations() {
 }
 
 CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
-    Player* buyer = GetPlayer(command.buyer);
-    Player* bought = GetPlayer(command.bought);
+    Player* buyer = GetPlayer(game.GetWorld(), command.buyer);
+    Player* bought = GetPlayer(game.GetWorld(), command.bought);
     // Only a company buys for itself, and only another company.
     if (command.buyer != command.GetPlayerId() || command.buyer >= kCompanySlots ||
         command.bought >= kCompanySlots || command.buyer == command.bought || !buyer || !bought)
@@ -195,13 +196,13 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
     if (!test || !test(command.buyer, command.bought, price))
         return CommandOutcome::Refused("company %u may not buy company %u", command.buyer, command.bought);
     PlayerStatistics* statistics = buyer->GetStatistics();
-    for (MapObject* building : ObjectsOf(kCategoryBuilding, command.bought)) {
+    for (MapObject* building : ObjectsOf(game.GetWorld(), kCategoryBuilding, command.bought)) {
         // A company has one headquarters: the bought one becomes the buyer's
         // (registered under its slot) unless the buyer has its own already,
         // and is then pulled down.
         if (auto* headquarter = dynamic_cast<Headquarter*>(building)) {
-            if (GetPlayerHeadquarter(command.buyer) != nullptr)
-                DeleteMapObject(headquarter->GetId());
+            if (GetPlayerHeadquarter(game.GetWorld(), command.buyer) != nullptr)
+                DeleteMapObject(game.GetWorld(), headquarter->GetId());
             else
                 headquarter->SetOwner(uint8_t(command.buyer));
             continue;
@@ -210,35 +211,35 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
         if (statistics && dynamic_cast<Station*>(building))
             statistics->AddToAccount(kStationCounter, 1);
     }
-    for (MapObject* span : ObjectsOf(kCategorySpan, command.bought))
+    for (MapObject* span : ObjectsOf(game.GetWorld(), kCategorySpan, command.bought))
         span->SetOwner(int32_t(command.buyer));
-    for (MapObject* object : ObjectsOf(kCategoryMoving, command.bought)) {
+    for (MapObject* object : ObjectsOf(game.GetWorld(), kCategoryMoving, command.bought)) {
         object->SetOwner(int32_t(command.buyer));
         if (auto* vehicle = dynamic_cast<Vehicle*>(object))
             CountVehicle(buyer, *vehicle, 1);
     }
     HandOverRouteDirections(command.bought, command.buyer);
     DeletePlayer(command.bought);
-    RepaintMiniMap();
+    RepaintMiniMap(game.GetWorld());
     RelinkStations();
     buyer->Pay(-price, kAccountCompanyPurchase, 0);
     return CommandOutcome::Accepted();
 }
 
 CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& command) {
-    auto* company = dynamic_cast<ComputerPlayerBase*>(GetPlayer(command.replaced));
+    auto* company = dynamic_cast<ComputerPlayerBase*>(GetPlayer(game.GetWorld(), command.replaced));
     // Only a computer company gives up; a human company is never wiped.
     if (command.replaced >= kCompanySlots || !company)
         return CommandOutcome::Refused("slot %u holds no computer company to replace", command.replaced);
     const int32_t nameIndex = company->GetNameIndex();
-    for (MapObject* object : ObjectsOf(kCategoryMoving, command.replaced)) {
+    for (MapObject* object : ObjectsOf(game.GetWorld(), kCategoryMoving, command.replaced)) {
         auto* vehicle = dynamic_cast<Vehicle*>(object);
         if (!vehicle)
             continue;
         const int32_t schedule = vehicle->GetScheduleIndex();
         const ObjectHandle id = vehicle->GetId();
         vehicle->ReleaseForRemoval();
-        DeleteMapObject(id);
+        DeleteMapObject(game.GetWorld(), id);
         NotifyVehicleRemoved(id);
         // Other vehicles may share the schedule: it goes once none runs it.
         bool used = false;
@@ -247,13 +248,13 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
         if (schedule >= 0 && !used)
             DeleteSchedule(uint32_t(schedule));
     }
-    for (MapObject* building : ObjectsOf(kCategoryBuilding, command.replaced)) {
+    for (MapObject* building : ObjectsOf(game.GetWorld(), kCategoryBuilding, command.replaced)) {
         if (dynamic_cast<Station*>(building)) {
             // No vehicle may keep a stop at a station that is gone.
             RemoveStopFromVehicles(building->GetId());
             RemoveStation(building->GetId(), false);
         } else {
-            DeleteMapObject(building->GetId());
+            DeleteMapObject(game.GetWorld(), building->GetId());
         }
     }
     ReleaseCompanyRoutes(command.replaced);
@@ -261,10 +262,11 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
     gone.value2 = nameIndex >= 0 ? nameIndex + 1 : 0;
     game.Hooks().AddNewsAt(kNewsCompanyGone, -1, -1, int32_t(command.replaced), gone);
     DeletePlayer(command.replaced);
-    const uint32_t difficulty =
-        GetUiState().MissionDifficulty == 0xFFFFFFFFu ? 0 : GetUiState().MissionDifficulty;
-    const ComputerPlayerBase* successor = CreateAIPlayer(nameIndex, difficulty);
-    RepaintMiniMap();
+    const uint32_t difficulty = game.GetWorld().uiState.MissionDifficulty == 0xFFFFFFFFu
+                                    ? 0
+                                    : game.GetWorld().uiState.MissionDifficulty;
+    const ComputerPlayerBase* successor = CreateAIPlayer(game.GetWorld(), nameIndex, difficulty);
+    RepaintMiniMap(game.GetWorld());
     RelinkStations();
     game.Hooks().AddNewsAt(kNewsCompanyNew, -1, -1, successor ? successor->GetNameIndex() : -1);
     return CommandOutcome::Accepted();

@@ -70,8 +70,8 @@ float WeightFactor(float weight, float power) {
     return f > 0.0f ? f : kCrawlFactor;
 }
 
-uint64_t CurrentTicks() {
-    const GameClock* clock = GetGameClock();
+uint64_t CurrentTicks(World& world) {
+    const GameClock* clock = GetGameClock(world);
     return clock ? clock->GetTicks() : 0;
 }
 
@@ -84,8 +84,8 @@ int64_t WholeAmount(float cost) {
     return int64_t(clamped);
 }
 
-void Charge(const Vehicle& vehicle, float cost, uint32_t mode) {
-    if (Player* owner = vehicle.GetOwner() >= 0 ? GetPlayer(uint32_t(vehicle.GetOwner())) : nullptr)
+void Charge(World& world, const Vehicle& vehicle, float cost, uint32_t mode) {
+    if (Player* owner = vehicle.GetOwner() >= 0 ? GetPlayer(world, uint32_t(vehicle.GetOwner())) : nullptr)
         owner->Pay(-WholeAmount(cost), kAccountRunningCosts, mode);
 }
 
@@ -169,7 +169,7 @@ float Vehicle::BookRunningCost() {
     // A cost below 0 would pay for travelling: it counts as none.
     const float cost = std::max(0.0f, float(squares) * row->TravellingCostPerSquare *
                                           GetEventVehicleTravellingCostFactor(row->FuelTypeID));
-    Charge(*this, cost, 0);
+    Charge(GetWorld(), *this, cost, 0);
     return float(WholeAmount(cost));
 }
 
@@ -194,11 +194,11 @@ float Vehicle::Repair(bool singleUnit) {
     const float missing = 100.0f - GetCondition();
     const float growth = row ? row->RepairCostGrowingPerYear : 0.0f;
     const float cost = (growth * GetAgeYears() + 1.0f) * base * missing;
-    Charge(*this, cost, row ? uint32_t(std::max(row->ConnectionType, 0)) : 0);
+    Charge(GetWorld(), *this, cost, row ? uint32_t(std::max(row->ConnectionType, 0)) : 0);
     float total = float(WholeAmount(cost));
     block_.tilesAtLastRepair = block_.tilesTravelled;
     SetCondition(100.0f);
-    block_.lastRepairTick = CurrentTicks();
+    block_.lastRepairTick = CurrentTicks(GetWorld());
     if (GetState() == kStateDead || singleUnit)
         return total;
     float missingSum = missing;
@@ -253,7 +253,7 @@ bool Vehicle::NeedsWaterAt(int32_t x, int32_t y) const {
     thirsty = thirsty || (GetUnit(0) == 0 && GetVehicleType() == kSteamEngine && GetWater() < limit);
     if (!thirsty)
         return false;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
         return false;
     const uint32_t dirs = map.GetRouteDirections(1, uint32_t(x), uint32_t(y));
@@ -280,7 +280,7 @@ uint32_t Vehicle::FindWaterTowerAhead() const {
 }
 
 float Vehicle::GetAgeYears() const {
-    const uint64_t now = CurrentTicks();
+    const uint64_t now = CurrentTicks(GetWorld());
     const uint64_t start = GetStartTick();
     const uint64_t years = now > start ? (now - start) / kTicksPerYear : 0;
     return static_cast<float>(years);
@@ -298,7 +298,7 @@ float Vehicle::GetTrailSpeedLimit() const {
     const int32_t mode = GetConnectionType();
     if (mode != kRoad && mode != kRail)
         return 0.0f;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     const uint32_t layer = mode == kRail ? 1 : 2;
     float limit = 0.0f;
     const uint32_t last = std::min<uint32_t>(GetTrailLength(), kTrail - 1);
@@ -324,7 +324,7 @@ uint32_t Vehicle::GetSpeedLimit() const {
         return route_ ? uint32_t(t) : 1000;
     t /= WeightFactor(GetTrainWeight(), SumTractivePower(*this, true));
     if (mode == kRoad) {
-        const WorldMap& map = GetWorldMap();
+        const WorldMap& map = GetWorld().Map();
         const TrailPoint& head = trail_[0];
         if (head.x >= 0 && head.y >= 0 && uint32_t(head.x) < map.GetWidth() &&
             uint32_t(head.y) < map.GetHeight()) {
@@ -353,7 +353,7 @@ uint32_t Vehicle::GetTimePerSquare() const {
     if (GetConnectionType() != kRail)
         return uint32_t(t);
     float f = 1.0f;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     const uint32_t last = std::min<uint32_t>(GetTrailLength(), kTrail - 1);
     for (uint32_t i = 0; i <= last; ++i) {
         const TrailPoint& p = trail_[i];

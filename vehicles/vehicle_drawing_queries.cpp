@@ -239,7 +239,7 @@ float ShipCarHeading(float p, uint32_t k, uint32_t dPrev, uint32_t dMid, uint32_
 } // namespace
 
 float Vehicle::GetShipHeading(uint32_t k) const {
-    const GameClock* clock = GetGameClock();
+    const GameClock* clock = GetGameClock(GetWorld());
     const uint32_t now = clock ? clock->GetCurrentTime() : 0;
     const uint32_t previous = GetPreviousWake(), span = GetWakeTime() - previous;
     // Just woken (both wake times alike): on the new tile.

@@ -219,7 +219,7 @@ void Vehicle::UnloadTownCargo(uint32_t stop, bool mail, float& income) {
         return;
     std::set<ObjectHandle> group;
     station->GetTownFactoriesOfGroup(group);
-    Player* owner = GetPlayer(uint32_t(owner_));
+    Player* owner = GetPlayer(GetWorld(), uint32_t(owner_));
     const float bonus = mail && station->HasExtensionType(64) ? station->GetExtensionFactor(64, 1) : 1.0f;
     const uint32_t now = LoadingNow();
     for (ObjectHandle town : group) {
@@ -493,7 +493,7 @@ uint32_t Vehicle::ServeStop(uint32_t stop) {
         // they arose. The schedule keeps the stop's result. Figures of a
         // damaged save that are no finite amount book nothing.
         const int64_t paid = SaturateToInt64(double(GetStopIncome()));
-        if (Player* owner = GetPlayer(uint32_t(owner_)); owner && paid != 0)
+        if (Player* owner = GetPlayer(GetWorld(), uint32_t(owner_)); owner && paid != 0)
             owner->Pay(paid, kStopIncomeCategory, uint32_t(GetConnectionType()));
         schedule_->AddIncome(std::isfinite(result) ? int32_t(std::clamp(result, -2.0e9f, 2.0e9f)) : 0);
         block_.stopIncome = 0.0f;

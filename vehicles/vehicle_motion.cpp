@@ -57,8 +57,8 @@ uint32_t WaterLoadingTime() {
 // A train's own way from its platform at `current` to the platform `point`
 // of `next` (the first one when that fails), appended to route: from the
 // end of the exit route already on it, else from the platform's load point.
-bool SearchFromPlatform(const Station& current, uint32_t slot, const Station& next, uint32_t point,
-                        const RouteVehicle& asking, int32_t owner, WaypointList& route) {
+bool SearchFromPlatform(World& world, const Station& current, uint32_t slot, const Station& next,
+                        uint32_t point, const RouteVehicle& asking, int32_t owner, WaypointList& route) {
     uint32_t fromX = 0, fromY = 0;
     if (route.Count() > 0) {
         fromX = route.Get(route.Count() - 1).x;
@@ -78,8 +78,9 @@ bool SearchFromPlatform(const Station& current, uint32_t slot, const Station& ne
         LayoutTile goal;
         if (!next.GetLoadPoint(areas[i], goal))
             continue;
-        const uint32_t cost = SearchRouteByMode(kModeTrack, fromX, fromY, uint32_t(goal.x), uint32_t(goal.y),
-                                                &route, &asking, owner, 0, nullptr, nullptr);
+        const uint32_t cost =
+            SearchRouteByMode(world, kModeTrack, fromX, fromY, uint32_t(goal.x), uint32_t(goal.y), &route,
+                              &asking, owner, 0, nullptr, nullptr);
         if (cost != 0 && cost <= kMaxRouteCost)
             return true;
         route.DropLast(route.Count() - kept);
@@ -118,8 +119,8 @@ StopServiceHook& ServiceHook() {
     return CurrentWorld().HookTable<StopServiceTable>().service;
 }
 
-bool MotionOnMap(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+bool MotionOnMap(World& world, int32_t x, int32_t y) {
+    const WorldMap& map = world.Map();
     return x >= 0 && y >= 0 && uint32_t(x) < map.GetWidth() && uint32_t(y) < map.GetHeight();
 }
 
@@ -394,7 +395,7 @@ void Vehicle::OnClicked() const {
     const VehicleRow* row = Row();
     if (!row || row->SoundIndex <= 0)
         return;
-    const VehicleStartSoundHook& sound = VehicleStartSoundOf();
+    const VehicleStartSoundHook& sound = VehicleStartSoundOf(GetWorld());
     if (sound.on && sound.play && sound.on())
         sound.play(uint32_t(row->SoundIndex), trail_[0].x, trail_[0].y);
 }
@@ -423,7 +424,7 @@ bool Vehicle::TankWater() {
 uint32_t Vehicle::GetAllowedSpeed() {
     uint32_t speed = GetSpeedLimit();
     RouteCursor cursor;
-    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor) || !MotionOnMap(cursor.x, cursor.y))
+    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor) || !MotionOnMap(GetWorld(), cursor.x, cursor.y))
         return speed;
     const ObjectHandle holder = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const MovingObject* other = holder ? GetMovingObject(holder) : nullptr;
@@ -540,8 +541,9 @@ void Vehicle::FlyToNextStation() {
         if (!GetAirportApproach(*station, ex, ey))
             continue;
         auto route = std::make_unique<WaypointList>();
-        if (SearchRouteByMode(kModeAir, uint32_t(trail_[0].x), uint32_t(trail_[0].y), uint32_t(ex),
-                              uint32_t(ey), route.get(), nullptr, owner_, 0, nullptr, nullptr) == 0)
+        if (SearchRouteByMode(GetWorld(), kModeAir, uint32_t(trail_[0].x), uint32_t(trail_[0].y),
+                              uint32_t(ex), uint32_t(ey), route.get(), nullptr, owner_, 0, nullptr,
+                              nullptr) == 0)
             continue;
         route_ = std::move(route);
         SetRoutePosition(1);
@@ -672,8 +674,8 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
                 route.Append(exit);
         }
         if (ownWay)
-            return SearchFromPlatform(*current, slot, *next, schedule_->GetStopLoadPoint(nextStop), asking,
-                                      owner_, route);
+            return SearchFromPlatform(GetWorld(), *current, slot, *next,
+                                      schedule_->GetStopLoadPoint(nextStop), asking, owner_, route);
         if (route.Count() == 0 && withHead)
             route.Add(uint32_t(trail_[0].x), uint32_t(trail_[0].y));
         if (from >= 0 && to >= 0 && !backToOnlyStop) {
@@ -697,10 +699,11 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
         const uint32_t start = route.Count() - 1;
         const uint32_t fromX = route.Get(start).x, fromY = route.Get(start).y;
         route.DropLast(1);
-        const uint32_t cost = (next->GetLoadPoint(area, goal) || next->GetLoadPoint(1, goal))
-                                  ? SearchRouteByMode(mode, fromX, fromY, uint32_t(goal.x), uint32_t(goal.y),
-                                                      &route, &asking, owner_, 0, nullptr, nullptr)
-                                  : 0;
+        const uint32_t cost =
+            (next->GetLoadPoint(area, goal) || next->GetLoadPoint(1, goal))
+                ? SearchRouteByMode(GetWorld(), mode, fromX, fromY, uint32_t(goal.x), uint32_t(goal.y),
+                                    &route, &asking, owner_, 0, nullptr, nullptr)
+                : 0;
         return cost != 0 && (cost <= kMaxRouteCost || mode > kModeTrack);
     };
     // A ship out on the water takes the way from its stop and backs along
@@ -836,7 +839,7 @@ bool Vehicle::TurnBackLaneHeld(uint32_t heading) const {
         return false;
     const int32_t x = trail_[0].x, y = trail_[0].y;
     auto heldByOther = [&](uint32_t lane) {
-        const ObjectHandle holder = GetLaneHolder(kModeRoad, x, y, lane, GetLaneLevel(0));
+        const ObjectHandle holder = GetLaneHolder(GetWorld(), kModeRoad, x, y, lane, GetLaneLevel(0));
         return holder != 0 && holder != id_ && GetMovingObject(holder) != nullptr;
     };
     const uint32_t own = LaneForHeading(kModeRoad, current);

@@ -58,8 +58,8 @@ std::string UnitTypeName(int32_t type) {
     return row ? WithLineBreaks(row->Name) : std::string();
 }
 
-uint32_t AgeYears(const Vehicle& v) {
-    const GameClock* clock = GetGameClock();
+uint32_t AgeYears(World& world, const Vehicle& v) {
+    const GameClock* clock = GetGameClock(world);
     const uint64_t now = clock ? clock->GetTicks() : 0;
     const uint64_t bought = v.Block().startTick;
     return uint32_t((now >= bought ? now - bought : 0) / kTicksPerYear);
@@ -81,10 +81,10 @@ float TractivePower(const Vehicle& v) {
 // old way; one sent back to the pool keeps it into its next schedule): it
 // is told while the vehicle stands without a way, as its failed search
 // leaves it.
-bool TellNoWay(const Vehicle& v) {
-    const Player* local = GetCurrentPlayer();
+bool TellNoWay(World& world, const Vehicle& v) {
+    const Player* local = GetCurrentPlayer(world);
     const WaypointList* way = v.GetRoute();
-    return v.HasNoRouteNotice() && local && v.GetOwner() == int32_t(GetPlayerIndex(local)) &&
+    return v.HasNoRouteNotice() && local && v.GetOwner() == int32_t(GetPlayerIndex(world, local)) &&
            v.GetState() == kStateBlockedOnTrack && (!way || way->Count() == 0);
 }
 
@@ -105,7 +105,8 @@ void Vehicle::GetInfoText(std::string& out) const {
     const uint32_t count = s.GetStopCount();
     out += Fill(TipRow(1), {count ? StopName(s, GetNextStop()) : std::string()}) + "\n";
     // A database without the row adds no empty line.
-    if (const std::string noWay = TellNoWay(*this) ? TipRow(kNoRouteRow) : std::string(); !noWay.empty())
+    if (const std::string noWay = TellNoWay(GetWorld(), *this) ? TipRow(kNoRouteRow) : std::string();
+        !noWay.empty())
         out += noWay + "\n";
     out += "\n";
     const bool moving = GetState() == kStateMoving || GetState() == kStatePassing;
@@ -128,13 +129,13 @@ void Vehicle::GetInfoText(std::string& out) const {
         if (!unit)
             continue;
         out += UnitTypeName(unit->GetTypeIndex()) + "\n";
-        out += Fill(TipRow(5), {FormatNumber(AgeYears(*unit))}) + "\n";
+        out += Fill(TipRow(5), {FormatNumber(AgeYears(GetWorld(), *unit))}) + "\n";
         out += Fill(TipRow(6), {FormatNumber(int64_t(unit->GetCondition()))}) + "\n";
         const std::string water =
             unit->GetVehicleType() == 5 ? FormatNumber(int64_t(unit->GetWater())) : TipRow(8);
         out += Fill(TipRow(7), {water}) + "\n";
     }
-    const Player* owner = GetPlayer(uint32_t(owner_));
+    const Player* owner = GetPlayer(GetWorld(), uint32_t(owner_));
     out += "\n" + Fill(TipRow(9), {owner ? owner->GetManagerName() : std::string()}) + "\n";
     out += Fill(TipRow(10), {owner ? owner->GetCompanyName() : std::string()});
 }

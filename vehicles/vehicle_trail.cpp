@@ -96,8 +96,8 @@ void Vehicle::SetOccupiedLength(uint32_t tiles) {
         if (stillCovered)
             continue;
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
-                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, 0, level);
+            if (GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level) == id_)
+                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, 0, level);
     }
 }
 
@@ -132,7 +132,7 @@ bool Vehicle::LaneSeenBefore(uint32_t i) const {
 
 uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int32_t x, int32_t y,
                                 uint32_t heading) const {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return level;
     // Most tiles carry no bridge or tunnel: from the ground the way stays
@@ -170,9 +170,9 @@ void Vehicle::ClaimLanes() {
             continue;
         const uint32_t level = GetLaneLevel(i);
         const uint32_t lane = LaneForHeading(mode, EntryHeading(trail_, i, block_.heading));
-        const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level);
+        const ObjectHandle holder = GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level);
         if (holder == 0 || !GetMovingObject(holder))
-            SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
+            SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, id_, level);
     }
 }
 
@@ -199,9 +199,10 @@ void Vehicle::RestoreLanes() {
             if ((savedLanes_[i] & (1u << lane)) == 0)
                 continue;
             const uint32_t level = GetLaneLevel(i);
-            const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level);
+            const ObjectHandle holder =
+                GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level);
             if (holder == 0 || !GetMovingObject(holder))
-                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
+                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, id_, level);
         }
 }
 
@@ -225,7 +226,7 @@ bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) const {
             continue;
         const uint32_t level = GetLaneLevel(i);
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (PeekLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
+            if (PeekLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level) == id_)
                 held[i] = uint8_t(held[i] | (1u << lane));
         const uint32_t claimed = 1u << LaneForHeading(mode, EntryHeading(trail_, i, block_.heading));
         differ = differ || held[i] != claimed;
@@ -239,8 +240,8 @@ void Vehicle::ReleaseLanes() {
     const uint32_t length = GetCoveredLength();
     for (uint32_t i = 0; i < length; ++i)
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, GetLaneLevel(i)) == id_)
-                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, 0, GetLaneLevel(i));
+            if (GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, GetLaneLevel(i)) == id_)
+                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, 0, GetLaneLevel(i));
 }
 
 void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
@@ -283,13 +284,13 @@ void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
         stillHeld = trail_[i].x == tail.x && trail_[i].y == tail.y && GetLaneLevel(i) == tailLevel;
     if (!stillHeld)
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, tail.x, tail.y, lane, tailLevel) == id_)
-                SetLaneHolder(mode, tail.x, tail.y, lane, 0, tailLevel);
+            if (GetLaneHolder(GetWorld(), mode, tail.x, tail.y, lane, tailLevel) == id_)
+                SetLaneHolder(GetWorld(), mode, tail.x, tail.y, lane, 0, tailLevel);
     if (HoldsLanes()) {
         const uint32_t lane = LaneForHeading(mode, heading);
-        const ObjectHandle holder = GetLaneHolder(mode, x, y, lane, level);
+        const ObjectHandle holder = GetLaneHolder(GetWorld(), mode, x, y, lane, level);
         if (holder == 0 || !GetMovingObject(holder))
-            SetLaneHolder(mode, x, y, lane, id_, level);
+            SetLaneHolder(GetWorld(), mode, x, y, lane, id_, level);
     }
 }
 
@@ -388,7 +389,7 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
     // Standing at its stop, the train also holds the platform's block.
     if (StandsAtCurrentStop())
         HoldPlatformBlock(false);
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     // Looking back from the signal being passed, its block is the one left.
     const uint32_t back = passed ? OppositeMask(heading) : 0;
     const SignalLink leaving{passed ? passed->id : 0, uint32_t(std::countr_zero(back | 16u))};
@@ -459,7 +460,7 @@ void Vehicle::ReleaseSignalBlocks() {
     // without it, the block the train is in is still given up, so that it
     // is not held for good: the one it passed a signal into, and those it
     // was counted in or set down in where it stands.
-    if (GetUiState().TrainConflicts == 0 || trail_.empty()) {
+    if (GetWorld().uiState.TrainConflicts == 0 || trail_.empty()) {
         LeaveSignalBlockBehind();
         if (!trail_.empty() && trail_[0].x >= 0 && trail_[0].y >= 0 && GetLaneLevel(0) == 0)
             GiveUpBlocksAround(uint32_t(trail_[0].x), uint32_t(trail_[0].y), id_);
@@ -469,7 +470,7 @@ void Vehicle::ReleaseSignalBlocks() {
     const bool heldPlatform = StandsAtCurrentStop() && block_.platformBlockHeld != 0;
     if (StandsAtCurrentStop())
         HoldPlatformBlock(false);
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     auto signalAt = [&map](int32_t x, int32_t y) -> Signal* {
         if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
             return nullptr;
@@ -576,7 +577,7 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
         return false;
     const int32_t dx = kDirections[side].dx, dy = kDirections[side].dy;
     const uint32_t mode = uint32_t(GetConnectionType());
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     auto fits = [&](int32_t tx, int32_t ty) {
         return tx >= 0 && ty >= 0 && map.InMap(uint32_t(tx), uint32_t(ty)) &&
                TilePassableForMode(uint32_t(tx), uint32_t(ty), mode, 15, 0) != 0 &&

@@ -196,7 +196,7 @@ void Vehicle::SpreadCarsOnTrail() {
 }
 
 void Vehicle::PlayScrapAnimation() const {
-    const auto& start = ScrapAnimationOf().start;
+    const auto& start = ScrapAnimationOf(GetWorld()).start;
     if (!start || trail_.empty())
         return;
     const float divisor = FieldDivisor();
@@ -223,7 +223,7 @@ bool Vehicle::CanUseRouteAt(int32_t x, int32_t y, uint32_t mask, uint32_t layer)
         // The way of the tile asked about, a switch's or crossing's on its
         // tiles: the piece under the head says nothing of the tile the
         // train is about to enter.
-        routeType = GetWorldMap().GetRouteTypeAt(1, uint32_t(x), uint32_t(y));
+        routeType = GetWorld().Map().GetRouteTypeAt(1, uint32_t(x), uint32_t(y));
     }
     // Row 0 names no way type: a platform's station track before a way
     // reached it is written so, and it keeps no kind off.
@@ -240,7 +240,8 @@ bool Vehicle::IsTrailHeldByOther() const {
         if (!TrailOnMap(at.x, at.y))
             continue;
         for (uint32_t lane = 0; lane < 2; ++lane) {
-            const ObjectHandle holder = GetLaneHolder(uint32_t(mode), at.x, at.y, lane, GetLaneLevel(i));
+            const ObjectHandle holder =
+                GetLaneHolder(GetWorld(), uint32_t(mode), at.x, at.y, lane, GetLaneLevel(i));
             if (holder == 0 || holder == id_)
                 continue;
             if (mode == kModeWater)

@@ -260,7 +260,7 @@ void ForEachPieceTile(const BridgeSpan& piece, Visit&& visit) {
 } // namespace
 
 bool BridgeSpan::PieceInUse() const {
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     // Vehicles on a bridge run on the ground level of its way, those in a
     // tunnel on the way's tunnel level.
     const RouteBuilderRow* carried = RouteBuilderTable::Find(routeType_);
@@ -285,7 +285,7 @@ bool BridgeSpan::IsChainInUse() {
 
 std::set<uint32_t> BridgeSpan::CollectChainOccupants() {
     std::set<uint32_t> occupants;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     for (const BridgeSpan* piece : GetChain()) {
         ForEachPieceTile(*piece, [&](uint32_t x, uint32_t y) {
             const uint32_t value =
@@ -298,7 +298,7 @@ std::set<uint32_t> BridgeSpan::CollectChainOccupants() {
 }
 
 int32_t BridgeSpan::GetChainDemolitionCost() {
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     double cost = 0;
     for (const BridgeSpan* piece : GetChain()) {
         if (piece->PieceInUse())
@@ -332,7 +332,7 @@ int32_t BridgeSpan::GetChainDemolitionCost() {
     }
     const int32_t total = SaturateToInt32(cost);
     // Without an owner nobody can pay.
-    const Player* owner = GetPlayer(uint32_t(owner_));
+    const Player* owner = GetPlayer(GetWorld(), uint32_t(owner_));
     return owner && owner->CanAfford(total) ? total : 0;
 }
 

@@ -10,7 +10,7 @@
 #include <cmath>
 
 Building::~Building() {
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     if (id_ == 0 || width_ <= 0 || height_ <= 0 || map.IsGoing())
         return;
     if (GetSubtype() == kHouseSubtype)
@@ -67,8 +67,8 @@ bool Building::Place(int32_t x, int32_t y, int32_t subtype, int32_t width, int32
         return false;
     if (subtype == kHouseSubtype)
         NoteTownHousesChanged();
-    return GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), id_, uint32_t(width), uint32_t(height),
-                                        uint32_t(force) * 2);
+    return GetWorld().Map().PlaceFootprint(uint32_t(x), uint32_t(y), id_, uint32_t(width), uint32_t(height),
+                                           uint32_t(force) * 2);
 }
 
 TilePoint Building::GetCentre() const {

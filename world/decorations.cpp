@@ -112,13 +112,14 @@ MapChangeLog* WorldMap::CreateMapChangeLog() {
 }
 
 void WorldMap::DeleteMapChangeLog(MapChangeLog* log) {
+    World& world = CurrentWorld();
     auto it =
         std::find_if(changeLogs_.begin(), changeLogs_.end(), [&](const auto& p) { return p.get() == log; });
     if (it == changeLogs_.end())
         return;
     for (const DecorationRecord& r : log->records_) {
-        if (Services().postPlaceDecoration)
-            Services().postPlaceDecoration(r.x, r.y, r.number, r.frame);
+        if (world.services.postPlaceDecoration)
+            world.services.postPlaceDecoration(r.x, r.y, r.number, r.frame);
         else
             PostedDecorations().push_back(r);
     }

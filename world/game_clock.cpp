@@ -113,6 +113,7 @@ GameDate GameClock::GetDate() {
 }
 
 GameClock* CreateGameClock(uint32_t kind) {
+    World& world = CurrentWorld();
     std::unique_ptr<GameClock> clock;
     switch (kind) {
     case 0:
@@ -122,7 +123,7 @@ GameClock* CreateGameClock(uint32_t kind) {
         clock = std::make_unique<FrozenGameClock>();
         break;
     case 2:
-        if (const auto& make = Services().makeNetGameClock)
+        if (const auto& make = world.services.makeNetGameClock)
             clock = make();
         if (!clock)
             clock = std::make_unique<GameClock>();

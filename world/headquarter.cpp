@@ -94,13 +94,13 @@ void Headquarter::Register() {
 }
 
 void Headquarter::OnNewMonth() {
-    Player* player = GetPlayer(uint32_t(owner_));
+    Player* player = GetPlayer(GetWorld(), uint32_t(owner_));
     if (!player)
         return;
     const float sum = PartCostSum(parts_);
     player->Pay(-SaturateToInt64(sum), 2, 1);
-    if (StaticServices().showAmountAtTile)
-        StaticServices().showAmountAtTile(x_, y_, -SaturateToInt64(sum));
+    if (GetWorld().staticServices.showAmountAtTile)
+        GetWorld().staticServices.showAmountAtTile(x_, y_, -SaturateToInt64(sum));
 }
 
 struct HeadquarterRecordFields {
@@ -143,7 +143,7 @@ void Headquarter::GetInfoText(std::string& out) const {
     }
     out += "\n";
     out += FillFormat(GetHeadquarterToolTip(1), FormatNumber(SaturateToInt32(PartCostSum(parts_))));
-    const Player* player = GetPlayer(uint32_t(owner_));
+    const Player* player = GetPlayer(GetWorld(), uint32_t(owner_));
     out += "\n\n";
     out += FillFormat(GetHeadquarterToolTip(2), player ? player->GetCompanyName() : std::string());
     out += "\n";
@@ -154,8 +154,8 @@ SpriteRef Headquarter::GetGraphic() const {
     const int32_t index = GetHeadquarterGfxIndex();
     if (index != HeadquarterList().gfxIndex) {
         HeadquarterList().gfxIndex = index;
-        if (StaticServices().requestObjectRedraw)
-            StaticServices().requestObjectRedraw();
+        if (GetWorld().staticServices.requestObjectRedraw)
+            GetWorld().staticServices.requestObjectRedraw();
     }
     SpriteRef sprite;
     sprite.set = 9;

@@ -17,13 +17,13 @@ constexpr uint32_t kMaxVariantFrames = 100;
 
 bool growingHouses = true;
 
-uint32_t CurrentYear() {
-    const GameClock* clock = GetGameClock();
+uint32_t CurrentYear(World& world) {
+    const GameClock* clock = GetGameClock(world);
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
 
-MapObject* TownObject(uint8_t town) {
-    const auto& hook = StaticServices().townLinkedObject;
+MapObject* TownObject(World& world, uint8_t town) {
+    const auto& hook = world.staticServices.townLinkedObject;
     return hook ? hook(town) : nullptr;
 }
 
@@ -34,7 +34,7 @@ LivingBuilding::LivingBuilding() : Building(kSubtype) {
 }
 
 void LivingBuilding::DrawRandomPick() {
-    randomPick_ = uint8_t((HouseRandomStream().Next() >> 30) + 1);
+    randomPick_ = uint8_t((GetWorld().houseRandom.Next() >> 30) + 1);
 }
 
 uint8_t LivingBuilding::StartingShownLevel(uint8_t level) const {
@@ -46,7 +46,7 @@ void LivingBuilding::Init(uint8_t town, uint8_t style, uint8_t level, uint8_t va
     style_ = style;
     level_ = level;
     variant_ = variant;
-    builtYear_ = uint16_t(CurrentYear());
+    builtYear_ = uint16_t(CurrentYear(GetWorld()));
     stageTime_ = CurrentGameTimeMs();
     shownLevel_ = StartingShownLevel(level);
     DrawRandomPick();
@@ -68,7 +68,7 @@ void LivingBuilding::SetStyle(uint8_t style) {
 
 void LivingBuilding::Rebuild(uint8_t variant) {
     variant_ = variant;
-    builtYear_ = uint16_t(CurrentYear());
+    builtYear_ = uint16_t(CurrentYear(GetWorld()));
 }
 
 void LivingBuilding::Update(uint32_t gameTimeMs) {
@@ -84,8 +84,8 @@ void LivingBuilding::Update(uint32_t gameTimeMs) {
     else
         ++shownLevel_;
     stageTime_ = gameTimeMs;
-    if (StaticServices().requestObjectRedraw)
-        StaticServices().requestObjectRedraw();
+    if (GetWorld().staticServices.requestObjectRedraw)
+        GetWorld().staticServices.requestObjectRedraw();
 }
 
 struct LivingBuildingRecordFields {
@@ -117,12 +117,12 @@ void LivingBuilding::Serialize() {
 }
 
 uint32_t LivingBuilding::GetHighlight() const {
-    const MapObject* town = TownObject(town_);
+    const MapObject* town = TownObject(GetWorld(), town_);
     return town ? town->GetHighlight() : highlighted_;
 }
 
 void LivingBuilding::SetHighlight(uint32_t value) {
-    if (MapObject* town = TownObject(town_))
+    if (MapObject* town = TownObject(GetWorld(), town_))
         town->SetHighlight(value);
     else
         MapObject::SetHighlight(value);

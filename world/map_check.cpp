@@ -165,10 +165,11 @@ uint32_t ClearStaleRouteReservations(World& world) {
 }
 
 uint32_t ClearStaleRouteReservations() {
+    World& world = CurrentWorld();
     const MovingObjectQuery& query = Query();
     if (!query)
         return 0;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world.Map();
     uint32_t cleared = 0;
     for (uint32_t y = 0; y < map.GetHeight(); ++y) {
         for (uint32_t x = 0; x < map.GetWidth(); ++x) {

@@ -3,6 +3,18 @@
 #include "files/chunk_stream.h"
 #include "files/record_layout.h"
 #include "world/object_manager.h"
+#include "world/world.h"
+
+MapObject::MapObject() : world_(BoundWorld()) {}
+
+MapObject::MapObject(int32_t category, int32_t subtype)
+    : category_(category), subtype_(subtype), world_(BoundWorld()) {}
+
+World& MapObject::GetWorld() const {
+    if (!world_)
+        world_detail::NoWorldBound();
+    return *world_;
+}
 
 namespace {
 

@@ -15,6 +15,7 @@ using ObjectHandle = uint32_t;
 class Building;
 class SpecialTrackBase;
 class StationBase;
+class World;
 
 inline constexpr uint32_t kObjectIndexBits = 19;
 inline constexpr uint32_t kObjectIndexMask = (1u << kObjectIndexBits) - 1;
@@ -34,8 +35,10 @@ enum ObjectCategory : int32_t {
 
 class MapObject {
 public:
-    MapObject() = default;
-    MapObject(int32_t category, int32_t subtype) : category_(category), subtype_(subtype) {}
+    // An object belongs to the world it is made in; the object manager
+    // sets it again when the object takes its slot.
+    MapObject();
+    MapObject(int32_t category, int32_t subtype);
     virtual ~MapObject() = default;
     MapObject(const MapObject&) = delete;
     MapObject& operator=(const MapObject&) = delete;
@@ -109,6 +112,12 @@ public:
 
     // Set by the manager when the object takes its slot; never by a file.
     void AssignId(ObjectHandle id) { id_ = id; }
+    // The world the object stands in: its members reach the map, the
+    // players and the hooks through it.
+    World& GetWorld() const;
+    // Set by the manager when the object takes its slot in a world, and
+    // when the world's contents move to another.
+    void AssignWorld(World& world) { world_ = &world; }
 
 protected:
     void SetSubtypeForPlace(int32_t subtype) { subtype_ = subtype; }
@@ -122,4 +131,7 @@ protected:
     int32_t typeIndex_ = -1;
     int32_t owner_ = kNeutralOwner;
     uint32_t highlighted_ = 0;
+
+private:
+    World* world_ = nullptr;
 };

@@ -73,7 +73,7 @@ const MountainShape* GetMountainTemplate(int32_t templateIndex) {
 
 Mountain::~Mountain() {
     const MountainShape* shape = GetMountainTemplate(templateIndex_);
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     if (!ShapeUsable(shape) || id_ == 0 || map.IsGoing())
         return;
     ForEachShapeTile(*shape, x_, y_, [&](int64_t tx, int64_t ty, int32_t) {
@@ -124,7 +124,7 @@ bool Mountain::LiesInOpenWater() const {
     const MountainShape* shape = GetMountainTemplate(templateIndex_);
     if (!ShapeUsable(shape) || !CornersOnMap(*shape, x_, y_))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = GetWorld().Map();
     // While a load's planes stand, a shape over dry land alone (most of
     // them) is told from a few words of their rows.
     if (const CellPlanes* planes = map.Planes();

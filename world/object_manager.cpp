@@ -225,12 +225,14 @@ void NoteBuildingChanged() {
 
 namespace {
 
-MapObject* CreateObject(int32_t category, int32_t subtype, ObjectHandle id, ConstructorCache* cache) {
+MapObject* CreateObject(World& world, int32_t category, int32_t subtype, ObjectHandle id,
+                        ConstructorCache* cache) {
     if (!IsKnownObjectKind(category, subtype))
         return nullptr;
+    ObjectLists& lists = world.Part<ObjectLists>();
     if (category == kCategoryBuilding)
-        NoteBuildingChanged();
-    CategoryList& list = Lists()[size_t(category)];
+        ++lists.buildingChanges;
+    CategoryList& list = lists.lists[size_t(category)];
     uint32_t slot;
     if (id == 0xFFFFFFFFu) {
         if (list.freeListedLater)
@@ -265,6 +267,7 @@ MapObject* CreateObject(int32_t category, int32_t subtype, ObjectHandle id, Cons
     if (!object)
         return nullptr;
     object->AssignId(MakeObjectHandle(uint32_t(category), slot));
+    object->AssignWorld(world);
     if (object->AsSpecialTrack())
         list.specialTrackSlots.insert(
             std::lower_bound(list.specialTrackSlots.begin(), list.specialTrackSlots.end(), slot), slot);
@@ -275,7 +278,7 @@ MapObject* CreateObject(int32_t category, int32_t subtype, ObjectHandle id, Cons
 } // namespace
 
 MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
-    return CreateObject(category, subtype, id, nullptr);
+    return CreateObject(CurrentWorld(), category, subtype, id, nullptr);
 }
 
 MapObject* MapObjectFromId(ObjectHandle id) {
@@ -284,6 +287,14 @@ MapObject* MapObjectFromId(ObjectHandle id) {
         return nullptr;
     auto& list = Lists()[category].slots;
     return slot < list.size() ? list[slot].get() : nullptr;
+}
+
+void RehomeMapObjects(World& world) {
+    if (ObjectLists* lists = world.FindPart<ObjectLists>())
+        for (CategoryList& list : lists->lists)
+            for (const std::unique_ptr<MapObject>& object : list.slots)
+                if (object)
+                    object->AssignWorld(world);
 }
 
 MapObject* MapObjectFromId(World& world, ObjectHandle id) {
@@ -303,14 +314,19 @@ MapObject* MovingObjectFromId(ObjectHandle id) {
 }
 
 void DeleteMapObject(ObjectHandle id) {
+    DeleteMapObject(CurrentWorld(), id);
+}
+
+void DeleteMapObject(World& world, ObjectHandle id) {
     uint32_t category, slot;
     if (!SlotOf(id, category, slot))
         return;
-    CategoryList& list = Lists()[category];
+    ObjectLists& lists = world.Part<ObjectLists>();
+    CategoryList& list = lists.lists[category];
     if (slot >= list.slots.size() || !list.slots[slot])
         return;
     if (category == uint32_t(kCategoryBuilding))
-        NoteBuildingChanged();
+        ++lists.buildingChanges;
     // The slot is empty before the destructor runs, which may delete others.
     std::unique_ptr<MapObject> doomed = std::move(list.slots[slot]);
     list.freeSlots.push(slot);
@@ -566,7 +582,7 @@ bool LoadMapObjects(bool checkRecords) {
             return refuse(r, " names no object kind");
         if (MapObjectFromId(r.id))
             return refuse(r, " is listed twice");
-        if (!CreateObject(r.category, r.subtype, r.id, &constructors))
+        if (!CreateObject(CurrentWorld(), r.category, r.subtype, r.id, &constructors))
             return refuse(r, " cannot be created");
     }
     // Loading the objects may make others in the lowest free slots.

@@ -29,9 +29,13 @@ MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id = 
 
 MapObject* MapObjectFromId(ObjectHandle id);
 MapObject* MapObjectFromId(World& world, ObjectHandle id);
+// Points every object of the world back at it, after its contents came
+// from another world.
+void RehomeMapObjects(World& world);
 MapObject* BuildingFromId(ObjectHandle id);
 MapObject* MovingObjectFromId(ObjectHandle id);
 void DeleteMapObject(ObjectHandle id);
+void DeleteMapObject(World& world, ObjectHandle id);
 void DeleteAllMapObjects();
 // Counts the changes to the buildings: each building made or deleted, and
 // each change a building reports of what derived counts read from it (a

@@ -117,8 +117,8 @@ bool NameIndexTaken(int32_t index) {
     return false;
 }
 
-void NamesFromTable(ComputerPlayerBase& player) {
-    const int32_t row = int32_t(GetPlayerIndex(&player)) - 1;
+void NamesFromTable(World& world, ComputerPlayerBase& player) {
+    const int32_t row = int32_t(GetPlayerIndex(world, &player)) - 1;
     player.SetNameIndex(-1);
     const AIPlayerRow* record = AIPlayerTable::Find(row);
     if (!record) {
@@ -161,8 +161,8 @@ bool RefusePlayers(const std::string& reason) {
     return false;
 }
 
-void ChooseCurrentPlayerAfterLoad() {
-    if (Services().isNetworkGame && Services().isNetworkGame())
+void ChooseCurrentPlayerAfterLoad(World& world) {
+    if (world.services.isNetworkGame && world.services.isNetworkGame())
         return;
     Roster().current = Roster().slots[0].get();
     if (Roster().current && Roster().current->IsHumanPlayer())
@@ -193,7 +193,8 @@ void Player::OnNewYear() {
 }
 
 void Player::Pay(int64_t amount, int32_t category, uint32_t extra) {
-    if (this == Roster().current && GetUiState().UnlimitedMoney)
+    World& world = CurrentWorld();
+    if (this == Roster().current && world.uiState.UnlimitedMoney)
         return;
     if (amount >= 0)
         Earn(amount, category, extra);
@@ -220,7 +221,8 @@ int64_t Player::WouldBeCharged(int64_t amount) const {
 }
 
 bool Player::CanAfford(int64_t cost) const {
-    if (this == Roster().current && GetUiState().UnlimitedMoney)
+    World& world = CurrentWorld();
+    if (this == Roster().current && world.uiState.UnlimitedMoney)
         return true;
     return money_ >= cost;
 }
@@ -392,10 +394,11 @@ void DeleteAllPlayers() {
 }
 
 void CreatePlayers() {
+    World& world = CurrentWorld();
     ClearAINames();
     // The players of a previous game are deleted, not just forgotten.
     DeleteAllPlayers();
-    if (!(Services().isNetworkGame && Services().isNetworkGame())) {
+    if (!(world.services.isNetworkGame && world.services.isNetworkGame())) {
         Roster().slots[0] = std::make_unique<Player>(0);
         Roster().current = Roster().slots[0].get();
     }
@@ -480,10 +483,11 @@ void PickAIName(uint32_t index, std::string& name, std::string& company) {
 }
 
 void AssignAIName(ComputerPlayerBase& player, int32_t excludedIndex) {
+    World& world = CurrentWorld();
     std::string name, company;
     PickAIName(0, name, company);
     if (aiNames.size() < 4) {
-        NamesFromTable(player);
+        NamesFromTable(world, player);
         return;
     }
     const uint32_t size = uint32_t(aiNames.size());
@@ -495,12 +499,13 @@ void AssignAIName(ComputerPlayerBase& player, int32_t excludedIndex) {
     }
     if (candidates.empty()) {
         // Every name is in use: the table's names serve.
-        NamesFromTable(player);
+        NamesFromTable(world, player);
         return;
     }
-    uint32_t r = RuntimeRandom() % size;
+    uint32_t r = world.runtimeRandom.Next() % size;
     for (uint32_t draws = 1; !allowed(r); ++draws) {
-        r = draws < kMaxNameDraws ? RuntimeRandom() % size : candidates[RuntimeRandom() % candidates.size()];
+        r = draws < kMaxNameDraws ? world.runtimeRandom.Next() % size
+                                  : candidates[world.runtimeRandom.Next() % candidates.size()];
     }
     SplitNameEntry(aiNames[r], name, company);
     player.SetManagerName(name);
@@ -531,6 +536,7 @@ void SavePlayers() {
 }
 
 bool LoadPlayers() {
+    World& world = CurrentWorld();
     std::vector<DirectoryEntry> entries;
     std::optional<uint32_t> count;
     TransferDirectory(entries, &count);
@@ -578,7 +584,7 @@ bool LoadPlayers() {
                       entries.size());
         return RefusePlayers(text);
     }
-    ChooseCurrentPlayerAfterLoad();
+    ChooseCurrentPlayerAfterLoad(world);
     return true;
 }
 

@@ -16,13 +16,13 @@ void WaterTower::OnNewMonth() {
     if (provisional_)
         return;
     // A tower whose owner is gone costs nobody anything.
-    Player* player = GetPlayer(uint32_t(owner_));
+    Player* player = GetPlayer(GetWorld(), uint32_t(owner_));
     if (!player)
         return;
     const int32_t cost = GetWaterTowerBaseCosts(0);
     player->Pay(-int64_t(cost), 2, 1);
-    if (StaticServices().showAmountAtTile)
-        StaticServices().showAmountAtTile(x_, y_, -int64_t(cost));
+    if (GetWorld().staticServices.showAmountAtTile)
+        GetWorld().staticServices.showAmountAtTile(x_, y_, -int64_t(cost));
 }
 
 struct TrackEndPieceRecordFields {

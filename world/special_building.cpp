@@ -10,8 +10,8 @@ namespace {
 constexpr uint32_t kTagTown = ChunkTag("spb1");
 constexpr uint32_t kSpecialBuildingTags[] = {kTagTown};
 
-uint8_t* TownCount(uint8_t town, int32_t type) {
-    const auto& hook = StaticServices().specialBuildingCount;
+uint8_t* TownCount(World& world, uint8_t town, int32_t type) {
+    const auto& hook = world.staticServices.specialBuildingCount;
     if (!hook || type < 0 || type >= SpecialBuildingTownTable::RowCount())
         return nullptr;
     return hook(town, uint32_t(type));
@@ -20,7 +20,7 @@ uint8_t* TownCount(uint8_t town, int32_t type) {
 } // namespace
 
 SpecialBuilding::~SpecialBuilding() {
-    if (uint8_t* count = TownCount(town_, typeIndex_)) {
+    if (uint8_t* count = TownCount(GetWorld(), town_, typeIndex_)) {
         // A count already at 0 stays there instead of wrapping.
         if (*count > 0)
             --*count;
@@ -34,7 +34,7 @@ void SpecialBuilding::Init(uint8_t town, int32_t type) {
     town_ = town;
     typeIndex_ = type;
     subtype_ = kSubtype;
-    if (uint8_t* count = TownCount(town_, typeIndex_)) {
+    if (uint8_t* count = TownCount(GetWorld(), town_, typeIndex_)) {
         if (*count < 255)
             ++*count;
     }
@@ -80,6 +80,6 @@ bool IsSpecialBuildingAllowedInStyle(int32_t type, int32_t style) {
 
 void SpecialBuilding::OfferSound(int32_t a) {
     (void)a;
-    if (StaticServices().offerSoundSource)
-        StaticServices().offerSoundSource(*this, soundValue_);
+    if (GetWorld().staticServices.offerSoundSource)
+        GetWorld().staticServices.offerSoundSource(*this, soundValue_);
 }

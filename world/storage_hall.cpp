@@ -132,7 +132,7 @@ void StorageHall::GetInfoText(std::string& out) const {
     }
     out += "\n";
     const ToolTip_TerminalRow* tip = ToolTip_TerminalTable::Find(12);
-    const Player* player = GetPlayer(uint32_t(owner_));
+    const Player* player = GetPlayer(GetWorld(), uint32_t(owner_));
     out += FillFormat(tip ? tip->Text : std::string(), player ? player->GetCompanyName() : std::string());
 }
 

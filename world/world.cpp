@@ -121,4 +121,6 @@ void World::SwapContents(World& other) {
     changes = other.changes = std::max(changes, other.changes) + 1;
     swap(generatorCounters, other.generatorCounters);
     swap(postedDecorations, other.postedDecorations);
+    RehomeMapObjects(*this);
+    RehomeMapObjects(other);
 }

@@ -136,6 +136,12 @@ public:
         return static_cast<T&>(*part);
     }
 
+    // The part of type T, or null when none was made yet.
+    template <class T>
+    T* FindPart() {
+        return static_cast<T*>(parts_[size_t(T::kPartId)].get());
+    }
+
     // The attachment of type T, made on first use. Each type is keyed by
     // the address of its own tag; the place where it was found last is
     // looked at first (the drawing asks for some attachments for every

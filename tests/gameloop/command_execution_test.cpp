@@ -219,11 +219,11 @@ TEST_F(CommandExecution, TheScriptRunnerReportsEachRefusalWithItsTick) {
 TEST_F(CommandExecution, RenamesRefuseNamesTheFieldCannotKeep) {
     static std::vector<std::string> reached;
     reached.clear();
-    game.Handlers().rename.station = [](const RenameStationCommand& command) {
+    game.Handlers().rename.station = [](World&, const RenameStationCommand& command) {
         reached.push_back(command.name);
         return CommandOutcome::Accepted();
     };
-    game.Handlers().rename.town = [](const RenameTownCommand& command) {
+    game.Handlers().rename.town = [](World&, const RenameTownCommand& command) {
         reached.push_back(command.name);
         return CommandOutcome::Accepted();
     };

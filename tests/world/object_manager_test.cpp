@@ -3,6 +3,7 @@
 #include "economy_fixture.h"
 #include "world/building.h"
 #include "world/object_pool.h"
+#include "world/world.h"
 #include "world_fixture.h"
 
 #include <algorithm>
@@ -258,6 +259,25 @@ TEST_F(ObjectManagerTest, BuildingGeometry) {
 
 // Blocks of every size, live at once and given back and taken again in
 // turns, are aligned for any object and never share a byte.
+TEST(MapObjectWorld, AnObjectBelongsToTheWorldThatHoldsIt) {
+    // Made in one world while another is bound, and then moved with its
+    // world's contents as a load moves them: it follows its list each time.
+    World first, second, bound;
+    WorldScope scope(bound);
+    MapObject* building = nullptr;
+    {
+        WorldScope made(first);
+        building = CreateMapObject(kCategoryBuilding, 0);
+        ASSERT_NE(building, nullptr);
+    }
+    EXPECT_EQ(&building->GetWorld(), &first);
+    second.SwapContents(first);
+    EXPECT_EQ(&building->GetWorld(), &second);
+    EXPECT_EQ(MapObjectFromId(second, building->GetId()), building);
+    first.SwapContents(second);
+    EXPECT_EQ(&building->GetWorld(), &first);
+}
+
 TEST(ObjectPool, BlocksNeverOverlap) {
     const std::vector<size_t> sizes = {1, 8, 15, 16, 17, 72, 136, 760, 1000, 1023, 1024, 1025, 5000};
     struct Live {

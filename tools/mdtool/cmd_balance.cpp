@@ -65,8 +65,8 @@ int64_t Total(const Player& player, uint32_t row) {
 
 // Runs frames until the clock has moved on by the months.
 void PlayMonths(Game& game, CommandScriptRunner* runner, uint64_t& frame, uint32_t months) {
-    const uint64_t until = GetGameClock()->GetTicks() + months * kTicksPerMonth;
-    while (GetGameClock()->GetTicks() < until) {
+    const uint64_t until = GetGameClock(game.GetWorld())->GetTicks() + months * kTicksPerMonth;
+    while (GetGameClock(game.GetWorld())->GetTicks() < until) {
         if (runner)
             runner->PostDue(frame);
         game.AdvanceFrame(kFrameMs);
