@@ -691,8 +691,9 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                 if (const Vehicle* first = LongerWaiterFor(*this, link, !eased)) {
                     NoteSignalWait(link.id, link.direction);
                     SetBlocker(first->GetId());
-                    if (eased)
-                        NoteDeadlockGiveWay();
+                    uint32_t waitSignal = 0, waitDirection = 0, waitSince = 0;
+                    if (eased && first->GetSignalWait(waitSignal, waitDirection, waitSince))
+                        NoteDeadlockGiveWay(id_, waitSince);
                     return false;
                 }
             if (!signal->Reserve(heading)) {

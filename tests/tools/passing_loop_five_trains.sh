@@ -37,10 +37,14 @@ done
 
 # Run on much longer, every train gets on: none stands waiting on one tile
 # for long while the others pass it, however trains retry for a block that
-# is given up. Sampled every $step ticks, each run going on from the last
-# one's save; prints the longest wait seen, its train, tile and end.
+# is given up, and a head-on pair let through each other leaves a block to
+# the train that has waited longer for it wherever one of the pair moving
+# is enough. The longest wait is a train's, fourth in line for the
+# southern halt's one platform.
+# Sampled every $step ticks, each run going on from the last one's save;
+# prints the longest wait seen, its train, tile and end.
 longest_wait() { # first-save from to
-    local step=1000 at
+    local step=500 at
     : > "$work/none.cmds"
     cp "$1" "$work/on.mds"
     for ((at = $2 + step; at <= $3; at += step)); do
@@ -60,7 +64,7 @@ for options in "" --train-conflicts; do
     loop_options=($options)
     run_loop "$work/loop.cmds" $end "$work/long.mds"
     read -r waited what < <(longest_wait "$work/long.mds" $end 60000)
-    [ "$waited" -le 12000 ] || fail "${options:-plain}: a train waits $waited ticks on one tile while others pass: $what"
+    [ "$waited" -le 6000 ] || fail "${options:-plain}: a train waits $waited ticks on one tile while others pass: $what"
 done
 loop_options=()
 
