@@ -150,7 +150,7 @@ std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId) const {
 
 bool AIPlayer::FailedThisYear(uint32_t a, uint32_t b) const {
     return std::any_of(failedLines_.begin(), failedLines_.end(), [&](const AIFailedLine& line) {
-        return line.mode == mode_ &&
+        return (line.mode & ~kSiteFailedMark) == mode_ &&
                ((line.source == a && line.destination == b) || (line.source == b && line.destination == a));
     });
 }
@@ -793,6 +793,12 @@ bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, 
         plan = candidate;
         return true;
     }
+    GameLog("computer company %d: no station site found near object %u", self, plan.objectId);
+    // A line joined to the company's network by a feeder is passed over for
+    // the rest of the month: picked again at once, as its place near the
+    // network makes it, its site search would fail again at once, for ever.
+    if (reuseEnd_ != 0 && !FailedThisYear(stationPlan_[1].objectId, stationPlan_[2].objectId))
+        failedLines_.push_back({stationPlan_[1].objectId, stationPlan_[2].objectId, mode_ | kSiteFailedMark});
     EndLine();
     return false;
 }

@@ -427,6 +427,10 @@ void AIPlayer::ReviewFleet() {
         renewList_.push_back(entry.second);
 }
 
+void AIPlayer::OnNewMonth() {
+    std::erase_if(failedLines_, [](const AIFailedLine& line) { return (line.mode & kSiteFailedMark) != 0; });
+}
+
 void AIPlayer::OnNewYear() {
     fleetReviewDue_ = 1;
     failedLines_.clear();

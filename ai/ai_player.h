@@ -58,12 +58,16 @@ struct AIBuiltLine {
 };
 
 // A line whose trial failed for another reason than money: its two ends
-// and the transport mode it was tried in.
+// and the transport mode it was tried in. A line joined to the company's
+// network by a feeder, for one of whose ends no station site was found,
+// has kSiteFailedMark added to its mode: it is passed over for the rest of
+// the month only.
 struct AIFailedLine {
     uint32_t source = 0;
     uint32_t destination = 0;
     uint32_t mode = 0;
 };
+inline constexpr uint32_t kSiteFailedMark = 0x100;
 
 inline constexpr int32_t kProductPassengers = 998;
 inline constexpr int32_t kProductMail = 999;
@@ -106,6 +110,7 @@ public:
     // The periodic check, at each year's end: retires vehicles of lines
     // that earn nothing and gives the company up after five checks in debt.
     void OnNewYear() override;
+    void OnNewMonth() override;
     bool CanAfford(int64_t) const override { return true; }
     void SerializeChunks(World& world) override;
     // The company's reach: MaxLengthOfWay of its row scaled by the
@@ -235,7 +240,8 @@ private:
     // second train there would meet the first head-on).
     std::vector<uint32_t> TownsRunFrom(uint32_t townId) const;
     // Whether the line between the two objects failed its trial in the
-    // mode this year, in either direction.
+    // mode this year, or found no station site this month, in either
+    // direction.
     bool FailedThisYear(uint32_t a, uint32_t b) const;
     bool GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]);
     bool FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway);
@@ -333,7 +339,8 @@ private:
     // way within reach, no room for a station): the line search passes
     // over them until the year's end, when the world may have changed.
     // Without this a company with room to grow would try the same line
-    // again at once, for ever.
+    // again at once, for ever. Feeder lines that found no station site
+    // are passed over until the month's end only.
     std::vector<AIFailedLine> failedLines_;
     // Stations whose demolition the company posted in this tick (carried
     // out at its end), so that none is posted twice.

@@ -275,9 +275,10 @@ struct LaneGrid : WorldAttachment {
     bool rebuilding = false;
     std::vector<std::unique_ptr<LaneBlock>> blocks[kModes][kLevels];
     uint32_t deadlockMode = 0;
-    // See DeadlockStepsGiveWay.
+    // See DeadlockStepsGiveWay: the members that gave way, each with the
+    // time since which the train it gave way to has waited.
     bool giveWay = true;
-    uint32_t gaveWay = 0;
+    std::vector<std::pair<ObjectHandle, uint32_t>> gaveWay;
     // The map the lanes were made for.
     const WorldMap* map = nullptr;
     // Scratch of the deadlock search, kept to avoid allocations.
@@ -408,8 +409,8 @@ bool DeadlockStepsGiveWay() {
     return CurrentWorld().Attached<LaneGrid>().giveWay;
 }
 
-void NoteDeadlockGiveWay() {
-    ++CurrentWorld().Attached<LaneGrid>().gaveWay;
+void NoteDeadlockGiveWay(ObjectHandle member, uint32_t waiterSince) {
+    CurrentWorld().Attached<LaneGrid>().gaveWay.emplace_back(member, waiterSince);
 }
 
 uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading) {
@@ -820,14 +821,28 @@ void ResolveDeadlocks() {
     if (atStation == 0) {
         {
             DeadlockModeScope scope(grid, 3);
-            grid.gaveWay = 0;
+            grid.gaveWay.clear();
             releaseAndStepAll();
             // Members that all gave way to trains waiting longer go now
-            // regardless: the cycle must break.
-            if (grid.gaveWay != 0 && std::find(moved.begin(), moved.end(), true) == moved.end()) {
+            // regardless, one at a time until one moves: the cycle must
+            // break. The one that gave way to the train waiting least goes
+            // first, so that the train waiting longest keeps its turn.
+            if (!grid.gaveWay.empty() && std::find(moved.begin(), moved.end(), true) == moved.end()) {
+                std::vector<std::pair<ObjectHandle, uint32_t>> order = grid.gaveWay;
+                const uint32_t now = CurrentGameTimeMs();
+                std::stable_sort(order.begin(), order.end(), [now](const auto& a, const auto& b) {
+                    return now - a.second < now - b.second;
+                });
                 grid.giveWay = false;
-                for (size_t i = 0; i < members.size(); ++i)
-                    moved[i] = StepAndMoved(members[i]);
+                for (const auto& [member, since] : order) {
+                    const auto at = std::find(members.begin(), members.end(), member);
+                    const size_t i = size_t(at - members.begin());
+                    if (at == members.end() || moved[i])
+                        continue;
+                    moved[i] = StepAndMoved(member);
+                    if (moved[i])
+                        break;
+                }
                 grid.giveWay = true;
             }
         }

@@ -36,10 +36,13 @@ uint32_t GetDeadlockMode(World& world);
 // Whether a member that the deadlock resolution lets into a held signal
 // block (mode 3) still gives way to a train that has waited longer before
 // a signal into that block. It does on the first try; when that keeps
-// every member where it stood, they try again without, so that the cycle
-// always breaks. A member giving way notes it.
+// every member where it stood, they try again without, one at a time until
+// one moves, so that the cycle always breaks: first the member that gave
+// way to the train that has waited least, so that one waiting longest
+// keeps its turn. A member giving way notes since when the train it gives
+// way to has waited.
 bool DeadlockStepsGiveWay();
-void NoteDeadlockGiveWay();
+void NoteDeadlockGiveWay(ObjectHandle member, uint32_t waiterSince);
 
 // Whether an object entering a tile with entry p and leaving with q passes
 // by a holder that enters with a and leaves with b.

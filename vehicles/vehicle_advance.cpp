@@ -460,12 +460,23 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
         }
         if (!standing) {
             // Arrival: a free bay of the goal first, then a clear way in.
+            // Blocked on the way in, the vehicle gives the bay up and keeps
+            // its way as it was: it books one afresh when it comes in, and
+            // meanwhile the bay is free for another.
             const uint32_t wanted =
                 schedule_ ? std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1) : 1;
+            std::unique_ptr<WaypointList> wayBefore =
+                route_ ? std::make_unique<WaypointList>(*route_) : nullptr;
+            const uint32_t positionBefore = GetRoutePosition();
             if (!ReserveGoalSlot(*station, wanted, x, y))
                 return false;
             SetBlocker(CheckWayAhead(1));
-            return GetBlockerId() == 0;
+            if (GetBlockerId() == 0)
+                return true;
+            ReleaseDepartedSlot(*station);
+            route_ = std::move(wayBefore);
+            SetRoutePosition(positionBefore);
+            return false;
         }
         uint32_t n = 0;
         if (station->FindLoadAreaContaining(x, y, n))
@@ -656,6 +667,20 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                 return false;
         }
     } else {
+        // Off the platforms a train holds none: one booked at its goal on a
+        // step that did not go through is given up, so that the train books
+        // afresh wherever its way now comes in. (The platform it leaves is
+        // given up once its head is off that station.)
+        if (GetReservedSlot() != 0 && StationAtTile(trail_[0].x, trail_[0].y) == nullptr) {
+            Station* left = schedule_ ? schedule_->GetStopStation(GetCurrentStop()) : nullptr;
+            Station* booked = goal && goal->HasVehicle(id_)   ? goal
+                              : left && left->HasVehicle(id_) ? left
+                                                              : nullptr;
+            if (booked)
+                ReleaseDepartedSlot(*booked);
+            else
+                block_.reservedSlot = 0;
+        }
         // A train ahead blocks, unless the two only share a special-track
         // piece on different paths.
         SetBlocker(CheckRailWayAhead(1));
@@ -694,8 +719,9 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                 if (const Vehicle* first = LongerWaiterFor(GetWorld(), *this, link, !eased)) {
                     NoteSignalWait(link.id, link.direction);
                     SetBlocker(first->GetId());
-                    if (eased)
-                        NoteDeadlockGiveWay();
+                    uint32_t waitSignal = 0, waitDirection = 0, waitSince = 0;
+                    if (eased && first->GetSignalWait(waitSignal, waitDirection, waitSince))
+                        NoteDeadlockGiveWay(id_, waitSince);
                     return false;
                 }
             if (!signal->Reserve(heading)) {

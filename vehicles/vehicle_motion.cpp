@@ -201,6 +201,10 @@ void Vehicle::Update(uint32_t now) {
 
 void Vehicle::Step() {
     SetBlocker(0);
+    // A broken vehicle stands where it broke down until it is scrapped: a
+    // step from outside the wake-up (the deadlock resolution's) leaves it.
+    if (GetState() == kStateBroken)
+        return;
     if (GetConnectionType() == kModeAir && GetState() == kStateFlyToNewStation) {
         FlyToNextStation();
         // A new course or a breakdown ends the step; the next wake-up goes on.

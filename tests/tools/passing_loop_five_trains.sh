@@ -37,8 +37,12 @@ done
 
 # Run on much longer, every train gets on: none stands waiting on one tile
 # for long while the others pass it, however trains retry for a block that
-# is given up. Sampled every $step ticks, each run going on from the last
-# one's save; prints the longest wait seen, its train, tile and end.
+# is given up, and a head-on pair let through each other leaves a block to
+# the train that has waited longer for it wherever one of the pair moving
+# is enough. The longest wait is a train's, fourth in line for the
+# southern halt's one platform.
+# Sampled every $step ticks, each run going on from the last one's save;
+# prints the longest wait seen, its train, tile and end.
 longest_wait() { # first-save from to step
     local step=$4 at
     : > "$work/none.cmds"
@@ -58,13 +62,13 @@ longest_wait() { # first-save from to step
 }
 # Under the sanitizers half as long, sampled half as often: the same runs
 # and saves, in a quarter of the processes.
-wait_end=60000 wait_step=1000
+wait_end=60000 wait_step=500
 [ -n "${MD_SANITIZED:-}" ] && wait_end=40000 wait_step=2000
 for options in "" --train-conflicts; do
     loop_options=($options)
     run_loop "$work/loop.cmds" $end "$work/long.mds"
     read -r waited what < <(longest_wait "$work/long.mds" $end $wait_end $wait_step)
-    [ "$waited" -le 12000 ] || fail "${options:-plain}: a train waits $waited ticks on one tile while others pass: $what"
+    [ "$waited" -le 6000 ] || fail "${options:-plain}: a train waits $waited ticks on one tile while others pass: $what"
 done
 loop_options=()
 

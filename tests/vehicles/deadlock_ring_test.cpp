@@ -1,7 +1,7 @@
 // Trains running both ways round a ring of single track meet head on and
 // block each other; the world loop's deadlock resolution gets every such
-// pair moving again within two game seconds. A train scrapped on the ring
-// leaves its signal block and its lanes.
+// pair moving again within two game seconds, though never one broken down.
+// A train scrapped on the ring leaves its signal block and its lanes.
 #include "data/generated/ai_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -92,6 +92,16 @@ struct RingWorld : VehicleTestGame {
 
 struct DeadlockRingTest : testing::Test {
     static void SetUpTestSuite() { LoadShippedVehicleData(); }
+
+    // Steps a pair standing head on once each: whether each then waits for
+    // the other.
+    static bool MeetHeadOn(Vehicle& east, Vehicle& west) {
+        for (Vehicle* train : {&east, &west}) {
+            train->WakeNow();
+            train->Step();
+        }
+        return east.GetBlockerId() == west.GetId() && west.GetBlockerId() == east.GetId();
+    }
 
     std::unique_ptr<RingWorld> world = std::make_unique<RingWorld>();
 };
@@ -206,12 +216,7 @@ TEST_F(DeadlockRingTest, AHeadOnPairGetsPastAThirdTrainOnTheTileWhereTrainsWatch
     ASSERT_TRUE(east && west && third);
     SetLaneHolder(1, 21, int32_t(kTop), 1, third->GetId());
     third->SetState(kStateBlockedOnTrack);
-    for (Vehicle* train : {east, west}) {
-        train->WakeNow();
-        train->Step();
-    }
-    ASSERT_EQ(east->GetBlockerId(), west->GetId());
-    ASSERT_EQ(west->GetBlockerId(), east->GetId());
+    ASSERT_TRUE(MeetHeadOn(*east, *west));
     ResolveDeadlocks();
     int32_t x = 0, y = 0;
     east->GetHeadPosition(x, y);
@@ -228,12 +233,7 @@ TEST_F(DeadlockRingTest, AMemberThatCannotMoveHoldsItsTilesAgainAfterTheResoluti
     Vehicle* east = world->TrainAt(20, true);
     Vehicle* west = world->TrainAt(21, false);
     ASSERT_TRUE(east && west);
-    for (Vehicle* train : {east, west}) {
-        train->WakeNow();
-        train->Step();
-    }
-    ASSERT_EQ(east->GetBlockerId(), west->GetId());
-    ASSERT_EQ(west->GetBlockerId(), east->GetId());
+    ASSERT_TRUE(MeetHeadOn(*east, *west));
     west->SetState(kStateArrives);
     ResolveDeadlocks();
     int32_t x = 0, y = 0;
@@ -247,6 +247,22 @@ TEST_F(DeadlockRingTest, AMemberThatCannotMoveHoldsItsTilesAgainAfterTheResoluti
         for (uint32_t frame = 0; frame < 4000 / kFrameMs; ++frame)
             world->RunFrame();
     });
+}
+
+// A member of a head-on pair that breaks down stands where it broke down
+// until it is scrapped: the resolution's steps neither move it nor set it
+// going again.
+TEST_F(DeadlockRingTest, ABrokenMemberOfAHeadOnPairIsNotMovedByTheResolution) {
+    Vehicle* east = world->TrainAt(20, true);
+    Vehicle* west = world->TrainAt(21, false);
+    ASSERT_TRUE(east && west);
+    ASSERT_TRUE(MeetHeadOn(*east, *west));
+    west->SetState(kStateBroken);
+    ResolveDeadlocks();
+    int32_t x = 0, y = 0;
+    west->GetHeadPosition(x, y);
+    EXPECT_EQ(x, 21);
+    EXPECT_EQ(west->GetState(), kStateBroken);
 }
 
 // Two trains meet head on; the resolution lets them pass through each

@@ -85,26 +85,8 @@ struct DeckCrossWorld : VehicleTestGame {
         return bus;
     }
 
-    // A town's car on the ground at `at`, heading that way; null when none
-    // can be made. The one type on offer drives 400 ms a tile.
     static PrivateCar* TownCarHeading(DeckTile at, uint8_t direction) {
-        CurrentRegion() = 1;
-        PrivateCarTable::Clear();
-        PrivateCarRow* row = PrivateCarTable::GetOrCreateRow(0);
-        row->ConnectionType = kPrivateCarConnectionType;
-        row->RegionCode = 1;
-        row->YearOfIntroduction = 0;
-        row->YearOfDiscard = 100000;
-        row->TravelTimeMsPerSquare = 400;
-        if (AvailablePrivateCarTypes() < 0 && !BeginPrivateCarPass(CurrentGameTimeMs() + 1000000))
-            return nullptr;
-        PrivateCar* car = SpawnPrivateCar(1, at.first, at.second);
-        for (int32_t tries = 0; car && car->GetDirection() != direction && tries < 100; ++tries) {
-            car->ReleaseReservations();
-            car->Init(1, at.first, at.second);
-            car->Reserve();
-        }
-        return car && car->GetDirection() == direction ? car : nullptr;
+        return TownCarOnTile(at.first, at.second, direction);
     }
 
     // Runs frames until the bus's head stands on the tile; false when it

@@ -13,6 +13,7 @@
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/region_index_check.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "tests/vehicles/vehicle_setup.h"
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
@@ -40,6 +41,20 @@ namespace {
 
 // The test's own vehicle types, one per mode, past the shipped rows.
 constexpr int32_t kFirstType = 900;
+// A bus stop of the test's own, 2 x 2 as the shipped one, whose bay is
+// only the north tile of its lane.
+constexpr int32_t kNorthBayStopRow = 61;
+constexpr int64_t kNorthBayStopLayout = 901;
+constexpr const char* kNorthBayStopText = "STATION_DESC_BEGIN 901\n"
+                                          "AREA 0 1 0 1 1 0\n"
+                                          "AREA 2 0 0 0 1 5\n"
+                                          "AREA 3 0 0 1 1 0\n"
+                                          "LOAD_AREA 1 0 0 0 0 5\n"
+                                          "LOAD_POINT 1 0 0 1\n"
+                                          "CONN_POINT 1 0 0 1\n"
+                                          "CONN_POINT 2 0 1 4\n"
+                                          "PART 0 0 1 1 0\n"
+                                          "STATION_DESC_END\n";
 
 struct VehicleMotionTest : VehicleGameTest {
     VehicleMotionTest() {
@@ -761,6 +776,109 @@ TEST_F(VehicleMotionTest, AnOccupiedPlatformIsNeverTakenAndNoExitRouteLeavesArea
     ASSERT_NE(train->GetRoute(), nullptr);
     EXPECT_EQ(train->GetRoute()->Get(0).x, uint32_t(x));
     EXPECT_EQ(train->GetRoute()->Get(0).y, uint32_t(y));
+}
+
+// A vehicle holds a bay or platform of its goal only while its way in goes
+// through. A bus whose way into the stop is held when it comes in gives up
+// the bay it took and keeps its way; once the way is clear it books one
+// afresh and comes in. A train that runs on over plain track gives up a
+// platform of its goal booked on a step that did not go through, so that it
+// books afresh wherever its way comes in.
+TEST_F(VehicleMotionTest, AVehicleHoldsNoLoadAreaOfItsGoalWhileItsWayInDoesNotGoThrough) {
+    auto headOn = [](const Vehicle& vehicle, const Station& station) {
+        RouteCursor cursor;
+        return vehicle.StartRouteCursor(cursor) && vehicle.NextRouteTile(cursor) &&
+               StationAtTile(cursor.x, cursor.y) == &station && vehicle.GetStationUnderVehicle() != &station;
+    };
+    auto holdsNone = [](const Vehicle& vehicle, const Station& station) {
+        for (uint32_t n = 1; n <= 31; ++n)
+            if (station.IsLoadAreaReserved(n))
+                return false;
+        return vehicle.GetReservedSlot() == 0 && !station.HasVehicle(vehicle.GetId());
+    };
+    {
+        SCOPED_TRACE("bus");
+        // A stop of the test's own whose lane runs from its south end to
+        // the bay at its north end: a bus coming in from the south drives
+        // a tile outside the bay first.
+        ASSERT_EQ(GetStationLayouts().Read(kNorthBayStopText, "north bay stop"), 0u);
+        StationRow* row = StationTable::GetOrCreateRow(kNorthBayStopRow);
+        *row = *StationTable::Find(0);
+        row->LayoutIndex = int32_t(kNorthBayStopLayout);
+        Station* stops[2] = {nullptr, nullptr};
+        for (uint32_t i = 0; i < 2; ++i) {
+            stops[i] = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            ASSERT_NE(stops[i], nullptr);
+            stops[i]->SetUp(0, 1, kNorthBayStopRow, i == 0 ? 10 : 40, 10);
+        }
+        Station* b = stops[1];
+        LayoutTile pa, pb;
+        ASSERT_TRUE(stops[0]->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+        LayWay(0, pa, pb);
+        Finish(0, {stops[0], b});
+        Vehicle* bus = Buy(kFirstType);
+        ASSERT_TRUE(bus && Schedule(*bus, {stops[0], b}));
+        for (uint32_t frame = 0; frame < 20000 && !headOn(*bus, *b); ++frame)
+            RunFrames(1);
+        ASSERT_TRUE(headOn(*bus, *b));
+        RouteCursor cursor;
+        ASSERT_TRUE(bus->StartRouteCursor(cursor) && bus->NextRouteTile(cursor));
+        // Another vehicle stands on both lanes of the stop's tile the bus
+        // comes in by; the bay beyond it is free.
+        Vehicle* other = Buy(kFirstType);
+        ASSERT_NE(other, nullptr);
+        other->SetState(kStateBlockedOnTrack);
+        for (uint32_t lane = 0; lane < 2; ++lane)
+            SetLaneHolder(0, cursor.x, cursor.y, lane, other->GetId());
+        ASSERT_NE(bus->GetRoute(), nullptr);
+        const uint32_t count = bus->GetRoute()->Count(), position = bus->GetRoutePosition();
+        bus->WakeNow();
+        bus->Step();
+        EXPECT_EQ(bus->GetBlockerId(), other->GetId());
+        EXPECT_TRUE(holdsNone(*bus, *b));
+        ASSERT_NE(bus->GetRoute(), nullptr);
+        EXPECT_EQ(bus->GetRoute()->Count(), count);
+        EXPECT_EQ(bus->GetRoutePosition(), position);
+        for (uint32_t lane = 0; lane < 2; ++lane)
+            SetLaneHolder(0, cursor.x, cursor.y, lane, 0);
+        other->SetState(kStateIdle);
+        for (uint32_t frame = 0; frame < 4000 && bus->GetState() != kStateLoading; ++frame)
+            RunFrames(1);
+        EXPECT_EQ(bus->GetState(), kStateLoading);
+        EXPECT_EQ(bus->GetStationUnderVehicle(), b);
+        EXPECT_NE(bus->GetReservedSlot(), 0u);
+    }
+    {
+        SCOPED_TRACE("train");
+        Station* a = nullptr;
+        Station* b = nullptr;
+        Vehicle* train = SetUpLine(1, a, b, true);
+        ASSERT_NE(train, nullptr);
+        auto outOnTheLine = [&] {
+            int32_t x = 0, y = 0;
+            train->GetHeadPosition(x, y);
+            RouteCursor cursor;
+            return train->GetState() == kStateMoving && StationAtTile(x, y) == nullptr &&
+                   train->StartRouteCursor(cursor) && train->NextRouteTile(cursor) &&
+                   StationAtTile(cursor.x, cursor.y) == nullptr;
+        };
+        for (uint32_t frame = 0; frame < 20000 && !outOnTheLine(); ++frame)
+            RunFrames(1);
+        ASSERT_TRUE(outOnTheLine());
+        // Platform 1 of the goal booked for the train, as an arrival that
+        // then met a held signal leaves it.
+        b->SetLoadAreaReserved(1, true);
+        b->AddKey(train->GetId());
+        train->SetReservedSlot(1);
+        train->WakeNow();
+        train->Step();
+        EXPECT_TRUE(holdsNone(*train, *b));
+        for (uint32_t frame = 0; frame < 20000 && train->GetState() != kStateLoading; ++frame)
+            RunFrames(1);
+        EXPECT_EQ(train->GetState(), kStateLoading);
+        EXPECT_EQ(train->GetStationUnderVehicle(), b);
+        EXPECT_NE(train->GetReservedSlot(), 0u);
+    }
 }
 
 } // namespace

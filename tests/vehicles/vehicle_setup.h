@@ -11,9 +11,12 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "vehicles/private_car.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/static_object_services.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -101,6 +104,29 @@ inline Station* TestStationOf(int32_t mode, int32_t x, int32_t y, int32_t minAre
         DeleteMapObject(station->GetId());
     }
     return nullptr;
+}
+
+// A town's car on the ground at (x, y), heading that way (a direction
+// mask); null when none can be made. The one type on offer drives 400 ms a
+// tile.
+inline PrivateCar* TownCarOnTile(int32_t x, int32_t y, uint8_t direction) {
+    CurrentRegion() = 1;
+    PrivateCarTable::Clear();
+    PrivateCarRow* row = PrivateCarTable::GetOrCreateRow(0);
+    row->ConnectionType = kPrivateCarConnectionType;
+    row->RegionCode = 1;
+    row->YearOfIntroduction = 0;
+    row->YearOfDiscard = 100000;
+    row->TravelTimeMsPerSquare = 400;
+    if (AvailablePrivateCarTypes() < 0 && !BeginPrivateCarPass(CurrentGameTimeMs() + 1000000))
+        return nullptr;
+    PrivateCar* car = SpawnPrivateCar(1, x, y);
+    for (int32_t tries = 0; car && car->GetDirection() != direction && tries < 100; ++tries) {
+        car->ReleaseReservations();
+        car->Init(1, x, y);
+        car->Reserve();
+    }
+    return car && car->GetDirection() == direction ? car : nullptr;
 }
 
 // Writes the stations into the map over the ways laid under them.
