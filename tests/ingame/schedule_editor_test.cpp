@@ -542,13 +542,13 @@ protected:
         ScheduleEditorState::CloneTarget target;
         target.vehicle = bus->GetId();
         EditorState().cloneTargets = {target};
-        UIF_Schedule::BuildVehiclePoolTree();
+        editor.BuildVehiclePoolTree();
     }
     void TearDown() override {
         SetCurrentPlayer(previous);
         ScheduleEditorTest::TearDown();
     }
-    int32_t FreeBus() const { return UIF_Schedule::FindPoolEntry(kBusType, bus->GetLoadVariant()); }
+    int32_t FreeBus() const { return editor.FindPoolEntry(kBusType, bus->GetLoadVariant()); }
     std::vector<ObjectHandle> Consist() const {
         const auto& members = EditorState().consist;
         return {members.begin(), members.end()};
@@ -559,13 +559,16 @@ protected:
     }
 
     Player* previous = nullptr;
+    // The editor's window, made but not shown: the consist's changes need
+    // no dialog.
+    UIF_Schedule editor;
 };
 
 TEST_F(ScheduleConsistTest, TakingAndRemovingKeepsConsistAndClonesPackedAndAlike) {
     ScheduleEditorState& state = EditorState();
-    UIF_Schedule::SetConsistSlot(0, FreeBus());
+    editor.SetConsistSlot(0, FreeBus());
     // A slot past the members appends: the clone target gets its own bus there.
-    UIF_Schedule::SetConsistSlot(5, FreeBus());
+    editor.SetConsistSlot(5, FreeBus());
     const ObjectHandle first = state.consist[0], second = state.consist[1];
     ASSERT_TRUE(first && second);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{first, second, 0, 0, 0, 0, 0, 0}));
@@ -581,14 +584,14 @@ TEST_F(ScheduleConsistTest, TakingAndRemovingKeepsConsistAndClonesPackedAndAlike
     EXPECT_EQ(FreeBus(), -1);
 
     // Slots outside the consist change nothing.
-    UIF_Schedule::SetConsistSlot(8, 0);
-    UIF_Schedule::SetConsistSlot(-1, -1);
-    UIF_Schedule::SetConsistSlot(4, -1);
+    editor.SetConsistSlot(8, 0);
+    editor.SetConsistSlot(-1, -1);
+    editor.SetConsistSlot(4, -1);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{first, second, 0, 0, 0, 0, 0, 0}));
 
     // Removing the leader moves the second forward, in the clone too, and
     // the pooled second bus becomes the editor vehicle.
-    UIF_Schedule::SetConsistSlot(0, -1);
+    editor.SetConsistSlot(0, -1);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{second, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Target(), (std::vector<ObjectHandle>{target[1], 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(state.vehicle, second);
@@ -597,20 +600,20 @@ TEST_F(ScheduleConsistTest, TakingAndRemovingKeepsConsistAndClonesPackedAndAlike
     // Replacing swaps the member and the clone's alike; the old ones are free again.
     const int32_t spare = FreeBus();
     ASSERT_GE(spare, 0);
-    UIF_Schedule::SetConsistSlot(0, spare);
+    editor.SetConsistSlot(0, spare);
     EXPECT_NE(state.consist[0], second);
     EXPECT_NE(Target()[0], target[1]);
     EXPECT_GE(FreeBus(), 0);
 
     // The last member out: no editor vehicle is left.
-    UIF_Schedule::SetConsistSlot(0, -1);
+    editor.SetConsistSlot(0, -1);
     EXPECT_EQ(Consist(), std::vector<ObjectHandle>(8, 0));
     EXPECT_EQ(state.vehicle, 0u);
 }
 
 TEST_F(ScheduleConsistTest, AVehicleLeavingTheWorldLeavesTheConsistAndEndsCloning) {
-    UIF_Schedule::SetConsistSlot(0, FreeBus());
-    UIF_Schedule::SetConsistSlot(1, FreeBus());
+    editor.SetConsistSlot(0, FreeBus());
+    editor.SetConsistSlot(1, FreeBus());
     const std::vector<ObjectHandle> consist = Consist(), target = Target();
     struct Case {
         const char* what;
@@ -627,15 +630,15 @@ TEST_F(ScheduleConsistTest, AVehicleLeavingTheWorldLeavesTheConsistAndEndsClonin
         ScheduleEditorState::CloneTarget clone;
         std::copy(target.begin(), target.end(), clone.consist.begin());
         EditorState().cloneTargets = {clone};
-        UIF_Schedule::OnVehicleRemoved(k.removed);
+        editor.OnVehicleRemoved(k.removed);
         EXPECT_EQ(Consist(), k.consistAfter) << k.what;
         EXPECT_EQ(EditorState().cloneTargets.empty(), !k.clonesKept) << k.what;
     }
     // A vehicle of the open schedule fills only an empty slot; slot 0 leads.
     EditorState().consist = {};
-    UIF_Schedule::OnPoolVehicleAdded(0, consist[1]);
-    UIF_Schedule::OnPoolVehicleAdded(0, consist[0]);
-    UIF_Schedule::OnPoolVehicleAdded(8, consist[0]);
+    editor.OnPoolVehicleAdded(0, consist[1]);
+    editor.OnPoolVehicleAdded(0, consist[0]);
+    editor.OnPoolVehicleAdded(8, consist[0]);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{consist[1], 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(EditorState().vehicle, consist[1]);
     EXPECT_EQ(EditorState().working->GetVehicleHandle(), consist[1]);
@@ -653,11 +656,9 @@ TEST_F(ScheduleConsistTest, ButtonsCountPartsAndNoMoreThanEightStay) {
         ASSERT_NE(world.Buy(kTriple), nullptr);
     EditorState().cloneTargets.clear();
     EditorState().working->SetMode(1);
-    UIF_Schedule::BuildVehiclePoolTree();
+    editor.BuildVehiclePoolTree();
     const int32_t variant = 0;
-    auto take = [&](int32_t slot) {
-        UIF_Schedule::SetConsistSlot(slot, UIF_Schedule::FindPoolEntry(kTriple, variant));
-    };
+    auto take = [&](int32_t slot) { editor.SetConsistSlot(slot, editor.FindPoolEntry(kTriple, variant)); };
     take(0);
     take(3);
     const std::vector<ObjectHandle> two = Consist();
@@ -665,9 +666,9 @@ TEST_F(ScheduleConsistTest, ButtonsCountPartsAndNoMoreThanEightStay) {
     // A third engine would make nine parts: it goes back to the pool.
     take(6);
     EXPECT_EQ(Consist(), two);
-    EXPECT_GE(UIF_Schedule::FindPoolEntry(kTriple, variant), 0);
+    EXPECT_GE(editor.FindPoolEntry(kTriple, variant), 0);
     // Part 4 belongs to the second engine.
-    UIF_Schedule::SetConsistSlot(4, -1);
+    editor.SetConsistSlot(4, -1);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{two[0], 0, 0, 0, 0, 0, 0, 0}));
     row->ConnectionType = -1;
 }

@@ -165,17 +165,19 @@ protected:
     // A left click on the map with the cursor on cell (x, y).
     static void ClickMap(int32_t x, int32_t y) {
         Viewport::SetCursorCell(x, y);
-        UIF_Schedule::ClickCell(x, y, false);
+        Editor().ClickCell(x, y, false);
     }
     // The vehicles of the pool, in its order.
     static std::vector<ObjectHandle> Pool() {
         std::vector<ObjectHandle> out;
-        for (int32_t i = 0; UIF_Schedule::PoolVehicle(i) != 0; ++i)
-            out.push_back(UIF_Schedule::PoolVehicle(i));
+        for (int32_t i = 0; Editor().PoolVehicle(i) != 0; ++i)
+            out.push_back(Editor().PoolVehicle(i));
         return out;
     }
 
     static Dialog* Window() { return DialogManager::Program().FindDialog("UIF_Schedule.uif"); }
+    // The open editor; the callers have checked that its dialog is up.
+    static UIF_Schedule& Editor() { return *UIF_Schedule::Open(); }
     static std::string Tip(int32_t button) {
         const ToolTip* tip = Window()->GetControl(kPaletteFirstButton + button)->GetToolTip();
         return tip ? tip->GetText() : std::string();
@@ -212,7 +214,7 @@ TEST_F(SchedulePaletteTest, TheListScrollsProductsBeyondTheButtonsAndAPickKeepsI
     ListBox* stops = Window()->GetControlAs<ListBox>(10);
     ASSERT_NE(stops, nullptr);
     stops->SetSelection(0);
-    UIF_Schedule::SelectStation(nullptr);
+    Editor().SelectStopInList(nullptr);
     Frame();
 
     ListBox* list = Window()->GetControlAs<ListBox>(kPaletteList);
@@ -229,7 +231,7 @@ TEST_F(SchedulePaletteTest, TheListScrollsProductsBeyondTheButtonsAndAPickKeepsI
 
     // A pick on this page is product 42, wherever the list stands.
     Window()->GetControlAs<Button>(kPaletteFirstButton + 22)->SetChecked(true);
-    UIF_Schedule::SelectProduct(nullptr);
+    Editor().SelectProduct(nullptr);
     EXPECT_TRUE(Checked(22));
     list->SetFirstVisibleRow(0);
     Frame();
@@ -266,10 +268,10 @@ TEST_F(SchedulePaletteTest, TakeAndReturnTellWhatTheyDoInEachMode) {
     EXPECT_EQ(tips(), consist) << "as the window opens";
     // A stop's row switches to the products, a consist button back.
     Window()->GetControlAs<ListBox>(10)->SetSelection(0);
-    UIF_Schedule::SelectStation(nullptr);
+    Editor().SelectStopInList(nullptr);
     EXPECT_EQ(tips(), products);
     Window()->GetControlAs<Button>(2)->SetChecked(true);
-    UIF_Schedule::SelectVehicle(nullptr);
+    Editor().SelectConsistSlot(nullptr);
     EXPECT_EQ(tips(), consist);
 }
 
@@ -330,7 +332,7 @@ TEST_F(SchedulePaletteTest, AScheduleForOneKindOfAircraftPoolsOnlyThatKind) {
     } cases[] = {{14, {biplane}}, {15, {}}, {0, {biplane, helicopter}}};
     for (const Case& c : cases) {
         EditorState().working->SetSupportedVehicleType(c.restriction);
-        UIF_Schedule::BuildVehiclePoolTree();
+        Editor().BuildVehiclePoolTree();
         std::vector<ObjectHandle> pool = Pool();
         std::sort(pool.begin(), pool.end());
         std::vector<ObjectHandle> expected = c.pool;
@@ -353,7 +355,7 @@ TEST_F(SchedulePaletteTest, ConsistButtonsShowEachPartsPicture) {
     for (int32_t button = 3; button <= 9; ++button)
         EXPECT_EQ(icon(button), "") << "button " << button;
     // Taken out again, the button is empty.
-    UIF_Schedule::SetConsistSlot(0, -1);
+    Editor().SetConsistSlot(0, -1);
     EXPECT_EQ(icon(2), "");
 
     // Which picture a part shows: its type's, at its variant's frame, two
@@ -407,15 +409,15 @@ TEST_F(SchedulePaletteTest, AVehicleBoughtForItsSecondLoadVariantIsThatVariantIn
     EXPECT_EQ(GetVehicle(mail)->GetLoadVariant(), 1);
     OpenEditor(3, 0);
     EXPECT_EQ(Pool(), (std::vector<ObjectHandle>{passengers, mail})) << "sorted by variant";
-    EXPECT_EQ(UIF_Schedule::PoolVehicle(UIF_Schedule::FindPoolEntry(kAirliner, 1)), mail);
-    EXPECT_EQ(UIF_Schedule::PoolVehicle(UIF_Schedule::FindPoolEntry(kAirliner, 0)), passengers);
+    EXPECT_EQ(Editor().PoolVehicle(Editor().FindPoolEntry(kAirliner, 1)), mail);
+    EXPECT_EQ(Editor().PoolVehicle(Editor().FindPoolEntry(kAirliner, 0)), passengers);
 
     // Taken into the consist, it offers mail alone at the stop.
     EditorState().working->InsertStationStop(0, AllStations()[0]->GetId(), 0, 1);
-    UIF_Schedule::SetConsistSlot(0, UIF_Schedule::FindPoolEntry(kAirliner, 1));
+    Editor().SetConsistSlot(0, Editor().FindPoolEntry(kAirliner, 1));
     ASSERT_EQ(EditorState().consist[0], mail);
     Window()->GetControlAs<ListBox>(10)->SetSelection(0);
-    UIF_Schedule::SelectStation(nullptr);
+    Editor().SelectStopInList(nullptr);
     Frame();
     EXPECT_EQ(Tip(0), GetProductName(kMail));
     EXPECT_EQ(Tip(1), "");
@@ -595,7 +597,7 @@ TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
         auto* slot = Window()->GetControlAs<Button>(kFirstSlot);
         ASSERT_NE(slot, nullptr);
         slot->SetChecked(true);
-        UIF_Schedule::SelectProductSlot(slot);
+        Editor().SelectProductSlot(slot);
         std::vector<int32_t> palette;
         for (int32_t k = 0; k < 30 && !Tip(k).empty(); ++k)
             palette.push_back(k);
@@ -603,9 +605,9 @@ TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
         for (size_t k = 0; k < c.palette.size(); ++k)
             EXPECT_EQ(Tip(int32_t(k)), GetProductName(c.palette[k])) << k;
         Window()->GetControlAs<Button>(kPaletteFirstButton)->SetChecked(true);
-        UIF_Schedule::SelectProduct(nullptr);
-        UIF_Schedule::GetResourceFromPool(nullptr);
-        UIF_Schedule::GetResourceFromPool(nullptr);
+        Editor().SelectProduct(nullptr);
+        Editor().TakeIntoConsist(nullptr);
+        Editor().TakeIntoConsist(nullptr);
         const auto cargo = [](uint32_t stop) {
             std::vector<int32_t> out;
             for (int32_t value : GetStopSlots(*EditorState().working, stop))
