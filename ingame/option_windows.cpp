@@ -31,13 +31,16 @@ const HandlerEntry kRetireHandlers[] = {
     {"Cancel", &UIF_Retire::Okay},
 };
 
+template <void (UIF_Sound::*Member)(UifControl*)>
+constexpr UiHandler OnSound = &RunOnOpenWindow<UIF_Sound, Member>;
+
 const HandlerEntry kSoundHandlers[] = {
-    {"Init", &UIF_Sound::Init},
-    {"CheckMusic", &UIF_Sound::CheckMusic},
-    {"CheckVehilceFX", &UIF_Sound::CheckVehilceFX},
-    {"CheckAmbientFX", &UIF_Sound::CheckAmbientFX},
-    {"Okay", &UIF_Sound::Okay},
-    {"Cancel", &UIF_Sound::Cancel},
+    {"Init", OnSound<&UIF_Sound::ShowSoundSwitches>},
+    {"CheckMusic", OnSound<&UIF_Sound::TakeMusicBox>},
+    {"CheckVehilceFX", OnSound<&UIF_Sound::TakeVehicleSoundBox>},
+    {"CheckAmbientFX", OnSound<&UIF_Sound::TakeAmbientSoundBox>},
+    {"Okay", OnSound<&UIF_Sound::StoreSwitchesAndClose>},
+    {"Cancel", &UIF_Sound::Close},
 };
 
 const HandlerEntry kBilanzHandlers[] = {
@@ -74,7 +77,7 @@ void InstallOptionWindows() {
     RegisterInGameWindow("UIF_AdditionalOptions", Made<AdditionalOptionsScreen>());
     RegisterInGameWindow("UIF_LoadSaveDlg", Plain("UIF_LoadSaveDlg"));
     RegisterInGameWindow("UIF_Retire", Made<RetireScreen>());
-    RegisterInGameWindow("UIF_Sound", Plain("UIF_Sound"));
+    RegisterInGameWindow("UIF_Sound", Made<UIF_Sound>());
     RegisterInGameWindow("UIF_Bilanz", Made<BalanceSheetScreen>());
     RegisterInGameWindow("UIF_BuildingList", Plain("UIF_BuildingList"));
 }

@@ -488,12 +488,14 @@ TEST_F(OptionWindows, SoundSwitchesChangeOnlyOnOkayAndTravelWithTheGame) {
         for (int32_t n : {1, 3}) {
             window->GetControlAs<Button>(n)->Uncheck();
         }
-        UIF_Sound::CheckMusic(nullptr);
-        UIF_Sound::CheckAmbientFX(nullptr);
+        UIF_Sound* sound = OpenInGameWindow<UIF_Sound>();
+        ASSERT_NE(sound, nullptr);
+        sound->TakeMusicBox(nullptr);
+        sound->TakeAmbientSoundBox(nullptr);
         if (okay)
-            UIF_Sound::Okay(nullptr);
+            sound->StoreSwitchesAndClose(nullptr);
         else
-            UIF_Sound::Cancel(nullptr);
+            UIF_Sound::Close(nullptr);
         Frame();
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
         EXPECT_EQ(state.MusicOn(), okay ? 0u : 1u);
