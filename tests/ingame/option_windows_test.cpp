@@ -99,6 +99,12 @@ protected:
         dialogs_.Frame([this] { ProgramInGameHooks().step(game_); });
     }
     static Dialog* Find(const char* name) { return DialogManager::Program().FindDialog(name); }
+    // Runs the handler the layout names, as its widget would.
+    static void Press(const char* layout, const char* handler) {
+        const UiHandler function = HandlerRegistry::Program().Find(layout, handler);
+        ASSERT_NE(function, nullptr) << layout << "::" << handler;
+        function(nullptr);
+    }
     // The open purchase window; the callers have checked that its dialog is up.
     static UIF_BuyVehicle& BuyWindow() { return *OpenInGameWindow<UIF_BuyVehicle>(); }
     static std::vector<std::string> StackNames() { return ScreenStack::InGame().Names(); }
@@ -114,7 +120,7 @@ protected:
         auto* button = menu->GetControlAs<Button>(option);
         button->Check();
         menu->UncheckRadioGroup(button);
-        UIF_AdditionalOptions::Selected(nullptr);
+        Press("UIF_AdditionalOptions", "Selected");
         Frame();
     }
     void OpenLoadSave() {
@@ -398,15 +404,15 @@ TEST_F(OptionWindows, MenuOpensOneWindowAtATimeAndAsksBeforeRetiring) {
     EXPECT_NE(BoxText().find("retire"), std::string::npos) << BoxText();
     Answer(false);
     EXPECT_FALSE(Find("UIF_AdditionalOptions.uif")->GetControlAs<Button>(kOptionRetire)->IsChecked());
-    EXPECT_EQ(UIF_AdditionalOptions::LastOption(), -1);
+    ASSERT_NE(OpenInGameWindow<UIF_AdditionalOptions>(), nullptr);
+    EXPECT_EQ(OpenInGameWindow<UIF_AdditionalOptions>()->LastOption(), -1);
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_AdditionalOptions"}));
 
-    // The panel closes the menu; its screen forgets the last option.
+    // The panel closes the menu, and with it what it started last.
     ChooseOption(kOptionSound);
     UIF_Panel::PressButton(11);
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
-    EXPECT_EQ(UIF_AdditionalOptions::LastOption(), -1);
 }
 
 // Leaving for the main menu keeps the game as the last game first; when
@@ -470,7 +476,7 @@ TEST_F(OptionWindows, RetirementEntersTheScoreAndEndsInTheMainMenu) {
     ListBox* summary = Find("UIF_Retire.uif")->GetControlAs<ListBox>(2);
     ASSERT_GE(summary->GetRowCount(), 9);
     EXPECT_EQ(summary->GetRows()[3].text, FormatNumber(3000));
-    UIF_Retire::Okay(nullptr);
+    Press("UIF_Retire", "Okay");
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     EXPECT_EQ(menus, 1);
@@ -578,11 +584,13 @@ TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {
     Frame();
     Dialog* window = Find("UIF_Bilanz.uif");
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(UIF_Bilanz::SelectedTab(), 0);
-    EXPECT_EQ(UIF_Bilanz::TabSlot(0), int32_t(GetPlayerIndex(GetCurrentPlayer())));
+    const UIF_Bilanz* sheet = OpenInGameWindow<UIF_Bilanz>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->SelectedTab(), 0);
+    EXPECT_EQ(sheet->TabSlot(0), int32_t(GetPlayerIndex(GetCurrentPlayer())));
     for (int32_t t = 1; t < 4; ++t) {
-        EXPECT_EQ(UIF_Bilanz::TabSlot(t), GetPlayer(uint32_t(t)) ? t : -1);
-        EXPECT_EQ(window->GetControlAs<Button>(1 + t)->IsDisabled(), UIF_Bilanz::TabSlot(t) < 0);
+        EXPECT_EQ(sheet->TabSlot(t), GetPlayer(uint32_t(t)) ? t : -1);
+        EXPECT_EQ(window->GetControlAs<Button>(1 + t)->IsDisabled(), sheet->TabSlot(t) < 0);
     }
     auto* labels = window->GetControlAs<TreeListBox>(kBilanzLabels);
     EXPECT_NE(labels->GetItemAtRow(kBalanceSheetLines - 1), nullptr);
@@ -596,12 +604,12 @@ TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {
     // A disabled tab changes nothing.
     if (auto* fourth = window->GetControlAs<Button>(4); fourth->IsDisabled()) {
         fourth->CheckQuiet();
-        UIF_Bilanz::Selected(nullptr);
-        EXPECT_EQ(UIF_Bilanz::SelectedTab(), 0);
+        Press("UIF_Bilanz", "Selected");
+        EXPECT_EQ(sheet->SelectedTab(), 0);
     }
-    UIF_Bilanz::Cancel(nullptr);
+    Press("UIF_Bilanz", "Cancel");
     Frame();
-    EXPECT_EQ(UIF_Bilanz::SelectedTab(), -1);
+    EXPECT_EQ(OpenInGameWindow<UIF_Bilanz>(), nullptr);
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
 }
 
