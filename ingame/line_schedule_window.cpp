@@ -33,7 +33,6 @@ constexpr int32_t kTree = 1, kRows = 3;
 constexpr const char* kLineScheduleWindowRowImage = "line_schedule_listbox_slots.tga";
 constexpr const char* kOpenedMark = "line_schedule_opened.tga";
 constexpr const char* kClosedMark = "line_schedule_closed.tga";
-constexpr int32_t kLineScheduleWindowPanelSchedules = 3;
 constexpr int32_t kRowIcons = 8;
 
 Dialog* TheLineSchedule() {
@@ -370,13 +369,13 @@ void UIF_LineSchedule::EditSelectedSchedule(UifControl*) {
         target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
     if (!schedule)
         return;
-    ResetEditorState();
+    ScheduleEditorState editor;
     const Player* local = GetCurrentPlayer(InGameWorld());
-    EditSchedule(EditorState(), *schedule, local ? int32_t(GetPlayerIndex(InGameWorld(), local)) : -1);
+    EditSchedule(editor, *schedule, local ? int32_t(GetPlayerIndex(InGameWorld(), local)) : -1);
+    // Closing the screens down to the map closes this window too.
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
-    UIF_Panel::SetActiveButton(kLineScheduleWindowPanelSchedules);
-    PushInGameWindow("UIF_Schedule");
+    OpenScheduleEditor(std::move(editor));
 }
 
 void UIF_LineSchedule::DeleteSelectedSchedule(UifControl*) {

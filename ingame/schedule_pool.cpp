@@ -80,7 +80,7 @@ void SchedulePool::Build(const ScheduleEditorState& editor, int32_t owner, TreeL
     counts_.clear();
     const int32_t mode = editor.working ? int32_t(editor.working->GetMode()) : -1;
     const int32_t restriction = editor.working ? editor.working->GetSupportedVehicleType() : 0;
-    const Vehicle* editorVehicle = EditorVehicle();
+    const Vehicle* editorVehicle = EditorVehicle(editor);
     const VehicleRow* editorRow = editorVehicle ? editorVehicle->Row() : nullptr;
     for (const Vehicle* vehicle : AllVehicles()) {
         const VehicleRow* row = vehicle->Row();

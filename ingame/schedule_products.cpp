@@ -43,26 +43,26 @@ std::string ShortName(int32_t product) {
     return name.substr(0, 3);
 }
 
-uint32_t SlotCapacity() {
+} // namespace
+
+uint32_t ScheduleProducts::SlotCapacity() const {
     std::vector<std::pair<uint32_t, int32_t>> members;
-    for (ObjectHandle id : EditorState().consist) {
+    for (ObjectHandle id : editor_.consist) {
         const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
         if (!vehicle)
             break;
         members.emplace_back(vehicle->GetCapacity(), vehicle->GetVehicleType());
     }
-    const VehicleSchedule* schedule = EditorState().working.get();
+    const VehicleSchedule* schedule = editor_.working.get();
     return ComputeSlotCapacity(schedule ? schedule->GetMode() : 0, members);
 }
-
-} // namespace
 
 void ScheduleProducts::BuildPalette() {
     palette_.clear();
     auto* list = ScheduleControl<ListBox>(kPaletteList);
     if (list)
         list->Clear();
-    const VehicleSchedule* schedule = EditorState().working.get();
+    const VehicleSchedule* schedule = editor_.working.get();
     if (!schedule)
         return;
     std::bitset<kProductSetBits> offered;
@@ -71,7 +71,7 @@ void ScheduleProducts::BuildPalette() {
             offered |= station->GetProductSet();
     ProductSet carried;
     carried.set();
-    if (const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr)
+    if (const Vehicle* lead = editor_.consist[0] ? GetVehicle(editor_.consist[0]) : nullptr)
         carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
     for (int32_t product : GetProductList())
         if (product >= 0 && uint32_t(product) < kProductSetBits &&
@@ -132,7 +132,7 @@ void ScheduleProducts::RefreshLoadSlots(Dialog& dialog, const VehicleSchedule& s
                                                          : 0xFFFFFFFFu);
         button->SetText(value >= 0 ? std::string() : std::to_string(slot + 1));
         button->SetToolTipText(value >= 0 ? GetProductName(value) : std::string());
-        button->SetChecked(productMode && hasStop && int32_t(stop) == EditorState().selectedStop &&
+        button->SetChecked(productMode && hasStop && int32_t(stop) == editor_.selectedStop &&
                            slot == selectedLoadSlot_);
     }
 }
@@ -217,7 +217,7 @@ void ScheduleProducts::RefreshSlotCapacity(Dialog& dialog, VehicleSchedule& sche
         slots->SetFirstVisibleRow(slotColumn_);
     // A consist that couples only with its own type carries the shared load
     // in every slot.
-    const ObjectHandle lead = EditorState().consist[0];
+    const ObjectHandle lead = editor_.consist[0];
     if (const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
         vehicle && vehicle->Row() && vehicle->Row()->CanMultiTraktion == 2) {
         for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
@@ -230,7 +230,7 @@ void ScheduleProducts::RefreshSlotCapacity(Dialog& dialog, VehicleSchedule& sche
 }
 
 void ScheduleProducts::PutSelectedProduct(bool shift) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!editor.working || editor.selectedStop < 0 || selectedProduct_ < 0 ||
         size_t(selectedProduct_) >= palette_.size() || selectedLoadSlot_ < 0 ||
         uint32_t(selectedLoadSlot_) >= capacity_)
@@ -243,7 +243,7 @@ void ScheduleProducts::PutSelectedProduct(bool shift) {
 }
 
 void ScheduleProducts::TakeSelectedProduct(bool shift) const {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (editor.working && editor.selectedStop >= 0 && selectedLoadSlot_ >= 0)
         SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot_), -1,
                        shift);

@@ -10,8 +10,13 @@ class Dialog;
 class UifControl;
 class VehicleSchedule;
 
+struct ScheduleEditorState;
+
 class ScheduleProducts {
 public:
+    // The products of the editor whose state is given; it outlives them.
+    explicit ScheduleProducts(ScheduleEditorState& editor) : editor_(editor) {}
+
     // The products the schedule's stations offer that the leading vehicle
     // can carry, in the product list's order.
     void BuildPalette();
@@ -44,6 +49,10 @@ public:
     void TakeSelectedProduct(bool shift) const;
 
 private:
+    // The consist's slot capacity.
+    uint32_t SlotCapacity() const;
+
+    ScheduleEditorState& editor_;
     // The palette's products, the first palette row shown, the selected
     // product (index, -1 none) and the selected load slot (-1 none).
     std::vector<int32_t> palette_;

@@ -67,23 +67,22 @@ Dialog* TheSchedule() {
     return ScheduleDialog();
 }
 
-std::vector<int32_t> ConsistTypes() {
+std::vector<int32_t> ConsistTypes(const ScheduleEditorState& editor) {
     std::vector<int32_t> types;
-    for (ObjectHandle id : EditorState().consist)
+    for (ObjectHandle id : editor.consist)
         if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr)
             types.push_back(vehicle->GetTypeIndex());
     return types;
 }
 
-int32_t ConsistSize() {
-    const auto& consist = EditorState().consist;
+int32_t ConsistSize(const ScheduleEditorState& editor) {
+    const auto& consist = editor.consist;
     return int32_t(std::count_if(consist.begin(), consist.end(), [](ObjectHandle id) { return id != 0; }));
 }
 
 // Writes the consist into the working schedule's block, where the
 // schedule's composition and the command that sends it read it.
-void WriteConsist() {
-    ScheduleEditorState& editor = EditorState();
+void WriteConsist(ScheduleEditorState& editor) {
     if (!editor.working)
         return;
     auto block = editor.working->GetSettingsBlock();
@@ -94,9 +93,8 @@ void WriteConsist() {
 // The consist's parts as the schedule lays them out (their cars left
 // out), each naming the vehicle it belongs to in its length; a vehicle may
 // make several. Without a working schedule one part per member.
-std::vector<CompositionPart> ConsistPartList() {
+std::vector<CompositionPart> ConsistPartList(ScheduleEditorState& editor) {
     std::vector<CompositionPart> parts;
-    const ScheduleEditorState& editor = EditorState();
     if (!editor.working) {
         for (ObjectHandle id : editor.consist)
             if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr) {
@@ -107,21 +105,21 @@ std::vector<CompositionPart> ConsistPartList() {
             }
         return parts;
     }
-    WriteConsist();
+    WriteConsist(editor);
     DispatchByMode(*editor.working, 0, true, parts);
     return parts;
 }
 
-std::vector<ObjectHandle> ConsistParts() {
+std::vector<ObjectHandle> ConsistParts(ScheduleEditorState& editor) {
     std::vector<ObjectHandle> out;
-    for (const CompositionPart& part : ConsistPartList())
+    for (const CompositionPart& part : ConsistPartList(editor))
         out.push_back(ObjectHandle(uint32_t(part.length)));
     return out;
 }
 
 // Whether a clone target's consist already holds the vehicle.
-bool InCloneTarget(ObjectHandle id) {
-    for (const auto& target : EditorState().cloneTargets)
+bool InCloneTarget(const ScheduleEditorState& editor, ObjectHandle id) {
+    for (const auto& target : editor.cloneTargets)
         if (std::find(target.consist.begin(), target.consist.end(), id) != target.consist.end())
             return true;
     return false;
@@ -139,8 +137,8 @@ void RemoveMemberAt(Array& members, size_t position) {
 
 } // namespace
 
-bool LeadCouplesOnlyWithItsType() {
-    const ObjectHandle lead = EditorState().consist[0];
+bool LeadCouplesOnlyWithItsType(const ScheduleEditorState& editor) {
+    const ObjectHandle lead = editor.consist[0];
     const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
     return vehicle && vehicle->Row() && vehicle->Row()->CanMultiTraktion == 2;
 }
@@ -192,7 +190,7 @@ UIF_Schedule* UIF_Schedule::Open() {
 // For each type and load variant of the consist as many free vehicles again.
 bool UIF_Schedule::CanCloneConsist() const {
     std::map<std::pair<int32_t, int32_t>, uint32_t> needed;
-    for (ObjectHandle id : EditorState().consist)
+    for (ObjectHandle id : editor_.consist)
         if (const Vehicle* v = id ? GetVehicle(id) : nullptr)
             ++needed[{v->GetTypeIndex(), v->GetLoadVariant()}];
     if (needed.empty())
@@ -206,7 +204,7 @@ bool UIF_Schedule::CanCloneConsist() const {
 // Whether a vehicle may be taken: with clone targets, only when the pool
 // holds one for the consist and one for each target.
 bool UIF_Schedule::CanTakeFromPool() const {
-    const ScheduleEditorState& editor = EditorState();
+    const ScheduleEditorState& editor = editor_;
     if (!consistMode_ || editor.cloneTargets.empty())
         return true;
     auto* tree = ScheduleControl<TreeListBox>(kPool);
@@ -219,8 +217,8 @@ bool UIF_Schedule::CanTakeFromPool() const {
     return pool_.Count(v->GetTypeIndex(), v->GetLoadVariant()) >= editor.cloneTargets.size() + 1;
 }
 
-bool UIF_Schedule::ProductsFitConsist() {
-    const ScheduleEditorState& editor = EditorState();
+bool UIF_Schedule::ProductsFitConsist() const {
+    const ScheduleEditorState& editor = editor_;
     const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
     if (!editor.working || !lead)
         return true;
@@ -236,7 +234,7 @@ bool UIF_Schedule::ProductsFitConsist() {
 // The consist's first member becomes the editor vehicle, and the
 // schedule's vehicle when it has none.
 void UIF_Schedule::TakeLeadAsEditorVehicle() {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     const ObjectHandle first = editor.consist[0];
     if (!first || !editor.working)
         return;
@@ -250,9 +248,9 @@ void UIF_Schedule::TakeLeadAsEditorVehicle() {
 // The next free consist slot comes up selected; a leader that runs alone
 // keeps the first. Then the pool follows the consist.
 void UIF_Schedule::RefreshConsistButtons() {
-    const int32_t size = int32_t(ConsistParts().size());
+    const int32_t size = int32_t(ConsistParts(editor_).size());
     selectedSlot_ = std::min(size, 7);
-    const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr;
+    const Vehicle* lead = editor_.consist[0] ? GetVehicle(editor_.consist[0]) : nullptr;
     if (size == 0 || (lead && lead->Row() && lead->Row()->CanMultiTraktion == 0))
         selectedSlot_ = 0;
     BuildVehiclePoolTree();
@@ -262,21 +260,21 @@ namespace {
 
 // The vehicle the route test asks about: the consist's leader, else the
 // editor vehicle; 0 for none.
-ObjectHandle RouteTestVehicle() {
-    const ScheduleEditorState& editor = EditorState();
+ObjectHandle RouteTestVehicle(const ScheduleEditorState& editor) {
     if (editor.consist[0] && GetVehicle(editor.consist[0]))
         return editor.consist[0];
-    return EditorVehicle() ? editor.vehicle : 0;
+    return EditorVehicle(editor) ? editor.vehicle : 0;
 }
 
 } // namespace
 
 void UIF_Schedule::UpdateConfirmButtons(bool routeTest) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!editor.working)
         return;
-    const bool confirmable = CanConfirmSchedule(*editor.working, EditorVehicle() != nullptr,
-                                                routeTest && EditorVehicle() ? RouteTestVehicle() : 0);
+    const bool confirmable =
+        CanConfirmSchedule(*editor.working, EditorVehicle(editor_) != nullptr,
+                           routeTest && EditorVehicle(editor) ? RouteTestVehicle(editor) : 0);
     if (auto* confirm = ScheduleControl<Button>(kConfirm))
         confirmable ? confirm->Enable() : confirm->Disable();
     if (auto* clone = ScheduleControl<Button>(kClone))
@@ -284,23 +282,25 @@ void UIF_Schedule::UpdateConfirmButtons(bool routeTest) {
 }
 
 void UIF_Schedule::CloseEditor(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (editor.working)
         UnmarkScheduleStations(*editor.working);
     UIF_Panel::ReleaseActiveButton();
     DialogManager::Program().CloseDialog(kScheduleWindowLayout);
     // Closing the screen deletes this window: nothing of it is touched after.
     Screen* top = ScreenStack::InGame().Top();
-    if (top == this)
+    if (top == this) {
         ScreenStack::InGame().CloseTopScreen();
-    ResetEditorState();
+        return;
+    }
+    editor_ = ScheduleEditorState();
 }
 
 void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (slot < 0 || slot >= 8)
         return;
-    const std::vector<ObjectHandle> parts = ConsistParts();
+    const std::vector<ObjectHandle> parts = ConsistParts(editor_);
     // The member the consist button's part belongs to, -1 past the parts.
     int32_t member = -1;
     if (size_t(slot) < parts.size()) {
@@ -319,14 +319,14 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
             pool_.Mark(target.consist[at], false);
             RemoveMemberAt(target.consist, at);
         }
-        if (ConsistSize() == 0) {
+        if (ConsistSize(editor_) == 0) {
             editor.vehicle = 0;
             products_.BuildPalette();
         }
     } else {
         const Vehicle* vehicle = pool_.EntryVehicle(poolIndex);
         // Appending goes to the first empty slot; a full consist takes no more.
-        const size_t place = member >= 0 ? size_t(member) : size_t(ConsistSize());
+        const size_t place = member >= 0 ? size_t(member) : size_t(ConsistSize(editor_));
         if (!vehicle || vehicle->GetState() != kStateIdle || place >= 8 || !pool_.Take(poolIndex))
             return;
         const int32_t type = vehicle->GetTypeIndex(), variant = vehicle->GetLoadVariant();
@@ -346,18 +346,18 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
     }
     // A consist longer than eight parts gives back the vehicles of the
     // parts beyond, the last first.
-    std::vector<ObjectHandle> after = ConsistParts();
+    std::vector<ObjectHandle> after = ConsistParts(editor_);
     while (after.size() > 8) {
         const auto found = std::find(editor.consist.begin(), editor.consist.end(), after.back());
         if (found == editor.consist.end())
             break;
         pool_.Mark(*found, false);
         RemoveMemberAt(editor.consist, size_t(found - editor.consist.begin()));
-        after = ConsistParts();
+        after = ConsistParts(editor_);
     }
-    WriteConsist();
+    WriteConsist(editor_);
     // The editor vehicle follows the leader while it is one from the pool.
-    const Vehicle* current = EditorVehicle();
+    const Vehicle* current = EditorVehicle(editor_);
     const ObjectHandle first = editor.consist[0];
     if (first && (!current || (current->GetId() != first && current->GetState() == kStateIdle)))
         TakeLeadAsEditorVehicle();
@@ -366,8 +366,7 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
     UpdateConfirmButtons(false);
 }
 
-void UIF_Schedule::SetCloneTargets(const std::vector<ObjectHandle>& vehicles) {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::SetCloneTargets(ScheduleEditorState& editor, const std::vector<ObjectHandle>& vehicles) {
     editor.cloneTargets.clear();
     for (ObjectHandle id : vehicles) {
         const Vehicle* vehicle = GetVehicle(id);
@@ -382,12 +381,12 @@ void UIF_Schedule::SetCloneTargets(const std::vector<ObjectHandle>& vehicles) {
     }
 }
 
-ObjectHandle UIF_Schedule::GetEditorVehicle() {
-    return EditorVehicle() ? EditorState().vehicle : 0;
+ObjectHandle UIF_Schedule::GetEditorVehicle() const {
+    return EditorVehicle(editor_) ? editor_.vehicle : 0;
 }
 
 void UIF_Schedule::OnScheduleCommandExecuted() {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!clonePending_)
         return;
     clonePending_ = false;
@@ -416,8 +415,8 @@ void UIF_Schedule::OnScheduleCommandExecuted() {
         }
     }
     editor.working = std::move(next);
-    WriteConsist();
-    if (EditorVehicle())
+    WriteConsist(editor_);
+    if (EditorVehicle(editor_))
         editor.working->RebuildRoutes(editor.vehicle);
     RefreshConsistButtons();
     Refresh();
@@ -425,7 +424,7 @@ void UIF_Schedule::OnScheduleCommandExecuted() {
 }
 
 void UIF_Schedule::OnPoolVehicleAdded(uint32_t slot, ObjectHandle vehicle) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!editor.working || slot >= editor.consist.size() || editor.consist[slot])
         return;
     editor.consist[slot] = vehicle;
@@ -440,38 +439,28 @@ void UIF_Schedule::OnPoolVehicleAdded(uint32_t slot, ObjectHandle vehicle) {
 }
 
 void UIF_Schedule::OnVehicleRemoved(ObjectHandle vehicle) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!vehicle)
         return;
     const auto member = std::find(editor.consist.begin(), editor.consist.end(), vehicle);
     if (member != editor.consist.end()) {
         SetConsistSlot(int32_t(member - editor.consist.begin()), -1);
         editor.cloneTargets.clear();
-    } else if (InCloneTarget(vehicle)) {
+    } else if (InCloneTarget(editor_, vehicle)) {
         editor.cloneTargets.clear();
     }
 }
 
+UIF_Schedule::UIF_Schedule(ScheduleEditorState editor)
+    : InGameWindow("UIF_Schedule"), editor_(std::move(editor)), products_(editor_) {}
+
 UIF_Schedule::~UIF_Schedule() {
-    if (VehicleSchedule* schedule = GetWorkingSchedule())
-        UnmarkScheduleStations(*schedule);
-    ResetEditorState();
-}
-
-void UIF_Schedule::SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule) {
-    EditorState().working = std::move(schedule);
-}
-
-void UIF_Schedule::SetEditorVehicle(ObjectHandle vehicle) {
-    EditorState().vehicle = vehicle;
-}
-
-VehicleSchedule* UIF_Schedule::GetWorkingSchedule() {
-    return EditorState().working.get();
+    if (editor_.working)
+        UnmarkScheduleStations(*editor_.working);
 }
 
 bool UIF_Schedule::Step() {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (auto* take = ScheduleControl<Button>(kTakeFromPool))
         CanTakeFromPool() ? take->Enable() : take->Disable();
     if (products_.Step())
@@ -482,13 +471,13 @@ bool UIF_Schedule::Step() {
         const bool changed = InGameWorld().Map().TrackNetworkChanged();
         const auto* confirm = ScheduleControl<Button>(kConfirm);
         if (trackChangeSeen_ && !changed && confirm && confirm->IsDisabled()) {
-            if (EditorVehicle())
+            if (EditorVehicle(editor_))
                 editor.working->RebuildRoutes(editor.vehicle);
             UpdateConfirmButtons(true);
         }
         trackChangeSeen_ = changed;
     }
-    if (editor.working && EditorVehicle() && editor.selectedStop >= 0)
+    if (editor.working && EditorVehicle(editor_) && editor.selectedStop >= 0)
         legPreview_.Show(*editor.working, uint32_t(editor.selectedStop), plat::Clock::Millis());
     if (auto* stops = ScheduleControl<ListBox>(kStops);
         stops && stops->GetFirstVisibleRow() != shownFirstRow_) {
@@ -504,7 +493,7 @@ void UIF_Schedule::ShowWorkingSchedule(UifControl*) {
         return;
     DialogManager& manager = DialogManager::Program();
     dialog->MoveTo(48, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!editor.working)
         return;
     editor.selectedStop = -1;
@@ -519,7 +508,7 @@ void UIF_Schedule::ShowWorkingSchedule(UifControl*) {
             stops->AddRow(ListRowTexts());
     }
     pool_.RememberTaken(-1, -1);
-    if (EditorVehicle())
+    if (EditorVehicle(editor_))
         editor.working->RebuildRoutes(editor.vehicle);
     products_.ResetChoices();
     BuildVehiclePoolTree();
@@ -534,7 +523,7 @@ void UIF_Schedule::ShowWorkingSchedule(UifControl*) {
 
 void UIF_Schedule::Refresh() {
     Dialog* dialog = TheSchedule();
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!dialog || !editor.working)
         return;
     const VehicleSchedule& schedule = *editor.working;
@@ -552,12 +541,12 @@ void UIF_Schedule::Refresh() {
     }
     shownFirstRow_ = editor.firstRow;
     products_.RefreshSlotCapacity(*dialog, *editor.working);
-    ShowScheduleStopRows(*dialog, schedule, editor.firstRow, ConsistTypes());
+    ShowScheduleStopRows(*dialog, schedule, editor.firstRow, ConsistTypes(editor_));
     for (int32_t r = 0; r < kScheduleStopRows; ++r)
         products_.RefreshLoadSlots(*dialog, schedule, r, uint32_t(editor.firstRow + r), !consistMode_);
     products_.RefreshPalette();
     // Each part's picture in the company's colour; past the parts none.
-    const std::vector<CompositionPart> parts = ConsistPartList();
+    const std::vector<CompositionPart> parts = ConsistPartList(editor_);
     const Player* owner = GetPlayer(InGameWorld(), uint32_t(std::max(SchedulePlayerIndex(), 0)));
     const uint8_t colour = VehicleColourOf(owner);
     for (int32_t s = 0; s < 8; ++s) {
@@ -580,7 +569,7 @@ void UIF_Schedule::Refresh() {
 void UIF_Schedule::OnMouseDown(const void* event) {
     const auto* mouse = static_cast<const MouseEvent*>(event);
     auto* stops = ScheduleControl<ListBox>(kStops);
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!mouse || mouse->button != 1 || !stops || !editor.working)
         return;
     // A press in the band of a row (its text, boxes, buttons) selects its stop.
@@ -611,7 +600,7 @@ void UIF_Schedule::OnMouseUp(const void* event) {
 }
 
 void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     // A click on a junction of the selected stop's leg turns the leg there.
     if (editor.working && editor.selectedStop >= 0 &&
         IsOnLegRoute(*editor.working, uint32_t(editor.selectedStop), x, y)) {
@@ -619,7 +608,7 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
         Refresh();
         return;
     }
-    const Vehicle* vehicle = EditorVehicle();
+    const Vehicle* vehicle = EditorVehicle(editor_);
     if (!editor.working || !vehicle || x < 0 || y < 0 || !InGameWorld().Map().InMap(uint32_t(x), uint32_t(y)))
         return;
     // The station is the one drawn under the pointer, as map clicks pick it.
@@ -659,7 +648,7 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
 }
 
 void UIF_Schedule::ConfirmSchedule(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!editor.working || editor.working->GetStopCount() < 2)
         return;
     if (HasRepeatedStation(*editor.working)) {
@@ -673,7 +662,7 @@ void UIF_Schedule::ConfirmSchedule(UifControl*) {
         ShowMessageBox(GetScheduleUIText(FirstUnreachableStop(*editor.working, 0) < 0 ? 6 : 1), true);
         return;
     }
-    if (!editor.working->GetVehicle() && !EditorVehicle())
+    if (!editor.working->GetVehicle() && !EditorVehicle(editor_))
         return;
     if (auto* nameEdit = ScheduleControl<Edit>(kScheduleWindowName); nameEdit && !nameEdit->GetText().empty())
         editor.working->SetName(nameEdit->GetText());
@@ -695,10 +684,10 @@ void UIF_Schedule::ConfirmSchedule(UifControl*) {
 }
 
 void UIF_Schedule::SendAndCloneConsist(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     Game* game = InGameGame();
     if (!game || !editor.working || clonePending_ || !CanCloneConsist() ||
-        !CanConfirmSchedule(*editor.working, EditorVehicle() != nullptr))
+        !CanConfirmSchedule(*editor.working, EditorVehicle(editor_) != nullptr))
         return;
     const ObjectHandle vehicle =
         editor.working->GetVehicle() ? editor.working->GetVehicleHandle() : editor.vehicle;
@@ -723,11 +712,11 @@ void UIF_Schedule::SendAndCloneConsist(UifControl*) {
 }
 
 void UIF_Schedule::DeleteScheduleAndClose(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!editor.working)
         return;
     UnmarkScheduleStations(*editor.working);
-    if (!EditorVehicle())
+    if (!EditorVehicle(editor_))
         return;
     if (Game* game = InGameGame(); game && editor.working->GetId() != -1)
         game->Post(DeleteScheduleCommand(uint32_t(editor.working->GetId())));
@@ -735,7 +724,7 @@ void UIF_Schedule::DeleteScheduleAndClose(UifControl*) {
 }
 
 void UIF_Schedule::DeleteStopOfRow(UifControl* control) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!control || !editor.working)
         return;
     if (const int32_t r = ScheduleRowOfDeleteButton(control->GetLayoutValue()); r >= 0) {
@@ -750,7 +739,7 @@ void UIF_Schedule::DeleteStopOfRow(UifControl* control) {
 }
 
 void UIF_Schedule::SelectStopInList(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     auto* stops = ScheduleControl<ListBox>(kStops);
     if (!stops || !editor.working)
         return;
@@ -758,14 +747,14 @@ void UIF_Schedule::SelectStopInList(UifControl*) {
     if (row >= 0 && row < int32_t(editor.working->GetStopCount())) {
         editor.selectedStop = row;
         products_.SelectFirstLoadSlot();
-        if (!LeadCouplesOnlyWithItsType())
+        if (!LeadCouplesOnlyWithItsType(editor_))
             SetMode(false);
     }
     Refresh();
 }
 
 void UIF_Schedule::SetWaitOptionsOfRow(UifControl* control) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     Dialog* dialog = TheSchedule();
     if (!control || !editor.working || !dialog)
         return;
@@ -796,7 +785,7 @@ void UIF_Schedule::SelectConsistSlot(UifControl*) {
 }
 
 void UIF_Schedule::TakeIntoConsist(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!consistMode_) {
         // Product mode: the selected product into the selected slot, and on
         // to the next slot so that presses fill slots in turn.
@@ -809,8 +798,8 @@ void UIF_Schedule::TakeIntoConsist(UifControl*) {
     const Vehicle* vehicle = pool_.EntryVehicle(index);
     if (!vehicle || !editor.working)
         return;
-    if (!CanPlaceInConsist(ConsistTypes(), selectedSlot_, vehicle->GetTypeIndex(),
-                           int32_t(ConsistParts().size())))
+    if (!CanPlaceInConsist(ConsistTypes(editor_), selectedSlot_, vehicle->GetTypeIndex(),
+                           int32_t(ConsistParts(editor_).size())))
         return;
     pool_.RememberTaken(vehicle->GetTypeIndex(), vehicle->GetLoadVariant());
     SetConsistSlot(selectedSlot_, index);
@@ -821,9 +810,9 @@ void UIF_Schedule::SelectProduct(UifControl*) {
 }
 
 void UIF_Schedule::SelectProductSlot(UifControl* control) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     Dialog* dialog = TheSchedule();
-    if (!control || !dialog || !editor.working || LeadCouplesOnlyWithItsType())
+    if (!control || !dialog || !editor.working || LeadCouplesOnlyWithItsType(editor_))
         return;
     if (const int32_t r = ScheduleProducts::SlotRowOfValue(control->GetLayoutValue()); r >= 0) {
         const int32_t stop = editor.firstRow + r;
@@ -836,7 +825,7 @@ void UIF_Schedule::SelectProductSlot(UifControl* control) {
 }
 
 void UIF_Schedule::BuildVehiclePoolTree() {
-    pool_.Build(EditorState(), SchedulePlayerIndex(), ScheduleControl<TreeListBox>(kPool));
+    pool_.Build(editor_, SchedulePlayerIndex(), ScheduleControl<TreeListBox>(kPool));
 }
 
 void UIF_Schedule::ReturnFromConsist(UifControl*) {
@@ -876,26 +865,29 @@ std::unique_ptr<VehicleSchedule> NewSchedule(int32_t connectionType) {
     return schedule;
 }
 
-void OpenEditor() {
-    UIF_Panel::SetActiveButton(kScheduleWindowPanelSchedules);
-    PushInGameWindow("UIF_Schedule");
+// A new schedule of the connection type, for the vehicle type (0 any).
+ScheduleEditorState NewScheduleEditor(int32_t connectionType, int32_t vehicleType) {
+    ScheduleEditorState editor;
+    editor.working = NewSchedule(connectionType);
+    editor.working->SetSupportedVehicleType(vehicleType);
+    editor.isNew = true;
+    return editor;
 }
 
 } // namespace
+
+void OpenScheduleEditor(ScheduleEditorState editor) {
+    UIF_Panel::SetActiveButton(kScheduleWindowPanelSchedules);
+    ScreenStack::InGame().PushScreen(std::make_unique<UIF_Schedule>(std::move(editor)));
+}
 
 void InstallScheduleWindows() {
     HandlerRegistry::Program().RegisterTable("UIF_Schedule", kScheduleHandlers);
     RegisterInGameWindow("UIF_Schedule", [] {
         // The schedules pre-menu opens the editor on a new schedule for its
-        // vehicle group; the map's openers set the schedule first.
-        if (!EditorState().working) {
-            const PreMenuChoice& choice = LastPreMenuChoice();
-            ResetEditorState();
-            EditorState().working = NewSchedule(choice.connectionType);
-            EditorState().isNew = true;
-            EditorState().working->SetSupportedVehicleType(choice.vehicleType);
-        }
-        return std::make_unique<UIF_Schedule>();
+        // vehicle group; the map's openers give the editor its schedule.
+        const PreMenuChoice& choice = LastPreMenuChoice();
+        return std::make_unique<UIF_Schedule>(NewScheduleEditor(choice.connectionType, choice.vehicleType));
     });
     IdleScreenHooks& hooks = GetIdleScreenHooks();
     hooks.editVehicleSchedule = [](uint32_t id, bool shift) {
@@ -903,28 +895,24 @@ void InstallScheduleWindows() {
         const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
         if (!schedule)
             return;
-        ResetEditorState();
-        EditSchedule(EditorState(), *schedule, vehicle->GetOwner(), id);
+        ScheduleEditorState editor;
+        EditSchedule(editor, *schedule, vehicle->GetOwner(), id);
         // With Shift the vehicles that run the same schedule get it too.
         if (shift) {
             std::vector<ObjectHandle> targets;
             for (const auto& target : FindCloneTargets(*vehicle))
                 targets.push_back(target.vehicle);
-            UIF_Schedule::SetCloneTargets(targets);
+            UIF_Schedule::SetCloneTargets(editor, targets);
         }
-        OpenEditor();
+        OpenScheduleEditor(std::move(editor));
     };
     hooks.newStationSchedule = [](uint32_t id) {
         const Station* station = GetStation(id);
         if (!station)
             return;
-        ResetEditorState();
-        EditorState().working = NewSchedule(station->GetMode());
         // Air stations are made for one kind of aircraft; so is the schedule.
-        if (const StationRow* row = StationTable::Find(station->GetTypeIndex()))
-            EditorState().working->SetSupportedVehicleType(row->SupportedVehicleType);
-        EditorState().isNew = true;
-        OpenEditor();
+        const StationRow* row = StationTable::Find(station->GetTypeIndex());
+        OpenScheduleEditor(NewScheduleEditor(station->GetMode(), row ? row->SupportedVehicleType : 0));
     };
 }
 
@@ -932,7 +920,8 @@ void InstallScheduleEditorNotifications() {
     VehicleEditorNotifications& notifications = GetVehicleEditorNotifications();
     // Only an open editor hears of the world's vehicles.
     notifications.workingScheduleId = [] {
-        const VehicleSchedule* schedule = TheSchedule() ? EditorState().working.get() : nullptr;
+        const UIF_Schedule* editor = UIF_Schedule::Open();
+        const VehicleSchedule* schedule = editor && TheSchedule() ? editor->State().working.get() : nullptr;
         return schedule ? schedule->GetId() : -1;
     };
     notifications.poolVehicleAdded = [](uint32_t slot, ObjectHandle vehicle) {

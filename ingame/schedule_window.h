@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ingame/in_game_windows.h"
+#include "ingame/schedule_editor.h"
 #include "ingame/schedule_leg_preview.h"
 #include "ingame/schedule_pool.h"
 #include "ingame/schedule_products.h"
@@ -19,8 +20,9 @@ class VehicleSchedule;
 
 class UIF_Schedule : public InGameWindow {
 public:
-    UIF_Schedule() : InGameWindow("UIF_Schedule") {}
-    // Unmarks the stations and forgets the working schedule and vehicle.
+    // The editor over the working schedule, vehicle and consist given.
+    explicit UIF_Schedule(ScheduleEditorState editor = ScheduleEditorState());
+    // Unmarks the stations.
     ~UIF_Schedule() override;
     bool Step() override;
     // Left: selects the stop row under the pointer.
@@ -31,10 +33,9 @@ public:
     // The open editor, null while none is open.
     static UIF_Schedule* Open();
 
-    // Set by the openers before the window is pushed.
-    static void SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule);
-    static void SetEditorVehicle(ObjectHandle vehicle);
-    static VehicleSchedule* GetWorkingSchedule();
+    // The working schedule, the editor vehicle, the consist and the rows.
+    ScheduleEditorState& State() { return editor_; }
+    const ScheduleEditorState& State() const { return editor_; }
 
     // The layout's handlers ("Init", "Okay", "Cancel", "DestroySchedule",
     // "DeleteStation", "SelectStation", "SetWaitState", "SelectVehicle",
@@ -79,8 +80,8 @@ public:
     ObjectHandle PoolVehicle(int32_t poolIndex) const { return pool_.VehicleAt(poolIndex); }
     // The vehicles that get the schedule too on Okay, each with its own
     // consist; an empty list means none.
-    static void SetCloneTargets(const std::vector<ObjectHandle>& vehicles);
-    static ObjectHandle GetEditorVehicle();
+    static void SetCloneTargets(ScheduleEditorState& editor, const std::vector<ObjectHandle>& vehicles);
+    ObjectHandle GetEditorVehicle() const;
     // Calls of the vehicle code: the Clone's command has run; a vehicle of
     // the schedule the editor has open is in consist slot `slot`; a vehicle
     // has left the world.
@@ -108,8 +109,9 @@ private:
     bool CanCloneConsist() const;
     // Whether every load slot of every stop holds something the leading
     // vehicle carries (or a shared load, or nothing).
-    static bool ProductsFitConsist();
+    bool ProductsFitConsist() const;
 
+    ScheduleEditorState editor_;
     // Set while a Clone's command is on its way, with the vehicle it is for.
     bool clonePending_ = false;
     ObjectHandle cloneVehicle_ = 0;
@@ -125,6 +127,10 @@ private:
     SchedulePool pool_;
     ScheduleProducts products_;
 };
+
+// Opens the editor over the schedule, vehicle and consist given, the
+// panel's schedules entry held.
+void OpenScheduleEditor(ScheduleEditorState editor);
 
 // Registers the window and its handlers, and installs the map screen's
 // hooks that open it on a vehicle or a station.

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct ScheduleEditorState;
+
 // The window's dialog, null while it is not open.
 Dialog* ScheduleDialog();
 template <class T>
@@ -21,6 +23,6 @@ T* ScheduleControl(int32_t id) {
 int32_t SchedulePlayerIndex();
 // Whether the consist's leader couples only with its own type, which then
 // carries the shared load in every slot.
-bool LeadCouplesOnlyWithItsType();
+bool LeadCouplesOnlyWithItsType(const ScheduleEditorState& editor);
 
 inline constexpr int32_t kSchedulePoolTree = 81;

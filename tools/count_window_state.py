@@ -29,7 +29,7 @@ FOLDERS = ["ingame", "frontend"]
 # The counts may only fall: lower a ceiling when a window moves its state
 # into its object.
 CEILINGS = {
-    "ingame": {"module": 36, "local": 20},
+    "ingame": {"module": 36, "local": 19},
     "frontend": {"module": 14, "local": 2},
 }
 TYPE_KEYWORDS = ("class", "struct", "union", "enum")
