@@ -30,7 +30,7 @@ FOLDERS = ["ingame", "frontend"]
 # into its object.
 CEILINGS = {
     "ingame": {"module": 36, "local": 19},
-    "frontend": {"module": 14, "local": 2},
+    "frontend": {"module": 11, "local": 2},
 }
 TYPE_KEYWORDS = ("class", "struct", "union", "enum")
 SKIP_STARTS = ("using", "typedef", "template", "namespace", "friend", "static_assert", "return", "extern template")

@@ -264,7 +264,7 @@ TEST_F(FrontEndScreens, AGameThatDoesNotLoadLeavesThePlayerOnTheList) {
     const std::string bad = Save("broken_1850.mds");
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave("broken_1850"));
-    FE_Load::Load(nullptr);
+    FE_Load::LoadSelectedGame(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main", "FE_Load"}));
     EXPECT_TRUE(Find("FE_Load")->IsVisible());
@@ -279,7 +279,7 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     game_.Random().Next();
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave("mine_1850"));
-    FE_Load::Load(nullptr);
+    FE_Load::LoadSelectedGame(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_EQ(game_.Random().State(), saved);
@@ -324,14 +324,14 @@ TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
     game_.Random().Next();
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave("old.mds_1849"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     MessageBox_Dlg::Okay(nullptr);
     Frames(2);
     EXPECT_FALSE(fs::exists(old));
     ASSERT_TRUE(SelectSave("mine.mds_1850"));
-    FE_Load::Load(nullptr);
+    FE_Load::LoadSelectedGame(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_FALSE(OpenMessageBoxText().has_value());
@@ -348,7 +348,7 @@ TEST_F(FrontEndScreens, AnAutosaveRowLoadsItsOwnFile) {
     game_.Random().Next();
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave(autosave + "_map_1851"));
-    FE_Load::Load(nullptr);
+    FE_Load::LoadSelectedGame(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_FALSE(OpenMessageBoxText().has_value());
@@ -364,7 +364,7 @@ TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
 
     // Write-protected: only the notice.
     ASSERT_TRUE(SelectSave("kept_1850"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     EXPECT_NE(OpenMessageBoxText()->find("write-protected"), std::string::npos);
@@ -376,13 +376,13 @@ TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
     // Cancel deletes nothing; Okay deletes exactly the file asked about,
     // though the other has the same shown name and the selection moved.
     ASSERT_TRUE(SelectSave("a_1851"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     MessageBox_Dlg::Cancel(nullptr);
     Frames(2);
     EXPECT_TRUE(fs::exists(a1851));
     ASSERT_TRUE(SelectSave("a_1851"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     ASSERT_TRUE(SelectSave("a_1850"));
@@ -404,7 +404,7 @@ TEST_F(FrontEndScreens, ADatabaseTextIsNoFormatForTheSavesName) {
     Save("plain_1850.mds");
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave("plain_1850"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     const std::optional<std::string> text = OpenMessageBoxText();
     UIF_LoadSaveDlgTable::SetUIText(7, shipped.c_str());
