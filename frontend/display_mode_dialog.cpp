@@ -4,11 +4,13 @@
 #include "engine/display_devices.h"
 #include "engine/frame.h"
 #include "frontend/front_end.h"
+#include "ingame/in_game_windows.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/combo_box.h"
+#include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 
 #include <array>
@@ -27,9 +29,6 @@ constexpr int32_t kFullScreenBox = 4;
 constexpr std::pair<int32_t, const char*> kModeDialogLabels[] = {
     {1, "Display Mode"}, {2, "Display driver"}, {3, "Resolution"}, {5, "FullScreen"}};
 
-// The resolution list's modes, in its order.
-std::vector<DisplayMode> shownModes;
-
 Dialog* ModeDialog() {
     return DialogManager::Program().FindDialog(kModeDialogLayout);
 }
@@ -42,52 +41,21 @@ void ShowComboChoice(ComboBox& combo) {
         combo.SetText("");
 }
 
-void FillResolutions(Dialog& dialog) {
-    shownModes.clear();
-    auto* drivers = dialog.GetControlAs<ComboBox>(kDriverCombo);
-    auto* combo = dialog.GetControlAs<ComboBox>(kResolutionCombo);
-    if (!drivers || !combo)
-        return;
-    combo->Clear();
-    const std::vector<DisplayDevice>& devices = Engine::GetDisplayDevices();
-    const int32_t device = drivers->GetSelection();
-    if (device < 0 || size_t(device) >= devices.size()) {
-        ShowComboChoice(*combo);
-        return;
-    }
-    DisplayMode initial;
-    std::array<uint8_t, 16> guid{};
-    if (!Engine::GetDisplayMode(&guid, &initial))
-        initial = {};
-    int32_t selection = 0;
-    for (const OfferedDisplayModeRow& row :
-         DisplayModeRows(ProgramIniDisplayModes(), devices[size_t(device)].modes)) {
-        const DisplayMode& m = row.mode;
-        if (m.width == initial.width && m.height == initial.height &&
-            m.bitsPerPixel == initial.bitsPerPixel && m.refreshRate == initial.refreshRate)
-            selection = int32_t(shownModes.size());
-        ListRowTexts text;
-        text.text = row.label;
-        combo->AddRow(text);
-        shownModes.push_back(m);
-    }
-    combo->SetSelection(shownModes.empty() ? -1 : selection);
-    ShowComboChoice(*combo);
-}
-
 void CloseModeDialog() {
     DialogManager::Program().CloseDialog(kModeDialogLayout);
     Screen* top = ScreenStack::InGame().Top();
     if (top && top->name == kModeDialogName)
         ScreenStack::InGame().CloseTopScreen();
-    shownModes.clear();
 }
 
+template <void (DisplayModeDialog::*Member)(UifControl*)>
+constexpr UiHandler OnModeDialog = &RunOnOpenWindow<DisplayModeDialog, Member>;
+
 const HandlerEntry kModeDialogHandlers[] = {
-    {"Init", &DisplayModeDialog::Init},
-    {"DriverChosen", &DisplayModeDialog::DriverChosen},
-    {"Okay", &DisplayModeDialog::Okay},
-    {"Cancel", &DisplayModeDialog::Cancel},
+    {"Init", OnModeDialog<&DisplayModeDialog::ShowDevices>},
+    {"DriverChosen", OnModeDialog<&DisplayModeDialog::ShowChosenDevicesModes>},
+    {"Okay", OnModeDialog<&DisplayModeDialog::SwitchToChosenMode>},
+    {"Cancel", &DisplayModeDialog::Close},
 };
 
 } // namespace
@@ -119,7 +87,40 @@ bool DisplayModeDialog::Enter() {
     return Screen::Enter();
 }
 
-void DisplayModeDialog::Init(UifControl*) {
+void DisplayModeDialog::FillResolutions(Dialog& dialog) {
+    shownModes_.clear();
+    auto* drivers = dialog.GetControlAs<ComboBox>(kDriverCombo);
+    auto* combo = dialog.GetControlAs<ComboBox>(kResolutionCombo);
+    if (!drivers || !combo)
+        return;
+    combo->Clear();
+    const std::vector<DisplayDevice>& devices = Engine::GetDisplayDevices();
+    const int32_t device = drivers->GetSelection();
+    if (device < 0 || size_t(device) >= devices.size()) {
+        ShowComboChoice(*combo);
+        return;
+    }
+    DisplayMode initial;
+    std::array<uint8_t, 16> guid{};
+    if (!Engine::GetDisplayMode(&guid, &initial))
+        initial = {};
+    int32_t selection = 0;
+    for (const OfferedDisplayModeRow& row :
+         DisplayModeRows(ProgramIniDisplayModes(), devices[size_t(device)].modes)) {
+        const DisplayMode& m = row.mode;
+        if (m.width == initial.width && m.height == initial.height &&
+            m.bitsPerPixel == initial.bitsPerPixel && m.refreshRate == initial.refreshRate)
+            selection = int32_t(shownModes_.size());
+        ListRowTexts text;
+        text.text = row.label;
+        combo->AddRow(text);
+        shownModes_.push_back(m);
+    }
+    combo->SetSelection(shownModes_.empty() ? -1 : selection);
+    ShowComboChoice(*combo);
+}
+
+void DisplayModeDialog::ShowDevices(UifControl*) {
     Dialog* dialog = ModeDialog();
     if (!dialog)
         return;
@@ -141,7 +142,7 @@ void DisplayModeDialog::Init(UifControl*) {
     FillResolutions(*dialog);
 }
 
-void DisplayModeDialog::DriverChosen(UifControl*) {
+void DisplayModeDialog::ShowChosenDevicesModes(UifControl*) {
     if (Dialog* dialog = ModeDialog()) {
         if (auto* drivers = dialog->GetControlAs<ComboBox>(kDriverCombo))
             ShowComboChoice(*drivers);
@@ -149,22 +150,23 @@ void DisplayModeDialog::DriverChosen(UifControl*) {
     }
 }
 
-void DisplayModeDialog::Okay(UifControl*) {
+void DisplayModeDialog::SwitchToChosenMode(UifControl*) {
     Dialog* dialog = ModeDialog();
     if (!dialog)
         return;
     const auto* combo = dialog->GetControlAs<ComboBox>(kResolutionCombo);
     const int32_t chosen = combo ? combo->GetSelection() : -1;
-    if (chosen < 0 || size_t(chosen) >= shownModes.size())
+    if (chosen < 0 || size_t(chosen) >= shownModes_.size())
         return;
-    const DisplayMode mode = shownModes[size_t(chosen)];
+    // Closing deletes this dialog's screen: the mode is read first.
+    const DisplayMode mode = shownModes_[size_t(chosen)];
     const auto* box = dialog->GetControlAs<Button>(kFullScreenBox);
     SetProgramFullScreen(box && box->IsChecked());
     CloseModeDialog();
     SwitchProgramDisplayMode(mode.width, mode.height, mode.bitsPerPixel);
 }
 
-void DisplayModeDialog::Cancel(UifControl*) {
+void DisplayModeDialog::Close(UifControl*) {
     CloseModeDialog();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class Dialog;
 class HandlerRegistry;
 class UifControl;
 
@@ -18,12 +19,21 @@ public:
     // Loads and opens "DisplayModeDialog.uif".
     bool Enter() override;
 
-    static void Init(UifControl* control);
+    // The layout's handlers ("Init", "DriverChosen", "Okay", "Cancel"),
+    // bound to the open dialog.
+    // Lists the devices and the first one's resolutions.
+    void ShowDevices(UifControl* control);
     // Fills the resolution list for the chosen device.
-    static void DriverChosen(UifControl* control);
+    void ShowChosenDevicesModes(UifControl* control);
     // Needs a device and a mode; switches to the mode.
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    void SwitchToChosenMode(UifControl* control);
+    static void Close(UifControl* control);
+
+private:
+    void FillResolutions(Dialog& dialog);
+
+    // The resolution list's modes, in its order.
+    std::vector<DisplayMode> shownModes_;
 };
 
 // A mode the resolution list offers and its row text.

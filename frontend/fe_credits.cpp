@@ -3,6 +3,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "frontend/front_end.h"
+#include "ingame/in_game_windows.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -16,8 +17,6 @@ constexpr const char* kLayout = "FE_Credits";
 constexpr int32_t kHeading = 1;
 constexpr int32_t kPicture = 2;
 constexpr int32_t kPageText = 3;
-
-CreditsPaging paging;
 
 std::string CreditsText(int32_t row) {
     return ScreenText<FE_CreditsTable>(row);
@@ -53,7 +52,7 @@ bool FE_Credits::Enter() {
 }
 
 bool FE_Credits::Step() {
-    const int32_t page = paging.Turn(plat::Clock::Millis(), CreditsRowCount());
+    const int32_t page = paging_.Turn(plat::Clock::Millis(), CreditsRowCount());
     if (page == 0)
         return true;
     Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
@@ -69,8 +68,8 @@ bool FE_Credits::Step() {
     return true;
 }
 
-void FE_Credits::Init(UifControl*) {
-    paging.Start();
+void FE_Credits::ShowHeading(UifControl*) {
+    paging_.Start();
     Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
     if (!dialog)
         return;
@@ -83,6 +82,7 @@ void FE_Credits::Cancel(UifControl* control) {
 }
 
 void RegisterCreditsHandlers(HandlerRegistry& registry) {
-    const HandlerEntry handlers[] = {{"Init", &FE_Credits::Init}, {"Cancel", &FE_Credits::Cancel}};
+    const HandlerEntry handlers[] = {{"Init", &RunOnOpenWindow<FE_Credits, &FE_Credits::ShowHeading>},
+                                     {"Cancel", &FE_Credits::Cancel}};
     registry.RegisterTable(kLayout, handlers);
 }

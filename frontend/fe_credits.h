@@ -10,19 +10,6 @@
 class HandlerRegistry;
 class UifControl;
 
-class FE_Credits : public Screen {
-public:
-    FE_Credits() { name = "FE_Credits"; }
-    // Loads and opens "FE_Credits.uif".
-    bool Enter() override;
-    // Turns the page when it is due.
-    bool Step() override;
-
-    // The heading (widget 1); the first page shows on the next step.
-    static void Init(UifControl* control);
-    static void Cancel(UifControl* control);
-};
-
 inline constexpr uint32_t kCreditsPageMs = 3000;
 
 // The paging: the page shown (0 before the first) and when it was turned.
@@ -37,6 +24,23 @@ struct CreditsPaging {
     // page (pageRows rows, row 0 the heading) page 1 again. With no page
     // rows there is nothing to show.
     int32_t Turn(uint32_t now, int32_t pageRows);
+};
+
+class FE_Credits : public Screen {
+public:
+    FE_Credits() { name = "FE_Credits"; }
+    // Loads and opens "FE_Credits.uif".
+    bool Enter() override;
+    // Turns the page when it is due.
+    bool Step() override;
+
+    // The layout's handlers: "Init" shows the heading (widget 1), the first
+    // page on the next step; "Cancel" goes back to the menu.
+    void ShowHeading(UifControl* control);
+    static void Cancel(UifControl* control);
+
+private:
+    CreditsPaging paging_;
 };
 
 void RegisterCreditsHandlers(HandlerRegistry& registry);

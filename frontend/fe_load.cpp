@@ -28,11 +28,6 @@ constexpr const char* kFeLoadLayout = "FE_Load";
 constexpr int32_t kList = 1;
 constexpr int32_t kFeLoadHeading = 5;
 
-// The file that the open delete question stands for: kept when asking, so
-// that the answer deletes exactly the file the question named.
-std::string pendingDelete;
-std::string pendingDeleteEntry;
-
 std::string LoadScreenText(int32_t row) {
     return ScreenText<FE_LoadTable>(row);
 }
@@ -83,7 +78,7 @@ bool FE_Load::Enter() {
     return Screen::Enter();
 }
 
-void FE_Load::Init(UifControl*) {
+void FE_Load::ListSavedGames(UifControl*) {
     SetAutosaveName(GetAutosaveName());
     SetReservedSaveName(GetReservedSaveName());
     Dialog* dialog = DialogManager::Program().FindDialog(kFeLoadLayout);
@@ -106,7 +101,7 @@ void FE_Load::Init(UifControl*) {
         heading->SetText(LoadScreenText(0));
 }
 
-void FE_Load::Load(UifControl*) {
+void FE_Load::LoadSelectedGame(UifControl*) {
     Game* game = InGameGame();
     const std::string entry = SelectedEntry();
     if (!game || entry.empty())
@@ -145,7 +140,7 @@ void FE_Load::Load(UifControl*) {
     ControlBar::Refresh(1);
 }
 
-void FE_Load::Delete(UifControl*) {
+void FE_Load::AskToDeleteSelected(UifControl*) {
     const std::string entry = SelectedEntry();
     if (entry.empty() || DropLastFiveChars(entry).empty())
         return;
@@ -157,21 +152,24 @@ void FE_Load::Delete(UifControl*) {
         ShowMessageBox(FormatDatabaseText(GetLoadSaveDlgText(8), {shown}), true);
         return;
     }
-    pendingDelete = path;
-    pendingDeleteEntry = entry;
+    pendingDelete_ = path;
+    pendingDeleteEntry_ = entry;
     KeepMessageBoxOpen();
     SetMessageBoxText(FormatDatabaseText(GetLoadSaveDlgText(7), {shown}));
-    SetMessageBoxCallback(&FE_Load::OnDeleteConfirmed);
+    SetMessageBoxCallback([] {
+        if (FE_Load* screen = OpenInGameWindow<FE_Load>())
+            screen->DeleteAsAnswered();
+    });
     ShowMessageBox(FormatDatabaseText(GetLoadSaveDlgText(7), {shown}), false);
     ShowMessageBoxButton2(true);
     ShowMessageBoxButton3(true);
 }
 
-void FE_Load::OnDeleteConfirmed() {
-    const std::string path = std::move(pendingDelete);
-    const std::string entry = std::move(pendingDeleteEntry);
-    pendingDelete.clear();
-    pendingDeleteEntry.clear();
+void FE_Load::DeleteAsAnswered() {
+    const std::string path = std::move(pendingDelete_);
+    const std::string entry = std::move(pendingDeleteEntry_);
+    pendingDelete_.clear();
+    pendingDeleteEntry_.clear();
     ListBox* list = List();
     if (GetMessageBoxResult() == kMessageBoxOkay && !path.empty() && plat::RemoveFile(path) && list) {
         for (int32_t i = 0; i < list->GetRowCount(); ++i) {
@@ -192,9 +190,9 @@ void FE_Load::Cancel(UifControl* control) {
 }
 
 void RegisterLoadScreenHandlers(HandlerRegistry& registry) {
-    const HandlerEntry handlers[] = {{"Init", &FE_Load::Init},
-                                     {"Load", &FE_Load::Load},
-                                     {"Delete", &FE_Load::Delete},
+    const HandlerEntry handlers[] = {{"Init", &FE_Load::ListSavedGames},
+                                     {"Load", &FE_Load::LoadSelectedGame},
+                                     {"Delete", &RunOnOpenWindow<FE_Load, &FE_Load::AskToDeleteSelected>},
                                      {"Cancel", &FE_Load::Cancel}};
     registry.RegisterTable(kFeLoadLayout, handlers);
 }

@@ -16,18 +16,25 @@ public:
     // Loads and opens "FE_Load.uif".
     bool Enter() override;
 
+    // The layout's handlers ("Init", "Load", "Delete", "Cancel").
     // Lists the save folder (widget 1) and fills the heading (widget 5).
-    static void Init(UifControl* control);
+    static void ListSavedGames(UifControl* control);
     // Loads the selected game and closes the front end over it; a game that
     // does not load is reported and the screen stays.
-    static void Load(UifControl* control);
-    // Asks whether to delete the selected game (a write-protected one is
-    // only reported).
-    static void Delete(UifControl* control);
+    static void LoadSelectedGame(UifControl* control);
+    // Bound to the open screen: asks whether to delete the selected game (a
+    // write-protected one is only reported).
+    void AskToDeleteSelected(UifControl* control);
     static void Cancel(UifControl* control);
-    // The answer to Delete's question: Okay deletes the file the question
+    // The answer to the delete question: Okay deletes the file the question
     // named.
-    static void OnDeleteConfirmed();
+    void DeleteAsAnswered();
+
+private:
+    // The file that the open delete question stands for: kept when asking,
+    // so that the answer deletes exactly the file the question named.
+    std::string pendingDelete_;
+    std::string pendingDeleteEntry_;
 };
 
 // The row text of a list entry (its file title): the shown name, the year

@@ -11,6 +11,7 @@
 #include "frontend/front_end.h"
 #include "frontend/options_values.h"
 #include "ingame/control_bar.h"
+#include "ingame/in_game_windows.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
@@ -33,25 +34,8 @@ constexpr int32_t kGammaSpin = 12;
 constexpr int32_t kMusicSpin = 13;
 constexpr int32_t kEffectSpin = 14;
 
-Dialog* optionsDialog = nullptr;
-std::vector<DisplayMode> optionsModes;
-int32_t currentModeRow = -1;
-// What was in force when the screen opened, for Cancel.
-float openedGamma = 1.0f;
-float openedEffectVolume = 1.0f;
-uint32_t openedMusicVolume = 0;
-
 std::string OptionsScreenText(int32_t row) {
     return ScreenText<FE_OptionsTable>(row);
-}
-
-// The open dialog's widget, or null (also before Init and after Okay).
-template <typename T>
-T* Widget(int32_t n) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kFeOptionsLayout);
-    if (!optionsDialog || dialog != optionsDialog)
-        return nullptr;
-    return dialog->GetControlAs<T>(n);
 }
 
 float CurrentGamma() {
@@ -69,24 +53,6 @@ std::string ModeText(const DisplayMode& mode) {
         std::snprintf(text, sizeof text, "%dx%dx%dx%d", mode.width, mode.height, mode.bitsPerPixel,
                       mode.refreshRate);
     return text;
-}
-
-void ApplyMusic() {
-    if (Spin* spin = Widget<Spin>(kMusicSpin))
-        if (auto volume = MusicVolumeFromPosition(spin->GetValue(), spin->GetTrackLength()))
-            ::SetMusicVolume(uint32_t(*volume));
-}
-
-void ApplyEffects() {
-    if (Spin* spin = Widget<Spin>(kEffectSpin))
-        if (auto volume = EffectVolumeFromPosition(spin->GetValue(), spin->GetTrackLength()))
-            SetSfxVolume(*volume);
-}
-
-void ApplyGamma() {
-    if (Spin* spin = Widget<Spin>(kGammaSpin))
-        if (auto gamma = GammaFromPosition(spin->GetValue(), spin->GetTrackLength()))
-            Engine::SetGamma(*gamma, *gamma, *gamma);
 }
 
 void SwitchDisplayMode(const DisplayMode& mode) {
@@ -111,6 +77,33 @@ std::vector<DisplayMode> OfferedOptionsModes(const std::vector<DisplayMode>& dev
     return offered;
 }
 
+// The open dialog's widget, or null (also before Init and after Okay).
+template <typename T>
+T* FE_Options::Widget(int32_t n) const {
+    Dialog* dialog = DialogManager::Program().FindDialog(kFeOptionsLayout);
+    if (!dialog_ || dialog != dialog_)
+        return nullptr;
+    return dialog->GetControlAs<T>(n);
+}
+
+void FE_Options::ApplyMusic() const {
+    if (Spin* spin = Widget<Spin>(kMusicSpin))
+        if (auto volume = MusicVolumeFromPosition(spin->GetValue(), spin->GetTrackLength()))
+            ::SetMusicVolume(uint32_t(*volume));
+}
+
+void FE_Options::ApplyEffects() const {
+    if (Spin* spin = Widget<Spin>(kEffectSpin))
+        if (auto volume = EffectVolumeFromPosition(spin->GetValue(), spin->GetTrackLength()))
+            SetSfxVolume(*volume);
+}
+
+void FE_Options::ApplyGamma() const {
+    if (Spin* spin = Widget<Spin>(kGammaSpin))
+        if (auto gamma = GammaFromPosition(spin->GetValue(), spin->GetTrackLength()))
+            Engine::SetGamma(*gamma, *gamma, *gamma);
+}
+
 bool FE_Options::Enter() {
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout(kFeOptionsLayout))
@@ -118,73 +111,73 @@ bool FE_Options::Enter() {
     return Screen::Enter();
 }
 
-void FE_Options::Init(UifControl*) {
-    optionsDialog = DialogManager::Program().FindDialog(kFeOptionsLayout);
-    if (!optionsDialog)
+void FE_Options::ShowSettingsInForce(UifControl*) {
+    dialog_ = DialogManager::Program().FindDialog(kFeOptionsLayout);
+    if (!dialog_)
         return;
     const int32_t captions[] = {0, 1, 2, 3, 13, 14};
     for (int32_t n = 1; n <= 6; ++n)
-        if (Text* text = optionsDialog->GetControlAs<Text>(n))
+        if (Text* text = dialog_->GetControlAs<Text>(n))
             text->SetText(OptionsScreenText(captions[n - 1]));
     const std::vector<DisplayDevice>& devices = Engine::GetDisplayDevices();
-    optionsModes = devices.empty() ? std::vector<DisplayMode>() : OfferedOptionsModes(devices[0].modes);
+    modes_ = devices.empty() ? std::vector<DisplayMode>() : OfferedOptionsModes(devices[0].modes);
     DisplayMode current;
     std::array<uint8_t, 16> guid{};
     if (!Engine::GetDisplayMode(&guid, &current))
         current = {};
-    currentModeRow = -1;
-    ListBox* list = optionsDialog->GetControlAs<ListBox>(kModeList);
+    currentModeRow_ = -1;
+    ListBox* list = dialog_->GetControlAs<ListBox>(kModeList);
     if (list) {
         list->Clear();
-        for (size_t i = 0; i < optionsModes.size(); ++i) {
-            const DisplayMode& mode = optionsModes[i];
+        for (size_t i = 0; i < modes_.size(); ++i) {
+            const DisplayMode& mode = modes_[i];
             ListRowTexts row;
             row.text = ModeText(mode);
             list->AddRow(row);
             if (mode.width == current.width && mode.height == current.height &&
                 mode.bitsPerPixel == current.bitsPerPixel && mode.refreshRate == current.refreshRate)
-                currentModeRow = int32_t(i);
+                currentModeRow_ = int32_t(i);
         }
     }
-    if (Button* vsync = optionsDialog->GetControlAs<Button>(kVSync))
+    if (Button* vsync = dialog_->GetControlAs<Button>(kVSync))
         vsync->SetChecked(*Engine::VSyncFlag() == 1);
-    openedGamma = CurrentGamma();
-    openedEffectVolume = GetSfxVolume();
-    openedMusicVolume = GetMusicVolume();
-    if (Spin* spin = optionsDialog->GetControlAs<Spin>(kEffectSpin))
-        spin->SetValue(EffectPositionFromVolume(openedEffectVolume, spin->GetTrackLength()));
-    if (Spin* spin = optionsDialog->GetControlAs<Spin>(kMusicSpin))
-        spin->SetValue(MusicPositionFromVolume(int32_t(openedMusicVolume), spin->GetTrackLength()));
-    if (Spin* spin = optionsDialog->GetControlAs<Spin>(kGammaSpin))
-        spin->SetValue(GammaPositionFromGamma(openedGamma, spin->GetTrackLength()));
-    if (list && !optionsModes.empty()) {
-        const int32_t row = currentModeRow >= 0 ? currentModeRow : 0;
+    openedGamma_ = CurrentGamma();
+    openedEffectVolume_ = GetSfxVolume();
+    openedMusicVolume_ = GetMusicVolume();
+    if (Spin* spin = dialog_->GetControlAs<Spin>(kEffectSpin))
+        spin->SetValue(EffectPositionFromVolume(openedEffectVolume_, spin->GetTrackLength()));
+    if (Spin* spin = dialog_->GetControlAs<Spin>(kMusicSpin))
+        spin->SetValue(MusicPositionFromVolume(int32_t(openedMusicVolume_), spin->GetTrackLength()));
+    if (Spin* spin = dialog_->GetControlAs<Spin>(kGammaSpin))
+        spin->SetValue(GammaPositionFromGamma(openedGamma_, spin->GetTrackLength()));
+    if (list && !modes_.empty()) {
+        const int32_t row = currentModeRow_ >= 0 ? currentModeRow_ : 0;
         list->SetSelection(row);
         list->ScrollTo(row);
     }
 }
 
-void FE_Options::SetMusicVolume(UifControl*) {
+void FE_Options::ApplyMusicSlider(UifControl*) {
     ApplyMusic();
 }
 
-void FE_Options::SetSFXVolume(UifControl*) {
+void FE_Options::ApplyEffectSlider(UifControl*) {
     ApplyEffects();
 }
 
-void FE_Options::SetGamma(UifControl*) {
+void FE_Options::ApplyGammaSlider(UifControl*) {
     ApplyGamma();
 }
 
-void FE_Options::Okay(UifControl*) {
-    if (!optionsDialog || DialogManager::Program().FindDialog(kFeOptionsLayout) != optionsDialog)
+void FE_Options::KeepChosenSettings(UifControl*) {
+    if (!dialog_ || DialogManager::Program().FindDialog(kFeOptionsLayout) != dialog_)
         return;
     if (Button* vsync = Widget<Button>(kVSync))
         *Engine::VSyncFlag() = vsync->IsChecked() ? 1 : 0;
     if (ListBox* list = Widget<ListBox>(kModeList)) {
         const int32_t chosen = list->GetSelection();
-        if (chosen >= 0 && chosen != currentModeRow && size_t(chosen) < optionsModes.size())
-            SwitchDisplayMode(optionsModes[size_t(chosen)]);
+        if (chosen >= 0 && chosen != currentModeRow_ && size_t(chosen) < modes_.size())
+            SwitchDisplayMode(modes_[size_t(chosen)]);
     }
     ApplyEffects();
     ApplyMusic();
@@ -194,26 +187,27 @@ void FE_Options::Okay(UifControl*) {
     display.SoundVolume = GetSfxVolume();
     display.MusicVolume = int32_t(GetMusicVolume());
     display.Gamma = CurrentGamma();
-    optionsDialog = nullptr;
+    dialog_ = nullptr;
     ReturnToMainMenu(false);
 }
 
-void FE_Options::Cancel(UifControl*) {
+void FE_Options::RestoreOpenedSettings(UifControl*) {
     // The values in force when the screen opened come back exactly: a
     // slider's position would round them down.
-    SetSfxVolume(openedEffectVolume);
-    ::SetMusicVolume(openedMusicVolume);
-    Engine::SetGamma(openedGamma, openedGamma, openedGamma);
-    optionsDialog = nullptr;
+    SetSfxVolume(openedEffectVolume_);
+    ::SetMusicVolume(openedMusicVolume_);
+    Engine::SetGamma(openedGamma_, openedGamma_, openedGamma_);
+    dialog_ = nullptr;
     ReturnToMainMenu(false);
 }
 
 void RegisterOptionsHandlers(HandlerRegistry& registry) {
-    const HandlerEntry handlers[] = {{"Init", &FE_Options::Init},
-                                     {"SetMusicVolume", &FE_Options::SetMusicVolume},
-                                     {"SetSFXVolume", &FE_Options::SetSFXVolume},
-                                     {"SetGamma", &FE_Options::SetGamma},
-                                     {"Okay", &FE_Options::Okay},
-                                     {"Cancel", &FE_Options::Cancel}};
+    const HandlerEntry handlers[] = {
+        {"Init", &RunOnOpenWindow<FE_Options, &FE_Options::ShowSettingsInForce>},
+        {"SetMusicVolume", &RunOnOpenWindow<FE_Options, &FE_Options::ApplyMusicSlider>},
+        {"SetSFXVolume", &RunOnOpenWindow<FE_Options, &FE_Options::ApplyEffectSlider>},
+        {"SetGamma", &RunOnOpenWindow<FE_Options, &FE_Options::ApplyGammaSlider>},
+        {"Okay", &RunOnOpenWindow<FE_Options, &FE_Options::KeepChosenSettings>},
+        {"Cancel", &RunOnOpenWindow<FE_Options, &FE_Options::RestoreOpenedSettings>}};
     registry.RegisterTable(kFeOptionsLayout, handlers);
 }

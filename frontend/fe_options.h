@@ -6,8 +6,10 @@
 #include "engine/display_mode.h"
 #include "ui/screen_stack.h"
 
+#include <cstdint>
 #include <vector>
 
+class Dialog;
 class HandlerRegistry;
 class UifControl;
 
@@ -17,14 +19,35 @@ public:
     // Loads and opens "FE_Options.uif".
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void SetMusicVolume(UifControl* control);
-    static void SetSFXVolume(UifControl* control);
-    static void SetGamma(UifControl* control);
+    // The layout's handlers ("Init", "SetMusicVolume", "SetSFXVolume",
+    // "SetGamma", "Okay", "Cancel"), bound to the open screen.
+    // Fills the mode list and the sliders from what is in force.
+    void ShowSettingsInForce(UifControl* control);
+    void ApplyMusicSlider(UifControl* control);
+    void ApplyEffectSlider(UifControl* control);
+    void ApplyGammaSlider(UifControl* control);
     // Takes the chosen mode, vertical sync and the sliders into the
-    // settings.
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // settings and goes back to the menu.
+    void KeepChosenSettings(UifControl* control);
+    // Gives back the volumes and gamma in force when the screen opened and
+    // goes back to the menu.
+    void RestoreOpenedSettings(UifControl* control);
+
+private:
+    template <typename T>
+    T* Widget(int32_t n) const;
+    void ApplyMusic() const;
+    void ApplyEffects() const;
+    void ApplyGamma() const;
+
+    // The dialog Init filled, null before and after Okay or Cancel.
+    Dialog* dialog_ = nullptr;
+    std::vector<DisplayMode> modes_;
+    int32_t currentModeRow_ = -1;
+    // What was in force when the screen opened, for Cancel.
+    float openedGamma_ = 1.0f;
+    float openedEffectVolume_ = 1.0f;
+    uint32_t openedMusicVolume_ = 0;
 };
 
 // The modes the list offers: 1024 or 1280 wide, at least 768 high, 16 or

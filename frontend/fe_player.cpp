@@ -4,6 +4,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "frontend/front_end.h"
+#include "ingame/in_game_windows.h"
 #include "platform/file_system.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -23,9 +24,6 @@ constexpr int32_t kPlayerEdit = 3;
 constexpr int32_t kCompanyEdit = 5;
 constexpr int32_t kLogoView = 8;
 constexpr int32_t kColourView = 9;
-
-// The working copies between Init and Okay.
-PlayerSettings working;
 
 std::string PlayerScreenText(int32_t row) {
     return ScreenText<FE_PlayerTable>(row);
@@ -71,14 +69,6 @@ void ShowPicture(int32_t view, const std::string& file) {
     shown->SetImage(true, {0, 0, size.frameWidth, size.frameHeight}, file.substr(root.size()), 0);
 }
 
-void ShowLogo() {
-    ShowPicture(kLogoView, LogoImageFile(InstallPath(), working.Logo));
-}
-
-void ShowColour() {
-    ShowPicture(kColourView, ColourSampleFile(InstallPath(), working.VehicleColor));
-}
-
 } // namespace
 
 std::string LogoImageFile(const std::string& dataFolder, int32_t logo) {
@@ -111,6 +101,14 @@ FE_Player::FE_Player() {
     NamedPlayerSettings();
 }
 
+void FE_Player::ShowLogo() const {
+    ShowPicture(kLogoView, LogoImageFile(InstallPath(), working_.Logo));
+}
+
+void FE_Player::ShowColour() const {
+    ShowPicture(kColourView, ColourSampleFile(InstallPath(), working_.VehicleColor));
+}
+
 bool FE_Player::Enter() {
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout(kFePlayerLayout))
@@ -118,8 +116,8 @@ bool FE_Player::Enter() {
     return Screen::Enter();
 }
 
-void FE_Player::Init(UifControl*) {
-    working = GetUserSettings().player;
+void FE_Player::ShowPlayerSettings(UifControl*) {
+    working_ = GetUserSettings().player;
     Dialog* dialog = PlayerDialog();
     if (!dialog)
         return;
@@ -133,49 +131,49 @@ void FE_Player::Init(UifControl*) {
         if (Edit* edit = dialog->GetControlAs<Edit>(widget))
             edit->SetMaxLength(int32_t(kMaxSettingsNameLength));
     if (Edit* edit = dialog->GetControlAs<Edit>(kPlayerEdit))
-        edit->SetText(working.Playername);
+        edit->SetText(working_.Playername);
     if (Edit* edit = dialog->GetControlAs<Edit>(kCompanyEdit))
-        edit->SetText(working.CompanyName);
+        edit->SetText(working_.CompanyName);
     ShowLogo();
     ShowColour();
 }
 
-void FE_Player::LogoLeft(UifControl*) {
-    if (working.Logo > 0) {
-        --working.Logo;
+void FE_Player::PreviousLogo(UifControl*) {
+    if (working_.Logo > 0) {
+        --working_.Logo;
         ShowLogo();
     }
 }
 
-void FE_Player::LogoRight(UifControl*) {
-    if (LogoImageFile(InstallPath(), working.Logo + 1).empty())
+void FE_Player::NextLogo(UifControl*) {
+    if (LogoImageFile(InstallPath(), working_.Logo + 1).empty())
         return;
-    ++working.Logo;
+    ++working_.Logo;
     ShowLogo();
 }
 
-void FE_Player::VehicleColorLeft(UifControl*) {
-    if (working.VehicleColor > 0) {
-        --working.VehicleColor;
+void FE_Player::PreviousVehicleColour(UifControl*) {
+    if (working_.VehicleColor > 0) {
+        --working_.VehicleColor;
         ShowColour();
     }
 }
 
-void FE_Player::VehicleColorRight(UifControl*) {
-    if (!ColourSampleFile(InstallPath(), working.VehicleColor + 1).empty())
-        ++working.VehicleColor;
+void FE_Player::NextVehicleColour(UifControl*) {
+    if (!ColourSampleFile(InstallPath(), working_.VehicleColor + 1).empty())
+        ++working_.VehicleColor;
     ShowColour();
 }
 
-void FE_Player::Okay(UifControl*) {
+void FE_Player::KeepPlayerSettings(UifControl*) {
     if (Dialog* dialog = PlayerDialog()) {
         if (Edit* edit = dialog->GetControlAs<Edit>(kPlayerEdit))
-            working.Playername = edit->GetText().substr(0, kMaxSettingsNameLength);
+            working_.Playername = edit->GetText().substr(0, kMaxSettingsNameLength);
         if (Edit* edit = dialog->GetControlAs<Edit>(kCompanyEdit))
-            working.CompanyName = edit->GetText().substr(0, kMaxSettingsNameLength);
+            working_.CompanyName = edit->GetText().substr(0, kMaxSettingsNameLength);
     }
-    working.Color = 0;
-    GetUserSettings().player = working;
+    working_.Color = 0;
+    GetUserSettings().player = working_;
     ReturnToMainMenu(false);
 }
 
@@ -184,12 +182,13 @@ void FE_Player::Cancel(UifControl* control) {
 }
 
 void RegisterPlayerHandlers(HandlerRegistry& registry) {
-    const HandlerEntry handlers[] = {{"Init", &FE_Player::Init},
-                                     {"LogoLeft", &FE_Player::LogoLeft},
-                                     {"LogoRight", &FE_Player::LogoRight},
-                                     {"VehicleColorLeft", &FE_Player::VehicleColorLeft},
-                                     {"VehicleColorRight", &FE_Player::VehicleColorRight},
-                                     {"Okay", &FE_Player::Okay},
-                                     {"Cancel", &FE_Player::Cancel}};
+    const HandlerEntry handlers[] = {
+        {"Init", &RunOnOpenWindow<FE_Player, &FE_Player::ShowPlayerSettings>},
+        {"LogoLeft", &RunOnOpenWindow<FE_Player, &FE_Player::PreviousLogo>},
+        {"LogoRight", &RunOnOpenWindow<FE_Player, &FE_Player::NextLogo>},
+        {"VehicleColorLeft", &RunOnOpenWindow<FE_Player, &FE_Player::PreviousVehicleColour>},
+        {"VehicleColorRight", &RunOnOpenWindow<FE_Player, &FE_Player::NextVehicleColour>},
+        {"Okay", &RunOnOpenWindow<FE_Player, &FE_Player::KeepPlayerSettings>},
+        {"Cancel", &FE_Player::Cancel}};
     registry.RegisterTable(kFePlayerLayout, handlers);
 }

@@ -20,13 +20,25 @@ public:
     // Loads and opens "FE_Player.uif".
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void LogoLeft(UifControl* control);
-    static void LogoRight(UifControl* control);
-    static void VehicleColorLeft(UifControl* control);
-    static void VehicleColorRight(UifControl* control);
-    static void Okay(UifControl* control);
+    // The layout's handlers ("Init", "LogoLeft", "LogoRight",
+    // "VehicleColorLeft", "VehicleColorRight", "Okay", "Cancel"), bound to
+    // the open screen.
+    // Takes copies of the settings and shows them.
+    void ShowPlayerSettings(UifControl* control);
+    void PreviousLogo(UifControl* control);
+    void NextLogo(UifControl* control);
+    void PreviousVehicleColour(UifControl* control);
+    void NextVehicleColour(UifControl* control);
+    // The copies and the typed names into the settings; back to the menu.
+    void KeepPlayerSettings(UifControl* control);
     static void Cancel(UifControl* control);
+
+private:
+    void ShowLogo() const;
+    void ShowColour() const;
+
+    // The working copies between Init and Okay.
+    PlayerSettings working_;
 };
 
 // The pictures of the choices, as files of the data folder's graphic sets:

@@ -25,8 +25,6 @@ constexpr int32_t kOptionCount = 6;
 constexpr int32_t kMenuLeft = 48;
 constexpr int32_t kMenuBottomGap = 60;
 
-int32_t lastOption = -1;
-
 constexpr std::array<const char*, 5> kOptionWindows = {"", "UIF_LoadSaveDlg", "UIF_Minimap", "UIF_Options",
                                                        "UIF_Sound"};
 
@@ -47,25 +45,17 @@ bool MissionGame() {
 
 } // namespace
 
-AdditionalOptionsScreen::~AdditionalOptionsScreen() {
-    lastOption = -1;
-}
-
-bool AdditionalOptionsScreen::Enter() {
+bool UIF_AdditionalOptions::Enter() {
     const bool entered = InGameWindow::Enter();
     if (Dialog* dialog = Menu(); dialog && !dialog->IsVisible()) {
         dialog->Show();
         // Uncovered, the menu may start the same window again.
-        lastOption = -1;
+        lastOption_ = -1;
         for (int32_t n = 1; n <= kOptionCount; ++n)
             if (Button* button = MenuButton(dialog, n))
                 button->Uncheck();
     }
     return entered;
-}
-
-int32_t UIF_AdditionalOptions::LastOption() {
-    return lastOption;
 }
 
 bool OpenMainMenuOverGame() {
@@ -89,7 +79,7 @@ void CloseWindowAndOptionsMenu(const char* window) {
     UIF_Panel::ReleaseActiveButton();
 }
 
-void UIF_AdditionalOptions::Init(UifControl*) {
+void UIF_AdditionalOptions::PlaceMenu(UifControl*) {
     DialogManager& manager = DialogManager::Program();
     Dialog* dialog = Menu();
     if (!dialog)
@@ -103,7 +93,7 @@ void UIF_AdditionalOptions::Init(UifControl*) {
                    manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - kMenuBottomGap);
 }
 
-void UIF_AdditionalOptions::Selected(UifControl*) {
+void UIF_AdditionalOptions::StartCheckedOption(UifControl*) {
     Dialog* dialog = Menu();
     if (!dialog)
         return;
@@ -114,9 +104,9 @@ void UIF_AdditionalOptions::Selected(UifControl*) {
             break;
         }
     }
-    if (option < 0 || option == lastOption)
+    if (option < 0 || option == lastOption_)
         return;
-    lastOption = option;
+    lastOption_ = option;
     // One window started from the menu at a time.
     CloseScreensDownTo(kScreenName);
     if (option <= kOptionSound) {
@@ -128,7 +118,10 @@ void UIF_AdditionalOptions::Selected(UifControl*) {
     }
     if (option == kOptionRetire) {
         SetMessageBoxText(GetRetireText(0));
-        SetMessageBoxCallback(&UIF_AdditionalOptions::OnRetireAnswered);
+        SetMessageBoxCallback([] {
+            if (UIF_AdditionalOptions* menu = OpenInGameWindow<UIF_AdditionalOptions>())
+                menu->AnswerRetireQuestion();
+        });
         KeepMessageBoxOpen();
         DialogManager& manager = DialogManager::Program();
         if (!manager.FindDialog("MessageBox_Dlg") && !manager.LoadLayout("MessageBox_Dlg"))
@@ -155,11 +148,11 @@ void UIF_AdditionalOptions::Selected(UifControl*) {
     OpenMainMenuOverGame();
 }
 
-void UIF_AdditionalOptions::OnRetireAnswered() {
+void UIF_AdditionalOptions::AnswerRetireQuestion() {
     DialogManager& manager = DialogManager::Program();
     manager.CloseDialog("MessageBox_Dlg");
     if (GetMessageBoxResult() != kMessageBoxOkay) {
-        lastOption = -1;
+        lastOption_ = -1;
         if (Button* retire = MenuButton(Menu(), kOptionRetire))
             retire->Uncheck();
         return;

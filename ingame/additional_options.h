@@ -19,25 +19,25 @@ enum AdditionalOption : int32_t {
     kOptionMainMenu = 6,
 };
 
-class UIF_AdditionalOptions {
-public:
-    // Handlers of the layout.
-    static void Init(UifControl* control);
-    static void Selected(UifControl* control);
-    // The answer to the retire question.
-    static void OnRetireAnswered();
-    // The option last started, -1 for none; the menu's screen forgets it
-    // when it goes.
-    static int32_t LastOption();
-};
-
 // The menu's screen.
-class AdditionalOptionsScreen : public InGameWindow {
+class UIF_AdditionalOptions : public InGameWindow {
 public:
-    AdditionalOptionsScreen() : InGameWindow("UIF_AdditionalOptions") {}
-    ~AdditionalOptionsScreen() override;
+    UIF_AdditionalOptions() : InGameWindow("UIF_AdditionalOptions") {}
     // Shows the menu again when a window it started no longer covers it.
     bool Enter() override;
+
+    // The layout's handlers: "Init" places the menu and disables what the
+    // game does not offer; "Selected", bound to the open menu, starts the
+    // checked option.
+    static void PlaceMenu(UifControl* control);
+    void StartCheckedOption(UifControl* control);
+    // The answer to the retire question.
+    void AnswerRetireQuestion();
+    // The option last started, -1 for none.
+    int32_t LastOption() const { return lastOption_; }
+
+private:
+    int32_t lastOption_ = -1;
 };
 
 // The main menu over the running game, as the front end opens it (the map

@@ -27,9 +27,6 @@ constexpr int32_t kTabCount = 4;
 constexpr int32_t kLogoKind = 12;
 constexpr int32_t kLogoFrame = 92;
 
-// The selected tab, then the player slot of tabs 1 to 4.
-std::array<int32_t, 5> tabs = {-1, -1, -1, -1, -1};
-
 std::string BilanzText(int32_t row) {
     return ScreenText<UIF_BilanzTable>(row);
 }
@@ -77,41 +74,33 @@ std::array<BalanceSheetLine, kBalanceSheetLines> MakeBalanceSheet(const Player& 
     return sheet;
 }
 
-BalanceSheetScreen::~BalanceSheetScreen() {
-    tabs.fill(-1);
-}
-
-bool BalanceSheetScreen::Step() {
-    UIF_Bilanz::Rebuild();
+bool UIF_Bilanz::Step() {
+    Rebuild();
     return true;
 }
 
-int32_t UIF_Bilanz::SelectedTab() {
-    return tabs[0];
+int32_t UIF_Bilanz::TabSlot(int32_t tab) const {
+    return tab >= 0 && tab < kTabCount ? tabs_[size_t(tab + 1)] : -1;
 }
 
-int32_t UIF_Bilanz::TabSlot(int32_t tab) {
-    return tab >= 0 && tab < kTabCount ? tabs[size_t(tab + 1)] : -1;
-}
-
-void UIF_Bilanz::Init(UifControl*) {
+void UIF_Bilanz::ShowCompanyTabs(UifControl*) {
     Dialog* dialog = TheBalanceSheet();
     if (!dialog)
         return;
     PlaceInGameWindow(kBalanceSheetWindowLayout);
-    tabs.fill(-1);
+    tabs_.fill(-1);
     const Player* local = GetCurrentPlayer(InGameWorld());
     const uint32_t localSlot = local ? GetPlayerIndex(InGameWorld(), local) : 0;
-    tabs[0] = 0;
+    tabs_[0] = 0;
     // The local company's tab first, then the others in turn after it, as
     // the company information's buttons.
     const std::array<int32_t, 4> slots = PlayerInfoButtonSlots(localSlot);
-    std::copy(slots.begin(), slots.end(), tabs.begin() + 1);
+    std::copy(slots.begin(), slots.end(), tabs_.begin() + 1);
     for (int32_t t = 0; t < kTabCount; ++t) {
         auto* button = dialog->GetControlAs<Button>(kBilanzFirstTab + t);
         if (!button)
             continue;
-        const int32_t slot = tabs[size_t(t + 1)];
+        const int32_t slot = tabs_[size_t(t + 1)];
         if (slot < 0) {
             button->Disable();
             continue;
@@ -128,14 +117,14 @@ void UIF_Bilanz::Init(UifControl*) {
     Rebuild();
 }
 
-void UIF_Bilanz::Selected(UifControl*) {
+void UIF_Bilanz::SelectCheckedTab(UifControl*) {
     Dialog* dialog = TheBalanceSheet();
     if (!dialog)
         return;
     for (int32_t t = 0; t < kTabCount; ++t) {
         auto* button = dialog->GetControlAs<Button>(kBilanzFirstTab + t);
         if (button && button->IsChecked() && !button->IsDisabled()) {
-            tabs[0] = t;
+            tabs_[0] = t;
             return;
         }
     }
@@ -143,9 +132,9 @@ void UIF_Bilanz::Selected(UifControl*) {
 
 void UIF_Bilanz::Rebuild() {
     Dialog* dialog = TheBalanceSheet();
-    if (!dialog || tabs[0] < 0)
+    if (!dialog || tabs_[0] < 0)
         return;
-    const int32_t slot = tabs[size_t(tabs[0] + 1)];
+    const int32_t slot = tabs_[size_t(tabs_[0] + 1)];
     const Player* player = slot >= 0 ? GetPlayer(InGameWorld(), uint32_t(slot)) : nullptr;
     Game* game = InGameGame();
     if (!player || !game)
@@ -168,7 +157,7 @@ void UIF_Bilanz::Rebuild() {
         title->SetText(player->GetManagerName() + " - " + player->GetCompanyName());
 }
 
-void UIF_Bilanz::Cancel(UifControl*) {
+void UIF_Bilanz::Close(UifControl*) {
     DialogManager::Program().CloseDialog(kBalanceSheetWindowLayout);
     ScreenStack& stack = ScreenStack::InGame();
     if (stack.Top() && stack.Top()->name == "UIF_Bilanz")

@@ -35,24 +35,26 @@ struct BalanceSheetLine {
 // The sheet of a player for the current year.
 std::array<BalanceSheetLine, kBalanceSheetLines> MakeBalanceSheet(const Player& player, uint32_t year);
 
-class UIF_Bilanz {
+class UIF_Bilanz : public InGameWindow {
 public:
-    // Handlers of the layout.
-    static void Init(UifControl* control);
-    static void Selected(UifControl* control);
-    static void Cancel(UifControl* control);
-
-    // The selected tab (0 to 3) and the player slot of each tab (-1: none);
-    // all -1 while no balance sheet is open.
-    static int32_t SelectedTab();
-    static int32_t TabSlot(int32_t tab);
-    // Builds the sheet of the selected tab's company into the lists.
-    static void Rebuild();
-};
-
-class BalanceSheetScreen : public InGameWindow {
-public:
-    BalanceSheetScreen() : InGameWindow("UIF_Bilanz") {}
-    ~BalanceSheetScreen() override;
+    UIF_Bilanz() : InGameWindow("UIF_Bilanz") {}
+    // The sheet follows the bookings: rebuilt every frame.
     bool Step() override;
+
+    // The layout's handlers ("Init", "Selected", "Cancel"), bound to the
+    // open window.
+    // The tabs of the companies, the local one's selected and shown.
+    void ShowCompanyTabs(UifControl* control);
+    void SelectCheckedTab(UifControl* control);
+    static void Close(UifControl* control);
+
+    // The selected tab (0 to 3) and the player slot of each tab (-1: none).
+    int32_t SelectedTab() const { return tabs_[0]; }
+    int32_t TabSlot(int32_t tab) const;
+    // Builds the sheet of the selected tab's company into the lists.
+    void Rebuild();
+
+private:
+    // The selected tab, then the player slot of tabs 1 to 4.
+    std::array<int32_t, 5> tabs_ = {-1, -1, -1, -1, -1};
 };

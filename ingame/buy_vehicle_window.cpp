@@ -37,7 +37,9 @@ constexpr int32_t kTypeName = 2, kDescription = 13, kProducts = 14, kFirstStripI
 constexpr int32_t kStripRows = 13, kBuy = 45, kTypes = 47, kPool = 51;
 constexpr int32_t kGroupIdBase = kVehicleTreeGroupBase, kFiller = kVehicleTreeFiller, kPoolRowsAtLeast = 8;
 
-struct BuyState {
+} // namespace
+
+struct BuyVehicleState {
     int32_t mode = 0;
     int32_t filter = -1;
     // price, tractive power, speed, curve speed, acceleration, reliability,
@@ -57,10 +59,7 @@ struct BuyState {
     std::vector<uint32_t> poolSeen;
 };
 
-BuyState& Buy() {
-    static BuyState buy;
-    return buy;
-}
+namespace {
 
 Dialog* TheBuyWindow() {
     return DialogManager::Program().FindDialog(kBuyVehicleWindowLayout);
@@ -95,14 +94,15 @@ void SetBar(int32_t n, float value) {
     }
 }
 
-void ClearProductRows() {
-    Buy().productRows.clear();
+} // namespace
+
+void UIF_BuyVehicle::ClearProductRows() {
+    buy_->productRows.clear();
     if (auto* list = Control<ListBox>(kProducts))
         list->Clear();
 }
 
-// Nothing is shown: no name, description, bars or products.
-void ClearDetails() {
+void UIF_BuyVehicle::ClearDetails() {
     SetText(kTypeName, std::string());
     SetText(kDescription, std::string());
     for (int32_t n = 4; n <= 12; ++n)
@@ -111,14 +111,14 @@ void ClearDetails() {
     ClearProductRows();
 }
 
-void AddProductRow(int32_t product) {
-    Buy().productRows.push_back(product);
+void UIF_BuyVehicle::AddProductRow(int32_t product) {
+    buy_->productRows.push_back(product);
     if (auto* list = Control<ListBox>(kProducts))
         list->AddRow(ListRowTexts{});
 }
 
-void FillTypeList() {
-    BuyState& buy = Buy();
+void UIF_BuyVehicle::FillTypeList() {
+    BuyVehicleState& buy = *buy_;
     buy.offered.clear();
     TreeListBox* tree = Control<TreeListBox>(kTypes);
     if (tree) {
@@ -133,33 +133,36 @@ void FillTypeList() {
     if (tree) {
         for (const OfferedTreeNode& node : GroupOfferedTypes(buy.offered)) {
             const OfferedEntry& e = buy.offered[size_t(node.id)];
-            const std::string name = GetVehicleTypeName(e.type);
+            const std::string typeName = GetVehicleTypeName(e.type);
             const std::string icon = VehicleTypeIcon(e.type, int32_t(LocalIndex()));
             auto item = NewVehicleTreeRow(node.id, nullptr, !node.children.empty(), icon);
             // The name shows in the row; the price with it.
             const std::string price = FormatAmount(GetVehiclePrice(e.type, LocalIndex()));
-            item->text = name + "  " + price;
-            item->toolTip = name + "\n" + FormatDatabaseText(GetBuyVehicleText(62), {price});
+            item->text = typeName + "  " + price;
+            item->toolTip = typeName + "\n" + FormatDatabaseText(GetBuyVehicleText(62), {price});
             TreeListItem* added = tree->AddItem(std::move(item));
             for (int32_t child : node.children) {
                 auto sub = NewVehicleTreeRow(child, added, false, icon);
                 sub->text = FormatNumber(buy.offered[size_t(child)].variant + 1);
-                sub->toolTip = name;
+                sub->toolTip = typeName;
                 tree->AddItem(std::move(sub));
             }
         }
     }
-    UIF_BuyVehicle::SelectVehicle(nullptr);
+    ShowSelectedType(nullptr);
 }
+
+namespace {
 
 // The first child of a group item, or the item itself.
 TreeListItem* Leaf(TreeListItem* item) {
     return item && item->hasChildren && !item->children.empty() ? item->children.front().get() : item;
 }
 
-// The pool vehicles of the local company in the window's mode and filter.
-std::vector<uint32_t> CollectPool() {
-    const BuyState& buy = Buy();
+} // namespace
+
+std::vector<uint32_t> UIF_BuyVehicle::CollectPool() const {
+    const BuyVehicleState& buy = *buy_;
     std::vector<MapObject*> objects;
     GetMapObjects(InGameWorld(), objects, kSelectCategory | kSelectSubtype | kSelectOwner, kCategoryMoving,
                   kVehicleSubtype, int32_t(LocalIndex()));
@@ -180,43 +183,31 @@ std::vector<uint32_t> CollectPool() {
     return ids;
 }
 
-} // namespace
-
-void SetBuyVehicleMode(int32_t mode) {
-    Buy().mode = mode;
+UIF_BuyVehicle::UIF_BuyVehicle(int32_t mode, int32_t vehicleType)
+    : InGameWindow("UIF_BuyVehicle"), buy_(std::make_unique<BuyVehicleState>()) {
+    buy_->mode = mode;
+    buy_->filter = vehicleType;
 }
 
-void SetBuyVehicleTypeFilter(int32_t vehicleType) {
-    Buy().filter = vehicleType;
+UIF_BuyVehicle::~UIF_BuyVehicle() = default;
+
+const std::vector<OfferedEntry>& UIF_BuyVehicle::Offered() const {
+    return buy_->offered;
+}
+const std::vector<uint32_t>& UIF_BuyVehicle::PoolVehicles() const {
+    return buy_->pool;
+}
+int32_t UIF_BuyVehicle::SelectedOffered() const {
+    return buy_->selectedOffered;
+}
+int32_t UIF_BuyVehicle::SelectedPoolVehicle() const {
+    return buy_->selectedPoolVehicle;
 }
 
-UIF_BuyVehicle::UIF_BuyVehicle() : InGameWindow("UIF_BuyVehicle") {}
-
-UIF_BuyVehicle::~UIF_BuyVehicle() {
-    BuyState& buy = Buy();
-    const int32_t mode = buy.mode, filter = buy.filter;
-    buy = BuyState{};
-    buy.mode = mode;
-    buy.filter = filter;
-}
-
-const std::vector<OfferedEntry>& UIF_BuyVehicle::Offered() {
-    return Buy().offered;
-}
-const std::vector<uint32_t>& UIF_BuyVehicle::PoolVehicles() {
-    return Buy().pool;
-}
-int32_t UIF_BuyVehicle::SelectedOffered() {
-    return Buy().selectedOffered;
-}
-int32_t UIF_BuyVehicle::SelectedPoolVehicle() {
-    return Buy().selectedPoolVehicle;
-}
-
-void UIF_BuyVehicle::Init(UifControl*) {
+void UIF_BuyVehicle::ShowOffer(UifControl*) {
     if (!TheBuyWindow())
         return;
-    BuyState& buy = Buy();
+    BuyVehicleState& buy = *buy_;
     buy.ranges[0] = GetPriceRange(buy.mode, buy.filter);
     buy.ranges[1] = GetTractivePowerRange(buy.mode, buy.filter);
     buy.ranges[2] = GetSpeedRange(buy.mode, buy.filter);
@@ -240,7 +231,7 @@ void UIF_BuyVehicle::Init(UifControl*) {
     FillVehicleTree();
 }
 
-void UIF_BuyVehicle::SelectVehicle(UifControl*) {
+void UIF_BuyVehicle::ShowSelectedType(UifControl*) {
     if (auto* pool = Control<TreeListBox>(kPool))
         pool->ClearSelection();
     TreeListBox* tree = Control<TreeListBox>(kTypes);
@@ -249,7 +240,7 @@ void UIF_BuyVehicle::SelectVehicle(UifControl*) {
         return;
     const bool group = item->hasChildren;
     item = Leaf(item);
-    BuyState& buy = Buy();
+    BuyVehicleState& buy = *buy_;
     if (item->id < 0 || item->id >= int32_t(buy.offered.size()))
         return;
     buy.selectedOffered = item->id;
@@ -258,7 +249,7 @@ void UIF_BuyVehicle::SelectVehicle(UifControl*) {
 }
 
 void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
-    BuyState& buy = Buy();
+    BuyVehicleState& buy = *buy_;
     const bool offered = poolVehicleId == 0 || poolVehicleId == -1;
     const Vehicle* vehicle = offered ? nullptr : PoolVehicle(poolVehicleId);
     int32_t type = -1, variant = 0;
@@ -292,7 +283,7 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
 }
 
 void UIF_BuyVehicle::UpdateBuyButton() {
-    const BuyState& buy = Buy();
+    const BuyVehicleState& buy = *buy_;
     bool affordable = false;
     if (buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size())) {
         const Player* player = GetCurrentPlayer(InGameWorld());
@@ -304,7 +295,7 @@ void UIF_BuyVehicle::UpdateBuyButton() {
 }
 
 bool UIF_BuyVehicle::Step() {
-    BuyState& buy = Buy();
+    BuyVehicleState& buy = *buy_;
     if (!TheBuyWindow())
         return true;
     // The pool follows the world: a bought or sold vehicle shows once its
@@ -346,11 +337,11 @@ bool UIF_BuyVehicle::Step() {
     return true;
 }
 
-void UIF_BuyVehicle::AddVehicleToPool(UifControl*) {
+void UIF_BuyVehicle::BuySelectedType(UifControl*) {
     TreeListBox* tree = Control<TreeListBox>(kTypes);
     TreeListItem* item = tree ? Leaf(tree->GetSelectedItem()) : nullptr;
     Game* game = InGameGame();
-    const BuyState& buy = Buy();
+    const BuyVehicleState& buy = *buy_;
     if (!item || !game || item->id < 0 || item->id >= int32_t(buy.offered.size()))
         return;
     const OfferedEntry& e = buy.offered[size_t(item->id)];
@@ -361,7 +352,7 @@ void UIF_BuyVehicle::FillVehicleTree() {
     TreeListBox* tree = Control<TreeListBox>(kPool);
     if (!tree)
         return;
-    BuyState& buy = Buy();
+    BuyVehicleState& buy = *buy_;
     tree->Clear();
     tree->SetDrawMode(0);
     buy.pool = CollectPool();
@@ -458,7 +449,7 @@ int32_t ReselectAfterSale(TreeListBox& tree, int32_t soldGroupId, int32_t soldEn
     return leaf->id == kFiller || leaf->id >= kGroupIdBase ? -1 : leaf->id;
 }
 
-void UIF_BuyVehicle::SelectVehicleFromPool(UifControl*) {
+void UIF_BuyVehicle::ShowSelectedPoolVehicle(UifControl*) {
     if (auto* types = Control<TreeListBox>(kTypes))
         types->ClearSelection();
     TreeListBox* tree = Control<TreeListBox>(kPool);
@@ -467,7 +458,7 @@ void UIF_BuyVehicle::SelectVehicleFromPool(UifControl*) {
         return;
     const bool group = item->hasChildren;
     item = Leaf(item);
-    BuyState& buy = Buy();
+    BuyVehicleState& buy = *buy_;
     if (item->id == kFiller || item->id >= kGroupIdBase || item->id < 0 ||
         item->id >= int32_t(buy.pool.size()))
         return;
@@ -476,12 +467,12 @@ void UIF_BuyVehicle::SelectVehicleFromPool(UifControl*) {
     ShowDetails(group, buy.selectedPoolVehicle);
 }
 
-void UIF_BuyVehicle::SellVehicleFromPool(UifControl*) {
+void UIF_BuyVehicle::SellSelectedPoolVehicle(UifControl*) {
     TreeListBox* tree = Control<TreeListBox>(kPool);
     Game* game = InGameGame();
     if (!tree || !game)
         return;
-    BuyState& buy = Buy();
+    BuyVehicleState& buy = *buy_;
     TreeListItem* item = tree->GetSelectedItem();
     buy.poolRow = tree->GetRowOfItem(item);
     item = Leaf(item);
@@ -506,12 +497,15 @@ void UIF_BuyVehicle::Close(UifControl*) {
 
 namespace {
 
+template <void (UIF_BuyVehicle::*Member)(UifControl*)>
+constexpr UiHandler OnBuyWindow = &RunOnOpenWindow<UIF_BuyVehicle, Member>;
+
 const HandlerEntry kBuyVehicleHandlers[] = {
-    {"Init", &UIF_BuyVehicle::Init},
-    {"SelectVehicle", &UIF_BuyVehicle::SelectVehicle},
-    {"AddVehicleToPool", &UIF_BuyVehicle::AddVehicleToPool},
-    {"SelectVehicleFromPool", &UIF_BuyVehicle::SelectVehicleFromPool},
-    {"SellVehicleFromPool", &UIF_BuyVehicle::SellVehicleFromPool},
+    {"Init", OnBuyWindow<&UIF_BuyVehicle::ShowOffer>},
+    {"SelectVehicle", OnBuyWindow<&UIF_BuyVehicle::ShowSelectedType>},
+    {"AddVehicleToPool", OnBuyWindow<&UIF_BuyVehicle::BuySelectedType>},
+    {"SelectVehicleFromPool", OnBuyWindow<&UIF_BuyVehicle::ShowSelectedPoolVehicle>},
+    {"SellVehicleFromPool", OnBuyWindow<&UIF_BuyVehicle::SellSelectedPoolVehicle>},
     {"Close", &UIF_BuyVehicle::Close},
     {"Cancel", &UIF_BuyVehicle::Close},
 };
@@ -522,8 +516,6 @@ void InstallBuyVehicleWindow() {
     HandlerRegistry::Program().RegisterTable("UIF_BuyVehicle", kBuyVehicleHandlers);
     RegisterInGameWindow("UIF_BuyVehicle", [] {
         const PreMenuChoice& choice = LastPreMenuChoice();
-        SetBuyVehicleMode(choice.connectionType);
-        SetBuyVehicleTypeFilter(choice.vehicleType);
-        return std::make_unique<UIF_BuyVehicle>();
+        return std::make_unique<UIF_BuyVehicle>(choice.connectionType, choice.vehicleType);
     });
 }

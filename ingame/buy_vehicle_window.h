@@ -9,43 +9,59 @@
 #include "ingame/vehicle_purchase.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class UifControl;
 class TreeListBox;
 
-// The mode and VehicleType filter (-1 any) the next window opens with.
-void SetBuyVehicleMode(int32_t mode);
-void SetBuyVehicleTypeFilter(int32_t vehicleType);
+struct BuyVehicleState;
 
 class UIF_BuyVehicle : public InGameWindow {
 public:
-    UIF_BuyVehicle();
+    // The window over the types of the transport mode, of the VehicleType
+    // (-1 any).
+    UIF_BuyVehicle(int32_t mode, int32_t vehicleType);
     ~UIF_BuyVehicle() override;
     bool Step() override;
 
-    static void Init(UifControl* control);
-    static void SelectVehicle(UifControl* control);
-    static void AddVehicleToPool(UifControl* control);
-    static void SelectVehicleFromPool(UifControl* control);
-    static void SellVehicleFromPool(UifControl* control);
+    // The layout's handlers ("Init", "SelectVehicle", "AddVehicleToPool",
+    // "SelectVehicleFromPool", "SellVehicleFromPool", "Close"), bound to
+    // the open window.
+    // Fills the type list and the pool.
+    void ShowOffer(UifControl* control);
+    void ShowSelectedType(UifControl* control);
+    void BuySelectedType(UifControl* control);
+    void ShowSelectedPoolVehicle(UifControl* control);
+    void SellSelectedPoolVehicle(UifControl* control);
     static void Close(UifControl* control);
 
     // Fills the detail area: the selected offered entry for pool vehicle id
     // 0 or -1, else the pool vehicle of that id.
-    static void ShowDetails(bool isGroup, int32_t poolVehicleId);
+    void ShowDetails(bool isGroup, int32_t poolVehicleId);
     // Rebuilds the pool tree from the world; after a sale it selects the
     // sold vehicle's neighbour.
-    static void FillVehicleTree();
+    void FillVehicleTree();
     // Buy is enabled for a chosen type the company can afford.
-    static void UpdateBuyButton();
+    void UpdateBuyButton();
 
     // Read by tests and the dump.
-    static const std::vector<OfferedEntry>& Offered();
+    const std::vector<OfferedEntry>& Offered() const;
     // The pool's vehicles by object id, in tree order.
-    static const std::vector<uint32_t>& PoolVehicles();
-    static int32_t SelectedOffered();
-    static int32_t SelectedPoolVehicle();
+    const std::vector<uint32_t>& PoolVehicles() const;
+    int32_t SelectedOffered() const;
+    int32_t SelectedPoolVehicle() const;
+
+private:
+    void ClearProductRows();
+    // Nothing is shown: no name, description, bars or products.
+    void ClearDetails();
+    void AddProductRow(int32_t product);
+    void FillTypeList();
+    // The pool vehicles of the local company in the window's mode and filter.
+    std::vector<uint32_t> CollectPool() const;
+
+    std::unique_ptr<BuyVehicleState> buy_;
 };
 
 // After a sale: selects in the rebuilt pool tree the neighbour of the sold

@@ -24,9 +24,6 @@ namespace {
 constexpr const char* kOptions = "UIF_Options.uif";
 constexpr const char* kMinimap = "UIF_Minimap.uif";
 
-std::array<uint8_t, 5> optionsCopy{};
-UIF_Minimap::Copy minimapCopy;
-
 Dialog* Find(const char* layout) {
     return DialogManager::Program().FindDialog(layout);
 }
@@ -67,11 +64,7 @@ void ResetGameOptions() {
     TownToRename = 0;
 }
 
-std::array<uint8_t, 5>& UIF_Options::WorkingCopy() {
-    return optionsCopy;
-}
-
-void UIF_Options::Init(UifControl*) {
+void UIF_Options::ShowSettings(UifControl*) {
     Dialog* dialog = Find(kOptions);
     if (!dialog)
         return;
@@ -84,9 +77,9 @@ void UIF_Options::Init(UifControl*) {
         s.seasons = InterfaceStateOf(game->GetWorld()).SeasonSetting() == 1 ? 1 : 0;
         s.reBuy = RulesOf(game->GetWorld()).ReBuy;
     }
-    optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
+    working_ = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
     for (int32_t i = 0; i < 5; ++i)
-        SetOptionChecked(dialog, i + 1, optionsCopy[size_t(i)] == 1);
+        SetOptionChecked(dialog, i + 1, working_[size_t(i)] == 1);
     // In a network game re-buying is the same for every player, and the
     // host sets it.
     if (Game* game = InGameGame(); game && game->Session().IsNetworkGame() && !game->Session().IsHost())
@@ -97,25 +90,21 @@ void UIF_Options::Init(UifControl*) {
         SetOptionText(dialog, 6 + i, OptionsText(rows[i]));
 }
 
-void UIF_Options::CheckNews(UifControl*) {
-    optionsCopy[0] = Checked(kOptions, 1);
+template <UIF_Options::Option option>
+void UIF_Options::TakeOptionBox(UifControl*) {
+    working_[option] = Checked(kOptions, int32_t(option) + 1);
 }
-void UIF_Options::CheckAutoSave(UifControl*) {
-    optionsCopy[1] = Checked(kOptions, 2);
-}
-void UIF_Options::CheckSeason(UifControl*) {
-    optionsCopy[2] = Checked(kOptions, 3);
-}
-void UIF_Options::CheckCloud(UifControl*) {
-    optionsCopy[3] = Checked(kOptions, 4);
-}
-void UIF_Options::CheckReBuy(UifControl*) {
-    optionsCopy[4] = Checked(kOptions, 5);
-}
+template void UIF_Options::TakeOptionBox<UIF_Options::kNewsPopups>(UifControl*);
+template void UIF_Options::TakeOptionBox<UIF_Options::kAutosave>(UifControl*);
+template void UIF_Options::TakeOptionBox<UIF_Options::kSeasons>(UifControl*);
+template void UIF_Options::TakeOptionBox<UIF_Options::kClouds>(UifControl*);
+template void UIF_Options::TakeOptionBox<UIF_Options::kReBuy>(UifControl*);
 
-void UIF_Options::Okay(UifControl*) {
+void UIF_Options::ApplyAndClose(UifControl*) {
     if (!Find(kOptions))
         return;
+    // Closing deletes this window: its copy is read first.
+    const std::array<uint8_t, 5> optionsCopy = working_;
     CloseWindowAndOptionsMenu("UIF_Options");
     GameOptionSettings& s = GameOptions();
     s.clouds = optionsCopy[3];
@@ -139,30 +128,26 @@ void UIF_Options::Okay(UifControl*) {
         InterfaceStateOf(game->GetWorld()).SetSeasonSetting(s.seasons);
 }
 
-void UIF_Options::Cancel(UifControl*) {
+void UIF_Options::Close(UifControl*) {
     if (Find(kOptions))
         CloseWindowAndOptionsMenu("UIF_Options");
 }
 
-UIF_Minimap::Copy& UIF_Minimap::WorkingCopy() {
-    return minimapCopy;
-}
-
-void UIF_Minimap::Init(UifControl*) {
+void UIF_Minimap::ShowSettings(UifControl*) {
     Dialog* dialog = Find(kMinimap);
     if (!dialog)
         return;
     PlaceInGameWindow(kMinimap);
     const InterfaceState& ui = InterfaceStateOf(InGameWorld());
-    minimapCopy.small = MiniMapOf(InGameWorld()).smallSize;
+    working_.small = MiniMapOf(InGameWorld()).smallSize;
     for (uint32_t p = 0; p < 4; ++p)
-        minimapCopy.filters[p] = ui.OwnerFlag(p) ? 1u : 0u;
-    if (Button* radio = dialog->GetControlAs<Button>(minimapCopy.small == 1 ? 1 : 2)) {
+        working_.filters[p] = ui.OwnerFlag(p) ? 1u : 0u;
+    if (Button* radio = dialog->GetControlAs<Button>(working_.small == 1 ? 1 : 2)) {
         radio->CheckQuiet();
         dialog->UncheckRadioGroup(radio);
     }
     for (uint32_t p = 0; p < 4; ++p)
-        SetOptionChecked(dialog, int32_t(3 + p), minimapCopy.filters[p] == 1);
+        SetOptionChecked(dialog, int32_t(3 + p), working_.filters[p] == 1);
     for (uint32_t p = 1; p < 4; ++p) {
         if (GetPlayer(InGameWorld(), p))
             continue;
@@ -180,36 +165,32 @@ void UIF_Minimap::Init(UifControl*) {
             SetOptionText(dialog, int32_t(9 + p), player->GetCompanyName());
 }
 
-void UIF_Minimap::SelectMiniMapSize(UifControl*) {
+void UIF_Minimap::TakeSizeChoice(UifControl*) {
     if (Checked(kMinimap, 1))
-        minimapCopy.small = 1;
+        working_.small = 1;
     else if (Checked(kMinimap, 2))
-        minimapCopy.small = 0;
+        working_.small = 0;
 }
 
-void UIF_Minimap::CheckPlayer1(UifControl*) {
-    minimapCopy.filters[0] = Checked(kMinimap, 3);
+template <uint32_t slot>
+void UIF_Minimap::TakeCompanyFilterBox(UifControl*) {
+    working_.filters[slot] = Checked(kMinimap, int32_t(3 + slot));
 }
-void UIF_Minimap::CheckPlayer2(UifControl*) {
-    minimapCopy.filters[1] = Checked(kMinimap, 4);
-}
-void UIF_Minimap::CheckPlayer3(UifControl*) {
-    minimapCopy.filters[2] = Checked(kMinimap, 5);
-}
-void UIF_Minimap::CheckPlayer4(UifControl*) {
-    minimapCopy.filters[3] = Checked(kMinimap, 6);
-}
+template void UIF_Minimap::TakeCompanyFilterBox<0>(UifControl*);
+template void UIF_Minimap::TakeCompanyFilterBox<1>(UifControl*);
+template void UIF_Minimap::TakeCompanyFilterBox<2>(UifControl*);
+template void UIF_Minimap::TakeCompanyFilterBox<3>(UifControl*);
 
-void UIF_Minimap::Okay(UifControl*) {
+void UIF_Minimap::ApplyAndClose(UifControl*) {
     if (!Find(kMinimap))
         return;
     InterfaceState& ui = InterfaceStateOf(InGameWorld());
     bool changed = false;
     for (uint32_t p = 0; p < 4; ++p) {
-        changed |= (ui.OwnerFlag(p) != 0) != (minimapCopy.filters[p] != 0);
-        ui.SetOwnerFlag(p, minimapCopy.filters[p]);
+        changed |= (ui.OwnerFlag(p) != 0) != (working_.filters[p] != 0);
+        ui.SetOwnerFlag(p, working_.filters[p]);
     }
-    if (MiniMapOf(InGameWorld()).smallSize != minimapCopy.small)
+    if (MiniMapOf(InGameWorld()).smallSize != working_.small)
         SwitchMiniMapSize();
     if (changed) {
         MiniMap& miniMap = MiniMapOf(InGameWorld());
@@ -219,7 +200,7 @@ void UIF_Minimap::Okay(UifControl*) {
     CloseWindowAndOptionsMenu("UIF_Minimap");
 }
 
-void UIF_Minimap::Cancel(UifControl*) {
+void UIF_Minimap::Close(UifControl*) {
     if (Find(kMinimap))
         CloseWindowAndOptionsMenu("UIF_Minimap");
 }

@@ -4,6 +4,8 @@
 // station and a town. The option windows edit a copy and apply it on Okay.
 #pragma once
 
+#include "ingame/in_game_windows.h"
+
 #include <array>
 #include <cstdint>
 
@@ -20,35 +22,56 @@ struct GameOptionSettings {
 GameOptionSettings& GameOptions();
 void ResetGameOptions();
 
-class UIF_Options {
+class UIF_Options : public InGameWindow {
 public:
-    static void Init(UifControl* control);
-    static void CheckNews(UifControl* control);
-    static void CheckAutoSave(UifControl* control);
-    static void CheckSeason(UifControl* control);
-    static void CheckCloud(UifControl* control);
-    static void CheckReBuy(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The options in the working copy's order, each box n + 1 of the layout.
+    enum Option : uint32_t { kNewsPopups, kAutosave, kSeasons, kClouds, kReBuy };
+
+    UIF_Options() : InGameWindow("UIF_Options") {}
+
+    // The layout's handlers ("Init", "CheckNews", "CheckAutoSave",
+    // "CheckSeason", "CheckCloud", "CheckReBuy", "Okay", "Cancel"), bound
+    // to the open window.
+    // Takes copies of the settings in force and shows them.
+    void ShowSettings(UifControl* control);
+    // The option's box into the working copy.
+    template <Option option>
+    void TakeOptionBox(UifControl* control);
+    // The working copy into the settings and the game; closes the window.
+    void ApplyAndClose(UifControl* control);
+    static void Close(UifControl* control);
+
     // The working copy: news, autosave, seasons, clouds, re-buy.
-    static std::array<uint8_t, 5>& WorkingCopy();
+    const std::array<uint8_t, 5>& WorkingCopy() const { return working_; }
+
+private:
+    std::array<uint8_t, 5> working_{};
 };
 
-class UIF_Minimap {
+class UIF_Minimap : public InGameWindow {
 public:
-    static void Init(UifControl* control);
-    static void SelectMiniMapSize(UifControl* control);
-    static void CheckPlayer1(UifControl* control);
-    static void CheckPlayer2(UifControl* control);
-    static void CheckPlayer3(UifControl* control);
-    static void CheckPlayer4(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    UIF_Minimap() : InGameWindow("UIF_Minimap") {}
+
+    // The layout's handlers ("Init", "SelectMiniMapSize", "CheckPlayer1" to
+    // "CheckPlayer4", "Okay", "Cancel"), bound to the open window.
+    // Takes copies of the minimap's size and company filters and shows them.
+    void ShowSettings(UifControl* control);
+    void TakeSizeChoice(UifControl* control);
+    // The box of the company in slot `slot` into the working filters.
+    template <uint32_t slot>
+    void TakeCompanyFilterBox(UifControl* control);
+    // The working copy into the minimap; closes the window.
+    void ApplyAndClose(UifControl* control);
+    static void Close(UifControl* control);
+
     struct Copy {
         uint8_t small = 1;
         std::array<uint32_t, 4> filters{};
     };
-    static Copy& WorkingCopy();
+    const Copy& WorkingCopy() const { return working_; }
+
+private:
+    Copy working_;
 };
 
 // The town that "UIF_NewCityNameDlg" renames (its index), 0 for none.

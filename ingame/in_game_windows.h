@@ -11,6 +11,7 @@
 
 class Game;
 class Screen;
+class UifControl;
 class World;
 
 // The common shape of an in-game window: a screen named after its layout,
@@ -43,6 +44,22 @@ public:
     explicit InGameWindow(std::string windowName) { name = std::move(windowName); }
     bool Enter() override;
 };
+
+// The open window of class W (the topmost on the in-game stack), null when
+// none is open. A window's state lives in this object: made when the window
+// opens, gone when it closes.
+template <class W>
+W* OpenInGameWindow() {
+    return ScreenStack::InGame().Find<W>();
+}
+
+// A layout's handler bound to its window: runs the member on the open window
+// of class W; without one the widget's event is ignored.
+template <class W, void (W::*Member)(UifControl*)>
+void RunOnOpenWindow(UifControl* control) {
+    if (W* window = OpenInGameWindow<W>())
+        (window->*Member)(control);
+}
 
 // Places an in-game window's dialog as they all stand: at x = 96 and just
 // above the control bar.

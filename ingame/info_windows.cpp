@@ -58,25 +58,31 @@ const HandlerEntry kPlayerInfoHandlers[] = {
     {"Close", &ClosePlayerInfo},
     {"Cancel", &ClosePlayerInfo},
 };
+template <void (UIF_Options::*Member)(UifControl*)>
+constexpr UiHandler OnOptions = &RunOnOpenWindow<UIF_Options, Member>;
+
 const HandlerEntry kOptionsHandlers[] = {
-    {"Init", &UIF_Options::Init},
-    {"CheckNews", &UIF_Options::CheckNews},
-    {"CheckAutoSave", &UIF_Options::CheckAutoSave},
-    {"CheckSeason", &UIF_Options::CheckSeason},
-    {"CheckCloud", &UIF_Options::CheckCloud},
-    {"CheckReBuy", &UIF_Options::CheckReBuy},
-    {"Okay", &UIF_Options::Okay},
-    {"Cancel", &UIF_Options::Cancel},
+    {"Init", OnOptions<&UIF_Options::ShowSettings>},
+    {"CheckNews", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kNewsPopups>>},
+    {"CheckAutoSave", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kAutosave>>},
+    {"CheckSeason", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kSeasons>>},
+    {"CheckCloud", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kClouds>>},
+    {"CheckReBuy", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kReBuy>>},
+    {"Okay", OnOptions<&UIF_Options::ApplyAndClose>},
+    {"Cancel", &UIF_Options::Close},
 };
+template <void (UIF_Minimap::*Member)(UifControl*)>
+constexpr UiHandler OnMinimapOptions = &RunOnOpenWindow<UIF_Minimap, Member>;
+
 const HandlerEntry kMinimapOptionsHandlers[] = {
-    {"Init", &UIF_Minimap::Init},
-    {"SelectMiniMapSize", &UIF_Minimap::SelectMiniMapSize},
-    {"CheckPlayer1", &UIF_Minimap::CheckPlayer1},
-    {"CheckPlayer2", &UIF_Minimap::CheckPlayer2},
-    {"CheckPlayer3", &UIF_Minimap::CheckPlayer3},
-    {"CheckPlayer4", &UIF_Minimap::CheckPlayer4},
-    {"Okay", &UIF_Minimap::Okay},
-    {"Cancel", &UIF_Minimap::Cancel},
+    {"Init", OnMinimapOptions<&UIF_Minimap::ShowSettings>},
+    {"SelectMiniMapSize", OnMinimapOptions<&UIF_Minimap::TakeSizeChoice>},
+    {"CheckPlayer1", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<0>>},
+    {"CheckPlayer2", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<1>>},
+    {"CheckPlayer3", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<2>>},
+    {"CheckPlayer4", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<3>>},
+    {"Okay", OnMinimapOptions<&UIF_Minimap::ApplyAndClose>},
+    {"Cancel", &UIF_Minimap::Close},
 };
 const HandlerEntry kStationNameHandlers[] = {
     {"Init", &UIF_NewStationName::Init},
@@ -137,10 +143,11 @@ void InstallInfoWindows() {
         registry.RegisterTable(name, kPreMenuHandlers);
         RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });
     }
-    for (const char* name :
-         {"UIF_Popup_SpecialEvent", "UIF_Popup_FactoryEvent", "UIF_Popup_NewVehicle", "UIF_Options",
-          "UIF_Minimap", "UIF_NewStationName", "UIF_NewCityNameDlg", "UIF_Charts"})
+    for (const char* name : {"UIF_Popup_SpecialEvent", "UIF_Popup_FactoryEvent", "UIF_Popup_NewVehicle",
+                             "UIF_NewStationName", "UIF_NewCityNameDlg", "UIF_Charts"})
         PlainWindow(name);
+    Window<UIF_Options>("UIF_Options");
+    Window<UIF_Minimap>("UIF_Minimap");
     Window<UIF_PlayerInfo>("UIF_PlayerInfo");
     InstallBuyVehicleWindow();
     InstallMiniMapWindow();

@@ -33,16 +33,7 @@ constexpr int32_t kTree = 1, kRows = 3;
 constexpr const char* kLineScheduleWindowRowImage = "line_schedule_listbox_slots.tga";
 constexpr const char* kOpenedMark = "line_schedule_opened.tga";
 constexpr const char* kClosedMark = "line_schedule_closed.tga";
-constexpr int32_t kLineScheduleWindowPanelSchedules = 3;
 constexpr int32_t kRowIcons = 8;
-
-int32_t filterConnection = 0;
-int32_t filterVehicleType = -1;
-std::vector<LineRecord> lines;
-int32_t shownFirstRow = -1;
-// The tree item of the opened line; items die with the tree's rebuild, so
-// every rebuild sets it again.
-TreeListItem* openLine = nullptr;
 
 Dialog* TheLineSchedule() {
     return DialogManager::Program().FindDialog(kLineScheduleWindowLayout);
@@ -85,70 +76,6 @@ void SumLine(LineRecord& line) {
         line.lastYear += child.lastYear;
         line.total += child.total;
         ++line.count;
-    }
-}
-
-// The record a tree item stands for: a line's own (the single schedule of
-// a one-schedule line) or a schedule of an opened line.
-const LineRecord* TargetLine(const TreeListItem* item, size_t* lineIndex, size_t* childIndex) {
-    if (!item)
-        return nullptr;
-    const int32_t lineId = item->parent ? item->parent->id : item->id;
-    if (lineId < 0 || size_t(lineId) >= lines.size())
-        return nullptr;
-    const LineRecord& line = lines[size_t(lineId)];
-    size_t child = 0;
-    if (item->parent)
-        child = size_t(item->id);
-    else if (line.count != 1)
-        return nullptr;
-    else
-        while (child < line.children.size() && line.children[child].removed)
-            ++child;
-    if (child >= line.children.size())
-        return nullptr;
-    *lineIndex = size_t(lineId);
-    *childIndex = child;
-    return &line.children[child];
-}
-
-void FillTree() {
-    TreeListBox* tree = Tree();
-    if (!tree)
-        return;
-    openLine = nullptr;
-    tree->Clear();
-    tree->SetDrawMode(0);
-    auto newItem = [](int32_t id, TreeListItem* parent) {
-        auto item = std::make_unique<TreeListItem>();
-        item->id = id;
-        item->parent = parent;
-        item->iconRect = {0, 0, 24, 24};
-        item->backgroundCollapsed = item->backgroundExpanded = kLineScheduleWindowRowImage;
-        return item;
-    };
-    for (size_t l = 0; l < lines.size(); ++l) {
-        LineRecord& line = lines[l];
-        if (line.removed)
-            continue;
-        TreeListItem* parent = tree->AddItem(newItem(int32_t(l), nullptr));
-        if (line.count > 1) {
-            parent->iconExpanded = kOpenedMark;
-            parent->iconCollapsed = kClosedMark;
-            for (size_t c = 0; c < line.children.size(); ++c) {
-                if (line.children[c].removed)
-                    continue;
-                parent->hasChildren = true;
-                parent->children.push_back(newItem(int32_t(c), parent));
-            }
-            parent->expanded = line.open != 0;
-            if (parent->expanded)
-                openLine = parent;
-        } else {
-            line.open = 0;
-        }
-        if (!tree->GetSelectedItem())
-            tree->SelectItem(parent);
     }
 }
 
@@ -288,50 +215,99 @@ std::string LineAmountsText(const LineRecord& record) {
         {FormatAmount(record.total), FormatAmount(record.lastYear), FormatAmount(record.thisYear)});
 }
 
-void UIF_LineSchedule::SetConnectionType(int32_t type) {
-    filterConnection = type;
+const LineRecord* UIF_LineSchedule::TargetLine(const TreeListItem* item, size_t* lineIndex,
+                                               size_t* childIndex) const {
+    if (!item)
+        return nullptr;
+    const int32_t lineId = item->parent ? item->parent->id : item->id;
+    if (lineId < 0 || size_t(lineId) >= lines_.size())
+        return nullptr;
+    const LineRecord& line = lines_[size_t(lineId)];
+    size_t child = 0;
+    if (item->parent)
+        child = size_t(item->id);
+    else if (line.count != 1)
+        return nullptr;
+    else
+        while (child < line.children.size() && line.children[child].removed)
+            ++child;
+    if (child >= line.children.size())
+        return nullptr;
+    *lineIndex = size_t(lineId);
+    *childIndex = child;
+    return &line.children[child];
 }
 
-void UIF_LineSchedule::SetVehicleType(int32_t type) {
-    filterVehicleType = type;
-}
-
-const std::vector<LineRecord>& UIF_LineSchedule::Lines() {
-    return lines;
-}
-
-bool UIF_LineSchedule::Leave() {
-    shownFirstRow = -1;
-    openLine = nullptr;
-    lines.clear();
-    return InGameWindow::Leave();
+void UIF_LineSchedule::FillTree() {
+    TreeListBox* tree = Tree();
+    if (!tree)
+        return;
+    openLine_ = nullptr;
+    tree->Clear();
+    tree->SetDrawMode(0);
+    auto newItem = [](int32_t id, TreeListItem* parent) {
+        auto item = std::make_unique<TreeListItem>();
+        item->id = id;
+        item->parent = parent;
+        item->iconRect = {0, 0, 24, 24};
+        item->backgroundCollapsed = item->backgroundExpanded = kLineScheduleWindowRowImage;
+        return item;
+    };
+    for (size_t l = 0; l < lines_.size(); ++l) {
+        LineRecord& line = lines_[l];
+        if (line.removed)
+            continue;
+        TreeListItem* parent = tree->AddItem(newItem(int32_t(l), nullptr));
+        if (line.count > 1) {
+            parent->iconExpanded = kOpenedMark;
+            parent->iconCollapsed = kClosedMark;
+            for (size_t c = 0; c < line.children.size(); ++c) {
+                if (line.children[c].removed)
+                    continue;
+                parent->hasChildren = true;
+                parent->children.push_back(newItem(int32_t(c), parent));
+            }
+            parent->expanded = line.open != 0;
+            if (parent->expanded)
+                openLine_ = parent;
+        } else {
+            line.open = 0;
+        }
+        if (!tree->GetSelectedItem())
+            tree->SelectItem(parent);
+    }
 }
 
 bool UIF_LineSchedule::Step() {
     return true;
 }
 
-void UIF_LineSchedule::OnFrame() {
-    if (TreeListBox* tree = Tree(); tree && tree->GetFirstVisibleRow() != shownFirstRow)
-        RefreshRows();
-}
-
 void UIF_LineSchedule::OpenCloseChanged(TreeListItem* item) {
-    SwitchOpenLine(lines, openLine, item);
+    SwitchOpenLine(lines_, openLine_, item);
     RefreshRows();
 }
 
-void UIF_LineSchedule::Init(UifControl*) {
-    openLine = nullptr;
+void UIF_LineSchedule::ShowLines(UifControl*) {
+    openLine_ = nullptr;
     Dialog* dialog = TheLineSchedule();
     if (!dialog)
         return;
-    dialog->SetFrameHandler(&UIF_LineSchedule::OnFrame);
+    // The rows follow the tree's scrolling. The dialog may outlive this
+    // window: its calls find the open one.
+    dialog->SetFrameHandler([] {
+        UIF_LineSchedule* window = OpenInGameWindow<UIF_LineSchedule>();
+        if (TreeListBox* tree = Tree();
+            window && tree && tree->GetFirstVisibleRow() != window->shownFirstRow_)
+            window->RefreshRows();
+    });
     DialogManager& manager = DialogManager::Program();
     dialog->MoveTo(96, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
-    lines = BuildLines(filterConnection, filterVehicleType);
+    lines_ = BuildLines(connectionType_, vehicleType_);
     if (TreeListBox* tree = Tree()) {
-        tree->SetOpenCloseCallback(&UIF_LineSchedule::OpenCloseChanged);
+        tree->SetOpenCloseCallback([](TreeListItem* item) {
+            if (UIF_LineSchedule* window = OpenInGameWindow<UIF_LineSchedule>())
+                window->OpenCloseChanged(item);
+        });
         FillTree();
     }
     RefreshRows();
@@ -342,8 +318,8 @@ void UIF_LineSchedule::RefreshRows() {
     TreeListBox* tree = Tree();
     if (!dialog || !tree)
         return;
-    shownFirstRow = tree->GetFirstVisibleRow();
-    const std::vector<const LineRecord*> shown = ShownRecords(lines, shownFirstRow, kRows);
+    shownFirstRow_ = tree->GetFirstVisibleRow();
+    const std::vector<const LineRecord*> shown = ShownRecords(lines_, shownFirstRow_, kRows);
     for (int32_t r = 0; r < kRows; ++r) {
         const LineRecord* record = size_t(r) < shown.size() ? shown[size_t(r)] : nullptr;
         std::string nameText, amountsText;
@@ -354,8 +330,8 @@ void UIF_LineSchedule::RefreshRows() {
             amountsText = LineAmountsText(*record);
             icons = LineRowIcons(*record);
         }
-        if (auto* name = dialog->GetControlAs<Text>(13 + 10 * r))
-            name->SetText(nameText);
+        if (auto* nameLabel = dialog->GetControlAs<Text>(13 + 10 * r))
+            nameLabel->SetText(nameText);
         if (auto* amounts = dialog->GetControlAs<Text>(14 + 10 * r))
             amounts->SetText(amountsText);
         for (int32_t i = 0; i < kRowIcons; ++i)
@@ -364,7 +340,7 @@ void UIF_LineSchedule::RefreshRows() {
     }
 }
 
-void UIF_LineSchedule::GoTo(UifControl*) {
+void UIF_LineSchedule::CentreOnVehicle(UifControl*) {
     size_t l = 0, c = 0;
     TreeListBox* tree = Tree();
     const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
@@ -385,7 +361,7 @@ void UIF_LineSchedule::GoTo(UifControl*) {
     Viewport::CenterOn(x, y);
 }
 
-void UIF_LineSchedule::Schedule(UifControl*) {
+void UIF_LineSchedule::EditSelectedSchedule(UifControl*) {
     size_t l = 0, c = 0;
     TreeListBox* tree = Tree();
     const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
@@ -393,16 +369,16 @@ void UIF_LineSchedule::Schedule(UifControl*) {
         target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
     if (!schedule)
         return;
-    ResetEditorState();
+    ScheduleEditorState editor;
     const Player* local = GetCurrentPlayer(InGameWorld());
-    EditSchedule(EditorState(), *schedule, local ? int32_t(GetPlayerIndex(InGameWorld(), local)) : -1);
+    EditSchedule(editor, *schedule, local ? int32_t(GetPlayerIndex(InGameWorld(), local)) : -1);
+    // Closing the screens down to the map closes this window too.
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
-    UIF_Panel::SetActiveButton(kLineScheduleWindowPanelSchedules);
-    PushInGameWindow("UIF_Schedule");
+    OpenScheduleEditor(std::move(editor));
 }
 
-void UIF_LineSchedule::Delete(UifControl*) {
+void UIF_LineSchedule::DeleteSelectedSchedule(UifControl*) {
     size_t l = 0, c = 0;
     TreeListBox* tree = Tree();
     const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
@@ -413,7 +389,7 @@ void UIF_LineSchedule::Delete(UifControl*) {
         game->Post(DeleteScheduleCommand(uint32_t(target->scheduleIndex)));
     const int32_t row = tree->GetRowOfItem(tree->GetSelectedItem());
     const bool scheduleRow = tree->GetSelectedItem()->parent != nullptr;
-    const bool collapsed = RemoveScheduleFromLine(lines, l, c);
+    const bool collapsed = RemoveScheduleFromLine(lines_, l, c);
     FillTree();
     // A line left with one schedule keeps the selection on its own row;
     // otherwise it moves to the row now at that place, else the last.
@@ -439,13 +415,16 @@ void CloseLineSchedule(UifControl*) {
         ScreenStack::InGame().CloseTopScreen();
 }
 
+template <void (UIF_LineSchedule::*Member)(UifControl*)>
+constexpr UiHandler OnLineSchedule = &RunOnOpenWindow<UIF_LineSchedule, Member>;
+
 const HandlerEntry kLineScheduleHandlers[] = {
-    {"Init", &UIF_LineSchedule::Init},
+    {"Init", OnLineSchedule<&UIF_LineSchedule::ShowLines>},
     {"Close", &CloseLineSchedule},
     {"Cancel", &CloseLineSchedule},
-    {"GoTo", &UIF_LineSchedule::GoTo},
-    {"Schedule", &UIF_LineSchedule::Schedule},
-    {"Delete", &UIF_LineSchedule::Delete},
+    {"GoTo", OnLineSchedule<&UIF_LineSchedule::CentreOnVehicle>},
+    {"Schedule", OnLineSchedule<&UIF_LineSchedule::EditSelectedSchedule>},
+    {"Delete", OnLineSchedule<&UIF_LineSchedule::DeleteSelectedSchedule>},
 };
 
 } // namespace
@@ -454,8 +433,6 @@ void InstallLineScheduleWindow() {
     HandlerRegistry::Program().RegisterTable("UIF_LineSchedule", kLineScheduleHandlers);
     RegisterInGameWindow("UIF_LineSchedule", [] {
         const PreMenuChoice& choice = LastPreMenuChoice();
-        UIF_LineSchedule::SetConnectionType(choice.connectionType);
-        UIF_LineSchedule::SetVehicleType(choice.vehicleType);
-        return std::make_unique<UIF_LineSchedule>();
+        return std::make_unique<UIF_LineSchedule>(choice.connectionType, choice.vehicleType);
     });
 }

@@ -55,22 +55,40 @@ std::string LineAmountsText(const LineRecord& record);
 
 class UIF_LineSchedule : public InGameWindow {
 public:
-    UIF_LineSchedule() : InGameWindow("UIF_LineSchedule") {}
-    bool Leave() override;
+    // The window over the schedules of the connection type and vehicle
+    // type (-1 any).
+    UIF_LineSchedule(int32_t connectionType, int32_t vehicleType)
+        : InGameWindow("UIF_LineSchedule"), connectionType_(connectionType), vehicleType_(vehicleType) {}
     bool Step() override;
 
-    static void SetConnectionType(int32_t type);
-    static void SetVehicleType(int32_t type);
-    static void Init(UifControl* control);
-    static void GoTo(UifControl* control);
-    static void Schedule(UifControl* control);
-    static void Delete(UifControl* control);
+    // The layout's handlers ("Init", "GoTo", "Schedule", "Delete"), bound
+    // to the open window.
+    // Gathers the lines and fills the tree and the rows.
+    void ShowLines(UifControl* control);
+    // Centres the map on the selected schedule's vehicle.
+    void CentreOnVehicle(UifControl* control);
+    // Opens the selected schedule in the schedule editor.
+    void EditSelectedSchedule(UifControl* control);
+    // Deletes the selected schedule in the world and takes it off the list.
+    void DeleteSelectedSchedule(UifControl* control);
+
+private:
     // The tree's open/close callback: at most one line is open.
-    static void OpenCloseChanged(TreeListItem* item);
-    // Redraws the rows when the tree was scrolled.
-    static void OnFrame();
-    static void RefreshRows();
-    static const std::vector<LineRecord>& Lines();
+    void OpenCloseChanged(TreeListItem* item);
+    void RefreshRows();
+    void FillTree();
+    // The record a tree item stands for: a line's own (the single schedule
+    // of a one-schedule line) or a schedule of an opened line.
+    const LineRecord* TargetLine(const TreeListItem* item, size_t* lineIndex, size_t* childIndex) const;
+
+    int32_t connectionType_ = 0;
+    int32_t vehicleType_ = -1;
+    std::vector<LineRecord> lines_;
+    // The tree's first row as the rows last showed it.
+    int32_t shownFirstRow_ = -1;
+    // The tree item of the opened line; items die with the tree's rebuild,
+    // so every rebuild sets it again.
+    TreeListItem* openLine_ = nullptr;
 };
 
 void InstallLineScheduleWindow();

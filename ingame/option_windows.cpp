@@ -14,8 +14,8 @@
 namespace {
 
 const HandlerEntry kAdditionalOptionsHandlers[] = {
-    {"Init", &UIF_AdditionalOptions::Init},
-    {"Selected", &UIF_AdditionalOptions::Selected},
+    {"Init", &UIF_AdditionalOptions::PlaceMenu},
+    {"Selected", &RunOnOpenWindow<UIF_AdditionalOptions, &UIF_AdditionalOptions::StartCheckedOption>},
 };
 
 const HandlerEntry kLoadSaveHandlers[] = {
@@ -26,24 +26,27 @@ const HandlerEntry kLoadSaveHandlers[] = {
 };
 
 const HandlerEntry kRetireHandlers[] = {
-    {"Init", &UIF_Retire::Init},
-    {"Okay", &UIF_Retire::Okay},
-    {"Cancel", &UIF_Retire::Okay},
+    {"Init", &RunOnOpenWindow<UIF_Retire, &UIF_Retire::ShowSummary>},
+    {"Okay", &UIF_Retire::LeaveForMainMenu},
+    {"Cancel", &UIF_Retire::LeaveForMainMenu},
 };
 
+template <void (UIF_Sound::*Member)(UifControl*)>
+constexpr UiHandler OnSound = &RunOnOpenWindow<UIF_Sound, Member>;
+
 const HandlerEntry kSoundHandlers[] = {
-    {"Init", &UIF_Sound::Init},
-    {"CheckMusic", &UIF_Sound::CheckMusic},
-    {"CheckVehilceFX", &UIF_Sound::CheckVehilceFX},
-    {"CheckAmbientFX", &UIF_Sound::CheckAmbientFX},
-    {"Okay", &UIF_Sound::Okay},
-    {"Cancel", &UIF_Sound::Cancel},
+    {"Init", OnSound<&UIF_Sound::ShowSoundSwitches>},
+    {"CheckMusic", OnSound<&UIF_Sound::TakeMusicBox>},
+    {"CheckVehilceFX", OnSound<&UIF_Sound::TakeVehicleSoundBox>},
+    {"CheckAmbientFX", OnSound<&UIF_Sound::TakeAmbientSoundBox>},
+    {"Okay", OnSound<&UIF_Sound::StoreSwitchesAndClose>},
+    {"Cancel", &UIF_Sound::Close},
 };
 
 const HandlerEntry kBilanzHandlers[] = {
-    {"Init", &UIF_Bilanz::Init},
-    {"Selected", &UIF_Bilanz::Selected},
-    {"Cancel", &UIF_Bilanz::Cancel},
+    {"Init", &RunOnOpenWindow<UIF_Bilanz, &UIF_Bilanz::ShowCompanyTabs>},
+    {"Selected", &RunOnOpenWindow<UIF_Bilanz, &UIF_Bilanz::SelectCheckedTab>},
+    {"Cancel", &UIF_Bilanz::Close},
 };
 
 const HandlerEntry kBuildingListHandlers[] = {
@@ -71,10 +74,10 @@ void InstallOptionWindows() {
     registry.RegisterTable("UIF_Sound", kSoundHandlers);
     registry.RegisterTable("UIF_Bilanz", kBilanzHandlers);
     registry.RegisterTable("UIF_BuildingList", kBuildingListHandlers);
-    RegisterInGameWindow("UIF_AdditionalOptions", Made<AdditionalOptionsScreen>());
+    RegisterInGameWindow("UIF_AdditionalOptions", Made<UIF_AdditionalOptions>());
     RegisterInGameWindow("UIF_LoadSaveDlg", Plain("UIF_LoadSaveDlg"));
-    RegisterInGameWindow("UIF_Retire", Made<RetireScreen>());
-    RegisterInGameWindow("UIF_Sound", Plain("UIF_Sound"));
-    RegisterInGameWindow("UIF_Bilanz", Made<BalanceSheetScreen>());
+    RegisterInGameWindow("UIF_Retire", Made<UIF_Retire>());
+    RegisterInGameWindow("UIF_Sound", Made<UIF_Sound>());
+    RegisterInGameWindow("UIF_Bilanz", Made<UIF_Bilanz>());
     RegisterInGameWindow("UIF_BuildingList", Plain("UIF_BuildingList"));
 }

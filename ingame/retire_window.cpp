@@ -27,9 +27,6 @@ constexpr int32_t kInputEdge = 4;
 constexpr int32_t kOkay = 5;
 constexpr int32_t kRowOkay = 6;
 
-// Set by a new summary; the score goes into the table once.
-bool scorePending = false;
-
 } // namespace
 
 std::string GetRetireText(int32_t row) {
@@ -46,17 +43,15 @@ int64_t LocalPlayerScore() {
     return ComputeScore(player->GetMoney(), difficulty, game->Clock().GetCurrentYear(), state.SetupYear());
 }
 
-RetireScreen::RetireScreen() : InGameWindow("UIF_Retire") {
+UIF_Retire::UIF_Retire() : InGameWindow("UIF_Retire") {
     WorldInputEnabled = 0;
-    scorePending = true;
 }
 
-RetireScreen::~RetireScreen() {
+UIF_Retire::~UIF_Retire() {
     WorldInputEnabled = 1;
-    scorePending = false;
 }
 
-void UIF_Retire::Init(UifControl*) {
+void UIF_Retire::ShowSummary(UifControl*) {
     Dialog* dialog = DialogManager::Program().FindDialog(kRetireWindowLayout);
     if (!dialog)
         return;
@@ -84,8 +79,8 @@ void UIF_Retire::Init(UifControl*) {
             list->AddRow(row);
         }
     }
-    if (scorePending && player) {
-        scorePending = false;
+    if (scorePending_ && player) {
+        scorePending_ = false;
         // Written at once, as a mission's progress is: a program that ends
         // without its orderly exit keeps the entry.
         if (InsertHighscore(score, player->GetManagerName()) >= 0)
@@ -93,7 +88,7 @@ void UIF_Retire::Init(UifControl*) {
     }
 }
 
-void UIF_Retire::Okay(UifControl*) {
+void UIF_Retire::LeaveForMainMenu(UifControl*) {
     CloseWindowAndOptionsMenu("UIF_Retire");
     OpenMainMenuOverGame();
 }

@@ -18,17 +18,20 @@ std::string GetRetireText(int32_t row);
 // game's difficulty and the years played since the start year.
 int64_t LocalPlayerScore();
 
-class UIF_Retire {
-public:
-    // Handlers of the layout.
-    static void Init(UifControl* control);
-    static void Okay(UifControl* control);
-};
-
 // The summary's screen: the map takes no input while it stands, and the
 // score is entered once per retirement.
-class RetireScreen : public InGameWindow {
+class UIF_Retire : public InGameWindow {
 public:
-    RetireScreen();
-    ~RetireScreen() override;
+    UIF_Retire();
+    ~UIF_Retire() override;
+
+    // The layout's handlers: "Init", bound to the open window, shows the
+    // summary and enters the score the first time; "Okay" (and "Cancel")
+    // ends the game for the main menu.
+    void ShowSummary(UifControl* control);
+    static void LeaveForMainMenu(UifControl* control);
+
+private:
+    // Set by a new summary; the score goes into the table once.
+    bool scorePending_ = true;
 };

@@ -44,24 +44,7 @@ void InsertAt(ScheduleEditorState& state, uint32_t at, const Station& station, u
 
 } // namespace
 
-ScheduleEditorState& EditorState() {
-    static ScheduleEditorState state;
-    return state;
-}
-
-void ResetEditorState() {
-    ScheduleEditorState& state = EditorState();
-    state.working.reset();
-    state.vehicle = 0;
-    state.consist = {};
-    state.selectedStop = -1;
-    state.firstRow = 0;
-    state.isNew = false;
-    state.cloneTargets.clear();
-}
-
-Vehicle* EditorVehicle() {
-    const ScheduleEditorState& state = EditorState();
+Vehicle* EditorVehicle(const ScheduleEditorState& state) {
     return state.vehicle ? GetVehicle(state.vehicle) : nullptr;
 }
 
@@ -312,7 +295,7 @@ SchedulePostResult PostScheduleCommands(Game& game, ScheduleEditorState& state) 
         return SchedulePostResult::NoVehicle;
     VehicleSchedule& schedule = *state.working;
     ObjectHandle main = schedule.GetVehicle() ? schedule.GetVehicleHandle() : 0;
-    if (!main && EditorVehicle())
+    if (!main && EditorVehicle(state))
         main = state.vehicle;
     if (!main)
         return SchedulePostResult::NoVehicle;

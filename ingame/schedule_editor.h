@@ -4,6 +4,7 @@
 // commands that hand the schedule to the world.
 #pragma once
 
+#include "vehicles/schedule.h"
 #include "world/map_object.h"
 
 #include <array>
@@ -17,7 +18,6 @@ class Game;
 struct CompositionPart;
 class Station;
 class Vehicle;
-class VehicleSchedule;
 
 struct ScheduleEditorState {
     std::unique_ptr<VehicleSchedule> working;
@@ -39,9 +39,6 @@ struct ScheduleEditorState {
     };
     std::vector<CloneTarget> cloneTargets;
 };
-ScheduleEditorState& EditorState();
-// Forgets the working schedule, the vehicle and the consist.
-void ResetEditorState();
 // Sets the editor up for a schedule of company `owner`: a working copy, the
 // vehicle that runs it (`runner`, else the schedule's own) and the consist
 // its settings name. Only the company's vehicles are taken: the id of a
@@ -49,7 +46,7 @@ void ResetEditorState();
 void EditSchedule(ScheduleEditorState& state, const VehicleSchedule& schedule, int32_t owner,
                   ObjectHandle runner = 0);
 // The editor vehicle, null when there is none or it has gone.
-Vehicle* EditorVehicle();
+Vehicle* EditorVehicle(const ScheduleEditorState& state);
 
 // Adds the station as a stop where the selection says (Shift: replaces the
 // selected stop); true when the schedule changed. The station must be the

@@ -1,10 +1,14 @@
+#include "ingame/schedule_products.h"
+
 #include "ingame/in_game_windows.h"
 #include "ingame/schedule_window_parts.h"
 
+#include "data/generated/vehicle_tables.h"
 #include "economy/factory_types.h"
 #include "engine/graphic_sets.h"
 #include "ingame/schedule_editor.h"
 #include "ingame/vehicle_tree_rows.h"
+#include "transport/station.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "vehicles/schedule.h"
@@ -29,21 +33,9 @@ constexpr int32_t kSlotValues[kSlotRows] = {250, 300, 350};
 constexpr uint32_t kSlotTints[] = {0xFFFFC040u, 0xFF60D060u, 0xFF60A0FFu,
                                    0xFFFF6060u, 0xFFD080FFu, 0xFFFFFF80u};
 constexpr int32_t kFirstPaletteButton = 89, kPaletteButtons = 30, kPaletteColumns = 5;
-// The palette list: one row per five products; its scroll position is the
-// first palette row the buttons show.
+// The palette_ list: one row per five products; its scroll position is the
+// first palette_ row the buttons show.
 constexpr int32_t kPaletteList = 85;
-
-// The palette's products, the selected one (index, -1 none) and the
-// selected load slot (-1 none).
-std::vector<int32_t> palette;
-int32_t paletteRow = 0;
-int32_t selectedProduct = -1;
-int32_t selectedLoadSlot = -1;
-uint32_t capacity = 0;
-// The first slot column shown, and the capacity the slot list was filled
-// for (-1 before).
-int32_t slotColumn = 0;
-int32_t shownCapacity = -1;
 
 // A product's short text on a small button.
 std::string ShortName(int32_t product) {
@@ -51,28 +43,26 @@ std::string ShortName(int32_t product) {
     return name.substr(0, 3);
 }
 
-uint32_t SlotCapacity() {
+} // namespace
+
+uint32_t ScheduleProducts::SlotCapacity() const {
     std::vector<std::pair<uint32_t, int32_t>> members;
-    for (ObjectHandle id : EditorState().consist) {
+    for (ObjectHandle id : editor_.consist) {
         const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
         if (!vehicle)
             break;
         members.emplace_back(vehicle->GetCapacity(), vehicle->GetVehicleType());
     }
-    const VehicleSchedule* schedule = EditorState().working.get();
+    const VehicleSchedule* schedule = editor_.working.get();
     return ComputeSlotCapacity(schedule ? schedule->GetMode() : 0, members);
 }
 
-} // namespace
-
-// The products the schedule's stations offer that the leading vehicle can
-// carry, in the product list's order.
-void BuildProductPalette() {
-    palette.clear();
+void ScheduleProducts::BuildPalette() {
+    palette_.clear();
     auto* list = ScheduleControl<ListBox>(kPaletteList);
     if (list)
         list->Clear();
-    const VehicleSchedule* schedule = EditorState().working.get();
+    const VehicleSchedule* schedule = editor_.working.get();
     if (!schedule)
         return;
     std::bitset<kProductSetBits> offered;
@@ -81,25 +71,25 @@ void BuildProductPalette() {
             offered |= station->GetProductSet();
     ProductSet carried;
     carried.set();
-    if (const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr)
+    if (const Vehicle* lead = editor_.consist[0] ? GetVehicle(editor_.consist[0]) : nullptr)
         carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
     for (int32_t product : GetProductList())
         if (product >= 0 && uint32_t(product) < kProductSetBits &&
             TestProductFlag(InGameWorld(), uint32_t(product)) && offered.test(size_t(product)) &&
             carried.test(size_t(product))) {
-            if (list && palette.size() % kPaletteColumns == 0)
+            if (list && palette_.size() % kPaletteColumns == 0)
                 list->AddRow(ListRowTexts());
-            palette.push_back(product);
+            palette_.push_back(product);
         }
-    if (selectedProduct >= int32_t(palette.size()))
-        selectedProduct = -1;
+    if (selectedProduct_ >= int32_t(palette_.size()))
+        selectedProduct_ = -1;
     if (list) {
-        list->SetFirstVisibleRow(paletteRow);
-        paletteRow = list->GetFirstVisibleRow();
+        list->SetFirstVisibleRow(paletteRow_);
+        paletteRow_ = list->GetFirstVisibleRow();
     }
 }
 
-void RefreshProductPalette() {
+void ScheduleProducts::RefreshPalette() {
     Dialog* dialog = ScheduleDialog();
     if (!dialog)
         return;
@@ -107,30 +97,29 @@ void RefreshProductPalette() {
         auto* button = dialog->GetControlAs<Button>(kFirstPaletteButton + k);
         if (!button)
             continue;
-        const int32_t i = paletteRow * kPaletteColumns + k;
-        const bool filled = size_t(i) < palette.size();
-        const std::string icon = filled ? ProductPicture(palette[size_t(i)]) : std::string();
+        const int32_t i = paletteRow_ * kPaletteColumns + k;
+        const bool filled = size_t(i) < palette_.size();
+        const std::string icon = filled ? ProductPicture(palette_[size_t(i)]) : std::string();
         button->SetIcon(icon, 1);
-        button->SetText(filled && icon.empty() ? ShortName(palette[size_t(i)]) : std::string());
-        button->SetToolTipText(filled ? GetProductName(palette[size_t(i)]) : std::string());
-        button->SetChecked(i == selectedProduct);
+        button->SetText(filled && icon.empty() ? ShortName(palette_[size_t(i)]) : std::string());
+        button->SetToolTipText(filled ? GetProductName(palette_[size_t(i)]) : std::string());
+        button->SetChecked(i == selectedProduct_);
     }
 }
 
-// The stop's load slot buttons: the capacity's slots shown, the filled ones
-// named after their product.
 // The stop's load slot buttons: the 16 slots from the first shown column
 // on, as far as the capacity goes; a filled one shows its product's
 // picture, an empty one its number.
-void RefreshLoadSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r, uint32_t stop) {
+void ScheduleProducts::RefreshLoadSlots(Dialog& dialog, const VehicleSchedule& schedule, int32_t r,
+                                        uint32_t stop, bool productMode) const {
     const bool hasStop = stop < schedule.GetStopCount();
     const LoadSlots slots = hasStop ? GetStopSlots(schedule, stop) : LoadSlots{};
     for (int32_t j = 0; j < kSlotButtons; ++j) {
-        auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
+        auto* button = dialog.GetControlAs<Button>(kFirstSlotButton[r] + j);
         if (!button)
             continue;
-        const int32_t slot = slotColumn + j;
-        if (slot >= int32_t(std::min(capacity, kLoadSlots))) {
+        const int32_t slot = slotColumn_ + j;
+        if (slot >= int32_t(std::min(capacity_, kLoadSlots))) {
             button->Hide();
             continue;
         }
@@ -143,127 +132,119 @@ void RefreshLoadSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r
                                                          : 0xFFFFFFFFu);
         button->SetText(value >= 0 ? std::string() : std::to_string(slot + 1));
         button->SetToolTipText(value >= 0 ? GetProductName(value) : std::string());
-        button->SetChecked(!ScheduleConsistMode() && hasStop && int32_t(stop) == EditorState().selectedStop &&
-                           slot == selectedLoadSlot);
+        button->SetChecked(productMode && hasStop && int32_t(stop) == editor_.selectedStop &&
+                           slot == selectedLoadSlot_);
     }
 }
 
-void UIF_Schedule::SelectProduct(UifControl*) {
+void ScheduleProducts::SelectCheckedProduct() {
     for (int32_t k = 0; k < kPaletteButtons; ++k) {
         auto* button = ScheduleControl<Button>(kFirstPaletteButton + k);
         if (!button || !button->IsChecked())
             continue;
-        const int32_t i = paletteRow * kPaletteColumns + k;
-        if (size_t(i) < palette.size())
-            selectedProduct = i;
+        const int32_t i = paletteRow_ * kPaletteColumns + k;
+        if (size_t(i) < palette_.size())
+            selectedProduct_ = i;
         else
             button->SetChecked(false);
         break;
     }
-    RefreshProductPalette();
+    RefreshPalette();
 }
 
-void UIF_Schedule::SelectProductSlot(UifControl* control) {
-    ScheduleEditorState& editor = EditorState();
-    Dialog* dialog = ScheduleDialog();
-    if (!control || !dialog || !editor.working || LeadCouplesOnlyWithItsType())
-        return;
-    for (int32_t r = 0; r < kSlotRows; ++r) {
-        if (control->GetLayoutValue() != kSlotValues[r])
-            continue;
-        const int32_t stop = editor.firstRow + r;
-        if (stop >= int32_t(editor.working->GetStopCount()))
-            break;
-        for (int32_t j = 0; j < kSlotButtons; ++j)
-            if (auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
-                button && button->IsChecked()) {
-                editor.selectedStop = stop;
-                selectedLoadSlot = slotColumn + j;
-                SetScheduleEditorMode(false);
-                break;
-            }
-    }
-    Refresh();
+int32_t ScheduleProducts::SlotRowOfValue(int32_t layoutValue) {
+    for (int32_t r = 0; r < kSlotRows; ++r)
+        if (layoutValue == kSlotValues[r])
+            return r;
+    return -1;
 }
 
-void ResetProductChoices() {
-    selectedProduct = selectedLoadSlot = -1;
-    slotColumn = 0;
-    paletteRow = 0;
-    shownCapacity = -1;
-    capacity = SlotCapacity();
+bool ScheduleProducts::SelectCheckedLoadSlot(const Dialog& dialog, int32_t r) {
+    for (int32_t j = 0; j < kSlotButtons; ++j)
+        if (auto* button = dialog.GetControlAs<Button>(kFirstSlotButton[r] + j);
+            button && button->IsChecked()) {
+            selectedLoadSlot_ = slotColumn_ + j;
+            return true;
+        }
+    return false;
 }
 
-void ForgetProductChoice() {
-    selectedProduct = -1;
-    selectedLoadSlot = -1;
+void ScheduleProducts::ResetChoices() {
+    selectedProduct_ = selectedLoadSlot_ = -1;
+    slotColumn_ = 0;
+    paletteRow_ = 0;
+    shownCapacity_ = -1;
+    capacity_ = SlotCapacity();
 }
 
-void SelectFirstLoadSlot() {
-    selectedLoadSlot = 0;
+void ScheduleProducts::ForgetChoice() {
+    selectedProduct_ = -1;
+    selectedLoadSlot_ = -1;
 }
 
-void StepProducts() {
+bool ScheduleProducts::Step() {
     if (auto* list = ScheduleControl<ListBox>(kPaletteList);
-        list && list->GetFirstVisibleRow() != paletteRow) {
-        paletteRow = list->GetFirstVisibleRow();
-        RefreshProductPalette();
+        list && list->GetFirstVisibleRow() != paletteRow_) {
+        paletteRow_ = list->GetFirstVisibleRow();
+        RefreshPalette();
     }
     if (auto* slots = ScheduleControl<ListBox>(kSlotList);
-        slots && slots->GetFirstVisibleRow() != slotColumn) {
-        slotColumn = slots->GetFirstVisibleRow();
-        slotColumn = ClampSlotColumn(slotColumn, capacity);
-        UIF_Schedule::Refresh();
+        slots && slots->GetFirstVisibleRow() != slotColumn_) {
+        slotColumn_ = slots->GetFirstVisibleRow();
+        slotColumn_ = ClampSlotColumn(slotColumn_, capacity_);
+        return true;
     }
+    return false;
 }
 
-void RefreshSlotCapacity(Dialog& dialog, VehicleSchedule& schedule) {
+void ScheduleProducts::RefreshSlotCapacity(Dialog& dialog, VehicleSchedule& schedule) {
     const uint32_t newCapacity = SlotCapacity();
-    if (newCapacity < capacity)
+    if (newCapacity < capacity_)
         ClearSlotsFrom(schedule, newCapacity);
-    capacity = newCapacity;
+    capacity_ = newCapacity;
     // One row of the slot list per usable slot: it scrolls the columns.
-    if (int32_t(capacity) != shownCapacity) {
+    if (int32_t(capacity_) != shownCapacity_) {
         if (auto* slots = dialog.GetControlAs<ListBox>(kSlotList)) {
             slots->Clear();
-            for (uint32_t k = 0; k < std::min(capacity, kLoadSlots); ++k)
+            for (uint32_t k = 0; k < std::min(capacity_, kLoadSlots); ++k)
                 slots->AddRow(ListRowTexts());
         }
-        shownCapacity = int32_t(capacity);
+        shownCapacity_ = int32_t(capacity_);
     }
-    slotColumn = ClampSlotColumn(slotColumn, capacity);
+    slotColumn_ = ClampSlotColumn(slotColumn_, capacity_);
     if (auto* slots = dialog.GetControlAs<ListBox>(kSlotList);
-        slots && slots->GetFirstVisibleRow() != slotColumn)
-        slots->SetFirstVisibleRow(slotColumn);
+        slots && slots->GetFirstVisibleRow() != slotColumn_)
+        slots->SetFirstVisibleRow(slotColumn_);
     // A consist that couples only with its own type carries the shared load
     // in every slot.
-    const ObjectHandle lead = EditorState().consist[0];
+    const ObjectHandle lead = editor_.consist[0];
     if (const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
         vehicle && vehicle->Row() && vehicle->Row()->CanMultiTraktion == 2) {
         for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
             LoadSlots slots;
             slots.fill(-1);
-            std::fill(slots.begin(), slots.begin() + capacity, kSharedLoads[0]);
+            std::fill(slots.begin(), slots.begin() + capacity_, kSharedLoads[0]);
             SetStopSlots(schedule, i, slots);
         }
     }
 }
 
-void PutSelectedProduct(bool shift) {
-    ScheduleEditorState& editor = EditorState();
-    if (!editor.working || editor.selectedStop < 0 || selectedProduct < 0 ||
-        size_t(selectedProduct) >= palette.size() || selectedLoadSlot < 0 ||
-        uint32_t(selectedLoadSlot) >= capacity)
+void ScheduleProducts::PutSelectedProduct(bool shift) {
+    ScheduleEditorState& editor = editor_;
+    if (!editor.working || editor.selectedStop < 0 || selectedProduct_ < 0 ||
+        size_t(selectedProduct_) >= palette_.size() || selectedLoadSlot_ < 0 ||
+        uint32_t(selectedLoadSlot_) >= capacity_)
         return;
-    SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot),
-                   palette[size_t(selectedProduct)], shift);
+    SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot_),
+                   palette_[size_t(selectedProduct_)], shift);
     // On to the next slot, scrolling the columns along, so that presses
     // fill the slots in turn.
-    AdvanceLoadSlot(selectedLoadSlot, slotColumn, capacity);
+    AdvanceLoadSlot(selectedLoadSlot_, slotColumn_, capacity_);
 }
 
-void TakeSelectedProduct(bool shift) {
-    ScheduleEditorState& editor = EditorState();
-    if (editor.working && editor.selectedStop >= 0 && selectedLoadSlot >= 0)
-        SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot), -1, shift);
+void ScheduleProducts::TakeSelectedProduct(bool shift) const {
+    ScheduleEditorState& editor = editor_;
+    if (editor.working && editor.selectedStop >= 0 && selectedLoadSlot_ >= 0)
+        SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot_), -1,
+                       shift);
 }

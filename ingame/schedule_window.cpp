@@ -1,6 +1,7 @@
 #include "ingame/schedule_window.h"
 #include "ingame/in_game_windows.h"
 
+#include "ingame/schedule_stop_rows.h"
 #include "ingame/schedule_window_parts.h"
 
 #include "app/message_box.h"
@@ -41,6 +42,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <map>
 #include <string>
@@ -55,56 +57,32 @@ constexpr int32_t kScheduleWindowName = 1, kFirstConsistButton = 2, kStops = 10,
 // the pool and the consist, or products into and out of the load slots.
 constexpr const char* kConsistTips[2] = {"48", "49"};
 constexpr const char* kProductTips[2] = {"79", "80"};
-constexpr int32_t kRows = 3;
-// The distance of the stop rows in the layout.
-constexpr int32_t kRowPitch = 40;
-constexpr int32_t kRowTexts[kRows] = {34, 55, 76};
-constexpr int32_t kWaitBoxes[kRows] = {35, 56, 77};
-// The layout values of the wait boxes and the delete buttons, by row.
-constexpr int32_t kWaitValues[kRows] = {270, 320, 370};
-constexpr int32_t kDeleteValues[kRows] = {292, 342, 392};
-constexpr uint32_t kWaitFlags[3] = {1, 2, 4};
 // The palette's buttons and its scroll bar show in product mode.
 constexpr int32_t kModePaletteFirst = 89, kModePaletteCount = 30, kModePaletteBar = 127;
 // Shown in consist mode only: the pool tree and its scroll bar.
 constexpr int32_t kConsistControls[] = {81, 82};
 constexpr int32_t kScheduleWindowPanelSchedules = 3;
 
-// Set while a Clone's command is on its way, with the vehicle it is for.
-bool clonePending = false;
-ObjectHandle cloneVehicle = 0;
-int32_t selectedSlot = 0;
-int32_t scheduleWindowShownFirstRow = -1;
-// Consist mode (the pool) or product mode (the palette and load slots).
-bool consistMode = true;
-// The track network's change flag as the editor saw it last, to test the
-// routes again once new track is in.
-bool trackChangeSeen = false;
-// The leg preview's animation: its frame (0..10) and when it last moved.
-uint32_t legFrame = 0;
-uint32_t legFrameTime = 0;
-
 Dialog* TheSchedule() {
     return ScheduleDialog();
 }
 
-std::vector<int32_t> ConsistTypes() {
+std::vector<int32_t> ConsistTypes(const ScheduleEditorState& editor) {
     std::vector<int32_t> types;
-    for (ObjectHandle id : EditorState().consist)
+    for (ObjectHandle id : editor.consist)
         if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr)
             types.push_back(vehicle->GetTypeIndex());
     return types;
 }
 
-int32_t ConsistSize() {
-    const auto& consist = EditorState().consist;
+int32_t ConsistSize(const ScheduleEditorState& editor) {
+    const auto& consist = editor.consist;
     return int32_t(std::count_if(consist.begin(), consist.end(), [](ObjectHandle id) { return id != 0; }));
 }
 
 // Writes the consist into the working schedule's block, where the
 // schedule's composition and the command that sends it read it.
-void WriteConsist() {
-    ScheduleEditorState& editor = EditorState();
+void WriteConsist(ScheduleEditorState& editor) {
     if (!editor.working)
         return;
     auto block = editor.working->GetSettingsBlock();
@@ -115,9 +93,8 @@ void WriteConsist() {
 // The consist's parts as the schedule lays them out (their cars left
 // out), each naming the vehicle it belongs to in its length; a vehicle may
 // make several. Without a working schedule one part per member.
-std::vector<CompositionPart> ConsistPartList() {
+std::vector<CompositionPart> ConsistPartList(ScheduleEditorState& editor) {
     std::vector<CompositionPart> parts;
-    const ScheduleEditorState& editor = EditorState();
     if (!editor.working) {
         for (ObjectHandle id : editor.consist)
             if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr) {
@@ -128,21 +105,21 @@ std::vector<CompositionPart> ConsistPartList() {
             }
         return parts;
     }
-    WriteConsist();
+    WriteConsist(editor);
     DispatchByMode(*editor.working, 0, true, parts);
     return parts;
 }
 
-std::vector<ObjectHandle> ConsistParts() {
+std::vector<ObjectHandle> ConsistParts(ScheduleEditorState& editor) {
     std::vector<ObjectHandle> out;
-    for (const CompositionPart& part : ConsistPartList())
+    for (const CompositionPart& part : ConsistPartList(editor))
         out.push_back(ObjectHandle(uint32_t(part.length)));
     return out;
 }
 
 // Whether a clone target's consist already holds the vehicle.
-bool InCloneTarget(ObjectHandle id) {
-    for (const auto& target : EditorState().cloneTargets)
+bool InCloneTarget(const ScheduleEditorState& editor, ObjectHandle id) {
+    for (const auto& target : editor.cloneTargets)
         if (std::find(target.consist.begin(), target.consist.end(), id) != target.consist.end())
             return true;
     return false;
@@ -160,8 +137,8 @@ void RemoveMemberAt(Array& members, size_t position) {
 
 } // namespace
 
-bool LeadCouplesOnlyWithItsType() {
-    const ObjectHandle lead = EditorState().consist[0];
+bool LeadCouplesOnlyWithItsType(const ScheduleEditorState& editor) {
+    const ObjectHandle lead = editor.consist[0];
     const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
     return vehicle && vehicle->Row() && vehicle->Row()->CanMultiTraktion == 2;
 }
@@ -170,9 +147,9 @@ bool ShiftHeld() {
     return (DialogManager::Program().Mouse().KeyFlags() & MouseInput::kShiftFlag) != 0;
 }
 
-void SetScheduleEditorMode(bool consist) {
+void UIF_Schedule::SetMode(bool consist) {
     Dialog* dialog = TheSchedule();
-    consistMode = consist;
+    consistMode_ = consist;
     if (!dialog)
         return;
     for (int32_t id : kConsistControls)
@@ -189,7 +166,7 @@ void SetScheduleEditorMode(bool consist) {
     if (UifControl* take = dialog->GetControl(kTakeFromPool))
         take->SetToolTipText(tips[1]);
     if (consist) {
-        ForgetProductChoice();
+        products_.ForgetChoice();
     } else {
         for (int32_t s = 0; s < 8; ++s)
             if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s))
@@ -206,47 +183,42 @@ int32_t SchedulePlayerIndex() {
     return current ? int32_t(GetPlayerIndex(InGameWorld(), current)) : -1;
 }
 
-bool ScheduleConsistMode() {
-    return consistMode;
+UIF_Schedule* UIF_Schedule::Open() {
+    return OpenInGameWindow<UIF_Schedule>();
 }
 
-namespace {
-
-// Whether the pool holds another consist like the current one: for each
-// type and load variant of the consist as many free vehicles again.
-bool CanCloneConsist() {
+// For each type and load variant of the consist as many free vehicles again.
+bool UIF_Schedule::CanCloneConsist() const {
     std::map<std::pair<int32_t, int32_t>, uint32_t> needed;
-    for (ObjectHandle id : EditorState().consist)
+    for (ObjectHandle id : editor_.consist)
         if (const Vehicle* v = id ? GetVehicle(id) : nullptr)
             ++needed[{v->GetTypeIndex(), v->GetLoadVariant()}];
     if (needed.empty())
         return false;
     for (const auto& [kind, count] : needed)
-        if (PoolCount(kind.first, kind.second) < count)
+        if (pool_.Count(kind.first, kind.second) < count)
             return false;
     return true;
 }
 
 // Whether a vehicle may be taken: with clone targets, only when the pool
 // holds one for the consist and one for each target.
-bool CanTakeFromPool() {
-    const ScheduleEditorState& editor = EditorState();
-    if (!consistMode || editor.cloneTargets.empty())
+bool UIF_Schedule::CanTakeFromPool() const {
+    const ScheduleEditorState& editor = editor_;
+    if (!consistMode_ || editor.cloneTargets.empty())
         return true;
     auto* tree = ScheduleControl<TreeListBox>(kPool);
     const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
     if (!item)
         return false;
-    const Vehicle* v = PoolEntryVehicle(PoolIndexOf(item));
+    const Vehicle* v = pool_.EntryVehicle(pool_.IndexOf(item));
     if (!v)
         return true;
-    return PoolCount(v->GetTypeIndex(), v->GetLoadVariant()) >= editor.cloneTargets.size() + 1;
+    return pool_.Count(v->GetTypeIndex(), v->GetLoadVariant()) >= editor.cloneTargets.size() + 1;
 }
 
-// Whether every load slot of every stop holds something the leading
-// vehicle carries (or a shared load, or nothing).
-bool ProductsFitConsist() {
-    const ScheduleEditorState& editor = EditorState();
+bool UIF_Schedule::ProductsFitConsist() const {
+    const ScheduleEditorState& editor = editor_;
     const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
     if (!editor.working || !lead)
         return true;
@@ -261,8 +233,8 @@ bool ProductsFitConsist() {
 
 // The consist's first member becomes the editor vehicle, and the
 // schedule's vehicle when it has none.
-void TakeLeadAsEditorVehicle() {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::TakeLeadAsEditorVehicle() {
+    ScheduleEditorState& editor = editor_;
     const ObjectHandle first = editor.consist[0];
     if (!first || !editor.working)
         return;
@@ -270,82 +242,65 @@ void TakeLeadAsEditorVehicle() {
     if (!editor.working->GetVehicle())
         editor.working->SetVehicle(first);
     editor.working->RebuildRoutes(first);
-    BuildProductPalette();
+    products_.BuildPalette();
 }
 
 // The next free consist slot comes up selected; a leader that runs alone
 // keeps the first. Then the pool follows the consist.
-void RefreshConsistButtons() {
-    const int32_t size = int32_t(ConsistParts().size());
-    selectedSlot = std::min(size, 7);
-    const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr;
+void UIF_Schedule::RefreshConsistButtons() {
+    const int32_t size = int32_t(ConsistParts(editor_).size());
+    selectedSlot_ = std::min(size, 7);
+    const Vehicle* lead = editor_.consist[0] ? GetVehicle(editor_.consist[0]) : nullptr;
     if (size == 0 || (lead && lead->Row() && lead->Row()->CanMultiTraktion == 0))
-        selectedSlot = 0;
-    UIF_Schedule::BuildVehiclePoolTree();
+        selectedSlot_ = 0;
+    BuildVehiclePoolTree();
 }
+
+namespace {
 
 // The vehicle the route test asks about: the consist's leader, else the
 // editor vehicle; 0 for none.
-ObjectHandle RouteTestVehicle() {
-    const ScheduleEditorState& editor = EditorState();
+ObjectHandle RouteTestVehicle(const ScheduleEditorState& editor) {
     if (editor.consist[0] && GetVehicle(editor.consist[0]))
         return editor.consist[0];
-    return EditorVehicle() ? editor.vehicle : 0;
+    return EditorVehicle(editor) ? editor.vehicle : 0;
 }
 
-// Enables Okay while the schedule may be confirmed (with the route test,
-// also only when the vehicle reaches every stop), and Clone while a like
-// consist can also be made from the pool.
-void UpdateConfirmButtons(bool routeTest) {
-    ScheduleEditorState& editor = EditorState();
+} // namespace
+
+void UIF_Schedule::UpdateConfirmButtons(bool routeTest) {
+    ScheduleEditorState& editor = editor_;
     if (!editor.working)
         return;
-    const bool confirmable = CanConfirmSchedule(*editor.working, EditorVehicle() != nullptr,
-                                                routeTest && EditorVehicle() ? RouteTestVehicle() : 0);
+    const bool confirmable =
+        CanConfirmSchedule(*editor.working, EditorVehicle(editor_) != nullptr,
+                           routeTest && EditorVehicle(editor) ? RouteTestVehicle(editor) : 0);
     if (auto* confirm = ScheduleControl<Button>(kConfirm))
         confirmable ? confirm->Enable() : confirm->Disable();
     if (auto* clone = ScheduleControl<Button>(kClone))
         confirmable&& CanCloneConsist() ? clone->Enable() : clone->Disable();
 }
 
-// Shows the leg that leaves the selected stop on the map, its junctions
-// apart; the markers pulse with the preview's frame.
-void RefreshLegPreview() {
-    ScheduleEditorState& editor = EditorState();
-    if (!editor.working || !EditorVehicle() || editor.selectedStop < 0)
-        return;
-    const uint32_t now = plat::Clock::Millis();
-    if (now - legFrameTime > 50) {
-        legFrame = legFrame >= 10 ? 0 : legFrame + 1;
-        legFrameTime = now;
-    }
-    const uint32_t kind = editor.working->GetMode() == kModeRoad ? 2 : 1;
-    const uint32_t row = DemolitionRowOfKind(kind);
-    const uint32_t alpha = 0x80u + legFrame * 0x0Cu;
-    for (const LegMarker& marker : LegPreviewMarkers(*editor.working, uint32_t(editor.selectedStop)))
-        QueueRoutePreview(marker.x, marker.y, row, marker.mask,
-                          (alpha << 24) | (marker.junction ? 0xFFD020u : 0x40FF60u));
-}
-
-void CloseEditor() {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::CloseEditor(UifControl*) {
+    ScheduleEditorState& editor = editor_;
     if (editor.working)
         UnmarkScheduleStations(*editor.working);
     UIF_Panel::ReleaseActiveButton();
     DialogManager::Program().CloseDialog(kScheduleWindowLayout);
+    // Closing the screen deletes this window: nothing of it is touched after.
     Screen* top = ScreenStack::InGame().Top();
-    if (top && top->name == "UIF_Schedule")
+    if (top == this) {
         ScreenStack::InGame().CloseTopScreen();
-    ResetEditorState();
+        return;
+    }
+    editor_ = ScheduleEditorState();
 }
 
-} // namespace
-
 void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (slot < 0 || slot >= 8)
         return;
-    const std::vector<ObjectHandle> parts = ConsistParts();
+    const std::vector<ObjectHandle> parts = ConsistParts(editor_);
     // The member the consist button's part belongs to, -1 past the parts.
     int32_t member = -1;
     if (size_t(slot) < parts.size()) {
@@ -358,51 +313,51 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
         if (member < 0)
             return;
         const size_t at = size_t(member);
-        MarkPoolVehicle(editor.consist[at], false);
+        pool_.Mark(editor.consist[at], false);
         RemoveMemberAt(editor.consist, at);
         for (auto& target : editor.cloneTargets) {
-            MarkPoolVehicle(target.consist[at], false);
+            pool_.Mark(target.consist[at], false);
             RemoveMemberAt(target.consist, at);
         }
-        if (ConsistSize() == 0) {
+        if (ConsistSize(editor_) == 0) {
             editor.vehicle = 0;
-            BuildProductPalette();
+            products_.BuildPalette();
         }
     } else {
-        const Vehicle* vehicle = PoolEntryVehicle(poolIndex);
+        const Vehicle* vehicle = pool_.EntryVehicle(poolIndex);
         // Appending goes to the first empty slot; a full consist takes no more.
-        const size_t place = member >= 0 ? size_t(member) : size_t(ConsistSize());
-        if (!vehicle || vehicle->GetState() != kStateIdle || place >= 8 || !TakePoolEntry(poolIndex))
+        const size_t place = member >= 0 ? size_t(member) : size_t(ConsistSize(editor_));
+        if (!vehicle || vehicle->GetState() != kStateIdle || place >= 8 || !pool_.Take(poolIndex))
             return;
         const int32_t type = vehicle->GetTypeIndex(), variant = vehicle->GetLoadVariant();
-        MarkPoolVehicle(editor.consist[place], false);
+        pool_.Mark(editor.consist[place], false);
         editor.consist[place] = vehicle->GetId();
         for (auto& target : editor.cloneTargets) {
             const int32_t index = FindPoolEntry(type, variant);
-            if (index < 0 || !TakePoolEntry(index))
+            if (index < 0 || !pool_.Take(index))
                 continue;
-            MarkPoolVehicle(target.consist[place], false);
+            pool_.Mark(target.consist[place], false);
             target.consist[place] = PoolVehicle(index);
         }
         if (ProductsFitConsist())
-            BuildProductPalette();
+            products_.BuildPalette();
         else if (editor.working)
             ClearSlotsFrom(*editor.working, 0);
     }
     // A consist longer than eight parts gives back the vehicles of the
     // parts beyond, the last first.
-    std::vector<ObjectHandle> after = ConsistParts();
+    std::vector<ObjectHandle> after = ConsistParts(editor_);
     while (after.size() > 8) {
         const auto found = std::find(editor.consist.begin(), editor.consist.end(), after.back());
         if (found == editor.consist.end())
             break;
-        MarkPoolVehicle(*found, false);
+        pool_.Mark(*found, false);
         RemoveMemberAt(editor.consist, size_t(found - editor.consist.begin()));
-        after = ConsistParts();
+        after = ConsistParts(editor_);
     }
-    WriteConsist();
+    WriteConsist(editor_);
     // The editor vehicle follows the leader while it is one from the pool.
-    const Vehicle* current = EditorVehicle();
+    const Vehicle* current = EditorVehicle(editor_);
     const ObjectHandle first = editor.consist[0];
     if (first && (!current || (current->GetId() != first && current->GetState() == kStateIdle)))
         TakeLeadAsEditorVehicle();
@@ -411,8 +366,7 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
     UpdateConfirmButtons(false);
 }
 
-void UIF_Schedule::SetCloneTargets(const std::vector<ObjectHandle>& vehicles) {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::SetCloneTargets(ScheduleEditorState& editor, const std::vector<ObjectHandle>& vehicles) {
     editor.cloneTargets.clear();
     for (ObjectHandle id : vehicles) {
         const Vehicle* vehicle = GetVehicle(id);
@@ -427,15 +381,15 @@ void UIF_Schedule::SetCloneTargets(const std::vector<ObjectHandle>& vehicles) {
     }
 }
 
-ObjectHandle UIF_Schedule::GetEditorVehicle() {
-    return EditorVehicle() ? EditorState().vehicle : 0;
+ObjectHandle UIF_Schedule::GetEditorVehicle() const {
+    return EditorVehicle(editor_) ? editor_.vehicle : 0;
 }
 
 void UIF_Schedule::OnScheduleCommandExecuted() {
-    ScheduleEditorState& editor = EditorState();
-    if (!clonePending)
+    ScheduleEditorState& editor = editor_;
+    if (!clonePending_)
         return;
-    clonePending = false;
+    clonePending_ = false;
     if (!editor.working)
         return;
     auto next = CopySchedule(*editor.working, 0);
@@ -451,7 +405,7 @@ void UIF_Schedule::OnScheduleCommandExecuted() {
         const int32_t index = FindPoolEntry(old->GetTypeIndex(), old->GetLoadVariant());
         if (index < 0)
             continue;
-        if (!TakePoolEntry(index))
+        if (!pool_.Take(index))
             continue;
         editor.consist[i] = PoolVehicle(index);
         if (first) {
@@ -461,8 +415,8 @@ void UIF_Schedule::OnScheduleCommandExecuted() {
         }
     }
     editor.working = std::move(next);
-    WriteConsist();
-    if (EditorVehicle())
+    WriteConsist(editor_);
+    if (EditorVehicle(editor_))
         editor.working->RebuildRoutes(editor.vehicle);
     RefreshConsistButtons();
     Refresh();
@@ -470,7 +424,7 @@ void UIF_Schedule::OnScheduleCommandExecuted() {
 }
 
 void UIF_Schedule::OnPoolVehicleAdded(uint32_t slot, ObjectHandle vehicle) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!editor.working || slot >= editor.consist.size() || editor.consist[slot])
         return;
     editor.consist[slot] = vehicle;
@@ -485,101 +439,91 @@ void UIF_Schedule::OnPoolVehicleAdded(uint32_t slot, ObjectHandle vehicle) {
 }
 
 void UIF_Schedule::OnVehicleRemoved(ObjectHandle vehicle) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!vehicle)
         return;
     const auto member = std::find(editor.consist.begin(), editor.consist.end(), vehicle);
     if (member != editor.consist.end()) {
         SetConsistSlot(int32_t(member - editor.consist.begin()), -1);
         editor.cloneTargets.clear();
-    } else if (InCloneTarget(vehicle)) {
+    } else if (InCloneTarget(editor_, vehicle)) {
         editor.cloneTargets.clear();
     }
 }
 
+UIF_Schedule::UIF_Schedule(ScheduleEditorState editor)
+    : InGameWindow("UIF_Schedule"), editor_(std::move(editor)), products_(editor_) {}
+
 UIF_Schedule::~UIF_Schedule() {
-    if (VehicleSchedule* schedule = GetWorkingSchedule())
-        UnmarkScheduleStations(*schedule);
-    ResetEditorState();
-    ForgetPool();
-    clonePending = false;
-}
-
-void UIF_Schedule::SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule) {
-    EditorState().working = std::move(schedule);
-}
-
-void UIF_Schedule::SetEditorVehicle(ObjectHandle vehicle) {
-    EditorState().vehicle = vehicle;
-}
-
-VehicleSchedule* UIF_Schedule::GetWorkingSchedule() {
-    return EditorState().working.get();
+    if (editor_.working)
+        UnmarkScheduleStations(*editor_.working);
 }
 
 bool UIF_Schedule::Step() {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (auto* take = ScheduleControl<Button>(kTakeFromPool))
         CanTakeFromPool() ? take->Enable() : take->Disable();
-    StepProducts();
+    if (products_.Step())
+        Refresh();
     // A schedule refused for want of track is tested again once the track
     // network has been rebuilt after a change.
     if (editor.working && editor.working->GetMode() == kModeTrack) {
         const bool changed = InGameWorld().Map().TrackNetworkChanged();
         const auto* confirm = ScheduleControl<Button>(kConfirm);
-        if (trackChangeSeen && !changed && confirm && confirm->IsDisabled()) {
-            if (EditorVehicle())
+        if (trackChangeSeen_ && !changed && confirm && confirm->IsDisabled()) {
+            if (EditorVehicle(editor_))
                 editor.working->RebuildRoutes(editor.vehicle);
             UpdateConfirmButtons(true);
         }
-        trackChangeSeen = changed;
+        trackChangeSeen_ = changed;
     }
-    RefreshLegPreview();
+    if (editor.working && EditorVehicle(editor_) && editor.selectedStop >= 0)
+        legPreview_.Show(*editor.working, uint32_t(editor.selectedStop), plat::Clock::Millis());
     if (auto* stops = ScheduleControl<ListBox>(kStops);
-        stops && stops->GetFirstVisibleRow() != scheduleWindowShownFirstRow) {
+        stops && stops->GetFirstVisibleRow() != shownFirstRow_) {
         editor.firstRow = stops->GetFirstVisibleRow();
         Refresh();
     }
     return true;
 }
 
-void UIF_Schedule::Init(UifControl*) {
+void UIF_Schedule::ShowWorkingSchedule(UifControl*) {
     Dialog* dialog = TheSchedule();
     if (!dialog)
         return;
     DialogManager& manager = DialogManager::Program();
     dialog->MoveTo(48, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!editor.working)
         return;
     editor.selectedStop = -1;
     editor.firstRow = 0;
-    scheduleWindowShownFirstRow = -1;
-    selectedSlot = 0;
-    if (auto* name = dialog->GetControlAs<Edit>(kScheduleWindowName))
-        name->SetText(editor.working->GetName());
+    shownFirstRow_ = -1;
+    selectedSlot_ = 0;
+    if (auto* nameEdit = dialog->GetControlAs<Edit>(kScheduleWindowName))
+        nameEdit->SetText(editor.working->GetName());
     if (auto* stops = dialog->GetControlAs<ListBox>(kStops)) {
         stops->Clear();
         for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
             stops->AddRow(ListRowTexts());
     }
-    RememberTakenFromPool(-1, -1);
-    if (EditorVehicle())
+    pool_.RememberTaken(-1, -1);
+    if (EditorVehicle(editor_))
         editor.working->RebuildRoutes(editor.vehicle);
-    ResetProductChoices();
+    products_.ResetChoices();
     BuildVehiclePoolTree();
-    BuildProductPalette();
-    consistMode = false;
-    SetScheduleEditorMode(true);
+    products_.BuildPalette();
+    consistMode_ = false;
+    SetMode(true);
     MarkScheduleStations(*editor.working);
     Refresh();
     UpdateConfirmButtons(true);
-    trackChangeSeen = InGameWorld().Map().TrackNetworkChanged();
+    trackChangeSeen_ = InGameWorld().Map().TrackNetworkChanged();
 }
 
 void UIF_Schedule::Refresh() {
     Dialog* dialog = TheSchedule();
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!dialog || !editor.working)
         return;
     const VehicleSchedule& schedule = *editor.working;
@@ -595,24 +539,14 @@ void UIF_Schedule::Refresh() {
             stops->SetFirstVisibleRow(editor.firstRow);
         editor.firstRow = stops->GetFirstVisibleRow();
     }
-    scheduleWindowShownFirstRow = editor.firstRow;
-    RefreshSlotCapacity(*dialog, *editor.working);
-    const std::vector<int32_t> types = ConsistTypes();
-    for (int32_t r = 0; r < kRows; ++r) {
-        const uint32_t i = uint32_t(editor.firstRow + r);
-        if (auto* text = dialog->GetControlAs<Text>(kRowTexts[r]))
-            text->SetText(ScheduleRowText(schedule, i, types));
-        const uint32_t flags = int32_t(i) < count ? schedule.GetWaitOption1(i) | schedule.GetWaitOption2(i) |
-                                                        schedule.GetWaitOption4(i)
-                                                  : 0;
-        for (int32_t j = 0; j < 3; ++j)
-            if (auto* box = dialog->GetControlAs<Button>(kWaitBoxes[r] + j))
-                box->SetChecked((flags & (1u << j)) != 0);
-        RefreshLoadSlots(dialog, schedule, r, i);
-    }
-    RefreshProductPalette();
+    shownFirstRow_ = editor.firstRow;
+    products_.RefreshSlotCapacity(*dialog, *editor.working);
+    ShowScheduleStopRows(*dialog, schedule, editor.firstRow, ConsistTypes(editor_));
+    for (int32_t r = 0; r < kScheduleStopRows; ++r)
+        products_.RefreshLoadSlots(*dialog, schedule, r, uint32_t(editor.firstRow + r), !consistMode_);
+    products_.RefreshPalette();
     // Each part's picture in the company's colour; past the parts none.
-    const std::vector<CompositionPart> parts = ConsistPartList();
+    const std::vector<CompositionPart> parts = ConsistPartList(editor_);
     const Player* owner = GetPlayer(InGameWorld(), uint32_t(std::max(SchedulePlayerIndex(), 0)));
     const uint8_t colour = VehicleColourOf(owner);
     for (int32_t s = 0; s < 8; ++s) {
@@ -620,7 +554,7 @@ void UIF_Schedule::Refresh() {
             const CompositionPart* part = size_t(s) < parts.size() ? &parts[size_t(s)] : nullptr;
             const ObjectHandle id = part ? ObjectHandle(uint32_t(part->length)) : 0;
             const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
-            button->SetChecked(s == selectedSlot);
+            button->SetChecked(s == selectedSlot_);
             button->SetToolTipText(vehicle ? GetVehicleTypeName(vehicle->GetTypeIndex()) : std::string());
             if (!part)
                 button->SetIcon(std::string(), 1);
@@ -635,26 +569,18 @@ void UIF_Schedule::Refresh() {
 void UIF_Schedule::OnMouseDown(const void* event) {
     const auto* mouse = static_cast<const MouseEvent*>(event);
     auto* stops = ScheduleControl<ListBox>(kStops);
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     if (!mouse || mouse->button != 1 || !stops || !editor.working)
         return;
     // A press in the band of a row (its text, boxes, buttons) selects its stop.
-    const auto* first = ScheduleControl<Text>(kRowTexts[0]);
-    if (!first)
-        return;
-    const UiPoint at = first->GetPosition(), size = first->GetSize();
     const Dialog* dialog = TheSchedule();
-    for (int32_t r = 0; r < kRows; ++r) {
-        const int32_t top = at.y + r * kRowPitch;
-        if (mouse->y >= top && mouse->y < top + size.y && dialog && mouse->x >= dialog->GetRect().left &&
-            mouse->x < dialog->GetRect().right) {
-            const int32_t i = editor.firstRow + r;
-            if (i < int32_t(editor.working->GetStopCount()) && editor.selectedStop != i) {
-                editor.selectedStop = i;
-                Refresh();
-            }
-            return;
-        }
+    const int32_t r = dialog ? ScheduleStopRowAt(*dialog, UiPoint{mouse->x, mouse->y}) : -1;
+    if (r < 0)
+        return;
+    const int32_t i = editor.firstRow + r;
+    if (i < int32_t(editor.working->GetStopCount()) && editor.selectedStop != i) {
+        editor.selectedStop = i;
+        Refresh();
     }
 }
 
@@ -674,7 +600,7 @@ void UIF_Schedule::OnMouseUp(const void* event) {
 }
 
 void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
-    ScheduleEditorState& editor = EditorState();
+    ScheduleEditorState& editor = editor_;
     // A click on a junction of the selected stop's leg turns the leg there.
     if (editor.working && editor.selectedStop >= 0 &&
         IsOnLegRoute(*editor.working, uint32_t(editor.selectedStop), x, y)) {
@@ -682,7 +608,7 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
         Refresh();
         return;
     }
-    const Vehicle* vehicle = EditorVehicle();
+    const Vehicle* vehicle = EditorVehicle(editor_);
     if (!editor.working || !vehicle || x < 0 || y < 0 || !InGameWorld().Map().InMap(uint32_t(x), uint32_t(y)))
         return;
     // The station is the one drawn under the pointer, as map clicks pick it.
@@ -717,12 +643,12 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
     UnmarkScheduleStations(*editor.working);
     AddStationStop(editor, *station, area, shift);
     MarkScheduleStations(*editor.working);
-    BuildProductPalette();
+    products_.BuildPalette();
     Refresh();
 }
 
-void UIF_Schedule::Okay(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::ConfirmSchedule(UifControl*) {
+    ScheduleEditorState& editor = editor_;
     if (!editor.working || editor.working->GetStopCount() < 2)
         return;
     if (HasRepeatedStation(*editor.working)) {
@@ -736,10 +662,10 @@ void UIF_Schedule::Okay(UifControl*) {
         ShowMessageBox(GetScheduleUIText(FirstUnreachableStop(*editor.working, 0) < 0 ? 6 : 1), true);
         return;
     }
-    if (!editor.working->GetVehicle() && !EditorVehicle())
+    if (!editor.working->GetVehicle() && !EditorVehicle(editor_))
         return;
-    if (auto* name = ScheduleControl<Edit>(kScheduleWindowName); name && !name->GetText().empty())
-        editor.working->SetName(name->GetText());
+    if (auto* nameEdit = ScheduleControl<Edit>(kScheduleWindowName); nameEdit && !nameEdit->GetText().empty())
+        editor.working->SetName(nameEdit->GetText());
     Game* game = InGameGame();
     if (!game)
         return;
@@ -757,11 +683,11 @@ void UIF_Schedule::Okay(UifControl*) {
     MarkScheduleStations(*editor.working);
 }
 
-void UIF_Schedule::Clone(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::SendAndCloneConsist(UifControl*) {
+    ScheduleEditorState& editor = editor_;
     Game* game = InGameGame();
-    if (!game || !editor.working || clonePending || !CanCloneConsist() ||
-        !CanConfirmSchedule(*editor.working, EditorVehicle() != nullptr))
+    if (!game || !editor.working || clonePending_ || !CanCloneConsist() ||
+        !CanConfirmSchedule(*editor.working, EditorVehicle(editor_) != nullptr))
         return;
     const ObjectHandle vehicle =
         editor.working->GetVehicle() ? editor.working->GetVehicleHandle() : editor.vehicle;
@@ -774,8 +700,8 @@ void UIF_Schedule::Clone(UifControl*) {
     sent.consist = editor.consist;
     switch (PostScheduleCommands(*game, sent)) {
     case SchedulePostResult::Posted:
-        clonePending = true;
-        cloneVehicle = vehicle;
+        clonePending_ = true;
+        cloneVehicle_ = vehicle;
         break;
     case SchedulePostResult::TooLarge:
         ShowMessageBox(GetScheduleUIText(5), true);
@@ -785,30 +711,23 @@ void UIF_Schedule::Clone(UifControl*) {
     }
 }
 
-void UIF_Schedule::Cancel(UifControl*) {
-    CloseEditor();
-}
-
-void UIF_Schedule::DestroySchedule(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::DeleteScheduleAndClose(UifControl*) {
+    ScheduleEditorState& editor = editor_;
     if (!editor.working)
         return;
     UnmarkScheduleStations(*editor.working);
-    if (!EditorVehicle())
+    if (!EditorVehicle(editor_))
         return;
     if (Game* game = InGameGame(); game && editor.working->GetId() != -1)
         game->Post(DeleteScheduleCommand(uint32_t(editor.working->GetId())));
     CloseEditor();
 }
 
-void UIF_Schedule::DeleteStation(UifControl* control) {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::DeleteStopOfRow(UifControl* control) {
+    ScheduleEditorState& editor = editor_;
     if (!control || !editor.working)
         return;
-    const int32_t value = control->GetLayoutValue();
-    for (int32_t r = 0; r < kRows; ++r) {
-        if (value != kDeleteValues[r])
-            continue;
+    if (const int32_t r = ScheduleRowOfDeleteButton(control->GetLayoutValue()); r >= 0) {
         const int32_t i = editor.firstRow + r;
         if (i < int32_t(editor.working->GetStopCount())) {
             UnmarkScheduleStations(*editor.working);
@@ -819,30 +738,27 @@ void UIF_Schedule::DeleteStation(UifControl* control) {
     Refresh();
 }
 
-void UIF_Schedule::SelectStation(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::SelectStopInList(UifControl*) {
+    ScheduleEditorState& editor = editor_;
     auto* stops = ScheduleControl<ListBox>(kStops);
     if (!stops || !editor.working)
         return;
     const int32_t row = stops->GetSelection();
     if (row >= 0 && row < int32_t(editor.working->GetStopCount())) {
         editor.selectedStop = row;
-        SelectFirstLoadSlot();
-        if (!LeadCouplesOnlyWithItsType())
-            SetScheduleEditorMode(false);
+        products_.SelectFirstLoadSlot();
+        if (!LeadCouplesOnlyWithItsType(editor_))
+            SetMode(false);
     }
     Refresh();
 }
 
-void UIF_Schedule::SetWaitState(UifControl* control) {
-    ScheduleEditorState& editor = EditorState();
+void UIF_Schedule::SetWaitOptionsOfRow(UifControl* control) {
+    ScheduleEditorState& editor = editor_;
     Dialog* dialog = TheSchedule();
     if (!control || !editor.working || !dialog)
         return;
-    const int32_t value = control->GetLayoutValue();
-    for (int32_t r = 0; r < kRows; ++r) {
-        if (value < kWaitValues[r] || value > kWaitValues[r] + 2)
-            continue;
+    if (const int32_t r = ScheduleRowOfWaitBox(control->GetLayoutValue()); r >= 0) {
         const int32_t i = editor.firstRow + r;
         if (i >= int32_t(editor.working->GetStopCount())) {
             // A box of a row without a stop springs back.
@@ -850,10 +766,7 @@ void UIF_Schedule::SetWaitState(UifControl* control) {
                 box->SetChecked(false);
             return;
         }
-        uint32_t flags[3] = {};
-        for (int32_t j = 0; j < 3; ++j)
-            if (auto* box = dialog->GetControlAs<Button>(kWaitBoxes[r] + j); box && box->IsChecked())
-                flags[j] = kWaitFlags[j];
+        const std::array<uint32_t, 3> flags = ScheduleRowWaitFlags(*dialog, r);
         editor.working->SetWaitOption1(uint32_t(i), flags[0]);
         editor.working->SetWaitOption2(uint32_t(i), flags[1]);
         editor.working->SetWaitOption4(uint32_t(i), flags[2]);
@@ -861,62 +774,88 @@ void UIF_Schedule::SetWaitState(UifControl* control) {
     Refresh();
 }
 
-void UIF_Schedule::SelectVehicle(UifControl*) {
-    SetScheduleEditorMode(true);
+void UIF_Schedule::SelectConsistSlot(UifControl*) {
+    SetMode(true);
     for (int32_t s = 0; s < 8; ++s)
         if (auto* button = ScheduleControl<Button>(kFirstConsistButton + s); button && button->IsChecked()) {
-            selectedSlot = s;
+            selectedSlot_ = s;
             break;
         }
     Refresh();
 }
 
-void UIF_Schedule::GetResourceFromPool(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
-    if (!consistMode) {
+void UIF_Schedule::TakeIntoConsist(UifControl*) {
+    ScheduleEditorState& editor = editor_;
+    if (!consistMode_) {
         // Product mode: the selected product into the selected slot, and on
         // to the next slot so that presses fill slots in turn.
-        PutSelectedProduct(ShiftHeld());
+        products_.PutSelectedProduct(ShiftHeld());
         Refresh();
         return;
     }
     auto* tree = ScheduleControl<TreeListBox>(kPool);
-    const int32_t index = PoolIndexOf(tree ? tree->GetSelectedItem() : nullptr);
-    const Vehicle* vehicle = PoolEntryVehicle(index);
+    const int32_t index = pool_.IndexOf(tree ? tree->GetSelectedItem() : nullptr);
+    const Vehicle* vehicle = pool_.EntryVehicle(index);
     if (!vehicle || !editor.working)
         return;
-    if (!CanPlaceInConsist(ConsistTypes(), selectedSlot, vehicle->GetTypeIndex(),
-                           int32_t(ConsistParts().size())))
+    if (!CanPlaceInConsist(ConsistTypes(editor_), selectedSlot_, vehicle->GetTypeIndex(),
+                           int32_t(ConsistParts(editor_).size())))
         return;
-    RememberTakenFromPool(vehicle->GetTypeIndex(), vehicle->GetLoadVariant());
-    SetConsistSlot(selectedSlot, index);
+    pool_.RememberTaken(vehicle->GetTypeIndex(), vehicle->GetLoadVariant());
+    SetConsistSlot(selectedSlot_, index);
 }
 
-void UIF_Schedule::RestoreResourceToPool(UifControl*) {
-    if (!consistMode) {
-        TakeSelectedProduct(ShiftHeld());
+void UIF_Schedule::SelectProduct(UifControl*) {
+    products_.SelectCheckedProduct();
+}
+
+void UIF_Schedule::SelectProductSlot(UifControl* control) {
+    ScheduleEditorState& editor = editor_;
+    Dialog* dialog = TheSchedule();
+    if (!control || !dialog || !editor.working || LeadCouplesOnlyWithItsType(editor_))
+        return;
+    if (const int32_t r = ScheduleProducts::SlotRowOfValue(control->GetLayoutValue()); r >= 0) {
+        const int32_t stop = editor.firstRow + r;
+        if (stop < int32_t(editor.working->GetStopCount()) && products_.SelectCheckedLoadSlot(*dialog, r)) {
+            editor.selectedStop = stop;
+            SetMode(false);
+        }
+    }
+    Refresh();
+}
+
+void UIF_Schedule::BuildVehiclePoolTree() {
+    pool_.Build(editor_, SchedulePlayerIndex(), ScheduleControl<TreeListBox>(kPool));
+}
+
+void UIF_Schedule::ReturnFromConsist(UifControl*) {
+    if (!consistMode_) {
+        products_.TakeSelectedProduct(ShiftHeld());
         Refresh();
         return;
     }
-    SetConsistSlot(selectedSlot, -1);
+    SetConsistSlot(selectedSlot_, -1);
 }
 
 namespace {
 
+template <void (UIF_Schedule::*Member)(UifControl*)>
+constexpr UiHandler OnEditor = &RunOnOpenWindow<UIF_Schedule, Member>;
+
 const HandlerEntry kScheduleHandlers[] = {
-    {"Init", &UIF_Schedule::Init},
-    {"Okay", &UIF_Schedule::Okay},
-    {"Cancel", &UIF_Schedule::Cancel},
-    {"DestroySchedule", &UIF_Schedule::DestroySchedule},
-    {"DeleteStation", &UIF_Schedule::DeleteStation},
-    {"SelectStation", &UIF_Schedule::SelectStation},
-    {"SetWaitState", &UIF_Schedule::SetWaitState},
-    {"SelectVehicle", &UIF_Schedule::SelectVehicle},
-    {"GetResourceFromPool", &UIF_Schedule::GetResourceFromPool},
-    {"RestoreResourceToPool", &UIF_Schedule::RestoreResourceToPool},
-    {"SelectProduct", &UIF_Schedule::SelectProduct},
-    {"Clone", &UIF_Schedule::Clone},
-    {"SelectProductSlot", &UIF_Schedule::SelectProductSlot},
+    {"Init", OnEditor<&UIF_Schedule::ShowWorkingSchedule>},
+    {"Okay", OnEditor<&UIF_Schedule::ConfirmSchedule>},
+    {"Cancel", OnEditor<&UIF_Schedule::CloseEditor>},
+    {"DestroySchedule", OnEditor<&UIF_Schedule::DeleteScheduleAndClose>},
+    {"DeleteStation", OnEditor<&UIF_Schedule::DeleteStopOfRow>},
+    {"SelectStation", OnEditor<&UIF_Schedule::SelectStopInList>},
+    {"SetWaitState", OnEditor<&UIF_Schedule::SetWaitOptionsOfRow>},
+    {"SelectVehicle", OnEditor<&UIF_Schedule::SelectConsistSlot>},
+    {"GetResourceFromPool", OnEditor<&UIF_Schedule::TakeIntoConsist>},
+    {"RestoreResourceToPool", OnEditor<&UIF_Schedule::ReturnFromConsist>},
+    {"SelectProduct", OnEditor<&UIF_Schedule::SelectProduct>},
+    {"Clone", OnEditor<&UIF_Schedule::SendAndCloneConsist>},
+    {"SelectProductSlot", OnEditor<&UIF_Schedule::SelectProductSlot>},
 };
 
 std::unique_ptr<VehicleSchedule> NewSchedule(int32_t connectionType) {
@@ -926,26 +865,29 @@ std::unique_ptr<VehicleSchedule> NewSchedule(int32_t connectionType) {
     return schedule;
 }
 
-void OpenEditor() {
-    UIF_Panel::SetActiveButton(kScheduleWindowPanelSchedules);
-    PushInGameWindow("UIF_Schedule");
+// A new schedule of the connection type, for the vehicle type (0 any).
+ScheduleEditorState NewScheduleEditor(int32_t connectionType, int32_t vehicleType) {
+    ScheduleEditorState editor;
+    editor.working = NewSchedule(connectionType);
+    editor.working->SetSupportedVehicleType(vehicleType);
+    editor.isNew = true;
+    return editor;
 }
 
 } // namespace
+
+void OpenScheduleEditor(ScheduleEditorState editor) {
+    UIF_Panel::SetActiveButton(kScheduleWindowPanelSchedules);
+    ScreenStack::InGame().PushScreen(std::make_unique<UIF_Schedule>(std::move(editor)));
+}
 
 void InstallScheduleWindows() {
     HandlerRegistry::Program().RegisterTable("UIF_Schedule", kScheduleHandlers);
     RegisterInGameWindow("UIF_Schedule", [] {
         // The schedules pre-menu opens the editor on a new schedule for its
-        // vehicle group; the map's openers set the schedule first.
-        if (!EditorState().working) {
-            const PreMenuChoice& choice = LastPreMenuChoice();
-            ResetEditorState();
-            EditorState().working = NewSchedule(choice.connectionType);
-            EditorState().isNew = true;
-            EditorState().working->SetSupportedVehicleType(choice.vehicleType);
-        }
-        return std::make_unique<UIF_Schedule>();
+        // vehicle group; the map's openers give the editor its schedule.
+        const PreMenuChoice& choice = LastPreMenuChoice();
+        return std::make_unique<UIF_Schedule>(NewScheduleEditor(choice.connectionType, choice.vehicleType));
     });
     IdleScreenHooks& hooks = GetIdleScreenHooks();
     hooks.editVehicleSchedule = [](uint32_t id, bool shift) {
@@ -953,28 +895,24 @@ void InstallScheduleWindows() {
         const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
         if (!schedule)
             return;
-        ResetEditorState();
-        EditSchedule(EditorState(), *schedule, vehicle->GetOwner(), id);
+        ScheduleEditorState editor;
+        EditSchedule(editor, *schedule, vehicle->GetOwner(), id);
         // With Shift the vehicles that run the same schedule get it too.
         if (shift) {
             std::vector<ObjectHandle> targets;
             for (const auto& target : FindCloneTargets(*vehicle))
                 targets.push_back(target.vehicle);
-            UIF_Schedule::SetCloneTargets(targets);
+            UIF_Schedule::SetCloneTargets(editor, targets);
         }
-        OpenEditor();
+        OpenScheduleEditor(std::move(editor));
     };
     hooks.newStationSchedule = [](uint32_t id) {
         const Station* station = GetStation(id);
         if (!station)
             return;
-        ResetEditorState();
-        EditorState().working = NewSchedule(station->GetMode());
         // Air stations are made for one kind of aircraft; so is the schedule.
-        if (const StationRow* row = StationTable::Find(station->GetTypeIndex()))
-            EditorState().working->SetSupportedVehicleType(row->SupportedVehicleType);
-        EditorState().isNew = true;
-        OpenEditor();
+        const StationRow* row = StationTable::Find(station->GetTypeIndex());
+        OpenScheduleEditor(NewScheduleEditor(station->GetMode(), row ? row->SupportedVehicleType : 0));
     };
 }
 
@@ -982,32 +920,35 @@ void InstallScheduleEditorNotifications(World& world) {
     VehicleEditorNotifications& notifications = GetVehicleEditorNotifications(world);
     // Only an open editor hears of the world's vehicles.
     notifications.workingScheduleId = [] {
-        const VehicleSchedule* schedule = TheSchedule() ? EditorState().working.get() : nullptr;
+        const UIF_Schedule* editor = UIF_Schedule::Open();
+        const VehicleSchedule* schedule = editor && TheSchedule() ? editor->State().working.get() : nullptr;
         return schedule ? schedule->GetId() : -1;
     };
     notifications.poolVehicleAdded = [](uint32_t slot, ObjectHandle vehicle) {
-        if (TheSchedule())
-            UIF_Schedule::OnPoolVehicleAdded(slot, vehicle);
+        if (UIF_Schedule* editor = UIF_Schedule::Open(); editor && TheSchedule())
+            editor->OnPoolVehicleAdded(slot, vehicle);
     };
     // A vehicle the player buys while the editor is open is in its pool at
     // once, and may make a Clone possible.
     notifications.vehicleBought = [](ObjectHandle vehicle) {
         const Vehicle* bought = GetVehicle(vehicle);
-        if (!TheSchedule() || !bought || bought->GetOwner() != SchedulePlayerIndex())
+        UIF_Schedule* editor = UIF_Schedule::Open();
+        if (!editor || !TheSchedule() || !bought || bought->GetOwner() != SchedulePlayerIndex())
             return;
-        UIF_Schedule::BuildVehiclePoolTree();
-        UpdateConfirmButtons(false);
+        editor->BuildVehiclePoolTree();
+        editor->UpdateConfirmButtons(false);
     };
     notifications.vehicleRemoved = [](ObjectHandle vehicle) {
-        const Screen* top = ScreenStack::InGame().Top();
-        if (!top || top->name != "UIF_Schedule" || !TheSchedule())
+        auto* editor = dynamic_cast<UIF_Schedule*>(ScreenStack::InGame().Top());
+        if (!editor || !TheSchedule())
             return;
-        UIF_Schedule::OnVehicleRemoved(vehicle);
-        UIF_Schedule::BuildVehiclePoolTree();
-        UIF_Schedule::Refresh();
+        editor->OnVehicleRemoved(vehicle);
+        editor->BuildVehiclePoolTree();
+        editor->Refresh();
     };
     notifications.scheduleCommandExecuted = [](ObjectHandle vehicle) {
-        if (TheSchedule() && vehicle == cloneVehicle)
-            UIF_Schedule::OnScheduleCommandExecuted();
+        if (UIF_Schedule* editor = UIF_Schedule::Open();
+            editor && TheSchedule() && editor->AwaitsCloneOf(vehicle))
+            editor->OnScheduleCommandExecuted();
     };
 }

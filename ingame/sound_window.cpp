@@ -4,7 +4,6 @@
 #include "data/text_tables.h"
 #include "gameloop/game.h"
 #include "ingame/additional_options.h"
-#include "ingame/in_game_windows.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
@@ -20,8 +19,6 @@ constexpr int32_t kFirstLabel = 4;
 constexpr int32_t kSoundWindowOkayButton = 7, kCancelButton = 8, kTitle = 9;
 // Rows of the captions beyond the three labels.
 constexpr int32_t kRowTitle = 3, kRowOkay = 4, kRowCancel = 5;
-
-UIF_Sound::Switches working;
 
 Dialog* TheSoundWindow() {
     return DialogManager::Program().FindDialog(kSoundWindowLayout);
@@ -49,23 +46,19 @@ std::string GetSoundText(int32_t row) {
     return ScreenText<UIF_SoundTable>(row);
 }
 
-const UIF_Sound::Switches& UIF_Sound::Working() {
-    return working;
-}
-
-void UIF_Sound::Init(UifControl*) {
+void UIF_Sound::ShowSoundSwitches(UifControl*) {
     Dialog* dialog = TheSoundWindow();
     if (!dialog)
         return;
     PlaceInGameWindow(kSoundWindowLayout);
     if (Game* game = InGameGame()) {
-        const InterfaceState& state = InterfaceStateOf(game->GetWorld());
-        working.music = state.MusicOn() ? 1 : 0;
-        working.vehicles = state.VehicleEffectsOn() ? 1 : 0;
-        working.ambient = state.AmbientEffectsOn() ? 1 : 0;
+        const InterfaceState& switches = InterfaceStateOf(game->GetWorld());
+        working_.music = switches.MusicOn() ? 1 : 0;
+        working_.vehicles = switches.VehicleEffectsOn() ? 1 : 0;
+        working_.ambient = switches.AmbientEffectsOn() ? 1 : 0;
     }
-    for (auto [n, on] : {std::pair{kMusic, working.music}, std::pair{kVehicles, working.vehicles},
-                         std::pair{kAmbient, working.ambient}}) {
+    for (auto [n, on] : {std::pair{kMusic, working_.music}, std::pair{kVehicles, working_.vehicles},
+                         std::pair{kAmbient, working_.ambient}}) {
         if (auto* button = dialog->GetControlAs<Button>(n))
             button->SetChecked(on != 0);
     }
@@ -76,26 +69,27 @@ void UIF_Sound::Init(UifControl*) {
     SetSoundCaption(dialog, kCancelButton, kRowCancel);
 }
 
-void UIF_Sound::CheckMusic(UifControl*) {
-    Copy(kMusic, working.music);
+void UIF_Sound::TakeMusicBox(UifControl*) {
+    Copy(kMusic, working_.music);
 }
 
-void UIF_Sound::CheckVehilceFX(UifControl*) {
-    Copy(kVehicles, working.vehicles);
+void UIF_Sound::TakeVehicleSoundBox(UifControl*) {
+    Copy(kVehicles, working_.vehicles);
 }
 
-void UIF_Sound::CheckAmbientFX(UifControl*) {
-    Copy(kAmbient, working.ambient);
+void UIF_Sound::TakeAmbientSoundBox(UifControl*) {
+    Copy(kAmbient, working_.ambient);
 }
 
-void UIF_Sound::Okay(UifControl*) {
+void UIF_Sound::StoreSwitchesAndClose(UifControl*) {
     if (Game* game = InGameGame()) {
-        InterfaceStateOf(game->GetWorld()).SetSoundSwitches(working.music, working.ambient, working.vehicles);
-        EnableMusic(working.music);
+        InterfaceStateOf(game->GetWorld())
+            .SetSoundSwitches(working_.music, working_.ambient, working_.vehicles);
+        EnableMusic(working_.music);
     }
     CloseWindowAndOptionsMenu("UIF_Sound");
 }
 
-void UIF_Sound::Cancel(UifControl*) {
+void UIF_Sound::Close(UifControl*) {
     CloseWindowAndOptionsMenu("UIF_Sound");
 }

@@ -3,6 +3,8 @@
 // game's saved sound switches.
 #pragma once
 
+#include "ingame/in_game_windows.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,19 +13,25 @@ class UifControl;
 // Row n of the sound window's texts, "\n" made line breaks.
 std::string GetSoundText(int32_t row);
 
-class UIF_Sound {
+class UIF_Sound : public InGameWindow {
 public:
-    // Handlers of the layout.
-    static void Init(UifControl* control);
-    static void CheckMusic(UifControl* control);
-    static void CheckVehilceFX(UifControl* control);
-    static void CheckAmbientFX(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    UIF_Sound() : InGameWindow("UIF_Sound") {}
 
+    // The layout's handlers ("Init", "CheckMusic", "CheckVehilceFX",
+    // "CheckAmbientFX", "Okay", "Cancel"), bound to the open window.
+    // Takes copies of the game's switches and shows them.
+    void ShowSoundSwitches(UifControl* control);
+    void TakeMusicBox(UifControl* control);
+    void TakeVehicleSoundBox(UifControl* control);
+    void TakeAmbientSoundBox(UifControl* control);
+    // Stores the copies in the game and closes the window.
+    void StoreSwitchesAndClose(UifControl* control);
+    static void Close(UifControl* control);
+
+private:
     // The working switches: music, vehicle effects, ambient effects.
     struct Switches {
         uint8_t music = 1, vehicles = 1, ambient = 1;
     };
-    static const Switches& Working();
+    Switches working_;
 };

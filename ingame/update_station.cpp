@@ -307,7 +307,7 @@ bool ApplyStationAction(int32_t family, int32_t action) {
     return true;
 }
 
-UIF_UpdateStation::UIF_UpdateStation() : InGameWindow(kUpdateStationName) {}
+UIF_UpdateStation::UIF_UpdateStation(int32_t family) : InGameWindow(kUpdateStationName), family_(family) {}
 
 UIF_UpdateStation::~UIF_UpdateStation() {
     // The tooltip may still wait to be drawn this frame.
@@ -341,11 +341,6 @@ bool UIF_UpdateStation::Step() {
     return result;
 }
 
-int32_t& UIF_UpdateStation::Family() {
-    static int32_t family = 0;
-    return family;
-}
-
 void UIF_UpdateStation::OnMouseUp(const void* event) {
     const auto* mouse = static_cast<const MouseEvent*>(event);
     if (!mouse || mouse->button != 1 || !WorldInputEnabled || DialogManager::Program().IsMouseOverDialog())
@@ -357,12 +352,12 @@ void UIF_UpdateStation::OnMouseUp(const void* event) {
     ApplyStationAction(Family(), selectedAction);
 }
 
-void UIF_UpdateStation::Init(UifControl* control) {
+void UIF_UpdateStation::OfferFamilyActions(UifControl* control) {
     Dialog* dialog = UpdateStationDialog(control);
     if (!dialog)
         return;
     dialog->MoveTo(96, DialogManager::Program().GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
-    const int32_t family = Family();
+    const int32_t family = family_;
     std::vector<Button*> buttons;
     for (int32_t b = 1; b <= kButtons; ++b)
         buttons.push_back(dialog->GetControlAs<Button>(b));
@@ -387,14 +382,14 @@ void UIF_UpdateStation::Init(UifControl* control) {
     const std::vector<int32_t> extensions = FamilyExtensions(family);
     for (size_t i = 0; i < extensions.size(); ++i)
         if (Button* button = buttons[2 + i]) {
-            const std::string name = GetStationExtentionName(extensions[i]);
-            Offer(*button, extensions[i], name, StationExtensionTip(extensions[i]));
+            const std::string extension = GetStationExtentionName(extensions[i]);
+            Offer(*button, extensions[i], extension, StationExtensionTip(extensions[i]));
         }
     if (buttons[11] && FamilyHasNewerLook(family))
         Offer(*buttons[11], kRestyleAction, UpdateStationText(kTextRestyle), UpdateStationText(kTextRestyle));
 }
 
-void UIF_UpdateStation::Selected(UifControl* control) {
+void UIF_UpdateStation::SelectPressedAction(UifControl* control) {
     Dialog* dialog = UpdateStationDialog(control);
     if (!dialog)
         return;
@@ -413,16 +408,14 @@ void UIF_UpdateStation::Selected(UifControl* control) {
 namespace {
 
 const HandlerEntry kUpdateStationHandlers[] = {
-    {"Init", &UIF_UpdateStation::Init},
-    {"Selected", &UIF_UpdateStation::Selected},
+    {"Init", &RunOnOpenWindow<UIF_UpdateStation, &UIF_UpdateStation::OfferFamilyActions>},
+    {"Selected", &UIF_UpdateStation::SelectPressedAction},
 };
 
 } // namespace
 
 void InstallUpdateStation() {
     HandlerRegistry::Program().RegisterTable(kUpdateStationName, kUpdateStationHandlers);
-    RegisterInGameWindow(kUpdateStationName, [] {
-        UIF_UpdateStation::Family() = LastPreMenuChoice().mode;
-        return std::make_unique<UIF_UpdateStation>();
-    });
+    RegisterInGameWindow(kUpdateStationName,
+                         [] { return std::make_unique<UIF_UpdateStation>(LastPreMenuChoice().mode); });
 }

@@ -56,21 +56,24 @@ bool ApplyStationAction(int32_t family, int32_t action);
 
 class UIF_UpdateStation : public InGameWindow {
 public:
-    UIF_UpdateStation();
+    // The window over the stations of the family (kHeadquartersFamily: the
+    // headquarters).
+    explicit UIF_UpdateStation(int32_t family);
     ~UIF_UpdateStation() override;
     // Shows over a station (the headquarters) under the pointer what the
     // chosen action would do there and cost.
     bool Step() override;
     void OnMouseUp(const void* event) override;
 
-    // The family the pre-menu chose.
-    static int32_t& Family();
+    int32_t Family() const { return family_; }
 
-    // Handlers of the layout.
-    static void Init(UifControl* control);
-    static void Selected(UifControl* control);
+    // The layout's handlers: "Init", bound to the open window, offers the
+    // family's actions on the buttons; "Selected" takes the pressed one.
+    void OfferFamilyActions(UifControl* control);
+    static void SelectPressedAction(UifControl* control);
 
 private:
+    int32_t family_ = 0;
     std::unique_ptr<ToolTip> toolTip_;
 };
 

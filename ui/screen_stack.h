@@ -58,6 +58,14 @@ public:
     // Takes the top screen off without leaving it; null when empty.
     std::unique_ptr<Screen> Pop();
     Screen* Top() const { return screens_.empty() ? nullptr : screens_.back().get(); }
+    // The topmost screen of class T, null when none is on the stack.
+    template <class T>
+    T* Find() const {
+        for (auto it = screens_.rbegin(); it != screens_.rend(); ++it)
+            if (T* screen = dynamic_cast<T*>(it->get()))
+                return screen;
+        return nullptr;
+    }
     // The screens' names, bottom first.
     std::vector<std::string> Names() const;
     bool Empty() const { return screens_.empty(); }

@@ -96,6 +96,13 @@ protected:
             Frame();
     }
     static Dialog* Find(const char* layout) { return DialogManager::Program().FindDialog(layout); }
+    // Runs the handler the layout names, as its widget would; a name the
+    // program has no handler for fails the test.
+    static void Press(const char* layout, const char* handler) {
+        const UiHandler function = HandlerRegistry::Program().Find(layout, handler);
+        ASSERT_NE(function, nullptr) << layout << "::" << handler;
+        function(nullptr);
+    }
     static std::string Save(const std::string& name, const std::string& bytes = "not a saved game") {
         const std::string path = SaveFolder() + "/" + name;
         std::ofstream(path, std::ios::binary) << bytes;
@@ -229,7 +236,7 @@ TEST_F(FrontEndScreens, EveryEntryOpensItsScreenAndCancelComesBack) {
     const Entry entries[] = {
         {&FE_Main::Load, "FE_Load", &FE_Load::Cancel},
         {&FE_Main::Credits, "FE_Credits", &FE_Credits::Cancel},
-        {&FE_Main::Options, "FE_Options", &FE_Options::Cancel},
+        {&FE_Main::Options, "FE_Options", HandlerRegistry::Program().Find("FE_Options", "Cancel")},
         {&FE_Main::Player, "FE_Player", &FrontEndCancel},
         {&FE_Main::Highscore, "FE_Highscore", &FrontEndCancel},
     };
@@ -238,6 +245,7 @@ TEST_F(FrontEndScreens, EveryEntryOpensItsScreenAndCancelComesBack) {
         EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main", e.screen}));
         EXPECT_EQ(Find("FE_Main"), nullptr) << e.screen;
         ASSERT_NE(Find(e.screen), nullptr);
+        ASSERT_NE(e.cancel, nullptr) << e.screen;
         e.cancel(nullptr);
         Frames(2);
         EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"})) << e.screen;
@@ -256,7 +264,7 @@ TEST_F(FrontEndScreens, AGameThatDoesNotLoadLeavesThePlayerOnTheList) {
     const std::string bad = Save("broken_1850.mds");
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave("broken_1850"));
-    FE_Load::Load(nullptr);
+    FE_Load::LoadSelectedGame(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main", "FE_Load"}));
     EXPECT_TRUE(Find("FE_Load")->IsVisible());
@@ -271,7 +279,7 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     game_.Random().Next();
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave("mine_1850"));
-    FE_Load::Load(nullptr);
+    FE_Load::LoadSelectedGame(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_EQ(game_.Random().State(), saved);
@@ -316,14 +324,14 @@ TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
     game_.Random().Next();
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave("old.mds_1849"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     MessageBox_Dlg::Okay(nullptr);
     Frames(2);
     EXPECT_FALSE(fs::exists(old));
     ASSERT_TRUE(SelectSave("mine.mds_1850"));
-    FE_Load::Load(nullptr);
+    FE_Load::LoadSelectedGame(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_FALSE(OpenMessageBoxText().has_value());
@@ -340,7 +348,7 @@ TEST_F(FrontEndScreens, AnAutosaveRowLoadsItsOwnFile) {
     game_.Random().Next();
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave(autosave + "_map_1851"));
-    FE_Load::Load(nullptr);
+    FE_Load::LoadSelectedGame(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_FALSE(OpenMessageBoxText().has_value());
@@ -356,7 +364,7 @@ TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
 
     // Write-protected: only the notice.
     ASSERT_TRUE(SelectSave("kept_1850"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     EXPECT_NE(OpenMessageBoxText()->find("write-protected"), std::string::npos);
@@ -368,13 +376,13 @@ TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
     // Cancel deletes nothing; Okay deletes exactly the file asked about,
     // though the other has the same shown name and the selection moved.
     ASSERT_TRUE(SelectSave("a_1851"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     MessageBox_Dlg::Cancel(nullptr);
     Frames(2);
     EXPECT_TRUE(fs::exists(a1851));
     ASSERT_TRUE(SelectSave("a_1851"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     ASSERT_TRUE(SelectSave("a_1850"));
@@ -396,7 +404,7 @@ TEST_F(FrontEndScreens, ADatabaseTextIsNoFormatForTheSavesName) {
     Save("plain_1850.mds");
     Open(&FE_Main::Load);
     ASSERT_TRUE(SelectSave("plain_1850"));
-    FE_Load::Delete(nullptr);
+    Press("FE_Load", "Delete");
     Frame();
     const std::optional<std::string> text = OpenMessageBoxText();
     UIF_LoadSaveDlgTable::SetUIText(7, shipped.c_str());
@@ -411,9 +419,9 @@ TEST_F(FrontEndScreens, OptionsCancelGivesBackTheVolumesExactly) {
     ASSERT_NE(music, nullptr);
     ASSERT_GT(music->GetTrackLength(), 0);
     music->SetValue(0);
-    FE_Options::SetMusicVolume(nullptr);
+    Press("FE_Options", "SetMusicVolume");
     EXPECT_EQ(GetMusicVolume(), 0u);
-    FE_Options::Cancel(nullptr);
+    Press("FE_Options", "Cancel");
     Frames(2);
     EXPECT_EQ(GetMusicVolume(), 63u);
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
@@ -428,27 +436,27 @@ TEST_F(FrontEndScreens, PlayerScreenStepsOverThePicturesThereAreAndKeepsOnlyOkay
     EXPECT_EQ(GetUserSettings().player.Playername, "Player");
     EXPECT_EQ(GetUserSettings().player.CompanyName, "Marrowdale Transport");
     for (int i = 0; i < 3; ++i)
-        FE_Player::LogoRight(nullptr);
-    FE_Player::Cancel(nullptr);
+        Press("FE_Player", "LogoRight");
+    Press("FE_Player", "Cancel");
     Frames(2);
     EXPECT_EQ(GetUserSettings().player.Logo, 0);
 
     Open(&FE_Main::Player);
     // Six logos and eight colours are shipped: the arrows stop at the last.
     for (int i = 0; i < 20; ++i) {
-        FE_Player::LogoRight(nullptr);
-        FE_Player::VehicleColorRight(nullptr);
+        Press("FE_Player", "LogoRight");
+        Press("FE_Player", "VehicleColorRight");
     }
-    FE_Player::LogoLeft(nullptr);
+    Press("FE_Player", "LogoLeft");
     for (int i = 0; i < 20; ++i)
-        FE_Player::VehicleColorLeft(nullptr);
+        Press("FE_Player", "VehicleColorLeft");
     GetUserSettings().player.Color = 3;
     // The company field holds no more than the settings keep.
     Edit* company = Find("FE_Player")->GetControlAs<Edit>(5);
     company->SetText(std::string(100, 'c'));
     EXPECT_EQ(company->GetText(), std::string(kMaxSettingsNameLength, 'c'));
     Find("FE_Player")->GetControlAs<Edit>(3)->SetText("Ada");
-    FE_Player::Okay(nullptr);
+    Press("FE_Player", "Okay");
     Frames(2);
     const PlayerSettings& player = GetUserSettings().player;
     EXPECT_EQ(player.Logo, 4);

@@ -863,6 +863,13 @@ protected:
             cell.SetTerrainIndex(land);
     }
     // Checks button n of a layout as a click does and runs its handler.
+    // The handler a layout's widget runs; a name the program has none for
+    // fails the test and does nothing.
+    static UiHandler Handler(const char* window, const char* name) {
+        const UiHandler handler = HandlerRegistry::Program().Find(window, name);
+        EXPECT_NE(handler, nullptr) << window << "::" << name;
+        return handler ? handler : [](UifControl*) {};
+    }
     static void Choose(const char* layout, int32_t n, void (*handler)(UifControl*), bool on = true) {
         Button* button = Box(layout, n);
         button->SetChecked(on);
@@ -888,8 +895,8 @@ TEST_F(InfoWindows, NetworkReBuyIsTheHostsCommand) {
         RulesOf(game_.GetWorld()).ReBuy = 0;
         Open("UIF_Options");
         EXPECT_EQ(Box("UIF_Options.uif", 5)->IsDisabled(), !host);
-        Choose("UIF_Options.uif", 5, &UIF_Options::CheckReBuy, true);
-        UIF_Options::Okay(nullptr);
+        Choose("UIF_Options.uif", 5, Handler("UIF_Options", "CheckReBuy"), true);
+        Handler("UIF_Options", "Okay")(nullptr);
         Frame();
         EXPECT_EQ(RulesOf(game_.GetWorld()).ReBuy, 0) << "not until the command runs";
     }
@@ -970,12 +977,12 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         EXPECT_EQ(Find("UIF_Options.uif")->GetRect().left, 96);
         EXPECT_TRUE(Box("UIF_Options.uif", 3)->IsChecked());
         for (bool on : c.seasonClicks)
-            Choose("UIF_Options.uif", 3, &UIF_Options::CheckSeason, on);
-        Choose("UIF_Options.uif", 1, &UIF_Options::CheckNews, false);
-        Choose("UIF_Options.uif", 5, &UIF_Options::CheckReBuy, true);
+            Choose("UIF_Options.uif", 3, Handler("UIF_Options", "CheckSeason"), on);
+        Choose("UIF_Options.uif", 1, Handler("UIF_Options", "CheckNews"), false);
+        Choose("UIF_Options.uif", 5, Handler("UIF_Options", "CheckReBuy"), true);
         RulesOf(game_.GetWorld()).ReBuy = 0;
         MapViewOf().fullRedraw = 0;
-        c.okay ? UIF_Options::Okay(nullptr) : UIF_Options::Cancel(nullptr);
+        c.okay ? Handler("UIF_Options", "Okay")(nullptr) : Handler("UIF_Options", "Cancel")(nullptr);
         Frame();
         EXPECT_EQ(GameOptions().seasons, c.seasons);
         // The map view draws the seasons by the game's own setting.
@@ -996,7 +1003,7 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
     ui.SetSeasonSetting(0);
     Open("UIF_Options");
     EXPECT_FALSE(Box("UIF_Options.uif", 3)->IsChecked());
-    UIF_Options::Cancel(nullptr);
+    Handler("UIF_Options", "Cancel")(nullptr);
     Frame();
     EXPECT_EQ(ui.SeasonSetting(), 0u);
     ui.SetSeasonSetting(1);
@@ -1018,16 +1025,16 @@ TEST_F(InfoWindows, MinimapOptionsShowOnlyExistingCompaniesAndRepaintOnAFilterCh
         EXPECT_FALSE(Box("UIF_Minimap.uif", n)->IsChecked()) << n;
     }
     // Only the size: the window switches, the picture is not reset.
-    Choose("UIF_Minimap.uif", 2, &UIF_Minimap::SelectMiniMapSize);
+    Choose("UIF_Minimap.uif", 2, Handler("UIF_Minimap", "SelectMiniMapSize"));
     MiniMapOf().ClearUpdates();
-    UIF_Minimap::Okay(nullptr);
+    Handler("UIF_Minimap", "Okay")(nullptr);
     EXPECT_EQ(MiniMapOf().smallSize, 0);
     EXPECT_TRUE(MiniMapOf().Pending().empty());
     // Company 1 left out: the whole map is queued for a repaint.
     Frame();
     Open("UIF_Minimap");
-    Choose("UIF_Minimap.uif", 3, &UIF_Minimap::CheckPlayer1, false);
-    UIF_Minimap::Okay(nullptr);
+    Choose("UIF_Minimap.uif", 3, Handler("UIF_Minimap", "CheckPlayer1"), false);
+    Handler("UIF_Minimap", "Okay")(nullptr);
     EXPECT_EQ(InterfaceStateOf().OwnerFlag(0), 0u);
     ASSERT_FALSE(MiniMapOf().Pending().empty());
     const MiniMapRect whole = MiniMapOf().Pending().back();
@@ -1050,7 +1057,7 @@ TEST_F(InfoWindows, MinimapOptionsNameEachBoxAfterItsCompany) {
     Dialog* dialog = Find("UIF_Minimap.uif");
     EXPECT_EQ(dialog->GetControlAs<Text>(9)->GetText(), "Alder Lines");
     EXPECT_EQ(dialog->GetControlAs<Text>(10)->GetText(), "Birch Haulage");
-    UIF_Minimap::Cancel(nullptr);
+    Handler("UIF_Minimap", "Cancel")(nullptr);
     Frame();
     SetCurrentPlayer(first);
 }

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "tests/app/network_pair.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
 #include "world/game_settings.h"
 
@@ -132,8 +133,8 @@ protected:
         Button* box = options->GetControlAs<Button>(5);
         ASSERT_NE(box, nullptr);
         box->SetChecked(on);
-        UIF_Options::CheckReBuy(box);
-        UIF_Options::Okay(nullptr);
+        HandlerRegistry::Program().Find("UIF_Options", "CheckReBuy")(box);
+        HandlerRegistry::Program().Find("UIF_Options", "Okay")(nullptr);
     }
     // The mission's difficulty window: a difficulty and the signal option,
     // then Okay.

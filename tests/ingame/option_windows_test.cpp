@@ -99,6 +99,14 @@ protected:
         dialogs_.Frame([this] { ProgramInGameHooks().step(game_); });
     }
     static Dialog* Find(const char* name) { return DialogManager::Program().FindDialog(name); }
+    // Runs the handler the layout names, as its widget would.
+    static void Press(const char* layout, const char* handler) {
+        const UiHandler function = HandlerRegistry::Program().Find(layout, handler);
+        ASSERT_NE(function, nullptr) << layout << "::" << handler;
+        function(nullptr);
+    }
+    // The open purchase window; the callers have checked that its dialog is up.
+    static UIF_BuyVehicle& BuyWindow() { return *OpenInGameWindow<UIF_BuyVehicle>(); }
     static std::vector<std::string> StackNames() { return ScreenStack::InGame().Names(); }
 
     // The menu from the panel, then one of its options.
@@ -112,7 +120,7 @@ protected:
         auto* button = menu->GetControlAs<Button>(option);
         button->Check();
         menu->UncheckRadioGroup(button);
-        UIF_AdditionalOptions::Selected(nullptr);
+        Press("UIF_AdditionalOptions", "Selected");
         Frame();
     }
     void OpenLoadSave() {
@@ -396,15 +404,15 @@ TEST_F(OptionWindows, MenuOpensOneWindowAtATimeAndAsksBeforeRetiring) {
     EXPECT_NE(BoxText().find("retire"), std::string::npos) << BoxText();
     Answer(false);
     EXPECT_FALSE(Find("UIF_AdditionalOptions.uif")->GetControlAs<Button>(kOptionRetire)->IsChecked());
-    EXPECT_EQ(UIF_AdditionalOptions::LastOption(), -1);
+    ASSERT_NE(OpenInGameWindow<UIF_AdditionalOptions>(), nullptr);
+    EXPECT_EQ(OpenInGameWindow<UIF_AdditionalOptions>()->LastOption(), -1);
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_AdditionalOptions"}));
 
-    // The panel closes the menu; its screen forgets the last option.
+    // The panel closes the menu, and with it what it started last.
     ChooseOption(kOptionSound);
     UIF_Panel::PressButton(11);
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
-    EXPECT_EQ(UIF_AdditionalOptions::LastOption(), -1);
 }
 
 // Leaving for the main menu keeps the game as the last game first; when
@@ -468,7 +476,7 @@ TEST_F(OptionWindows, RetirementEntersTheScoreAndEndsInTheMainMenu) {
     ListBox* summary = Find("UIF_Retire.uif")->GetControlAs<ListBox>(2);
     ASSERT_GE(summary->GetRowCount(), 9);
     EXPECT_EQ(summary->GetRows()[3].text, FormatNumber(3000));
-    UIF_Retire::Okay(nullptr);
+    Press("UIF_Retire", "Okay");
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     EXPECT_EQ(menus, 1);
@@ -488,12 +496,14 @@ TEST_F(OptionWindows, SoundSwitchesChangeOnlyOnOkayAndTravelWithTheGame) {
         for (int32_t n : {1, 3}) {
             window->GetControlAs<Button>(n)->Uncheck();
         }
-        UIF_Sound::CheckMusic(nullptr);
-        UIF_Sound::CheckAmbientFX(nullptr);
+        UIF_Sound* sound = OpenInGameWindow<UIF_Sound>();
+        ASSERT_NE(sound, nullptr);
+        sound->TakeMusicBox(nullptr);
+        sound->TakeAmbientSoundBox(nullptr);
         if (okay)
-            UIF_Sound::Okay(nullptr);
+            sound->StoreSwitchesAndClose(nullptr);
         else
-            UIF_Sound::Cancel(nullptr);
+            UIF_Sound::Close(nullptr);
         Frame();
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
         EXPECT_EQ(state.MusicOn(), okay ? 0u : 1u);
@@ -574,11 +584,13 @@ TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {
     Frame();
     Dialog* window = Find("UIF_Bilanz.uif");
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(UIF_Bilanz::SelectedTab(), 0);
-    EXPECT_EQ(UIF_Bilanz::TabSlot(0), int32_t(GetPlayerIndex(GetCurrentPlayer())));
+    const UIF_Bilanz* sheet = OpenInGameWindow<UIF_Bilanz>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->SelectedTab(), 0);
+    EXPECT_EQ(sheet->TabSlot(0), int32_t(GetPlayerIndex(GetCurrentPlayer())));
     for (int32_t t = 1; t < 4; ++t) {
-        EXPECT_EQ(UIF_Bilanz::TabSlot(t), GetPlayer(uint32_t(t)) ? t : -1);
-        EXPECT_EQ(window->GetControlAs<Button>(1 + t)->IsDisabled(), UIF_Bilanz::TabSlot(t) < 0);
+        EXPECT_EQ(sheet->TabSlot(t), GetPlayer(uint32_t(t)) ? t : -1);
+        EXPECT_EQ(window->GetControlAs<Button>(1 + t)->IsDisabled(), sheet->TabSlot(t) < 0);
     }
     auto* labels = window->GetControlAs<TreeListBox>(kBilanzLabels);
     EXPECT_NE(labels->GetItemAtRow(kBalanceSheetLines - 1), nullptr);
@@ -592,12 +604,12 @@ TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {
     // A disabled tab changes nothing.
     if (auto* fourth = window->GetControlAs<Button>(4); fourth->IsDisabled()) {
         fourth->CheckQuiet();
-        UIF_Bilanz::Selected(nullptr);
-        EXPECT_EQ(UIF_Bilanz::SelectedTab(), 0);
+        Press("UIF_Bilanz", "Selected");
+        EXPECT_EQ(sheet->SelectedTab(), 0);
     }
-    UIF_Bilanz::Cancel(nullptr);
+    Press("UIF_Bilanz", "Cancel");
     Frame();
-    EXPECT_EQ(UIF_Bilanz::SelectedTab(), -1);
+    EXPECT_EQ(OpenInGameWindow<UIF_Bilanz>(), nullptr);
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
 }
 
@@ -784,21 +796,21 @@ TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
     Frame();
     Dialog* window = Find("UIF_BuyVehicle.uif");
     ASSERT_NE(window, nullptr);
-    ASSERT_FALSE(UIF_BuyVehicle::Offered().empty());
-    EXPECT_EQ(UIF_BuyVehicle::SelectedOffered(), 0) << "the first type is shown";
+    ASSERT_FALSE(BuyWindow().Offered().empty());
+    EXPECT_EQ(BuyWindow().SelectedOffered(), 0) << "the first type is shown";
     EXPECT_FALSE(window->GetControlAs<Button>(45)->IsDisabled());
     const TreeListItem* first = window->GetControlAs<TreeListBox>(47)->GetItemAtRow(0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->toolTip.rfind(GetVehicleTypeName(UIF_BuyVehicle::Offered()[0].type) + "\n", 0), 0u)
+    EXPECT_EQ(first->toolTip.rfind(GetVehicleTypeName(BuyWindow().Offered()[0].type) + "\n", 0), 0u)
         << "the name, then the price: " << first->toolTip;
     const int64_t money = GetCurrentPlayer()->GetMoney();
     for (int32_t i = 0; i < 3; ++i) {
-        UIF_BuyVehicle::AddVehicleToPool(nullptr);
+        BuyWindow().BuySelectedType(nullptr);
         Frame();
         game_.DrainCommands();
         Frame();
     }
-    const std::vector<uint32_t> pool = UIF_BuyVehicle::PoolVehicles();
+    const std::vector<uint32_t> pool = BuyWindow().PoolVehicles();
     ASSERT_EQ(pool.size(), 3u);
     EXPECT_LT(GetCurrentPlayer()->GetMoney(), money);
     auto* tree = window->GetControlAs<TreeListBox>(51);
@@ -809,24 +821,23 @@ TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
               std::string::npos)
         << "a bought vehicle's tooltip tells its value: " << group->children[1]->toolTip;
     tree->SelectItem(group->children[1].get());
-    UIF_BuyVehicle::SelectVehicleFromPool(nullptr);
-    EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(pool[1]));
-    EXPECT_EQ(UIF_BuyVehicle::SelectedOffered(), -1);
-    UIF_BuyVehicle::SellVehicleFromPool(nullptr);
+    BuyWindow().ShowSelectedPoolVehicle(nullptr);
+    EXPECT_EQ(BuyWindow().SelectedPoolVehicle(), int32_t(pool[1]));
+    EXPECT_EQ(BuyWindow().SelectedOffered(), -1);
+    BuyWindow().SellSelectedPoolVehicle(nullptr);
     game_.DrainCommands();
     Frame();
-    ASSERT_EQ(UIF_BuyVehicle::PoolVehicles(), (std::vector<uint32_t>{pool[0], pool[2]}));
-    EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(pool[2]))
-        << "the one that followed the sold one";
+    ASSERT_EQ(BuyWindow().PoolVehicles(), (std::vector<uint32_t>{pool[0], pool[2]}));
+    EXPECT_EQ(BuyWindow().SelectedPoolVehicle(), int32_t(pool[2])) << "the one that followed the sold one";
     // The shown vehicle goes without the window knowing: selling it now
     // finds no vehicle and posts nothing.
     DeleteMapObject(pool[2]);
-    UIF_BuyVehicle::SellVehicleFromPool(nullptr);
+    BuyWindow().SellSelectedPoolVehicle(nullptr);
     const int64_t before = GetCurrentPlayer()->GetMoney();
     game_.DrainCommands();
     Frame();
     EXPECT_EQ(GetCurrentPlayer()->GetMoney(), before) << "nothing was sold";
-    EXPECT_EQ(UIF_BuyVehicle::PoolVehicles(), std::vector<uint32_t>{pool[0]});
+    EXPECT_EQ(BuyWindow().PoolVehicles(), std::vector<uint32_t>{pool[0]});
     UIF_BuyVehicle::Close(nullptr);
     Frame();
     EXPECT_EQ(Find("UIF_BuyVehicle.uif"), nullptr);
@@ -841,7 +852,7 @@ TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
         void (*leave)(uint32_t vehicle);
     };
     const Case cases[] = {
-        {"sold from the pool", [](uint32_t) { UIF_BuyVehicle::SellVehicleFromPool(nullptr); }},
+        {"sold from the pool", [](uint32_t) { BuyWindow().SellSelectedPoolVehicle(nullptr); }},
         {"taken into a train", [](uint32_t id) { GetVehicle(id)->SetState(kStateHeld); }},
         {"gone from the world", [](uint32_t id) { DeleteMapObject(id); }},
     };
@@ -856,22 +867,22 @@ TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
     auto* tree = window->GetControlAs<TreeListBox>(51);
     const auto text = [&](int32_t n) { return window->GetControlAs<Text>(n)->GetText(); };
     for (const Case& c : cases) {
-        UIF_BuyVehicle::AddVehicleToPool(nullptr);
+        BuyWindow().BuySelectedType(nullptr);
         game_.DrainCommands();
         Frame();
-        ASSERT_EQ(UIF_BuyVehicle::PoolVehicles().size(), 1u) << c.what;
-        const uint32_t id = UIF_BuyVehicle::PoolVehicles()[0];
+        ASSERT_EQ(BuyWindow().PoolVehicles().size(), 1u) << c.what;
+        const uint32_t id = BuyWindow().PoolVehicles()[0];
         tree->SelectItem(tree->GetItemAtRow(0));
-        UIF_BuyVehicle::SelectVehicleFromPool(nullptr);
+        BuyWindow().ShowSelectedPoolVehicle(nullptr);
         Frame();
-        ASSERT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(id)) << c.what;
+        ASSERT_EQ(BuyWindow().SelectedPoolVehicle(), int32_t(id)) << c.what;
         ASSERT_FALSE(text(13).empty()) << c.what;
         ASSERT_FALSE(text(31).empty()) << c.what;
         c.leave(id);
         game_.DrainCommands();
         Frame();
-        EXPECT_TRUE(UIF_BuyVehicle::PoolVehicles().empty()) << c.what;
-        EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), 0) << c.what;
+        EXPECT_TRUE(BuyWindow().PoolVehicles().empty()) << c.what;
+        EXPECT_EQ(BuyWindow().SelectedPoolVehicle(), 0) << c.what;
         EXPECT_EQ(text(2), "") << c.what;
         EXPECT_EQ(text(13), "") << c.what;
         EXPECT_EQ(text(31), "") << c.what << ": the strip still shows a capacity";
@@ -879,7 +890,7 @@ TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
         // Choosing a type on offer shows it again.
         auto* types = window->GetControlAs<TreeListBox>(47);
         types->SelectItem(types->GetItemAtRow(0));
-        UIF_BuyVehicle::SelectVehicle(nullptr);
+        BuyWindow().ShowSelectedType(nullptr);
         Frame();
         EXPECT_FALSE(text(13).empty()) << c.what;
         EXPECT_TRUE(window->GetControlAs<StatusBar>(4)->IsVisible()) << c.what;

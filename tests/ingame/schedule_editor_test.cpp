@@ -40,32 +40,37 @@ protected:
         ASSERT_TRUE(a && b && c);
         bus = world.Buy(kBusType);
         ASSERT_NE(bus, nullptr);
-        ResetEditorState();
-        EditorState().working = std::make_unique<VehicleSchedule>(false, 0);
-        EditorState().vehicle = bus->GetId();
+        State().working = std::make_unique<VehicleSchedule>(false, 0);
+        State().vehicle = bus->GetId();
     }
-    void TearDown() override { ResetEditorState(); }
     std::optional<ShownWorld> shown_;
+
+    // What the editor works on: its window's state.
+    ScheduleEditorState& State() { return editor->State(); }
+    const ScheduleEditorState& State() const { return editor->State(); }
 
     // The stations of the working schedule's stops, in order.
     std::vector<const Station*> Stops() const {
         std::vector<const Station*> out;
-        const VehicleSchedule& s = *EditorState().working;
+        const VehicleSchedule& s = *State().working;
         for (uint32_t i = 0; i < s.GetStopCount(); ++i)
             out.push_back(s.GetStopStation(i));
         return out;
     }
     bool Add(const Station* station, bool shift = false) {
-        return AddStationStop(EditorState(), *station, 0, shift);
+        return AddStationStop(State(), *station, 0, shift);
     }
 
     VehicleTestGame world;
     Station *a = nullptr, *b = nullptr, *c = nullptr;
     Vehicle* bus = nullptr;
+    // The editor's window, made but not shown: the consist's changes need
+    // no dialog. It goes before the world it marks stations in.
+    std::unique_ptr<UIF_Schedule> editor = std::make_unique<UIF_Schedule>();
 };
 
 TEST_F(ScheduleEditorTest, ClickedStationsBecomeStopsWhereTheSelectionSays) {
-    ScheduleEditorState& state = EditorState();
+    ScheduleEditorState& state = State();
     EXPECT_TRUE(Add(a));
     // The same station twice in a row is appended once.
     EXPECT_FALSE(Add(a));
@@ -84,7 +89,7 @@ TEST_F(ScheduleEditorTest, ClickedStationsBecomeStopsWhereTheSelectionSays) {
     EXPECT_TRUE(Add(b, true));
     EXPECT_EQ(Stops(), (std::vector<const Station*>{b, c, b}));
     // The fourth stop scrolls the rows so that the last three show.
-    ResetEditorState();
+    State() = ScheduleEditorState();
     state.working = std::make_unique<VehicleSchedule>(false, 0);
     state.vehicle = bus->GetId();
     for (const Station* s : {a, b, a, b})
@@ -102,9 +107,9 @@ TEST_F(ScheduleEditorTest, ForeignStationsAndAGoneVehicleAddNothing) {
     SellVehicleCommand sell(bus->GetId(), 0);
     world.game.Post(sell);
     world.game.DrainCommands();
-    EXPECT_EQ(EditorVehicle(), nullptr);
+    EXPECT_EQ(EditorVehicle(State()), nullptr);
     EXPECT_FALSE(Add(a));
-    EXPECT_EQ(EditorState().working->GetStopCount(), 0u);
+    EXPECT_EQ(State().working->GetStopCount(), 0u);
 }
 
 TEST_F(ScheduleEditorTest, DeletingMovesTheSelection) {
@@ -114,26 +119,26 @@ TEST_F(ScheduleEditorTest, DeletingMovesTheSelection) {
         int32_t expected;
     };
     for (const Case& k : {Case{2, 0, 1}, Case{1, 1, 1}, Case{2, 2, 1}, Case{0, 2, 0}}) {
-        ResetEditorState();
-        EditorState().working = std::make_unique<VehicleSchedule>(false, 0);
-        EditorState().vehicle = bus->GetId();
+        State() = ScheduleEditorState();
+        State().working = std::make_unique<VehicleSchedule>(false, 0);
+        State().vehicle = bus->GetId();
         for (const Station* s : {a, b, c})
             ASSERT_TRUE(Add(s));
-        EditorState().selectedStop = k.selected;
-        DeleteEditorStop(EditorState(), k.deleted);
-        EXPECT_EQ(EditorState().selectedStop, k.expected) << k.selected << " " << k.deleted;
+        State().selectedStop = k.selected;
+        DeleteEditorStop(State(), k.deleted);
+        EXPECT_EQ(State().selectedStop, k.expected) << k.selected << " " << k.deleted;
     }
     // Deleting the only stop leaves no selection.
-    ResetEditorState();
-    EditorState().working = std::make_unique<VehicleSchedule>(false, 0);
-    EditorState().vehicle = bus->GetId();
+    State() = ScheduleEditorState();
+    State().working = std::make_unique<VehicleSchedule>(false, 0);
+    State().vehicle = bus->GetId();
     ASSERT_TRUE(Add(a));
-    DeleteEditorStop(EditorState(), 0);
-    EXPECT_EQ(EditorState().selectedStop, -1);
+    DeleteEditorStop(State(), 0);
+    EXPECT_EQ(State().selectedStop, -1);
 }
 
 TEST_F(ScheduleEditorTest, ConfirmingNeedsTwoStopsAVehicleAndNoStationTwiceInARow) {
-    VehicleSchedule& s = *EditorState().working;
+    VehicleSchedule& s = *State().working;
     ASSERT_TRUE(Add(a));
     EXPECT_FALSE(CanConfirmSchedule(s, true));
     ASSERT_TRUE(Add(b));
@@ -162,10 +167,10 @@ TEST_F(ScheduleEditorTest, RowFiguresSurviveTypesWithoutPowerOrSpeed) {
     ASSERT_TRUE(Add(a));
     ASSERT_TRUE(Add(b));
     // A consist without an engine and a type without a speed give a text.
-    const std::string text = ScheduleRowText(*EditorState().working, 0, {901});
+    const std::string text = ScheduleRowText(*State().working, 0, {901});
     EXPECT_NE(text.find(a->GetName()), std::string::npos) << text;
-    EXPECT_EQ(ScheduleRowText(*EditorState().working, 0, {}), "");
-    EXPECT_EQ(ScheduleRowText(*EditorState().working, 2, {901}), "");
+    EXPECT_EQ(ScheduleRowText(*State().working, 0, {}), "");
+    EXPECT_EQ(ScheduleRowText(*State().working, 2, {901}), "");
     engineless->ConnectionType = engine->ConnectionType = -1;
 }
 
@@ -179,40 +184,40 @@ TEST_F(ScheduleEditorTest, MarksStayInsideTheStationsAreaBits) {
             << column;
     ASSERT_TRUE(Add(a));
     ASSERT_TRUE(Add(b));
-    MarkScheduleStations(*EditorState().working);
+    MarkScheduleStations(*State().working);
     EXPECT_TRUE(a->IsMarked());
     EXPECT_FALSE(a->IsColumnHighlighted(64));
-    UnmarkScheduleStations(*EditorState().working);
+    UnmarkScheduleStations(*State().working);
     EXPECT_FALSE(a->IsMarked() || b->IsMarked());
 }
 
 TEST_F(ScheduleEditorTest, OkaySendsTheScheduleAndRefusesOneTooLargeForAMessage) {
     ASSERT_TRUE(Add(a));
     ASSERT_TRUE(Add(b));
-    EditorState().consist[0] = bus->GetId();
-    ASSERT_EQ(PostScheduleCommands(world.game, EditorState()), SchedulePostResult::Posted);
+    State().consist[0] = bus->GetId();
+    ASSERT_EQ(PostScheduleCommands(world.game, State()), SchedulePostResult::Posted);
     world.game.DrainCommands();
     ASSERT_NE(bus->GetSchedule(), nullptr);
     EXPECT_EQ(bus->GetSchedule()->GetStationStopCount(), 2u);
-    EXPECT_EQ(EditorState().working, nullptr);
+    EXPECT_EQ(State().working, nullptr);
 
     // 284 bytes a stop: 200 stops pass a message's 32 KiB.
     Vehicle* second = world.Buy(kBusType);
     ASSERT_NE(second, nullptr);
-    EditorState().working = std::make_unique<VehicleSchedule>(false, 0);
-    EditorState().vehicle = second->GetId();
+    State().working = std::make_unique<VehicleSchedule>(false, 0);
+    State().vehicle = second->GetId();
     for (uint32_t i = 0; i < 200; ++i)
-        EditorState().working->InsertStationStop(i, (i % 2 ? a : b)->GetId(), 0, 1);
+        State().working->InsertStationStop(i, (i % 2 ? a : b)->GetId(), 0, 1);
     std::vector<uint8_t> flat;
-    EXPECT_FALSE(ScheduleMessage(*EditorState().working, flat));
-    EXPECT_EQ(PostScheduleCommands(world.game, EditorState()), SchedulePostResult::TooLarge);
+    EXPECT_FALSE(ScheduleMessage(*State().working, flat));
+    EXPECT_EQ(PostScheduleCommands(world.game, State()), SchedulePostResult::TooLarge);
     world.game.DrainCommands();
     EXPECT_EQ(second->GetSchedule(), nullptr);
-    ASSERT_NE(EditorState().working, nullptr);
-    EXPECT_EQ(EditorState().working->GetStopCount(), 200u);
+    ASSERT_NE(State().working, nullptr);
+    EXPECT_EQ(State().working->GetStopCount(), 200u);
     // Without a vehicle nothing is sent either.
-    EditorState().vehicle = 0;
-    EXPECT_EQ(PostScheduleCommands(world.game, EditorState()), SchedulePostResult::NoVehicle);
+    State().vehicle = 0;
+    EXPECT_EQ(PostScheduleCommands(world.game, State()), SchedulePostResult::NoVehicle);
 }
 
 // Editing a schedule takes only the company's vehicles from it: the id of
@@ -245,8 +250,8 @@ TEST_F(ScheduleEditorTest, EditingAScheduleTakesOnlyTheCompanysVehicles) {
         std::array<uint32_t, VehicleSchedule::kSettingsWords> block{};
         std::copy(k.block.begin(), k.block.end(), block.begin());
         schedule.SetSettingsBlock(block);
-        ResetEditorState();
-        ScheduleEditorState& state = EditorState();
+        State() = ScheduleEditorState();
+        ScheduleEditorState& state = State();
         EditSchedule(state, schedule, 0);
         EXPECT_EQ(state.vehicle, k.vehicle) << k.what;
         std::vector<ObjectHandle> consist;
@@ -513,7 +518,7 @@ TEST_F(ScheduleEditorTest, OkayGivesTheScheduleToTheCloneTargetsToo) {
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].vehicle, twin->GetId());
 
-    ScheduleEditorState& state = EditorState();
+    ScheduleEditorState& state = State();
     state.working = CopySchedule(*bus->GetSchedule(), bus->GetId());
     state.consist = {bus->GetId()};
     state.cloneTargets = targets;
@@ -537,24 +542,24 @@ protected:
         SetCurrentPlayer(GetPlayer(0));
         for (int k = 0; k < 3; ++k)
             ASSERT_NE(world.Buy(kBusType), nullptr);
-        EditorState().working->SetMode(uint32_t(std::max(VehicleTable::Find(kBusType)->ConnectionType, 0)));
-        EditorState().vehicle = 0;
+        State().working->SetMode(uint32_t(std::max(VehicleTable::Find(kBusType)->ConnectionType, 0)));
+        State().vehicle = 0;
         ScheduleEditorState::CloneTarget target;
         target.vehicle = bus->GetId();
-        EditorState().cloneTargets = {target};
-        UIF_Schedule::BuildVehiclePoolTree();
+        State().cloneTargets = {target};
+        editor->BuildVehiclePoolTree();
     }
     void TearDown() override {
         SetCurrentPlayer(previous);
         ScheduleEditorTest::TearDown();
     }
-    int32_t FreeBus() const { return UIF_Schedule::FindPoolEntry(kBusType, bus->GetLoadVariant()); }
+    int32_t FreeBus() const { return editor->FindPoolEntry(kBusType, bus->GetLoadVariant()); }
     std::vector<ObjectHandle> Consist() const {
-        const auto& members = EditorState().consist;
+        const auto& members = State().consist;
         return {members.begin(), members.end()};
     }
     std::vector<ObjectHandle> Target() const {
-        const auto& block = EditorState().cloneTargets.at(0).consist;
+        const auto& block = State().cloneTargets.at(0).consist;
         return {block.begin(), block.begin() + 8};
     }
 
@@ -562,10 +567,10 @@ protected:
 };
 
 TEST_F(ScheduleConsistTest, TakingAndRemovingKeepsConsistAndClonesPackedAndAlike) {
-    ScheduleEditorState& state = EditorState();
-    UIF_Schedule::SetConsistSlot(0, FreeBus());
+    ScheduleEditorState& state = State();
+    editor->SetConsistSlot(0, FreeBus());
     // A slot past the members appends: the clone target gets its own bus there.
-    UIF_Schedule::SetConsistSlot(5, FreeBus());
+    editor->SetConsistSlot(5, FreeBus());
     const ObjectHandle first = state.consist[0], second = state.consist[1];
     ASSERT_TRUE(first && second);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{first, second, 0, 0, 0, 0, 0, 0}));
@@ -581,14 +586,14 @@ TEST_F(ScheduleConsistTest, TakingAndRemovingKeepsConsistAndClonesPackedAndAlike
     EXPECT_EQ(FreeBus(), -1);
 
     // Slots outside the consist change nothing.
-    UIF_Schedule::SetConsistSlot(8, 0);
-    UIF_Schedule::SetConsistSlot(-1, -1);
-    UIF_Schedule::SetConsistSlot(4, -1);
+    editor->SetConsistSlot(8, 0);
+    editor->SetConsistSlot(-1, -1);
+    editor->SetConsistSlot(4, -1);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{first, second, 0, 0, 0, 0, 0, 0}));
 
     // Removing the leader moves the second forward, in the clone too, and
     // the pooled second bus becomes the editor vehicle.
-    UIF_Schedule::SetConsistSlot(0, -1);
+    editor->SetConsistSlot(0, -1);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{second, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Target(), (std::vector<ObjectHandle>{target[1], 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(state.vehicle, second);
@@ -597,20 +602,20 @@ TEST_F(ScheduleConsistTest, TakingAndRemovingKeepsConsistAndClonesPackedAndAlike
     // Replacing swaps the member and the clone's alike; the old ones are free again.
     const int32_t spare = FreeBus();
     ASSERT_GE(spare, 0);
-    UIF_Schedule::SetConsistSlot(0, spare);
+    editor->SetConsistSlot(0, spare);
     EXPECT_NE(state.consist[0], second);
     EXPECT_NE(Target()[0], target[1]);
     EXPECT_GE(FreeBus(), 0);
 
     // The last member out: no editor vehicle is left.
-    UIF_Schedule::SetConsistSlot(0, -1);
+    editor->SetConsistSlot(0, -1);
     EXPECT_EQ(Consist(), std::vector<ObjectHandle>(8, 0));
     EXPECT_EQ(state.vehicle, 0u);
 }
 
 TEST_F(ScheduleConsistTest, AVehicleLeavingTheWorldLeavesTheConsistAndEndsCloning) {
-    UIF_Schedule::SetConsistSlot(0, FreeBus());
-    UIF_Schedule::SetConsistSlot(1, FreeBus());
+    editor->SetConsistSlot(0, FreeBus());
+    editor->SetConsistSlot(1, FreeBus());
     const std::vector<ObjectHandle> consist = Consist(), target = Target();
     struct Case {
         const char* what;
@@ -623,22 +628,22 @@ TEST_F(ScheduleConsistTest, AVehicleLeavingTheWorldLeavesTheConsistAndEndsClonin
         {"the consist's leader", consist[0], {consist[1], 0, 0, 0, 0, 0, 0, 0}, false},
     };
     for (const Case& k : cases) {
-        EditorState().consist = {consist[0], consist[1]};
+        State().consist = {consist[0], consist[1]};
         ScheduleEditorState::CloneTarget clone;
         std::copy(target.begin(), target.end(), clone.consist.begin());
-        EditorState().cloneTargets = {clone};
-        UIF_Schedule::OnVehicleRemoved(k.removed);
+        State().cloneTargets = {clone};
+        editor->OnVehicleRemoved(k.removed);
         EXPECT_EQ(Consist(), k.consistAfter) << k.what;
-        EXPECT_EQ(EditorState().cloneTargets.empty(), !k.clonesKept) << k.what;
+        EXPECT_EQ(State().cloneTargets.empty(), !k.clonesKept) << k.what;
     }
     // A vehicle of the open schedule fills only an empty slot; slot 0 leads.
-    EditorState().consist = {};
-    UIF_Schedule::OnPoolVehicleAdded(0, consist[1]);
-    UIF_Schedule::OnPoolVehicleAdded(0, consist[0]);
-    UIF_Schedule::OnPoolVehicleAdded(8, consist[0]);
+    State().consist = {};
+    editor->OnPoolVehicleAdded(0, consist[1]);
+    editor->OnPoolVehicleAdded(0, consist[0]);
+    editor->OnPoolVehicleAdded(8, consist[0]);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{consist[1], 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(EditorState().vehicle, consist[1]);
-    EXPECT_EQ(EditorState().working->GetVehicleHandle(), consist[1]);
+    EXPECT_EQ(State().vehicle, consist[1]);
+    EXPECT_EQ(State().working->GetVehicleHandle(), consist[1]);
 }
 
 TEST_F(ScheduleConsistTest, ButtonsCountPartsAndNoMoreThanEightStay) {
@@ -651,13 +656,11 @@ TEST_F(ScheduleConsistTest, ButtonsCountPartsAndNoMoreThanEightStay) {
         row->VehicleLayout.SetCell(k, 0, float(k == 1 ? 2 : 1));
     for (int k = 0; k < 3; ++k)
         ASSERT_NE(world.Buy(kTriple), nullptr);
-    EditorState().cloneTargets.clear();
-    EditorState().working->SetMode(1);
-    UIF_Schedule::BuildVehiclePoolTree();
+    State().cloneTargets.clear();
+    State().working->SetMode(1);
+    editor->BuildVehiclePoolTree();
     const int32_t variant = 0;
-    auto take = [&](int32_t slot) {
-        UIF_Schedule::SetConsistSlot(slot, UIF_Schedule::FindPoolEntry(kTriple, variant));
-    };
+    auto take = [&](int32_t slot) { editor->SetConsistSlot(slot, editor->FindPoolEntry(kTriple, variant)); };
     take(0);
     take(3);
     const std::vector<ObjectHandle> two = Consist();
@@ -665,9 +668,9 @@ TEST_F(ScheduleConsistTest, ButtonsCountPartsAndNoMoreThanEightStay) {
     // A third engine would make nine parts: it goes back to the pool.
     take(6);
     EXPECT_EQ(Consist(), two);
-    EXPECT_GE(UIF_Schedule::FindPoolEntry(kTriple, variant), 0);
+    EXPECT_GE(editor->FindPoolEntry(kTriple, variant), 0);
     // Part 4 belongs to the second engine.
-    UIF_Schedule::SetConsistSlot(4, -1);
+    editor->SetConsistSlot(4, -1);
     EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{two[0], 0, 0, 0, 0, 0, 0, 0}));
     row->ConnectionType = -1;
 }
@@ -681,7 +684,7 @@ std::vector<int32_t> Head(const VehicleSchedule& s, uint32_t stop, size_t n) {
 TEST_F(ScheduleEditorTest, LoadSlotsFillBackCloseGapsAndShareLoadsEvenly) {
     for (const Station* s : {a, b, c})
         ASSERT_TRUE(Add(s));
-    VehicleSchedule& s = *EditorState().working;
+    VehicleSchedule& s = *State().working;
     // Shift fills the empty slots before the one set.
     SetSlotProduct(s, 0, 3, 7, true);
     EXPECT_EQ(Head(s, 0, 5), (std::vector<int32_t>{7, 7, 7, 7, -1}));

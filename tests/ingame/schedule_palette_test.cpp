@@ -153,11 +153,12 @@ protected:
         auto schedule = std::make_unique<VehicleSchedule>(false, 0);
         schedule->SetMode(mode);
         schedule->SetSupportedVehicleType(restriction);
-        UIF_Schedule::SetWorkingSchedule(std::move(schedule));
-        UIF_Schedule::SetEditorVehicle(consist.empty() ? 0 : consist[0]);
+        ScheduleEditorState editor;
+        editor.working = std::move(schedule);
+        editor.vehicle = consist.empty() ? 0 : consist[0];
         for (size_t i = 0; i < consist.size(); ++i)
-            EditorState().consist[i] = consist[i];
-        ScreenStack::InGame().PushScreen(std::make_unique<UIF_Schedule>());
+            editor.consist[i] = consist[i];
+        ScreenStack::InGame().PushScreen(std::make_unique<UIF_Schedule>(std::move(editor)));
         Frame();
         Frame();
         ASSERT_NE(Window(), nullptr);
@@ -165,17 +166,19 @@ protected:
     // A left click on the map with the cursor on cell (x, y).
     static void ClickMap(int32_t x, int32_t y) {
         Viewport::SetCursorCell(x, y);
-        UIF_Schedule::ClickCell(x, y, false);
+        Editor().ClickCell(x, y, false);
     }
     // The vehicles of the pool, in its order.
     static std::vector<ObjectHandle> Pool() {
         std::vector<ObjectHandle> out;
-        for (int32_t i = 0; UIF_Schedule::PoolVehicle(i) != 0; ++i)
-            out.push_back(UIF_Schedule::PoolVehicle(i));
+        for (int32_t i = 0; Editor().PoolVehicle(i) != 0; ++i)
+            out.push_back(Editor().PoolVehicle(i));
         return out;
     }
 
     static Dialog* Window() { return DialogManager::Program().FindDialog("UIF_Schedule.uif"); }
+    // The open editor; the callers have checked that its dialog is up.
+    static UIF_Schedule& Editor() { return *UIF_Schedule::Open(); }
     static std::string Tip(int32_t button) {
         const ToolTip* tip = Window()->GetControl(kPaletteFirstButton + button)->GetToolTip();
         return tip ? tip->GetText() : std::string();
@@ -202,9 +205,9 @@ TEST_F(SchedulePaletteTest, TheListScrollsProductsBeyondTheButtonsAndAPickKeepsI
 
     auto schedule = std::make_unique<VehicleSchedule>(false, 0);
     schedule->InsertStationStop(0, station.GetId(), 0, 1);
-    UIF_Schedule::SetWorkingSchedule(std::move(schedule));
-    UIF_Schedule::SetEditorVehicle(0);
-    ScreenStack::InGame().PushScreen(std::make_unique<UIF_Schedule>());
+    ScheduleEditorState editor;
+    editor.working = std::move(schedule);
+    ScreenStack::InGame().PushScreen(std::make_unique<UIF_Schedule>(std::move(editor)));
     Frame();
     Frame();
     ASSERT_NE(Window(), nullptr);
@@ -212,7 +215,7 @@ TEST_F(SchedulePaletteTest, TheListScrollsProductsBeyondTheButtonsAndAPickKeepsI
     ListBox* stops = Window()->GetControlAs<ListBox>(10);
     ASSERT_NE(stops, nullptr);
     stops->SetSelection(0);
-    UIF_Schedule::SelectStation(nullptr);
+    Editor().SelectStopInList(nullptr);
     Frame();
 
     ListBox* list = Window()->GetControlAs<ListBox>(kPaletteList);
@@ -229,7 +232,7 @@ TEST_F(SchedulePaletteTest, TheListScrollsProductsBeyondTheButtonsAndAPickKeepsI
 
     // A pick on this page is product 42, wherever the list stands.
     Window()->GetControlAs<Button>(kPaletteFirstButton + 22)->SetChecked(true);
-    UIF_Schedule::SelectProduct(nullptr);
+    Editor().SelectProduct(nullptr);
     EXPECT_TRUE(Checked(22));
     list->SetFirstVisibleRow(0);
     Frame();
@@ -250,7 +253,7 @@ TEST_F(SchedulePaletteTest, TakeAndReturnTellWhatTheyDoInEachMode) {
     Run(halt);
     ASSERT_EQ(AllStations().size(), 1u);
     OpenEditor(0, 0);
-    EditorState().working->InsertStationStop(0, AllStations()[0]->GetId(), 0, 1);
+    Editor().State().working->InsertStationStop(0, AllStations()[0]->GetId(), 0, 1);
     auto tips = [] {
         std::vector<std::string> out;
         for (int32_t id : {kPutBack, kTake}) {
@@ -266,10 +269,10 @@ TEST_F(SchedulePaletteTest, TakeAndReturnTellWhatTheyDoInEachMode) {
     EXPECT_EQ(tips(), consist) << "as the window opens";
     // A stop's row switches to the products, a consist button back.
     Window()->GetControlAs<ListBox>(10)->SetSelection(0);
-    UIF_Schedule::SelectStation(nullptr);
+    Editor().SelectStopInList(nullptr);
     EXPECT_EQ(tips(), products);
     Window()->GetControlAs<Button>(2)->SetChecked(true);
-    UIF_Schedule::SelectVehicle(nullptr);
+    Editor().SelectConsistSlot(nullptr);
     EXPECT_EQ(tips(), consist);
 }
 
@@ -294,14 +297,13 @@ TEST_F(SchedulePaletteTest, AScheduleForOneKindOfAircraftPoolsOnlyThatKind) {
     // The schedules menu's helicopter group makes a schedule that keeps the
     // restriction (the schedule's form carries it in Okay's command and in
     // a saved game).
-    ResetEditorState();
     LastPreMenuChoice() = PreMenuChoice{-1, 3, 16};
     ASSERT_TRUE(PushInGameWindow("UIF_Schedule"));
     Frame();
     Frame();
     ASSERT_NE(Window(), nullptr);
-    ASSERT_NE(EditorState().working, nullptr);
-    EXPECT_EQ(EditorState().working->GetSupportedVehicleType(), 16);
+    ASSERT_NE(Editor().State().working, nullptr);
+    EXPECT_EQ(Editor().State().working->GetSupportedVehicleType(), 16);
     EXPECT_EQ(Pool(), std::vector<ObjectHandle>{helicopter});
 
     // Of two air stations a click takes the heliport, not the airfield.
@@ -312,25 +314,25 @@ TEST_F(SchedulePaletteTest, AScheduleForOneKindOfAircraftPoolsOnlyThatKind) {
         Run(build);
     }
     ASSERT_EQ(AllStations().size(), 2u);
-    UIF_Schedule::SetEditorVehicle(helicopter);
+    Editor().State().vehicle = helicopter;
     ClickMap(12, 22);
-    EXPECT_EQ(EditorState().working->GetStopCount(), 0u) << "the airfield";
+    EXPECT_EQ(Editor().State().working->GetStopCount(), 0u) << "the airfield";
     ClickMap(30, 20);
-    ASSERT_EQ(EditorState().working->GetStopCount(), 1u) << "the heliport";
-    EXPECT_EQ(EditorState().working->GetStopStation(0)->GetTypeIndex(), int32_t(kHeliport));
+    ASSERT_EQ(Editor().State().working->GetStopCount(), 1u) << "the heliport";
+    EXPECT_EQ(Editor().State().working->GetStopStation(0)->GetTypeIndex(), int32_t(kHeliport));
     // Unrestricted, the same click takes the airfield.
-    EditorState().working->SetSupportedVehicleType(0);
+    Editor().State().working->SetSupportedVehicleType(0);
     ClickMap(12, 22);
-    EXPECT_EQ(EditorState().working->GetStopCount(), 2u);
-    UIF_Schedule::SetEditorVehicle(0);
+    EXPECT_EQ(Editor().State().working->GetStopCount(), 2u);
+    Editor().State().vehicle = 0;
 
     struct Case {
         int32_t restriction;
         std::vector<ObjectHandle> pool;
     } cases[] = {{14, {biplane}}, {15, {}}, {0, {biplane, helicopter}}};
     for (const Case& c : cases) {
-        EditorState().working->SetSupportedVehicleType(c.restriction);
-        UIF_Schedule::BuildVehiclePoolTree();
+        Editor().State().working->SetSupportedVehicleType(c.restriction);
+        Editor().BuildVehiclePoolTree();
         std::vector<ObjectHandle> pool = Pool();
         std::sort(pool.begin(), pool.end());
         std::vector<ObjectHandle> expected = c.pool;
@@ -353,7 +355,7 @@ TEST_F(SchedulePaletteTest, ConsistButtonsShowEachPartsPicture) {
     for (int32_t button = 3; button <= 9; ++button)
         EXPECT_EQ(icon(button), "") << "button " << button;
     // Taken out again, the button is empty.
-    UIF_Schedule::SetConsistSlot(0, -1);
+    Editor().SetConsistSlot(0, -1);
     EXPECT_EQ(icon(2), "");
 
     // Which picture a part shows: its type's, at its variant's frame, two
@@ -407,15 +409,15 @@ TEST_F(SchedulePaletteTest, AVehicleBoughtForItsSecondLoadVariantIsThatVariantIn
     EXPECT_EQ(GetVehicle(mail)->GetLoadVariant(), 1);
     OpenEditor(3, 0);
     EXPECT_EQ(Pool(), (std::vector<ObjectHandle>{passengers, mail})) << "sorted by variant";
-    EXPECT_EQ(UIF_Schedule::PoolVehicle(UIF_Schedule::FindPoolEntry(kAirliner, 1)), mail);
-    EXPECT_EQ(UIF_Schedule::PoolVehicle(UIF_Schedule::FindPoolEntry(kAirliner, 0)), passengers);
+    EXPECT_EQ(Editor().PoolVehicle(Editor().FindPoolEntry(kAirliner, 1)), mail);
+    EXPECT_EQ(Editor().PoolVehicle(Editor().FindPoolEntry(kAirliner, 0)), passengers);
 
     // Taken into the consist, it offers mail alone at the stop.
-    EditorState().working->InsertStationStop(0, AllStations()[0]->GetId(), 0, 1);
-    UIF_Schedule::SetConsistSlot(0, UIF_Schedule::FindPoolEntry(kAirliner, 1));
-    ASSERT_EQ(EditorState().consist[0], mail);
+    Editor().State().working->InsertStationStop(0, AllStations()[0]->GetId(), 0, 1);
+    Editor().SetConsistSlot(0, Editor().FindPoolEntry(kAirliner, 1));
+    ASSERT_EQ(Editor().State().consist[0], mail);
     Window()->GetControlAs<ListBox>(10)->SetSelection(0);
-    UIF_Schedule::SelectStation(nullptr);
+    Editor().SelectStopInList(nullptr);
     Frame();
     EXPECT_EQ(Tip(0), GetProductName(kMail));
     EXPECT_EQ(Tip(1), "");
@@ -461,18 +463,17 @@ TEST_F(SchedulePaletteTest, AStationTheVehicleCannotServeIsRefusedWithItsText) {
         const std::optional<std::string> box = OpenMessageBoxText();
         if (c.text < 0) {
             EXPECT_FALSE(box) << *box;
-            EXPECT_EQ(EditorState().working->GetStopCount(), 1u);
+            EXPECT_EQ(Editor().State().working->GetStopCount(), 1u);
         } else {
             ASSERT_TRUE(box);
             EXPECT_FALSE(box->empty());
             EXPECT_EQ(*box, GetScheduleUIText(c.text));
-            EXPECT_EQ(EditorState().working->GetStopCount(), 0u);
+            EXPECT_EQ(Editor().State().working->GetStopCount(), 0u);
             CloseMessageBoxWithoutAnswer();
         }
         GetVehicle(c.vehicle)->SetState(kStateIdle);
         ScreenStack::InGame().CloseTopScreen();
         Frame();
-        ResetEditorState();
     }
 }
 
@@ -545,7 +546,6 @@ TEST_F(SchedulePaletteTest, AClickOnAStationOpensWhatItsOwnerAndShiftSay) {
         EXPECT_EQ(StationToRename, c.held && c.opens ? c.station->GetId() : 0u);
     }
     CloseScreensDownTo(kIdleScreenName);
-    ResetEditorState();
     Viewport::ClearCursorCell();
 }
 
@@ -590,12 +590,12 @@ TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
         // The two stops clicked on the map.
         ClickMap(20, 20);
         ClickMap(40, 20);
-        ASSERT_EQ(EditorState().working->GetStopCount(), 2u);
+        ASSERT_EQ(Editor().State().working->GetStopCount(), 2u);
         Frame();
         auto* slot = Window()->GetControlAs<Button>(kFirstSlot);
         ASSERT_NE(slot, nullptr);
         slot->SetChecked(true);
-        UIF_Schedule::SelectProductSlot(slot);
+        Editor().SelectProductSlot(slot);
         std::vector<int32_t> palette;
         for (int32_t k = 0; k < 30 && !Tip(k).empty(); ++k)
             palette.push_back(k);
@@ -603,12 +603,12 @@ TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
         for (size_t k = 0; k < c.palette.size(); ++k)
             EXPECT_EQ(Tip(int32_t(k)), GetProductName(c.palette[k])) << k;
         Window()->GetControlAs<Button>(kPaletteFirstButton)->SetChecked(true);
-        UIF_Schedule::SelectProduct(nullptr);
-        UIF_Schedule::GetResourceFromPool(nullptr);
-        UIF_Schedule::GetResourceFromPool(nullptr);
+        Editor().SelectProduct(nullptr);
+        Editor().TakeIntoConsist(nullptr);
+        Editor().TakeIntoConsist(nullptr);
         const auto cargo = [](uint32_t stop) {
             std::vector<int32_t> out;
-            for (int32_t value : GetStopSlots(*EditorState().working, stop))
+            for (int32_t value : GetStopSlots(*Editor().State().working, stop))
                 if (value != -1)
                     out.push_back(value);
             return out;
@@ -617,6 +617,5 @@ TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
         EXPECT_EQ(cargo(1), c.second);
         ScreenStack::InGame().CloseTopScreen();
         Frame();
-        ResetEditorState();
     }
 }

@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Counts the process-wide variables of the screens' folders.
+
+A window's state belongs to its window object, made when the screen opens
+and gone when it closes. This lists what still lives for the whole process
+in ingame/ and frontend/:
+
+  module variables   mutable variables at namespace scope (anonymous
+                     namespace, static or global) and static data members
+  local singletons   mutable `static` variables inside a function body
+
+Constants (const, constexpr) do not count, nor a static data member that is
+declared in a class but defined elsewhere (it counts once, where defined).
+
+  count_window_state.py             every variable found, then the counts per folder
+  count_window_state.py --check     fails when a folder counts more than its
+                                    ceiling; it first proves on a planted tree
+                                    that it finds each kind
+  count_window_state.py --root DIR  counts the tree at DIR
+"""
+
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+FOLDERS = ["ingame", "frontend"]
+# The counts may only fall: lower a ceiling when a window moves its state
+# into its object.
+CEILINGS = {
+    "ingame": {"module": 36, "local": 19},
+    "frontend": {"module": 11, "local": 2},
+}
+TYPE_KEYWORDS = ("class", "struct", "union", "enum")
+SKIP_STARTS = ("using", "typedef", "template", "namespace", "friend", "static_assert", "return", "extern template")
+IDENT_RE = re.compile(r"[A-Za-z_]\w*")
+
+
+def strip_source(text):
+    """Blanks comments, string and character literals and preprocessor
+    lines, keeping line breaks."""
+    out = []
+    i, n = 0, len(text)
+    line_start = True
+    while i < n:
+        c = text[i]
+        if line_start and c == "#":
+            j = i
+            while j < n:
+                k = text.find("\n", j)
+                k = n if k < 0 else k
+                if k > 0 and text[k - 1] == "\\":
+                    j = k + 1
+                    continue
+                break
+            out.append("".join(ch if ch == "\n" else " " for ch in text[i:k]))
+            i = k
+            continue
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
+            i = j
+        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
+            if c == '"' and i > 0 and text[i - 1] == "R":
+                end = text.find("(", i)
+                delim = ")" + text[i + 1:end] + '"'
+                j = text.find(delim, end)
+                j = n if j < 0 else j + len(delim)
+            else:
+                j = i + 1
+                while j < n and text[j] != c and text[j] != "\n":
+                    j += 2 if text[j] == "\\" else 1
+                j = min(j + 1, n)
+            out.append(c + "".join(ch if ch == "\n" else " " for ch in text[i + 1:j - 1]) + (c if j - i > 1 else ""))
+            i = j
+        else:
+            out.append(c)
+            i += 1
+        line_start = c == "\n" or (line_start and c in " \t")
+    return "".join(out)
+
+
+def words(statement):
+    return IDENT_RE.findall(statement)
+
+
+def is_constant(statement):
+    head = statement.split("=", 1)[0]
+    tokens = words(head)
+    if "constexpr" in tokens or "constinit" in tokens and "const" in tokens:
+        return True
+    # A leading const (after static/inline) makes a constant object; a
+    # `const T*` is a mutable pointer only in theory here, the code never
+    # points such a name elsewhere.
+    for token in tokens:
+        if token in ("static", "inline", "thread_local", "extern", "mutable"):
+            continue
+        return token == "const"
+    return False
+
+
+def declared_name(statement, local=False):
+    """The variable a declaration statement makes, or None for anything
+    else (a function declaration, a type, a using)."""
+    text = " ".join(statement.split())
+    if not text:
+        return None
+    first = words(text[:40])
+    if not first or first[0] in SKIP_STARTS or first[0] in TYPE_KEYWORDS and "=" not in text:
+        # A forward declaration of a type.
+        return None
+    if first[0] in ("operator",):
+        return None
+    head = text.split("=", 1)[0]
+    # A brace initialiser's contents were kept as `{...}`.
+    head = head.split("{", 1)[0]
+    if "(" in head:
+        # `T name(args)`: a variable inside a function (no function is
+        # declared static there), a function declaration outside.
+        if not local:
+            return None
+        head = head.split("(", 1)[0]
+    names = IDENT_RE.findall(head.replace("::", " :: "))
+    if len(names) < 2:
+        return None
+    name = re.findall(r"([A-Za-z_]\w*)\s*(?:\[[^\]]*\])*\s*$", head.strip())
+    return name[0] if name else None
+
+
+class Scanner:
+    """Walks a stripped file, keeping a stack of scopes, and collects the
+    mutable statics: ('module', line, name) or ('local', line, name)."""
+
+    def __init__(self, text):
+        self.text = text
+        self.found = []
+
+    def line_of(self, pos):
+        return self.text.count("\n", 0, pos) + 1
+
+    def matching(self, pos):
+        depth = 0
+        for j in range(pos, len(self.text)):
+            if self.text[j] == "{":
+                depth += 1
+            elif self.text[j] == "}":
+                depth -= 1
+                if depth == 0:
+                    return j
+        return len(self.text) - 1
+
+    def scan(self, start, end, scope):
+        """scope: 'namespace', 'class' or 'function'."""
+        statement_start = start
+        i = start
+        while i < end:
+            c = self.text[i]
+            if c == ";":
+                self.statement(statement_start, i, scope)
+                statement_start = i + 1
+            elif c == "}":
+                statement_start = i + 1
+            elif c == "{":
+                before = " ".join(self.text[statement_start:i].split())
+                close = self.matching(i)
+                kind = self.brace_kind(before, scope)
+                if kind == "initializer":
+                    i = close + 1
+                    continue
+                if kind == "function" and scope != "function":
+                    self.scan(i + 1, close, "function")
+                elif kind in ("namespace", "class"):
+                    self.scan(i + 1, close, kind)
+                elif kind == "block":
+                    self.scan(i + 1, close, scope)
+                i = close + 1
+                statement_start = i
+                # `struct X {...} name;` is a declaration: keep its start.
+                if kind == "class" and scope != "function":
+                    rest = self.text[i:self.text.find(";", i) + 1 if self.text.find(";", i) >= 0 else i]
+                    if words(rest):
+                        statement_start = i
+                continue
+            elif c == ":" and scope == "class" and re.search(r"\b(public|private|protected)\s*$",
+                                                              self.text[statement_start:i]):
+                statement_start = i + 1
+            i += 1
+
+    def brace_kind(self, before, scope):
+        tokens = words(before)
+        if before.startswith("namespace") or before.startswith("extern"):
+            return "namespace"
+        if tokens and (tokens[0] in TYPE_KEYWORDS or tokens[:2] in (["template", "class"], ["template", "struct"])
+                       or (tokens[0] == "template" and any(t in TYPE_KEYWORDS for t in tokens)
+                           and "(" not in before)):
+            return "class"
+        if before.endswith("=") or before.endswith("return") or before.endswith(",") or before.endswith("(") \
+                or not before:
+            return "initializer" if before else "block"
+        if before.endswith(")") or re.search(r"\)\s*(const|noexcept|override|final|mutable|->\s*[\w:<>*& ]+)\s*$",
+                                             before) or re.search(r"\b(try|else|do)$", before):
+            return "function" if scope != "function" else "block"
+        if scope == "function":
+            return "block"
+        if re.search(r"[\w>\]]$", before):
+            # `T name{...}` or `T name[] {...}`: a brace initialiser.
+            return "initializer"
+        return "block"
+
+    def statement(self, start, end, scope):
+        text = " ".join(self.text[start:end].split())
+        if not text:
+            return
+        tokens = words(text)
+        if scope == "function":
+            if not tokens or tokens[0] not in ("static", "thread_local"):
+                return
+            if is_constant(text):
+                return
+            name = declared_name(text, local=True)
+            if name:
+                self.found.append(("local", self.line_of(start + len(self.text[start:end]) - len(
+                    self.text[start:end].lstrip())), name))
+            return
+        if scope == "class":
+            return  # counted where the member is defined
+        if is_constant(text) or (tokens and tokens[0] == "extern"):
+            return
+        name = declared_name(text)
+        if name:
+            offset = len(self.text[start:end]) - len(self.text[start:end].lstrip())
+            self.found.append(("module", self.line_of(start + offset), name))
+
+
+def scan_file(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = strip_source(f.read())
+    scanner = Scanner(text)
+    scanner.scan(0, len(text), "namespace")
+    return scanner.found
+
+
+def scan(root):
+    rows = []
+    for folder in FOLDERS:
+        base = os.path.join(root, folder)
+        for dirpath, dirnames, filenames in os.walk(base):
+            dirnames.sort()
+            for name in sorted(filenames):
+                if name.endswith((".cpp", ".h")):
+                    path = os.path.join(dirpath, name)
+                    for kind, line, var in scan_file(path):
+                        rows.append((folder, os.path.relpath(path, root), line, kind, var))
+    return rows
+
+
+def counts(rows):
+    result = {folder: {"module": 0, "local": 0} for folder in FOLDERS}
+    for folder, _, _, kind, _ in rows:
+        result[folder][kind] += 1
+    return result
+
+
+def planted_state_caught():
+    """Whether the scan finds one planted variable of each kind, and none of
+    the constants and members planted beside them."""
+    source = (
+        "namespace {\n"
+        "int planted = 0;\n"
+        "constexpr int kLimit = 3;\n"
+        "const char* const kName = \"x\";\n"
+        "struct Row { int a; static int b; };\n"
+        "std::vector<int> list{1, 2};\n"
+        "}\n"
+        "int Row::b = 1;\n"
+        "void F(int x) {\n"
+        "    static int calls;\n"
+        "    static std::string made(\"x\");\n"
+        "    static constexpr int kStep = 2;\n"
+        "    if (x) { static std::string seen = \"}\"; }\n"
+        "}\n"
+        "class Window {\n"
+        "    void G() { static int inner = 0; }\n"
+        "};\n")
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, FOLDERS[0]))
+        with open(os.path.join(root, FOLDERS[0], "planted.cpp"), "w") as f:
+            f.write(source)
+        found = sorted((kind, var) for _, _, _, kind, var in scan(root))
+    expected = sorted([("module", "planted"), ("module", "list"), ("module", "b"), ("local", "calls"), ("local", "made"),
+                       ("local", "seen"), ("local", "inner")])
+    if found != expected:
+        print("planted tree: found", found, "expected", expected)
+    return found == expected
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    args = parser.parse_args()
+    rows = scan(args.root)
+    totals = counts(rows)
+    if args.check:
+        if not planted_state_caught():
+            print("the check does not find the variables planted in a scratch tree")
+            return 1
+        failed = False
+        for folder in FOLDERS:
+            for kind in ("module", "local"):
+                if totals[folder][kind] > CEILINGS[folder][kind]:
+                    failed = True
+                    print(f"{folder}/: {totals[folder][kind]} {kind} variables, more than the ceiling "
+                          f"{CEILINGS[folder][kind]}; keep a window's state in its window object:")
+                    for row in rows:
+                        if row[0] == folder and row[3] == kind:
+                            print(f"  {row[1]}:{row[2]} {row[4]}")
+        if not failed:
+            print(" ".join(f"{folder}: {totals[folder]['module']} module, {totals[folder]['local']} local;"
+                           for folder in FOLDERS))
+        return 1 if failed else 0
+    for folder, path, line, kind, var in rows:
+        print(f"{path}:{line}: {kind} {var}")
+    for folder in FOLDERS:
+        print(f"{folder}/: {totals[folder]['module']} module variables, {totals[folder]['local']} local singletons")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
