@@ -177,13 +177,9 @@ std::string ButtonCaptions(const Dialog& dialog) {
     return out + "]";
 }
 
-} // namespace
-
-std::string DumpGameState(Game* game, const std::string& saveFolder) {
-    std::string out = "{\n";
-    out += "  \"app_stack\": " + StackNames(ScreenStack::Application()) + ",\n";
-    out += "  \"ingame_stack\": " + StackNames(ScreenStack::InGame()) + ",\n";
-    out += "  \"dialogs\": [";
+// The open dialogs, and the captions of each one's buttons.
+std::string DumpDialogs() {
+    std::string out = "  \"dialogs\": [";
     const std::vector<Dialog*> dialogs = DialogManager::Program().GetOpenDialogs();
     for (size_t i = 0; i < dialogs.size(); ++i)
         out += std::string(i ? ", " : "") + "{\"layout\": " + JsonString(dialogs[i]->GetName()) +
@@ -194,146 +190,180 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         out += std::string(i ? ", " : "") + "{\"layout\": " + JsonString(dialogs[i]->GetName()) +
                ", \"captions\": " + ButtonCaptions(*dialogs[i]) + "}";
     out += "],\n";
+    return out;
+}
 
+// The game's date, its map's size and its speed.
+std::string DumpDateAndSpeed(Game& game) {
+    std::string out;
+    LoopClock& clock = game.Clock();
+    const uint64_t ticks = clock.GetTickCount();
+    const uint32_t month = clock.GetMonth();
+    const uint32_t year = clock.GetCurrentYear();
+    // The day from the ticks into the month, over the month's days.
+    const uint64_t monthTicks = kCalendarTicksPerYear / 12;
+    const uint64_t intoMonth = ticks % kCalendarTicksPerYear - month * monthTicks;
+    const uint32_t day = uint32_t(1 + intoMonth * DaysInMonth(month, year) / monthTicks);
+    char buffer[192];
+    std::snprintf(buffer, sizeof buffer, "  \"date\": {\"year\": %u, \"month\": %u, \"day\": %u},\n", year,
+                  month + 1, day);
+    out += buffer;
+    std::snprintf(buffer, sizeof buffer, "  \"map_size\": [%u, %u],\n", game.MapWidth(), game.MapHeight());
+    out += buffer;
+    // A network game runs at the host's speed.
+    NetSession& session = game.Session();
+    const float speed = session.IsNetworkGame() ? session.Carrier().SpeedFactor() : clock.GetSpeed();
+    std::snprintf(buffer, sizeof buffer, "  \"speed\": %g,\n  \"paused\": %s,\n", double(speed),
+                  speed == 0.0f ? "true" : "false");
+    out += buffer;
+    return out;
+}
+
+// Where this peer stands, and the world's checksum there, so that peers
+// standing at the same tick can be compared; null out of a network game.
+std::string DumpNetwork(Game& game) {
+    NetSession& session = game.Session();
+    if (!session.IsNetworkGame())
+        return "  \"network\": null,\n";
+    std::vector<uint8_t> saved;
+    uint32_t hash = 0;
+    std::string reason;
+    const bool hashed = SaveGameToMemory(game, saved) && HashSavedGame(saved, hash, reason);
+    // The player flags the host sent (players 0 and 1, a byte each).
+    const auto* carrier = dynamic_cast<const NetCarrier*>(&session.Carrier());
+    const uint16_t flags = carrier ? carrier->PlayerFlags() : 0;
+    char hashText[16] = "null";
+    if (hashed)
+        std::snprintf(hashText, sizeof hashText, "\"%08x\"", hash);
+    char buffer[192];
+    std::snprintf(buffer, sizeof buffer,
+                  "  \"network\": {\"host\": %s, \"player\": %u, \"players\": %u, \"tick\": %u, "
+                  "\"in_sync\": %s, \"world_hash\": %s, \"flags\": %u},\n",
+                  session.IsHost() ? "true" : "false", unsigned(session.Carrier().LocalPlayerId()),
+                  unsigned(session.Carrier().ConnectedPlayers()), session.GetTickCounter(),
+                  session.Carrier().InSync() ? "true" : "false", hashText, unsigned(flags));
+    return buffer;
+}
+
+// The companies' slots (the last is the towns' and nobody's), names,
+// managers, colours, signs and vehicle colours, with their vehicles and
+// stations and the income each has booked since it began.
+std::string DumpCompanies(World& world) {
+    uint32_t vehicles[kPlayerSlotCount] = {}, stations[kPlayerSlotCount] = {};
+    for (const Vehicle* v : AllVehicles())
+        if (v->GetOwner() >= 0 && uint32_t(v->GetOwner()) < kPlayerSlotCount)
+            ++vehicles[v->GetOwner()];
+    for (const Station* s : AllStations())
+        if (s->GetOwner() >= 0 && uint32_t(s->GetOwner()) < kPlayerSlotCount)
+            ++stations[s->GetOwner()];
+    std::string out = "  \"companies\": [";
+    bool first = true;
+    for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
+        const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(world, slot);
+        if (p == nullptr)
+            continue;
+        out += std::string(first ? "" : ", ") + "{\"slot\": " + std::to_string(slot) +
+               ", \"name\": " + JsonString(p->GetCompanyName()) +
+               ", \"manager\": " + JsonString(p->GetManagerName()) +
+               ", \"colour\": " + std::to_string(p->GetColourIndex()) +
+               ", \"sign\": " + std::to_string(p->GetGraphicNumber()) +
+               ", \"vehicle_colour\": " + std::to_string(p->GetVehicleColour()) +
+               ", \"money\": " + std::to_string(p->GetMoney()) +
+               ", \"vehicles\": " + std::to_string(vehicles[slot]) +
+               ", \"stations\": " + std::to_string(stations[slot]) +
+               ", \"income\": " + std::to_string(p->GetStatistics() ? p->GetStatistics()->GetRowSum(2) : 0) +
+               "}";
+        first = false;
+    }
+    return out + "],\n";
+}
+
+// Every vehicle with its tile, its state, whether it found no way to its
+// next stop, the station stops of its schedule, the load slots filled over
+// them and their cargo, and the schedule's result so far (fares less the
+// running costs).
+std::string DumpVehicleList() {
+    std::string out = "  \"vehicle_list\": [";
+    bool first = true;
+    for (const Vehicle* v : AllVehicles()) {
+        const VehicleSchedule* schedule = v->GetSchedule();
+        int32_t x = 0, y = 0;
+        v->GetHeadPosition(x, y);
+        out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(v->GetId()) + ", \"at\": [" +
+               std::to_string(x) + ", " + std::to_string(y) + "]" +
+               ", \"owner\": " + std::to_string(v->GetOwner()) +
+               ", \"state\": " + std::to_string(v->GetState()) +
+               ", \"no_route\": " + (v->HasNoRouteNotice() ? "true" : "false") + ", \"stops\": " +
+               (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) +
+               ", \"loads\": " + std::to_string(FilledLoadSlots(schedule)) +
+               ", \"cargo\": " + StopCargo(schedule) + ", \"profit\": " +
+               (schedule ? std::to_string(schedule->GetTotalIncome()) : std::string("null")) + "}";
+        first = false;
+    }
+    return out + "],\n";
+}
+
+// The buildings the map shows marked (a station's catchment), and the
+// special track pieces: type, rotation, origin tile, owner, and whether
+// they wait for Okay or the workers.
+std::string DumpBuildings(World& world) {
+    std::string out = "  \"marked_buildings\": [";
+    std::vector<MapObject*> buildings;
+    GetMapObjects(world, buildings, kSelectCategory, kCategoryBuilding, 0, 0);
+    bool first = true;
+    for (const MapObject* b : buildings)
+        if (b->GetHighlight() != 0) {
+            out += std::string(first ? "" : ", ") + std::to_string(b->GetId());
+            first = false;
+        }
+    out += "],\n";
+    out += "  \"special_tracks\": [";
+    first = true;
+    for (const MapObject* b : buildings)
+        if (const auto* piece = dynamic_cast<const SpecialTrack*>(b)) {
+            out += std::string(first ? "" : ", ") + "{\"type\": " + std::to_string(piece->GetType()) +
+                   ", \"rotation\": " + std::to_string(piece->GetRotation()) + ", \"at\": [" +
+                   std::to_string(piece->GetX()) + ", " + std::to_string(piece->GetY()) +
+                   "], \"owner\": " + std::to_string(piece->GetOwner()) + ", \"pending\": " +
+                   (piece->GetPositionFlag() || piece->GetCount() != 0 ? "true" : "false") + "}";
+            first = false;
+        }
+    return out + "],\n";
+}
+
+// What a shown game adds to the dump.
+std::string DumpShownGame(Game& game) {
+    std::string out = DumpDateAndSpeed(game) + DumpNetwork(game);
+    World& world = game.GetWorld();
+    WorldScope scope(world);
+    out += "  \"view\": " + DumpViewSwitches(world) + ",\n";
+    const Player* local = GetCurrentPlayer(world);
+    const uint32_t localSlot = local ? GetPlayerIndex(world, local) : 0;
+    out += "  \"local_player\": " + (local ? std::to_string(localSlot) : std::string("null")) + ",\n";
+    out += "  \"money\": " + (local ? std::to_string(local->GetMoney()) : std::string("null")) + ",\n";
+    out += DumpCompanies(world) + DumpVehicleList() + DumpBuildings(world);
     ShellHooks& hooks = ProgramShellHooks();
+    out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(game) : 0) + ",\n";
+    // How often the signal blocks were recomputed after a change.
+    out += "  \"signal_refreshes\": " + std::to_string(SignalRefreshCount()) + ",\n";
+    // The map cell at the centre of the main view.
+    const EngineRect view = Viewport::GetRect();
+    const MapCell centre =
+        Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
+    out += "  \"view_centre\": [" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + "],\n";
+    out += "  \"view_zoom\": " + std::to_string(Viewport::GetZoomLevel()) + ",\n";
+    return out;
+}
+
+} // namespace
+
+std::string DumpGameState(Game* game, const std::string& saveFolder) {
+    std::string out = "{\n";
+    out += "  \"app_stack\": " + StackNames(ScreenStack::Application()) + ",\n";
+    out += "  \"ingame_stack\": " + StackNames(ScreenStack::InGame()) + ",\n";
+    out += DumpDialogs();
     if (game != nullptr) {
-        LoopClock& clock = game->Clock();
-        const uint64_t ticks = clock.GetTickCount();
-        const uint32_t month = clock.GetMonth();
-        const uint32_t year = clock.GetCurrentYear();
-        // The day from the ticks into the month, over the month's days.
-        const uint64_t monthTicks = kCalendarTicksPerYear / 12;
-        const uint64_t intoMonth = ticks % kCalendarTicksPerYear - month * monthTicks;
-        const uint32_t day = uint32_t(1 + intoMonth * DaysInMonth(month, year) / monthTicks);
-        char buffer[192];
-        std::snprintf(buffer, sizeof buffer, "  \"date\": {\"year\": %u, \"month\": %u, \"day\": %u},\n",
-                      year, month + 1, day);
-        out += buffer;
-        std::snprintf(buffer, sizeof buffer, "  \"map_size\": [%u, %u],\n", game->MapWidth(),
-                      game->MapHeight());
-        out += buffer;
-        // A network game runs at the host's speed.
-        NetSession& session = game->Session();
-        const float speed = session.IsNetworkGame() ? session.Carrier().SpeedFactor() : clock.GetSpeed();
-        std::snprintf(buffer, sizeof buffer, "  \"speed\": %g,\n  \"paused\": %s,\n", double(speed),
-                      speed == 0.0f ? "true" : "false");
-        out += buffer;
-        if (session.IsNetworkGame()) {
-            // Where this peer stands, and the world's checksum there, so that
-            // peers standing at the same tick can be compared.
-            std::vector<uint8_t> saved;
-            uint32_t hash = 0;
-            std::string reason;
-            const bool hashed = SaveGameToMemory(*game, saved) && HashSavedGame(saved, hash, reason);
-            // The player flags the host sent (players 0 and 1, a byte each).
-            const auto* carrier = dynamic_cast<const NetCarrier*>(&session.Carrier());
-            const uint16_t flags = carrier ? carrier->PlayerFlags() : 0;
-            char hashText[16] = "null";
-            if (hashed)
-                std::snprintf(hashText, sizeof hashText, "\"%08x\"", hash);
-            std::snprintf(buffer, sizeof buffer,
-                          "  \"network\": {\"host\": %s, \"player\": %u, \"players\": %u, \"tick\": %u, "
-                          "\"in_sync\": %s, \"world_hash\": %s, \"flags\": %u},\n",
-                          session.IsHost() ? "true" : "false", unsigned(session.Carrier().LocalPlayerId()),
-                          unsigned(session.Carrier().ConnectedPlayers()), session.GetTickCounter(),
-                          session.Carrier().InSync() ? "true" : "false", hashText, unsigned(flags));
-            out += buffer;
-        } else {
-            out += "  \"network\": null,\n";
-        }
-        World& world = game->GetWorld();
-        WorldScope scope(world);
-        out += "  \"view\": " + DumpViewSwitches(world) + ",\n";
-        const Player* local = GetCurrentPlayer(world);
-        const uint32_t localSlot = local ? GetPlayerIndex(world, local) : 0;
-        out += "  \"local_player\": " + (local ? std::to_string(localSlot) : std::string("null")) + ",\n";
-        out += "  \"money\": " + (local ? std::to_string(local->GetMoney()) : std::string("null")) + ",\n";
-        // Vehicles and stations by owner.
-        uint32_t vehicles[kPlayerSlotCount] = {}, stations[kPlayerSlotCount] = {};
-        for (const Vehicle* v : AllVehicles())
-            if (v->GetOwner() >= 0 && uint32_t(v->GetOwner()) < kPlayerSlotCount)
-                ++vehicles[v->GetOwner()];
-        for (const Station* s : AllStations())
-            if (s->GetOwner() >= 0 && uint32_t(s->GetOwner()) < kPlayerSlotCount)
-                ++stations[s->GetOwner()];
-        out += "  \"companies\": [";
-        bool first = true;
-        // The companies' slots (the last is the towns' and nobody's), names,
-        // managers, colours, signs and vehicle colours, with the income each
-        // has booked since it began.
-        for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
-            const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(world, slot);
-            if (p == nullptr)
-                continue;
-            out += std::string(first ? "" : ", ") + "{\"slot\": " + std::to_string(slot) +
-                   ", \"name\": " + JsonString(p->GetCompanyName()) +
-                   ", \"manager\": " + JsonString(p->GetManagerName()) +
-                   ", \"colour\": " + std::to_string(p->GetColourIndex()) +
-                   ", \"sign\": " + std::to_string(p->GetGraphicNumber()) +
-                   ", \"vehicle_colour\": " + std::to_string(p->GetVehicleColour()) +
-                   ", \"money\": " + std::to_string(p->GetMoney()) +
-                   ", \"vehicles\": " + std::to_string(vehicles[slot]) +
-                   ", \"stations\": " + std::to_string(stations[slot]) + ", \"income\": " +
-                   std::to_string(p->GetStatistics() ? p->GetStatistics()->GetRowSum(2) : 0) + "}";
-            first = false;
-        }
-        out += "],\n";
-        // Every vehicle with its tile, its state, whether it found no way to
-        // its next stop, the station stops of its schedule, the load slots
-        // filled over them and their cargo, and the schedule's result so far
-        // (fares less the running costs).
-        out += "  \"vehicle_list\": [";
-        first = true;
-        for (const Vehicle* v : AllVehicles()) {
-            const VehicleSchedule* schedule = v->GetSchedule();
-            int32_t x = 0, y = 0;
-            v->GetHeadPosition(x, y);
-            out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(v->GetId()) + ", \"at\": [" +
-                   std::to_string(x) + ", " + std::to_string(y) + "]" +
-                   ", \"owner\": " + std::to_string(v->GetOwner()) +
-                   ", \"state\": " + std::to_string(v->GetState()) +
-                   ", \"no_route\": " + (v->HasNoRouteNotice() ? "true" : "false") + ", \"stops\": " +
-                   (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) +
-                   ", \"loads\": " + std::to_string(FilledLoadSlots(schedule)) +
-                   ", \"cargo\": " + StopCargo(schedule) + ", \"profit\": " +
-                   (schedule ? std::to_string(schedule->GetTotalIncome()) : std::string("null")) + "}";
-            first = false;
-        }
-        out += "],\n";
-        // The buildings the map shows marked (a station's catchment).
-        out += "  \"marked_buildings\": [";
-        std::vector<MapObject*> buildings;
-        GetMapObjects(world, buildings, kSelectCategory, kCategoryBuilding, 0, 0);
-        first = true;
-        for (const MapObject* b : buildings)
-            if (b->GetHighlight() != 0) {
-                out += std::string(first ? "" : ", ") + std::to_string(b->GetId());
-                first = false;
-            }
-        out += "],\n";
-        // Special track pieces: type, rotation, origin tile, owner, and
-        // whether they wait for Okay or the workers.
-        out += "  \"special_tracks\": [";
-        first = true;
-        for (const MapObject* b : buildings)
-            if (const auto* piece = dynamic_cast<const SpecialTrack*>(b)) {
-                out += std::string(first ? "" : ", ") + "{\"type\": " + std::to_string(piece->GetType()) +
-                       ", \"rotation\": " + std::to_string(piece->GetRotation()) + ", \"at\": [" +
-                       std::to_string(piece->GetX()) + ", " + std::to_string(piece->GetY()) +
-                       "], \"owner\": " + std::to_string(piece->GetOwner()) + ", \"pending\": " +
-                       (piece->GetPositionFlag() || piece->GetCount() != 0 ? "true" : "false") + "}";
-                first = false;
-            }
-        out += "],\n";
-        out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(*game) : 0) + ",\n";
-        // How often the signal blocks were recomputed after a change.
-        out += "  \"signal_refreshes\": " + std::to_string(SignalRefreshCount()) + ",\n";
-        // The map cell at the centre of the main view.
-        const EngineRect view = Viewport::GetRect();
-        const MapCell centre =
-            Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
-        out += "  \"view_centre\": [" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + "],\n";
-        out += "  \"view_zoom\": " + std::to_string(Viewport::GetZoomLevel()) + ",\n";
+        out += DumpShownGame(*game);
     } else {
         out += "  \"date\": null,\n  \"speed\": 0,\n  \"paused\": true,\n  \"network\": null,\n  "
                "\"local_player\": null,\n"
@@ -341,6 +371,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
                "\"view_centre\": null,\n  \"view_zoom\": null,\n";
     }
     out += "  \"save_folder\": " + JsonString(saveFolder) + ",\n";
+    ShellHooks& hooks = ProgramShellHooks();
     std::optional<std::string> box = hooks.messageBoxText ? hooks.messageBoxText() : std::nullopt;
     const std::optional<std::string> tip =
         hooks.mapToolTipText ? hooks.mapToolTipText() : std::optional<std::string>();

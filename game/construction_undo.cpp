@@ -309,6 +309,116 @@ uint32_t ConvertedSpanRow(const BridgeSpan& span, uint8_t row) {
     return now && now->IsBridge == 2 ? tunnel : bridge;
 }
 
+// The route's tiles in order, each once; false where a leg runs neither
+// along x nor along y.
+bool RouteTilesInOrder(const WaypointList& route, std::vector<std::pair<uint32_t, uint32_t>>& tiles) {
+    const Waypoint& first = route.Get(0);
+    tiles = {{first.x, first.y}};
+    for (uint32_t i = 1; i < route.Count(); ++i) {
+        const Waypoint& to = route.Get(i);
+        uint32_t x = tiles.back().first, y = tiles.back().second;
+        if (x != to.x && y != to.y)
+            return false;
+        while (x != to.x || y != to.y) {
+            x = x < to.x ? x + 1 : x > to.x ? x - 1 : x;
+            y = y < to.y ? y + 1 : y > to.y ? y - 1 : y;
+            tiles.emplace_back(x, y);
+        }
+    }
+    return true;
+}
+
+// The records of a track conversion along a route's tiles: stretches of
+// converted way, spans built anew and special pieces, in order.
+struct TrackConversionPlan {
+    const WorldMap& map;
+    const std::vector<std::pair<uint32_t, uint32_t>>& tiles;
+    uint8_t row;
+    std::vector<ConstructionSlots> planned{};
+    // The open stretch: its first tile, its last, its cost so far.
+    size_t start = 0, end = 0;
+    bool open = false;
+    int64_t cost = 0;
+    const SpecialTrack* lastPiece = nullptr;
+
+    void Close() {
+        if (!open)
+            return;
+        open = false;
+        ConstructionSlots r =
+            MakeRouteStretchRecord(tiles[start].first, tiles[start].second, tiles[end].first,
+                                   tiles[end].second, row, uint64_t(cost));
+        r.laid = 0;
+        planned.push_back(r);
+    }
+
+    // A bridge or tunnel the route runs through from tile `i` on, entered
+    // from the piece of way at its end, is built anew in the span row of
+    // the target way from end piece to end piece, as a player builds a span
+    // over an old one. Sets `i` to the span's last tile; false where it
+    // cannot be converted.
+    bool ConvertSpan(const BridgeSpan& span, size_t& i, bool spanAlongX) {
+        const uint32_t x = tiles[i].first, y = tiles[i].second;
+        size_t last = i;
+        while (last + 1 < tiles.size() &&
+               TrackSpanAlong(tiles[last + 1].first, tiles[last + 1].second, spanAlongX))
+            ++last;
+        const uint32_t spanRow = ConvertedSpanRow(span, row);
+        if (last + 1 >= tiles.size() || spanRow == 0)
+            return false;
+        const auto [ax, ay] = tiles[i - 1];
+        const auto [bx, by] = tiles[last + 1];
+        // Its ends: the span's own ramps or portals, or the way itself
+        // where a company's plan ran its way up to the span.
+        const RouteBuilderRow* old = RouteBuilderTable::Find(span.GetRouteType());
+        for (const uint32_t endRow : {map.GetRouteTypeAt(1, ax, ay), map.GetRouteTypeAt(1, bx, by)})
+            if (!old || endRow == 0 ||
+                (endRow != uint32_t(old->RampIndex) && !CanUpgradeRouteType(endRow, uint32_t(row))))
+                return false;
+        Close();
+        if (uint32_t(span.GetRouteType()) != spanRow) {
+            const int32_t price = GetBridgeSpanCost(
+                int32_t(std::min(x, tiles[last].first)), int32_t(std::min(y, tiles[last].second)),
+                int32_t(std::max(x, tiles[last].first)), int32_t(std::max(y, tiles[last].second)),
+                int32_t(spanRow));
+            if (price <= 0)
+                return false;
+            ConstructionSlots r = MakeRouteStretchRecord(ax, ay, bx, by, uint8_t(spanRow), uint64_t(price));
+            r.laid = 0;
+            planned.push_back(r);
+        }
+        i = last;
+        return true;
+    }
+
+    // A special track piece on the route takes the target row, once for
+    // all its tiles; false where its track cannot be upgraded to it.
+    bool ConvertPiece(const SpecialTrack& piece) {
+        Close();
+        const uint32_t existing = uint32_t(std::max(piece.GetRouteType(), 0));
+        if (&piece == lastPiece || existing == row)
+            return true;
+        if (!CanUpgradeRouteType(existing, uint32_t(row)))
+            return false;
+        lastPiece = &piece;
+        ConstructionSlots r;
+        r.kind = ConstructionKind::SpecialTrack;
+        r.x = uint32_t(piece.GetX());
+        r.y = uint32_t(piece.GetY());
+        r.byteA = piece.GetRotation();
+        r.byteB = row;
+        r.type = uint16_t(piece.GetType());
+        // What the piece's command charges: its price on the row over its
+        // price on the track it carried.
+        r.stepCost = uint64_t(
+            std::max<int64_t>(0, int64_t(GetSpecialTrackConstructionCost(piece.GetType(), row)) -
+                                     GetSpecialTrackConstructionCost(piece.GetType(), int32_t(existing))));
+        r.laid = 0;
+        planned.push_back(r);
+        return true;
+    }
+};
+
 } // namespace
 
 bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row) {
@@ -324,103 +434,29 @@ bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row
     if (map.GetRouteTypeAt(1, first.x, first.y) == row)
         return true;
 
-    // The route's tiles in order, each once.
-    std::vector<std::pair<uint32_t, uint32_t>> tiles{{first.x, first.y}};
-    for (uint32_t i = 1; i < route.Count(); ++i) {
-        const Waypoint& to = route.Get(i);
-        uint32_t x = tiles.back().first, y = tiles.back().second;
-        if (x != to.x && y != to.y)
-            return false;
-        while (x != to.x || y != to.y) {
-            x = x < to.x ? x + 1 : x > to.x ? x - 1 : x;
-            y = y < to.y ? y + 1 : y > to.y ? y - 1 : y;
-            tiles.emplace_back(x, y);
-        }
-    }
+    std::vector<std::pair<uint32_t, uint32_t>> tiles;
+    if (!RouteTilesInOrder(route, tiles))
+        return false;
 
-    std::vector<ConstructionSlots> planned;
-    // The open stretch: its first tile, its last, its cost so far.
-    size_t start = 0, end = 0;
-    bool open = false;
-    int64_t cost = 0;
+    TrackConversionPlan plan{map, tiles, row};
+    std::vector<ConstructionSlots>& planned = plan.planned;
     uint32_t firstRow = 0;
-    auto close = [&] {
-        if (!open)
-            return;
-        open = false;
-        ConstructionSlots r =
-            MakeRouteStretchRecord(tiles[start].first, tiles[start].second, tiles[end].first,
-                                   tiles[end].second, row, uint64_t(cost));
-        r.laid = 0;
-        planned.push_back(r);
-    };
-    const SpecialTrack* lastPiece = nullptr;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const uint32_t x = tiles[i].first, y = tiles[i].second;
         if (!map.InMap(x, y))
             return false;
-        // A bridge or tunnel the route runs through, entered from the piece
-        // of way at its end, is built anew in the span row of the target
-        // way from end piece to end piece, as a player builds a span over
-        // an old one. Under a bridge or over a tunnel that crosses the
-        // route, the tile's own track is converted.
+        // Under a bridge or over a tunnel that crosses the route, the
+        // tile's own track is converted.
         const bool spanAlongX = i > 0 && tiles[i - 1].second == y;
         if (const BridgeSpan* span =
                 i > 0 && OnTrackSpan(x, y) ? TrackSpanAlong(x, y, spanAlongX) : nullptr) {
-            size_t last = i;
-            while (last + 1 < tiles.size() &&
-                   TrackSpanAlong(tiles[last + 1].first, tiles[last + 1].second, spanAlongX))
-                ++last;
-            const uint32_t spanRow = ConvertedSpanRow(*span, row);
-            if (last + 1 >= tiles.size() || spanRow == 0)
+            if (!plan.ConvertSpan(*span, i, spanAlongX))
                 return false;
-            const auto [ax, ay] = tiles[i - 1];
-            const auto [bx, by] = tiles[last + 1];
-            // Its ends: the span's own ramps or portals, or the way itself
-            // where a company's plan ran its way up to the span.
-            const RouteBuilderRow* old = RouteBuilderTable::Find(span->GetRouteType());
-            for (const uint32_t endRow : {map.GetRouteTypeAt(1, ax, ay), map.GetRouteTypeAt(1, bx, by)})
-                if (!old || endRow == 0 ||
-                    (endRow != uint32_t(old->RampIndex) && !CanUpgradeRouteType(endRow, uint32_t(row))))
-                    return false;
-            close();
-            if (uint32_t(span->GetRouteType()) != spanRow) {
-                const int32_t price = GetBridgeSpanCost(
-                    int32_t(std::min(x, tiles[last].first)), int32_t(std::min(y, tiles[last].second)),
-                    int32_t(std::max(x, tiles[last].first)), int32_t(std::max(y, tiles[last].second)),
-                    int32_t(spanRow));
-                if (price <= 0)
-                    return false;
-                ConstructionSlots r =
-                    MakeRouteStretchRecord(ax, ay, bx, by, uint8_t(spanRow), uint64_t(price));
-                r.laid = 0;
-                planned.push_back(r);
-            }
-            i = last;
             continue;
         }
         if (auto* piece = dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y))) {
-            close();
-            const uint32_t existing = uint32_t(std::max(piece->GetRouteType(), 0));
-            if (piece == lastPiece || existing == row)
-                continue;
-            if (!CanUpgradeRouteType(existing, uint32_t(row)))
+            if (!plan.ConvertPiece(*piece))
                 return false;
-            lastPiece = piece;
-            ConstructionSlots r;
-            r.kind = ConstructionKind::SpecialTrack;
-            r.x = uint32_t(piece->GetX());
-            r.y = uint32_t(piece->GetY());
-            r.byteA = piece->GetRotation();
-            r.byteB = row;
-            r.type = uint16_t(piece->GetType());
-            // What the piece's command charges: its price on the row over
-            // its price on the track it carried.
-            r.stepCost = uint64_t(std::max<int64_t>(
-                0, int64_t(GetSpecialTrackConstructionCost(piece->GetType(), row)) -
-                       GetSpecialTrackConstructionCost(piece->GetType(), int32_t(existing))));
-            r.laid = 0;
-            planned.push_back(r);
             continue;
         }
         const uint32_t existing = map.GetRouteTypeAt(1, x, y);
@@ -431,36 +467,36 @@ bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row
                 (i > 0 && OnTrackSpan(tiles[i - 1].first, tiles[i - 1].second));
             if (!beside)
                 return false;
-            close();
+            plan.Close();
             continue;
         }
         if (existing == 0 || !CanUpgradeRouteType(existing, uint32_t(row)))
             return false;
         if (existing == row) {
-            close();
+            plan.Close();
             continue;
         }
         // A turn ends the stretch at the corner; the next one starts there.
-        if (open && end > start) {
-            const bool alongX = tiles[start].second == tiles[end].second;
-            if ((alongX && y != tiles[start].second) || (!alongX && x != tiles[start].first)) {
-                close();
-                open = true;
-                start = i - 1;
-                cost = 0;
+        if (plan.open && plan.end > plan.start) {
+            const bool alongX = tiles[plan.start].second == tiles[plan.end].second;
+            if ((alongX && y != tiles[plan.start].second) || (!alongX && x != tiles[plan.start].first)) {
+                plan.Close();
+                plan.open = true;
+                plan.start = i - 1;
+                plan.cost = 0;
             }
         }
-        if (!open) {
-            open = true;
-            start = i;
-            cost = 0;
+        if (!plan.open) {
+            plan.open = true;
+            plan.start = i;
+            plan.cost = 0;
             if (planned.empty() && records_.empty())
                 firstRow = existing;
         }
-        end = i;
-        cost += ConversionStep(existing, row);
+        plan.end = i;
+        plan.cost += ConversionStep(existing, row);
     }
-    close();
+    plan.Close();
     // The first stretch of an empty stack carries the conversion's fixed
     // charge.
     if (records_.empty() && !planned.empty() && planned.front().kind == ConstructionKind::RouteStretch &&

@@ -478,29 +478,31 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     return true;
 }
 
-void DrawWaterPass(MapViewFrame& f) {
-    MapViewState& v = MapViewOf(*f.world);
-    if (f.graphicsVariant == 2 || InterfaceStateOf(*f.world).WaterSetting() == 0)
-        return;
-    if (int32_t(v.waterDetail) != f.lastWaterDetail) {
-        f.lastWaterDetail = v.waterDetail;
-        BuildWaterList(f);
-    }
-    if (v.waterDetail == 0)
-        return;
-    // The waves follow the program's clock, which in a headless run moves
-    // only from frame to frame: its pictures come out alike however fast
-    // it runs.
-    const uint64_t now = plat::Clock::Millis();
-    struct Phase {
-        float u1 = 0, v1 = 0, u2 = 0, v2 = 0, a1 = 0, a2 = 0;
-    };
-    constexpr double kTurn = 6.2831855;
-    std::array<Phase, kWaterAnimationCount> phases{};
+// A water kind's drift of its two layers (u, v) and its waves' angles.
+struct WaterPhase {
+    float u1 = 0, v1 = 0, u2 = 0, v2 = 0, a1 = 0, a2 = 0;
+};
+
+// A water kind's textures and colour.
+struct WaterKindLook {
+    TextureHandle first = 0, second = 0;
+    uint32_t colour = 0xFFFFFFFFu;
+};
+
+// What the water of one frame is drawn with, per water kind.
+struct WaterPassState {
+    std::array<WaterPhase, kWaterAnimationCount> phases{};
     std::array<WaterAnimation, kWaterAnimationCount> records{};
+    std::array<WaterKindLook, kWaterAnimationCount> kinds{};
+};
+
+// The kinds' phases at `now`, their timers started again where a period
+// or a turn ran out.
+void StepWaterPhases(MapViewFrame& f, const MapViewState& v, uint64_t now, WaterPassState& water) {
+    constexpr double kTurn = 6.2831855;
     for (size_t i = 0; i < kWaterAnimationCount; ++i) {
         const WaterAnimation w = v.water[i].Sanitised();
-        records[i] = w;
+        water.records[i] = w;
         auto& timers = f.waterTimers[i];
         // Periods and elapsed times in milliseconds.
         const double p1 = 1000.0 * double(w.periodA), p2 = 1000.0 * double(w.periodB);
@@ -530,18 +532,17 @@ void DrawWaterPass(MapViewFrame& f) {
             a2 = 0;
         }
         const float f1 = float(e[0] / p1), f2 = float(e[1] / p2);
-        phases[i] = {f1 * w.shiftAU, f1 * w.shiftAV, f2 * w.shiftBU, f2 * w.shiftBV, float(a1), float(a2)};
+        water.phases[i] = {f1 * w.shiftAU, f1 * w.shiftAV, f2 * w.shiftBU,
+                           f2 * w.shiftBV, float(a1),      float(a2)};
     }
-    const bool twoTextures = v.waterDetail >= 2 && f.graphicsVariant == 0;
-    // Each kind's textures and colour.
-    struct Kind {
-        TextureHandle first = 0, second = 0;
-        uint32_t colour = 0xFFFFFFFFu;
-    };
-    std::array<Kind, kWaterAnimationCount> kinds{};
+}
+
+// Each kind's textures and colour: two textures at the higher detail of
+// the first graphics, else one.
+void FetchWaterKindLooks(const MapViewState& v, bool twoTextures, WaterPassState& water) {
     for (size_t i = 0; i < kWaterAnimationCount; ++i) {
         const WaterAnimation& w = v.water[i];
-        Kind& k = kinds[i];
+        WaterKindLook& k = water.kinds[i];
         k.colour = w.colour;
         if (twoTextures) {
             k.first = FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureA & 0xFFFF), 0));
@@ -551,104 +552,129 @@ void DrawWaterPass(MapViewFrame& f) {
             k.first = FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureC & 0xFFFF), 2));
         }
     }
+}
+
+// A corner s, t of the way across a block (a block spans each texture
+// once) at the screen point `at`.
+void PlaceWaterCorner(EngineVertex& p, const WaterPhase& ph, PointF at, float s, float t, uint32_t colour) {
+    p.x = at.x, p.y = at.y, p.z = 0.0f, p.rhw = 1.0f;
+    p.color = colour;
+    p.u1 = ph.u1 + s, p.v1 = ph.v1 + t;
+    p.u2 = ph.u2 + s, p.v2 = ph.v2 + t;
+}
+
+// A block on the shore: tile by tile, fading out towards its land corners
+// where the terrain below draws the shore, instead of covering the land of
+// the whole block.
+void DrawShoreWaterBlock(MapViewFrame& f, const BlockRecord& b, const WaterKindLook& kind,
+                         const WaterPhase& ph, const PointF (&corners)[4]) {
     constexpr int32_t kSide = kBlock + 1; // tile corners along a block's side
-    // One block in one draw: the colour of the first texture on its own
-    // coordinates and, for two-texture water, the alpha of the second on
-    // its own, each shifted by its layer's drift.
-    const auto drawBlock = [&](const BlockRecord* b) {
-        const size_t current = size_t(b->waterAnimation - 1);
-        const Kind& kind = kinds[current];
-        // The screen point of a map point, moved by its waves.
-        const auto vertex = [&](int32_t px, int32_t py, size_t r) {
-            const ScreenPoint p = MapToScreen(px, py);
-            const PointF d =
-                WaterVertexOffset(records[r], float(px), float(py), phases[r].a1, phases[r].a2, f.zoomScale);
-            return PointF{float(p.x) + d.x, float(p.y) + d.y};
-        };
-        const Phase& ph = phases[current];
-        const PointF corners[4] = {vertex(b->x, b->y, b->vertexRecords[0]),
-                                   vertex(b->x + kBlock, b->y, b->vertexRecords[1]),
-                                   vertex(b->x, b->y + kBlock, b->vertexRecords[2]),
-                                   vertex(b->x + kBlock, b->y + kBlock, b->vertexRecords[3])};
-        const Surface* first = Engine::TextureSurface(kind.first);
-        const Surface* second = kind.second ? Engine::TextureSurface(kind.second) : nullptr;
-        if (!first)
-            return;
-        // Blended, alpha-tested, filtered, wrapped: the layers scroll by up
-        // to a whole texture and the pattern repeats.
-        const auto bind = [&](int32_t tint) {
-            const int32_t block = Engine::StateBlockIndex(1, 1, 1, second ? 2 : 1, tint, 1);
-            return second ? Engine::BindTwoAndApply(first, second, block)
-                          : Engine::BindAndApply(first, block);
-        };
-        // A corner s, t of the way across the block (a block spans each
-        // texture once) at the screen point `at`.
-        const auto place = [&ph](EngineVertex& p, PointF at, float s, float t, uint32_t colour) {
-            p.x = at.x, p.y = at.y, p.z = 0.0f, p.rhw = 1.0f;
-            p.color = colour;
-            p.u1 = ph.u1 + s, p.v1 = ph.v1 + t;
-            p.u2 = ph.u2 + s, p.v2 = ph.v2 + t;
-        };
-        if (b->open) {
-            if (!bind(kind.colour != 0xFFFFFFFFu ? 1 : 0))
-                return;
-            EngineVertex q[4];
-            for (int32_t c = 0; c < 4; ++c)
-                place(q[c], corners[c], float(c & 1), float(c >> 1), kind.colour);
-            Engine::DrawQuads(q, 1);
-            return;
+    // Each tile corner once, on the straight edges of the block's moved
+    // corners, where the whole quads beside it meet it.
+    std::array<EngineVertex, kSide * kSide> points;
+    for (int32_t dj = 0; dj < kSide; ++dj)
+        for (int32_t di = 0; di < kSide; ++di) {
+            const size_t g = size_t(dj * kSide + di);
+            const float s = float(di) / kBlock, t = float(dj) / kBlock;
+            const PointF at{(corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
+                                (corners[2].x * (1 - s) + corners[3].x * s) * t,
+                            (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
+                                (corners[2].y * (1 - s) + corners[3].y * s) * t};
+            PlaceWaterCorner(points[g], ph, at, s, t,
+                             ShoreWaterAlpha(b.shoreFades[g], kind.colour >> 24) << 24 |
+                                 (kind.colour & 0x00FFFFFFu));
         }
-        // A block on the shore: tile by tile, fading out towards its land
-        // corners where the terrain below draws the shore, instead of
-        // covering the land of the whole block. The vertices' alpha
-        // always counts (tinted), whatever the record's colour.
-        if (!bind(1))
-            return;
-        // Each tile corner once, on the straight edges of the block's moved
-        // corners, where the whole quads beside it meet it.
-        std::array<EngineVertex, kSide * kSide> points;
-        for (int32_t dj = 0; dj < kSide; ++dj)
-            for (int32_t di = 0; di < kSide; ++di) {
-                const size_t g = size_t(dj * kSide + di);
-                const float s = float(di) / kBlock, t = float(dj) / kBlock;
-                const PointF at{(corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
-                                    (corners[2].x * (1 - s) + corners[3].x * s) * t,
-                                (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
-                                    (corners[2].y * (1 - s) + corners[3].y * s) * t};
-                place(points[g], at, s, t,
-                      ShoreWaterAlpha(b->shoreFades[g], kind.colour >> 24) << 24 |
-                          (kind.colour & 0x00FFFFFFu));
-            }
-        // The block's tiles go to the batch at once, as one by one.
-        std::vector<EngineVertex>& quads = f.waterQuads;
-        quads.resize(4 * kBlock * kBlock);
-        int32_t count = 0;
-        for (int32_t j = 0; j < kBlock; ++j)
-            for (int32_t i = 0; i < kBlock; ++i) {
-                const size_t g = size_t(j * kSide + i);
-                const size_t at[4] = {g, g + 1, g + kSide, g + kSide + 1};
-                if (((points[at[0]].color | points[at[1]].color | points[at[2]].color |
-                      points[at[3]].color) >>
-                     24) == 0)
-                    continue;
-                EngineVertex* q = quads.data() + 4 * count++;
-                for (int c = 0; c < 4; ++c)
-                    q[c] = points[at[c]];
-            }
-        if (count > 0)
-            Engine::DrawQuads(quads.data(), count);
+    // The block's tiles go to the batch at once, as one by one.
+    std::vector<EngineVertex>& quads = f.waterQuads;
+    quads.resize(4 * kBlock * kBlock);
+    int32_t count = 0;
+    for (int32_t j = 0; j < kBlock; ++j)
+        for (int32_t i = 0; i < kBlock; ++i) {
+            const size_t g = size_t(j * kSide + i);
+            const size_t at[4] = {g, g + 1, g + kSide, g + kSide + 1};
+            if (((points[at[0]].color | points[at[1]].color | points[at[2]].color | points[at[3]].color) >>
+                 24) == 0)
+                continue;
+            EngineVertex* q = quads.data() + 4 * count++;
+            for (int c = 0; c < 4; ++c)
+                q[c] = points[at[c]];
+        }
+    if (count > 0)
+        Engine::DrawQuads(quads.data(), count);
+}
+
+// One block in one draw: the colour of the first texture on its own
+// coordinates and, for two-texture water, the alpha of the second on its
+// own, each shifted by its layer's drift.
+void DrawWaterBlock(MapViewFrame& f, const WaterPassState& water, const BlockRecord& b) {
+    const size_t current = size_t(b.waterAnimation - 1);
+    const WaterKindLook& kind = water.kinds[current];
+    // The screen point of a map point, moved by its waves.
+    const auto vertex = [&](int32_t px, int32_t py, size_t r) {
+        const ScreenPoint p = MapToScreen(px, py);
+        const PointF d = WaterVertexOffset(water.records[r], float(px), float(py), water.phases[r].a1,
+                                           water.phases[r].a2, f.zoomScale);
+        return PointF{float(p.x) + d.x, float(p.y) + d.y};
     };
+    const WaterPhase& ph = water.phases[current];
+    const PointF corners[4] = {vertex(b.x, b.y, b.vertexRecords[0]),
+                               vertex(b.x + kBlock, b.y, b.vertexRecords[1]),
+                               vertex(b.x, b.y + kBlock, b.vertexRecords[2]),
+                               vertex(b.x + kBlock, b.y + kBlock, b.vertexRecords[3])};
+    const Surface* first = Engine::TextureSurface(kind.first);
+    const Surface* second = kind.second ? Engine::TextureSurface(kind.second) : nullptr;
+    if (!first)
+        return;
+    // Blended, alpha-tested, filtered, wrapped: the layers scroll by up to
+    // a whole texture and the pattern repeats.
+    const auto bind = [&](int32_t tint) {
+        const int32_t block = Engine::StateBlockIndex(1, 1, 1, second ? 2 : 1, tint, 1);
+        return second ? Engine::BindTwoAndApply(first, second, block) : Engine::BindAndApply(first, block);
+    };
+    if (b.open) {
+        if (!bind(kind.colour != 0xFFFFFFFFu ? 1 : 0))
+            return;
+        EngineVertex q[4];
+        for (int32_t c = 0; c < 4; ++c)
+            PlaceWaterCorner(q[c], ph, corners[c], float(c & 1), float(c >> 1), kind.colour);
+        Engine::DrawQuads(q, 1);
+        return;
+    }
+    // On the shore the vertices' alpha always counts (tinted), whatever
+    // the record's colour.
+    if (!bind(1))
+        return;
+    DrawShoreWaterBlock(f, b, kind, ph, corners);
+}
+
+void DrawWaterPass(MapViewFrame& f) {
+    MapViewState& v = MapViewOf(*f.world);
+    if (f.graphicsVariant == 2 || InterfaceStateOf(*f.world).WaterSetting() == 0)
+        return;
+    if (int32_t(v.waterDetail) != f.lastWaterDetail) {
+        f.lastWaterDetail = v.waterDetail;
+        BuildWaterList(f);
+    }
+    if (v.waterDetail == 0)
+        return;
+    // The waves follow the program's clock, which in a headless run moves
+    // only from frame to frame: its pictures come out alike however fast
+    // it runs.
+    const uint64_t now = plat::Clock::Millis();
+    WaterPassState water;
+    StepWaterPhases(f, v, now, water);
+    FetchWaterKindLooks(v, v.waterDetail >= 2 && f.graphicsVariant == 0, water);
     // Blocks never overlap one another: the open blocks and those on the
     // shore (drawn in two ways) go apart, so that the draws of one way
     // batch.
-    const auto drawn = [&kinds](const BlockRecord* b) {
+    const auto drawn = [&water](const BlockRecord* b) {
         const int32_t k = b->waterAnimation;
-        return k > 0 && k <= int32_t(kWaterAnimationCount) && kinds[size_t(k - 1)].first != 0;
+        return k > 0 && k <= int32_t(kWaterAnimationCount) && water.kinds[size_t(k - 1)].first != 0;
     };
     for (const bool open : {true, false})
         for (const BlockRecord* b : f.waterList)
             if (drawn(b) && b->open == open)
-                drawBlock(b);
+                DrawWaterBlock(f, water, *b);
     for (const BlockRecord* b : f.waterList)
         if (drawn(b))
             ++f.waterBlocksDrawn;
@@ -1088,6 +1114,294 @@ void DrawTerrainIn(MapViewFrame& f, const EngineRect& clip, const EngineRect& vi
             draw(*b);
 }
 
+// The holes in the map overlay where what lies on top of it is drawn each
+// frame. They are fixed to the map as what lies on top is: those of the
+// last frame serve while it and the area reached lie where they lay on the
+// map.
+std::vector<EngineRect> StillOverlayHoles(MapViewFrame& f, const std::vector<EngineRect>& onTop,
+                                          const EngineRect& reach) {
+    std::vector<EngineRect> overlayHoles;
+    const ScreenPoint origin = Viewport::GetOrigin();
+    const auto by = [](const EngineRect& r, int32_t x, int32_t y) {
+        return EngineRect{r.left + x, r.top + y, r.right + x, r.bottom + y};
+    };
+    const auto fixed = [&](const EngineRect& r) { return by(r, -origin.x, -origin.y); };
+    MapViewFrame::OverlayHoles& last = f.overlayHoles;
+    bool same = last.valid && last.onTop.size() == onTop.size() && last.reach == fixed(reach);
+    for (size_t i = 0; same && i < onTop.size(); ++i)
+        same = last.onTop[i] == fixed(onTop[i]);
+    if (same) {
+        for (const EngineRect& r : last.holes)
+            overlayHoles.push_back(by(r, origin.x, origin.y));
+        return overlayHoles;
+    }
+    // Past a number of holes, coarser cells join them (a long coast in
+    // sight), and past that the overlay is drawn each frame everywhere.
+    constexpr size_t kMostHoles = 64;
+    for (int32_t cell = 16; cell <= 64; cell *= 2) {
+        overlayHoles = DisjointCover(onTop, reach, cell, origin.x, origin.y);
+        if (overlayHoles.size() <= kMostHoles)
+            break;
+    }
+    if (overlayHoles.size() > kMostHoles)
+        overlayHoles = {reach};
+    last.valid = true;
+    last.reach = fixed(reach);
+    last.onTop.clear();
+    for (const EngineRect& r : onTop)
+        last.onTop.push_back(fixed(r));
+    last.holes.clear();
+    for (const EngineRect& r : overlayHoles)
+        last.holes.push_back(fixed(r));
+    return overlayHoles;
+}
+
+// The sprites in drawing order: a still one (or a moving one that has
+// stood still a while) is kept unless it meets something drawn each frame
+// before it. Marks the kept items of each layer and returns the kept
+// pieces, the kept route quads first.
+std::vector<StillPiece>& CollectStillPieces(MapViewFrame& f, CoverGrid& under, const EngineRect& kept) {
+    std::vector<StillPiece>& pieces = f.stillPieces;
+    BeginMoverAges(f);
+    pieces.clear();
+    for (const RouteQuad& q : f.keptRoutes) {
+        StillPiece p;
+        p.kind = 0;
+        p.colour = q.colour;
+        p.texture = q.texture;
+        p.rect = q.rect;
+        p.extra = {q.u0, q.v0, q.u1, q.v1};
+        pieces.push_back(p);
+    }
+    // The layers' order holds what the clip shows: the margins too.
+    Engine::SetClipRect(&kept);
+    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
+        Engine::EnsureLayerSorted(layer);
+        DrawLayer& l = *Engine::Layer(layer);
+        std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
+        skip.assign(l.items.size(), 0);
+        std::vector<EngineRect>& keptRects = f.keptItemRects[size_t(layer)];
+        keptRects.resize(l.items.size());
+        for (uint32_t i : l.order) {
+            const DrawItem& it = l.items[i];
+            if (!KeepableItem(it)) {
+                under.Add(ItemRect(it, kept));
+                continue;
+            }
+            const StillPiece p = PieceOf(it, ItemRect(it, kept));
+            keptRects[i] = p.rect;
+            const bool still = i < l.staticCount || StoodStill(f, p);
+            if (!still || under.Meets(p.rect)) {
+                under.Add(p.rect);
+                continue;
+            }
+            skip[i] = 1;
+            pieces.push_back(p);
+        }
+    }
+    EndMoverAges(f, kept);
+    return pieces;
+}
+
+// Where the kept overlay changed with its holes since the last frame: a
+// place that went into the holes or out of them. (The holes' cells are
+// fixed to the map: a scroll moves them with the picture.)
+std::vector<EngineRect> KeptOverlayChanges(const MapViewFrame& f, const std::vector<EngineRect>& overlayHoles,
+                                           int32_t dx, int32_t dy) {
+    std::vector<EngineRect> holesChanged;
+    std::vector<EngineRect> before = f.keptOverlayHoles;
+    for (EngineRect& r : before)
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    // A place in both kept its look.
+    if (before != overlayHoles) {
+        for (const EngineRect& r : before)
+            for (const EngineRect& part : CoverWithout(r, overlayHoles))
+                holesChanged.push_back(part);
+        for (const EngineRect& r : overlayHoles)
+            for (const EngineRect& part : CoverWithout(r, before))
+                holesChanged.push_back(part);
+    }
+    return holesChanged;
+}
+
+// How a frame moved the kept picture: the strips a scroll uncovered, the
+// scroll of the picture kept on the device and of the view over it.
+struct StillScroll {
+    int32_t stripCount;
+    const std::array<EngineRect, 2>& strips;
+    int32_t dx, dy, keptDx, keptDy;
+};
+
+// Where the kept picture is drawn again, and whether those places are
+// cleared first.
+struct StillRedraw {
+    std::vector<EngineRect> cover;
+    bool clear = false;
+};
+
+// The places where the kept pieces changed, with the uncovered strips: the
+// strips alone when nothing else changed (the second without the corner
+// the first covers), else few enough disjoint rectangles, cleared first.
+StillRedraw ChangedStillCover(std::vector<EngineRect> changed, const StillScroll& s, const EngineRect& kept) {
+    StillRedraw redraw;
+    const auto inside = [](const EngineRect& r, const EngineRect& o) {
+        return r.left >= o.left && r.top >= o.top && r.right <= o.right && r.bottom <= o.bottom;
+    };
+    for (EngineRect& r : changed)
+        r = {std::max(r.left, kept.left), std::max(r.top, kept.top), std::min(r.right, kept.right),
+             std::min(r.bottom, kept.bottom)};
+    // A change wholly outside the picture kept from before lies in the
+    // strips, which are drawn again anyway.
+    const EngineRect before{kept.left + s.keptDx, kept.top + s.keptDy, kept.right + s.keptDx,
+                            kept.bottom + s.keptDy};
+    std::erase_if(changed, [&](const EngineRect& r) {
+        return r.left >= r.right || r.top >= r.bottom || (s.stripCount > 0 && inside(r, s.strips[0])) ||
+               (s.stripCount > 1 && inside(r, s.strips[1])) || (s.stripCount > 0 && !Meets(r, before));
+    });
+    std::vector<EngineRect>& cover = redraw.cover;
+    if (changed.empty()) {
+        cover.assign(s.strips.begin(), s.strips.begin() + s.stripCount);
+        if (s.stripCount == 2) {
+            EngineRect& second = cover[1];
+            if (cover[0].left <= second.left)
+                second.left = std::max(second.left, cover[0].right);
+            else
+                second.right = std::min(second.right, cover[0].left);
+        }
+        return redraw;
+    }
+    changed.insert(changed.end(), s.strips.begin(), s.strips.begin() + s.stripCount);
+    cover = DisjointCover(changed, kept, 16);
+    redraw.clear = true;
+    // Past many places each block under several of them would be drawn
+    // again for each: the whole view costs less. (A scroll brings a few
+    // dozen: the sprites at the view's edges that the depth order puts
+    // elsewhere among their neighbours.)
+    constexpr size_t kMostPlaces = 64;
+    if (cover.size() > kMostPlaces)
+        cover = {kept};
+    // Places near each other are drawn as one where that adds at most a
+    // square of 64 pixels: each place costs a round of calls.
+    constexpr int64_t kJoinSlack = 64 * 64;
+    JoinNearbyRects(cover, kJoinSlack);
+    return redraw;
+}
+
+// Where the kept picture is drawn again: the uncovered strips (cleared by
+// the scroll) and where the kept pieces changed, cleared here. A frame that
+// began without the kept picture began cleared. Keeps the pieces and the
+// overlay's holes for the next frame.
+StillRedraw ChooseStillCover(MapViewFrame& f, bool whole, const StillScroll& s, const EngineRect& kept,
+                             TextureHandle overlay, const std::vector<EngineRect>& overlayHoles,
+                             std::vector<StillPiece>& pieces) {
+    // Where the overlay is kept changes with its holes: drawn again there.
+    std::vector<EngineRect> holesChanged;
+    const bool sameOverlay = overlay == f.keptOverlay;
+    if (sameOverlay && f.stillKept && !whole)
+        holesChanged = KeptOverlayChanges(f, overlayHoles, s.dx, s.dy);
+    f.keptOverlay = overlay;
+    f.keptOverlayHoles = overlayHoles;
+    StillRedraw redraw;
+    if (whole || !f.stillKept || !sameOverlay) {
+        f.still.Keep(pieces);
+        redraw.cover.push_back(kept);
+        redraw.clear = f.keptCopied;
+    } else {
+        std::vector<EngineRect> changed = std::move(holesChanged);
+        f.still.Diff(pieces, s.dx, s.dy, kept, changed);
+        redraw = ChangedStillCover(std::move(changed), s, kept);
+    }
+    std::erase_if(redraw.cover, [](const EngineRect& c) { return c.left >= c.right || c.top >= c.bottom; });
+    return redraw;
+}
+
+// Sorts the kept route quads and items into the rectangles of `cover` they
+// meet (f.coverRoutes, f.coverItems), in order, found through a grid of
+// the rectangles. (Their lists keep their room from frame to frame.)
+void SortKeptIntoCover(MapViewFrame& f, const std::vector<EngineRect>& cover, const EngineRect& kept) {
+    const size_t n = cover.size();
+    std::vector<std::vector<RouteQuad>>& routesIn = f.coverRoutes;
+    std::vector<std::array<std::vector<uint32_t>, kMapLayers>>& itemsIn = f.coverItems;
+    if (routesIn.size() < n) {
+        routesIn.resize(n);
+        itemsIn.resize(n);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        routesIn[k].clear();
+        for (std::vector<uint32_t>& items : itemsIn[k])
+            items.clear();
+    }
+    constexpr int32_t kCell = 64;
+    const int32_t gw = n == 0 ? 0 : std::max(0, (kept.right - kept.left + kCell - 1) / kCell);
+    const int32_t gh = n == 0 ? 0 : std::max(0, (kept.bottom - kept.top + kCell - 1) / kCell);
+    std::vector<std::vector<uint32_t>>& cells = f.coverCells;
+    cells.resize(size_t(gw) * size_t(gh));
+    for (std::vector<uint32_t>& cell : cells)
+        cell.clear();
+    const auto forCells = [&](const EngineRect& r, auto&& visit) {
+        const int32_t l = std::max(r.left, kept.left), t = std::max(r.top, kept.top);
+        const int32_t rr = std::min(r.right, kept.right), b = std::min(r.bottom, kept.bottom);
+        if (l >= rr || t >= b || cells.empty())
+            return;
+        for (int32_t cy = (t - kept.top) / kCell; cy <= (b - 1 - kept.top) / kCell; ++cy)
+            for (int32_t cx = (l - kept.left) / kCell; cx <= (rr - 1 - kept.left) / kCell; ++cx)
+                visit(cells[size_t(cy) * size_t(gw) + size_t(cx)]);
+    };
+    for (uint32_t k = 0; k < n; ++k)
+        forCells(cover[k], [k](std::vector<uint32_t>& cell) { cell.push_back(k); });
+    std::vector<uint64_t> seen(n, 0);
+    uint64_t stamp = 0;
+    // Calls take(k) once for each rectangle k that r meets.
+    const auto forRects = [&](const EngineRect& r, auto&& take) {
+        ++stamp;
+        forCells(r, [&](const std::vector<uint32_t>& cell) {
+            for (uint32_t k : cell)
+                if (seen[k] != stamp) {
+                    seen[k] = stamp;
+                    if (Meets(r, cover[k]))
+                        take(k);
+                }
+        });
+    };
+    for (const RouteQuad& q : f.keptRoutes)
+        forRects(q.rect, [&](uint32_t k) { routesIn[k].push_back(q); });
+    for (int32_t layer = 0; layer < kMapLayers && n > 0; ++layer) {
+        const DrawLayer& l = *Engine::Layer(layer);
+        const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
+        const std::vector<EngineRect>& keptRects = f.keptItemRects[size_t(layer)];
+        for (uint32_t i : l.order)
+            if (skip[i])
+                forRects(keptRects[i], [&](uint32_t k) { itemsIn[k][size_t(layer)].push_back(i); });
+    }
+}
+
+// Draws the kept picture again under each rectangle of the redraw: the
+// terrain, the kept route quads, the overlay outside its holes and the
+// kept items, each clipped to its rectangle.
+void DrawKeptCover(MapViewFrame& f, const StillRedraw& redraw, const EngineRect& kept, TextureHandle overlay,
+                   const std::vector<EngineRect>& overlayHoles) {
+    const std::vector<EngineRect>& cover = redraw.cover;
+    SortKeptIntoCover(f, cover, kept);
+    for (size_t k = 0; k < cover.size(); ++k) {
+        const EngineRect& c = cover[k];
+        Engine::SetClipRect(&c);
+        if (redraw.clear)
+            Engine::FillRect(0xFF000000u, c);
+        DrawTerrainIn(f, c, kept);
+        DrawRouteQuads(f.coverRoutes[k]);
+        if (overlay) {
+            for (const EngineRect& part : CoverWithout(c, overlayHoles)) {
+                Engine::SetClipRect(&part);
+                DrawMapOverlay(f);
+            }
+            Engine::SetClipRect(&c);
+        }
+        for (int32_t layer = 0; layer < kMapLayers; ++layer)
+            Engine::DrawSpriteItems(layer, f.coverItems[k][size_t(layer)]);
+        Engine::FlushQuads();
+    }
+}
+
 // A frame of viewport 0 alone over its kept still layer. The picture kept
 // between frames holds the terrain, the route quads and the still sprites
 // (trees, buildings, ...), but none that lies over something drawn each
@@ -1149,43 +1463,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     const TextureHandle overlay = MapOverlayTexture(*f.world);
     std::vector<EngineRect> overlayHoles;
     if (overlay) {
-        const ScreenPoint origin = Viewport::GetOrigin();
-        // The holes are fixed to the map as what lies on top is: those of
-        // the last frame serve while it and the area reached lie where they
-        // lay on the map.
-        const auto by = [](const EngineRect& r, int32_t x, int32_t y) {
-            return EngineRect{r.left + x, r.top + y, r.right + x, r.bottom + y};
-        };
-        const auto fixed = [&](const EngineRect& r) { return by(r, -origin.x, -origin.y); };
-        MapViewFrame::OverlayHoles& last = f.overlayHoles;
-        bool same = last.valid && last.onTop.size() == onTop.size() && last.reach == fixed(reach);
-        for (size_t i = 0; same && i < onTop.size(); ++i)
-            same = last.onTop[i] == fixed(onTop[i]);
-        if (same) {
-            overlayHoles.clear();
-            for (const EngineRect& r : last.holes)
-                overlayHoles.push_back(by(r, origin.x, origin.y));
-        } else {
-            // Past a number of holes, coarser cells join them (a long coast
-            // in sight), and past that the overlay is drawn each frame
-            // everywhere.
-            constexpr size_t kMostHoles = 64;
-            for (int32_t cell = 16; cell <= 64; cell *= 2) {
-                overlayHoles = DisjointCover(onTop, reach, cell, origin.x, origin.y);
-                if (overlayHoles.size() <= kMostHoles)
-                    break;
-            }
-            if (overlayHoles.size() > kMostHoles)
-                overlayHoles = {reach};
-            last.valid = true;
-            last.reach = fixed(reach);
-            last.onTop.clear();
-            for (const EngineRect& r : onTop)
-                last.onTop.push_back(fixed(r));
-            last.holes.clear();
-            for (const EngineRect& r : overlayHoles)
-                last.holes.push_back(fixed(r));
-        }
+        overlayHoles = StillOverlayHoles(f, onTop, reach);
         for (const EngineRect& r : overlayHoles)
             under.Add(r);
     }
@@ -1193,200 +1471,13 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     DrawSpray(*f.world, sprayNow, &boxes);
     for (const EngineRect& b : boxes)
         under.Add(b);
-    // The sprites in drawing order: a still one (or a moving one that has
-    // stood still a while) is kept unless it meets something drawn each
-    // frame before it.
-    std::vector<StillPiece>& pieces = f.stillPieces;
-    BeginMoverAges(f);
-    pieces.clear();
-    for (const RouteQuad& q : keptRoutes) {
-        StillPiece p;
-        p.kind = 0;
-        p.colour = q.colour;
-        p.texture = q.texture;
-        p.rect = q.rect;
-        p.extra = {q.u0, q.v0, q.u1, q.v1};
-        pieces.push_back(p);
-    }
-    // The layers' order holds what the clip shows: the margins too.
-    Engine::SetClipRect(&kept);
-    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
-        Engine::EnsureLayerSorted(layer);
-        DrawLayer& l = *Engine::Layer(layer);
-        std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
-        skip.assign(l.items.size(), 0);
-        std::vector<EngineRect>& keptRects = f.keptItemRects[size_t(layer)];
-        keptRects.resize(l.items.size());
-        for (uint32_t i : l.order) {
-            const DrawItem& it = l.items[i];
-            if (!KeepableItem(it)) {
-                under.Add(ItemRect(it, kept));
-                continue;
-            }
-            const StillPiece p = PieceOf(it, ItemRect(it, kept));
-            keptRects[i] = p.rect;
-            const bool still = i < l.staticCount || StoodStill(f, p);
-            if (!still || under.Meets(p.rect)) {
-                under.Add(p.rect);
-                continue;
-            }
-            skip[i] = 1;
-            pieces.push_back(p);
-        }
-    }
-    EndMoverAges(f, kept);
-    // Where the kept picture is drawn again: the uncovered strips (cleared
-    // by the scroll; the second without the corner the first covers) and
-    // where the kept pieces changed, cleared here. A frame that began
-    // without the kept picture began cleared.
-    std::vector<EngineRect> cover;
-    bool clear = false;
-    // Where the overlay is kept changes with its holes: drawn again there.
-    std::vector<EngineRect> holesChanged;
-    const bool sameOverlay = overlay == f.keptOverlay;
-    if (sameOverlay && f.stillKept && !whole) {
-        std::vector<EngineRect> before = f.keptOverlayHoles;
-        for (EngineRect& r : before)
-            r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-        // Drawn again where a place went into the holes or out of them; a
-        // place in both kept its look. (The holes' cells are fixed to the
-        // map: a scroll moves them with the picture.)
-        if (before != overlayHoles) {
-            for (const EngineRect& r : before)
-                for (const EngineRect& part : CoverWithout(r, overlayHoles))
-                    holesChanged.push_back(part);
-            for (const EngineRect& r : overlayHoles)
-                for (const EngineRect& part : CoverWithout(r, before))
-                    holesChanged.push_back(part);
-        }
-    }
-    f.keptOverlay = overlay;
-    f.keptOverlayHoles = overlayHoles;
-    if (whole || !f.stillKept || !sameOverlay) {
-        f.still.Keep(pieces);
-        cover.push_back(kept);
-        clear = f.keptCopied;
-    } else {
-        std::vector<EngineRect> changed = holesChanged;
-        f.still.Diff(pieces, dx, dy, kept, changed);
-        const auto inside = [](const EngineRect& r, const EngineRect& s) {
-            return r.left >= s.left && r.top >= s.top && r.right <= s.right && r.bottom <= s.bottom;
-        };
-        for (EngineRect& r : changed)
-            r = {std::max(r.left, kept.left), std::max(r.top, kept.top), std::min(r.right, kept.right),
-                 std::min(r.bottom, kept.bottom)};
-        // A change wholly outside the picture kept from before lies in the
-        // strips, which are drawn again anyway.
-        const EngineRect before{kept.left + keptDx, kept.top + keptDy, kept.right + keptDx,
-                                kept.bottom + keptDy};
-        std::erase_if(changed, [&](const EngineRect& r) {
-            return r.left >= r.right || r.top >= r.bottom || (stripCount > 0 && inside(r, strips[0])) ||
-                   (stripCount > 1 && inside(r, strips[1])) || (stripCount > 0 && !Meets(r, before));
-        });
-        if (changed.empty()) {
-            cover.assign(strips.begin(), strips.begin() + stripCount);
-            if (stripCount == 2) {
-                EngineRect& second = cover[1];
-                if (cover[0].left <= second.left)
-                    second.left = std::max(second.left, cover[0].right);
-                else
-                    second.right = std::min(second.right, cover[0].left);
-            }
-        } else {
-            changed.insert(changed.end(), strips.begin(), strips.begin() + stripCount);
-            cover = DisjointCover(changed, kept, 16);
-            clear = true;
-            // Past many places each block under several of them would be
-            // drawn again for each: the whole view costs less. (A scroll
-            // brings a few dozen: the sprites at the view's edges that the
-            // depth order puts elsewhere among their neighbours.)
-            constexpr size_t kMostPlaces = 64;
-            if (cover.size() > kMostPlaces)
-                cover = {kept};
-            // Places near each other are drawn as one where that adds at
-            // most a square of 64 pixels: each place costs a round of calls.
-            constexpr int64_t kJoinSlack = 64 * 64;
-            JoinNearbyRects(cover, kJoinSlack);
-        }
-    }
-    std::erase_if(cover, [](const EngineRect& c) { return c.left >= c.right || c.top >= c.bottom; });
+    std::vector<StillPiece>& pieces = CollectStillPieces(f, under, kept);
+    const StillScroll scroll{stripCount, strips, dx, dy, keptDx, keptDy};
+    const StillRedraw redraw = ChooseStillCover(f, whole, scroll, kept, overlay, overlayHoles, pieces);
+    const std::vector<EngineRect>& cover = redraw.cover;
     for (const EngineRect& c : cover)
         f.keptPixelsDrawn += uint32_t(c.right - c.left) * uint32_t(c.bottom - c.top);
-    // The kept route quads and items under each rectangle, in order, found
-    // through a grid of the rectangles.
-    // (Their lists keep their room from frame to frame.)
-    const size_t n = cover.size();
-    std::vector<std::vector<RouteQuad>>& routesIn = f.coverRoutes;
-    std::vector<std::array<std::vector<uint32_t>, kMapLayers>>& itemsIn = f.coverItems;
-    if (routesIn.size() < n) {
-        routesIn.resize(n);
-        itemsIn.resize(n);
-    }
-    for (size_t k = 0; k < n; ++k) {
-        routesIn[k].clear();
-        for (std::vector<uint32_t>& items : itemsIn[k])
-            items.clear();
-    }
-    constexpr int32_t kCell = 64;
-    const int32_t gw = n == 0 ? 0 : std::max(0, (kept.right - kept.left + kCell - 1) / kCell);
-    const int32_t gh = n == 0 ? 0 : std::max(0, (kept.bottom - kept.top + kCell - 1) / kCell);
-    std::vector<std::vector<uint32_t>>& cells = f.coverCells;
-    cells.resize(size_t(gw) * size_t(gh));
-    for (std::vector<uint32_t>& cell : cells)
-        cell.clear();
-    const auto forCells = [&](const EngineRect& r, auto&& visit) {
-        const int32_t l = std::max(r.left, kept.left), t = std::max(r.top, kept.top);
-        const int32_t rr = std::min(r.right, kept.right), b = std::min(r.bottom, kept.bottom);
-        if (l >= rr || t >= b || cells.empty())
-            return;
-        for (int32_t cy = (t - kept.top) / kCell; cy <= (b - 1 - kept.top) / kCell; ++cy)
-            for (int32_t cx = (l - kept.left) / kCell; cx <= (rr - 1 - kept.left) / kCell; ++cx)
-                visit(cells[size_t(cy) * size_t(gw) + size_t(cx)]);
-    };
-    for (uint32_t k = 0; k < n; ++k)
-        forCells(cover[k], [k](std::vector<uint32_t>& cell) { cell.push_back(k); });
-    std::vector<uint64_t> seen(n, 0);
-    uint64_t stamp = 0;
-    // Calls take(k) once for each rectangle k that r meets.
-    const auto forRects = [&](const EngineRect& r, auto&& take) {
-        ++stamp;
-        forCells(r, [&](const std::vector<uint32_t>& cell) {
-            for (uint32_t k : cell)
-                if (seen[k] != stamp) {
-                    seen[k] = stamp;
-                    if (Meets(r, cover[k]))
-                        take(k);
-                }
-        });
-    };
-    for (const RouteQuad& q : keptRoutes)
-        forRects(q.rect, [&](uint32_t k) { routesIn[k].push_back(q); });
-    for (int32_t layer = 0; layer < kMapLayers && n > 0; ++layer) {
-        const DrawLayer& l = *Engine::Layer(layer);
-        const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
-        const std::vector<EngineRect>& keptRects = f.keptItemRects[size_t(layer)];
-        for (uint32_t i : l.order)
-            if (skip[i])
-                forRects(keptRects[i], [&](uint32_t k) { itemsIn[k][size_t(layer)].push_back(i); });
-    }
-    for (size_t k = 0; k < n; ++k) {
-        const EngineRect& c = cover[k];
-        Engine::SetClipRect(&c);
-        if (clear)
-            Engine::FillRect(0xFF000000u, c);
-        DrawTerrainIn(f, c, kept);
-        DrawRouteQuads(routesIn[k]);
-        if (overlay) {
-            for (const EngineRect& part : CoverWithout(c, overlayHoles)) {
-                Engine::SetClipRect(&part);
-                DrawMapOverlay(f);
-            }
-            Engine::SetClipRect(&c);
-        }
-        for (int32_t layer = 0; layer < kMapLayers; ++layer)
-            Engine::DrawSpriteItems(layer, itemsIn[k][size_t(layer)]);
-        Engine::FlushQuads();
-    }
+    DrawKeptCover(f, redraw, kept, overlay, overlayHoles);
     Engine::SetClipRect(&view);
     // Unmoved on the device, the kept picture changed only where it was
     // drawn again.

@@ -954,6 +954,224 @@ std::vector<TrailPoint> TrailMirroredAhead(const std::vector<TrailPoint>& trail,
 // Flying aircraft are drawn above spans and buildings.
 constexpr int32_t kFlyingLayer = 3;
 
+// A train drawn car by car: what its cars share, and the lengths of the
+// cars so far.
+struct TrainDrawing {
+    Vehicle& v;
+    uint32_t t;
+    const std::vector<TrailPoint>& trail;
+    int32_t state;
+    int32_t divisor;
+    uint8_t own;
+    uint32_t alpha;
+    float share;
+    double firstShift;
+    FoldedTrain folded;
+    // The trail the cars are laid on: `trail`, or it with the points
+    // mirrored ahead of its head of a train that has just turned back.
+    const std::vector<TrailPoint>& laid;
+    int32_t lengthBefore = 0;
+    uint64_t lengthThrough = 0;
+};
+
+// Where on the laid trail a car is drawn: the point before it `k`, the
+// share `p` of the way to it, the share the records gave (`p0`), and the
+// index of the tile in the vehicle's own trail (none on mirrored points).
+struct CarOnTrail {
+    uint32_t k = 0;
+    float p = 0.0f, p0 = 0.0f;
+    uint32_t trailIndex = 0;
+};
+
+// The car of motion record `m` (the `i`th) placed on the trail, the
+// train's lengths carried on past it.
+CarOnTrail LocateCarOnTrail(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMotionWords>& m, size_t i) {
+    const std::vector<TrailPoint>& trail = d.trail;
+    const int32_t state = d.state, divisor = d.divisor;
+    // The car's trail index: from the lengths before it, on to its tile.
+    const auto findTile = [&](size_t from) {
+        while (from < trail.size() &&
+               (trail[from].x != int32_t(m[kTileX]) || trail[from].y != int32_t(m[kTileY])))
+            ++from;
+        return from;
+    };
+    const size_t lowest = size_t(std::max(d.lengthBefore / divisor - 1, 0));
+    d.lengthBefore += int32_t(m[kCarLength]);
+    const uint32_t ownLength = std::min<uint32_t>(m[kCarLength], uint32_t(divisor) * Vehicle::kTrail);
+    d.lengthThrough += ownLength;
+    // A car that runs with a moving train stands on the square its own
+    // length and the cars ahead reach, or one behind it until its square
+    // ends. Where the trail folds back on itself (a train turning back at
+    // the end of its line) its tile comes up nearer the head too, on a
+    // square that is not the car's. A train held on its way (at a signal,
+    // or by a train it would pass) keeps its cars where their last squares
+    // took them.
+    size_t kk = trail.size();
+    bool onItsSquare = false;
+    // How much nearer the head than its square's point the car's middle
+    // lies, in squares.
+    double nearer = 0.0;
+    if ((Moving(state) || state == kStateBlockedOnTrack || state == kStateWaitsPassing) && m[kCarMode] == 0) {
+        const uint64_t reach = (d.lengthThrough + uint64_t(divisor) - 1) / uint64_t(divisor);
+        const bool head = i == 0 && ownLength <= uint32_t(divisor);
+        const size_t position = head ? 0 : size_t(std::max<uint64_t>(reach, 1) - 1);
+        kk = findTile(std::max(position, lowest));
+        onItsSquare = kk == position;
+        if (!onItsSquare && !Moving(state))
+            kk = trail.size();
+        // That square is the one the car's rear end reaches; its middle
+        // lies half its length ahead of that end, as at a standstill: a car
+        // longer than a square runs nearer the head than the square's
+        // point, by the half squares it is longer.
+        if (!head && onItsSquare) {
+            const double unit = double(divisor);
+            const double middle =
+                (double(d.lengthThrough) - double(ownLength) / 2.0) / unit + 0.5 + d.firstShift;
+            nearer = double(position) + 1.0 - middle;
+        }
+    }
+    if (kk >= trail.size())
+        kk = findTile(lowest);
+    CarOnTrail c;
+    uint32_t& k = c.k;
+    float& p = c.p;
+    k = kk < trail.size() ? uint32_t(kk) : 0;
+    p = Moving(state) || onItsSquare ? WakeFraction(d.t, m[kStartTime], m[kEndTime])
+                                     : std::bit_cast<float>(m[kProgress]);
+    c.p0 = p;
+    if (!(p == p))
+        p = 1.0f;
+    if (p < 0.0f)
+        p += std::floor(1.0f - p);
+    if (p > 1.0f) {
+        const float whole = std::floor(p);
+        p -= whole;
+        k = whole >= float(k) ? 0 : k - uint32_t(whole);
+        if (i == 0)
+            p = 1.0f;
+    }
+    if (nearer != 0.0 && kk < trail.size()) {
+        // From the squares behind trail point 0 to the point and share.
+        const double back = std::max(double(k) + 1.0 - double(p) - nearer, 0.0);
+        const double whole = std::max(std::ceil(back) - 1.0, 0.0);
+        const double last = trail.size() >= 2 ? double(trail.size() - 2) : 0.0;
+        k = uint32_t(std::min(whole, last));
+        p = float(std::clamp(double(k) + 1.0 - back, 0.0, 1.0));
+    }
+    // The trail index of the tile the car is shown on, for what is kept by
+    // index (levels, pieces): none on the mirrored points.
+    c.trailIndex = k;
+    const FoldedTrain& folded = d.folded;
+    if (folded.shift > 0.0 && m[kCarMode] == 0 && kk < trail.size()) {
+        const std::vector<TrailPoint>& laid = d.laid;
+        const double at = double(k) + 1.0 - double(p) - folded.shift + double(folded.ahead);
+        const double whole = std::max(std::ceil(at) - 1.0, 0.0);
+        k = uint32_t(std::min(whole, double(laid.size() >= 2 ? laid.size() - 2 : 0)));
+        p = float(std::clamp(double(k) + 1.0 - at, 0.0, 1.0));
+        c.trailIndex = k >= folded.ahead ? k - folded.ahead : uint32_t(Vehicle::kTrail);
+    }
+    return c;
+}
+
+// The directions of the trail before, at and after a car: from the laid
+// trail, or the train's own where the trail names none.
+struct CarDirections {
+    uint32_t prev, mid, next;
+};
+
+CarDirections TurnCarDirections(const TrainDrawing& d, const CarOnTrail& at) {
+    const std::vector<TrailPoint>& laid = d.laid;
+    const uint32_t k = at.k;
+    const uint32_t dMid = DirectionOf(TrailAt(laid, k + 1), TrailAt(laid, k));
+    CarDirections dir{DirectionOf(TrailAt(laid, k + 2), TrailAt(laid, k + 1)), dMid, dMid};
+    if (Moving(d.state) || d.state == kStateBlockedOnTrack) {
+        dir.next = k == 0 ? (d.v.Block().heading && at.trailIndex == 0 ? d.v.Block().heading : dMid)
+                          : DirectionOf(TrailAt(laid, k), TrailAt(laid, k - 1));
+        if (k != 0 && (dir.next == 0 || dir.mid == 0 || dir.prev == 0))
+            dir.next = dir.mid = dir.prev = d.own;
+    } else if (dir.mid == 0 || dir.prev == 0) {
+        dir.next = dir.mid = dir.prev = d.own;
+    }
+    return dir;
+}
+
+// Queues the car of motion record `m` placed at `at`, with its cargo,
+// smoke and flash: the sprites queued, or -1 for a car without its picture.
+int32_t QueueTrainCar(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMotionWords>& m, size_t i,
+                      const CarOnTrail& at, const CarDirections& dir) {
+    Vehicle& v = d.v;
+    const std::vector<TrailPoint>& laid = d.laid;
+    const uint32_t k = at.k, trailIndex = at.trailIndex;
+    const float p = at.p;
+    int32_t drawn = 0;
+    uint32_t dPrev = dir.prev, mid = dir.mid, dNext = dir.next;
+    CarPlace c = StraightPlace(laid, k, p);
+    bool placed = false, turned = false;
+    if (trailIndex < Vehicle::kTrail && trailIndex == k)
+        if (const SpecialTrack* piece = PieceAt(v, k, TrailAt(laid, k)))
+            ApplyPiece(v, *piece, laid, k, p, dPrev, mid, dNext, c, placed, turned);
+    if (!placed)
+        ApplyCurve(laid, k, p, dPrev, mid, dNext, c);
+    if (!turned)
+        c.heading = CarHeading(p, k, dPrev, mid, dNext, d.own);
+    if (c.moveMask == 0)
+        c.moveMask = d.own;
+    const int32_t kind = int32_t(m[kCarKind]);
+    const int32_t number = int32_t(m[kSpriteNumber]);
+    const int32_t carIndex = int32_t(m[kCarIndex]);
+    const bool loaded =
+        carIndex >= 0 && size_t(carIndex) < v.Cars().size() && v.Cars()[size_t(carIndex)].amount > 0;
+    const TiledImage* image = CarSprite(v, number, kind, int32_t(loaded ? m[kLoadedFrame] : m[kEmptyFrame]),
+                                        c.heading, p, -1, m[kExtraFrame]);
+    if (!image)
+        return -1;
+    uint32_t carAlpha = d.alpha;
+    const int32_t mode = int32_t(m[kCarMode]);
+    if (i > 0 && mode == 1)
+        carAlpha = std::min<uint32_t>(carAlpha, uint32_t(std::clamp(at.p0, 0.0f, 1.0f) * 255.0f));
+    // On a ramp or a span the car rises (sinks into a tunnel) and is drawn
+    // over the span's own layer.
+    int32_t tileW = 0, tileH = 0;
+    Viewport::GetTileSize(tileW, tileH);
+    float rampAngle = 0.0f;
+    const TrailPoint t0 = TrailAt(laid, k + 2), t1 = TrailAt(laid, k + 1), t2 = TrailAt(laid, k);
+    const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
+    const int32_t length = int32_t(m[kCarLength]);
+    // The car's depth in quarter tiles: its length over the field divisor
+    // in squares, rounded, at least two.
+    const int32_t quarters = std::clamp(length, 0, 1 << 16);
+    const int32_t depth = std::max((quarters * 8 + d.divisor) / (2 * d.divisor), 2);
+    const TrailPoint sortFrom = TrailAt(laid, k + 1), sortTo = TrailAt(laid, k);
+    const QuarterRect q = GetSubTileRect(sortFrom.x, sortFrom.y, sortTo.x, sortTo.y, p, mid, depth + 1);
+    EngineRect sort{q.left, q.top, q.right, q.bottom};
+    const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
+    CarPlace shown = c;
+    if (lift != 0.0f)
+        shown.y = PlaceFrom(c.y, -lift);
+    const EngineRect screen = Drawable(image) ? CarScreenRect(*image, shown, 1.0f) : EngineRect{};
+    // The trail tiles the car covers, from its own on.
+    const size_t reach = size_t(depth / 2);
+    const size_t from = std::min<size_t>(k, laid.size());
+    const std::span<const TrailPoint> covered(laid.data() + from, std::min(reach + 1, laid.size() - from));
+    const CarLayering drawnAs =
+        LayerCar(lift, rampAngle, mid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
+    if (mode != 2 && mode != 3 && Drawable(image))
+        drawn += QueueCarAt(v, *image, screen, drawnAs.sort,
+                            (VehicleOwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24, drawnAs.layer,
+                            drawnAs.flags, drawnAs.degrees)
+                     ? 1
+                     : 0;
+    // A car inside a tunnel of the road layer shows no cargo.
+    if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(trailIndex) != 2 &&
+        v.GetTrailLevel(trailIndex + 1) != 2 && Drawable(image))
+        drawn += QueueCargoIcons(v, uint32_t(carIndex), screen, drawnAs, mode == 2 || mode == 3);
+    if (kind == 0 || kind == 3) {
+        EmitSmoke(v, d.t, number, mode, c, 0);
+        drawn += QueueFlash(v, d.t, d.share, c.moveMask, screen, drawnAs);
+    }
+    return drawn;
+}
+
 // A train drawn car by car from its motion records.
 int32_t DrawCars(Vehicle& v, uint32_t t) {
     const auto& motion = v.Motion();
@@ -963,12 +1181,6 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
     const int32_t divisor =
         constants && constants->VehicleFieldDivisor > 0 ? constants->VehicleFieldDivisor : 4;
-    const uint8_t own = v.Block().placedHeading;
-    const uint32_t alpha = state == kStateWaitsPassing || state == kStatePassing ? 160 : 255;
-    const float share = Moving(state) ? WakeFraction(t, v.Block().previousWake, v.Block().wakeTime) : 1.0f;
-    int32_t drawn = 0;
-    int32_t lengthBefore = 0;
-    uint64_t lengthThrough = 0;
     // A short first car stands with its middle on the head's square point
     // whatever its length; the cars behind it are measured from that
     // middle.
@@ -985,167 +1197,27 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
     std::vector<TrailPoint> mirrored;
     if (folded.ahead > 0)
         mirrored = TrailMirroredAhead(trail, folded.fold, folded.ahead);
-    const std::vector<TrailPoint>& laid = folded.ahead > 0 ? mirrored : trail;
+    TrainDrawing d{v,
+                   t,
+                   trail,
+                   state,
+                   divisor,
+                   uint8_t(v.Block().placedHeading),
+                   state == kStateWaitsPassing || state == kStatePassing ? 160u : 255u,
+                   Moving(state) ? WakeFraction(t, v.Block().previousWake, v.Block().wakeTime) : 1.0f,
+                   firstShift,
+                   folded,
+                   folded.ahead > 0 ? mirrored : trail};
+    int32_t drawn = 0;
     for (size_t i = 0; i < motion.size(); ++i) {
-        const auto& m = motion[i];
-        // The car's trail index: from the lengths before it, on to its tile.
-        const auto findTile = [&](size_t from) {
-            while (from < trail.size() &&
-                   (trail[from].x != int32_t(m[kTileX]) || trail[from].y != int32_t(m[kTileY])))
-                ++from;
-            return from;
-        };
-        const size_t lowest = size_t(std::max(lengthBefore / divisor - 1, 0));
-        lengthBefore += int32_t(m[kCarLength]);
-        const uint32_t ownLength = std::min<uint32_t>(m[kCarLength], uint32_t(divisor) * Vehicle::kTrail);
-        lengthThrough += ownLength;
-        // A car that runs with a moving train stands on the square its own
-        // length and the cars ahead reach, or one behind it until its square
-        // ends. Where the trail folds back on itself (a train turning back
-        // at the end of its line) its tile comes up nearer the head too, on
-        // a square that is not the car's. A train held on its way (at a
-        // signal, or by a train it would pass) keeps its cars where their
-        // last squares took them.
-        size_t kk = trail.size();
-        bool onItsSquare = false;
-        // How much nearer the head than its square's point the car's middle
-        // lies, in squares.
-        double nearer = 0.0;
-        if ((Moving(state) || state == kStateBlockedOnTrack || state == kStateWaitsPassing) &&
-            m[kCarMode] == 0) {
-            const uint64_t reach = (lengthThrough + uint64_t(divisor) - 1) / uint64_t(divisor);
-            const bool head = i == 0 && ownLength <= uint32_t(divisor);
-            const size_t position = head ? 0 : size_t(std::max<uint64_t>(reach, 1) - 1);
-            kk = findTile(std::max(position, lowest));
-            onItsSquare = kk == position;
-            if (!onItsSquare && !Moving(state))
-                kk = trail.size();
-            // That square is the one the car's rear end reaches; its middle
-            // lies half its length ahead of that end, as at a standstill: a
-            // car longer than a square runs nearer the head than the
-            // square's point, by the half squares it is longer.
-            if (!head && onItsSquare) {
-                const double unit = double(divisor);
-                const double middle =
-                    (double(lengthThrough) - double(ownLength) / 2.0) / unit + 0.5 + firstShift;
-                nearer = double(position) + 1.0 - middle;
-            }
-        }
-        if (kk >= trail.size())
-            kk = findTile(lowest);
-        uint32_t k = kk < trail.size() ? uint32_t(kk) : 0;
-        float p = Moving(state) || onItsSquare ? WakeFraction(t, m[kStartTime], m[kEndTime])
-                                               : std::bit_cast<float>(m[kProgress]);
-        const float p0 = p;
-        if (!(p == p))
-            p = 1.0f;
-        if (p < 0.0f)
-            p += std::floor(1.0f - p);
-        if (p > 1.0f) {
-            const float whole = std::floor(p);
-            p -= whole;
-            k = whole >= float(k) ? 0 : k - uint32_t(whole);
-            if (i == 0)
-                p = 1.0f;
-        }
-        if (nearer != 0.0 && kk < trail.size()) {
-            // From the squares behind trail point 0 to the point and share.
-            const double back = std::max(double(k) + 1.0 - double(p) - nearer, 0.0);
-            const double whole = std::max(std::ceil(back) - 1.0, 0.0);
-            const double last = trail.size() >= 2 ? double(trail.size() - 2) : 0.0;
-            k = uint32_t(std::min(whole, last));
-            p = float(std::clamp(double(k) + 1.0 - back, 0.0, 1.0));
-        }
-        // The trail index of the tile the car is shown on, for what is kept
-        // by index (levels, pieces): none on the mirrored points.
-        uint32_t trailIndex = k;
-        if (folded.shift > 0.0 && m[kCarMode] == 0 && kk < trail.size()) {
-            const double at = double(k) + 1.0 - double(p) - folded.shift + double(folded.ahead);
-            const double whole = std::max(std::ceil(at) - 1.0, 0.0);
-            k = uint32_t(std::min(whole, double(laid.size() >= 2 ? laid.size() - 2 : 0)));
-            p = float(std::clamp(double(k) + 1.0 - at, 0.0, 1.0));
-            trailIndex = k >= folded.ahead ? k - folded.ahead : uint32_t(Vehicle::kTrail);
-        }
-        const uint32_t dMid = DirectionOf(TrailAt(laid, k + 1), TrailAt(laid, k));
-        uint32_t dPrev = DirectionOf(TrailAt(laid, k + 2), TrailAt(laid, k + 1));
-        uint32_t dNext = dMid;
-        uint32_t mid = dMid;
-        if (Moving(state) || state == kStateBlockedOnTrack) {
-            dNext = k == 0 ? (v.Block().heading && trailIndex == 0 ? v.Block().heading : dMid)
-                           : DirectionOf(TrailAt(laid, k), TrailAt(laid, k - 1));
-            if (k != 0 && (dNext == 0 || mid == 0 || dPrev == 0))
-                dNext = mid = dPrev = own;
-        } else if (mid == 0 || dPrev == 0) {
-            dNext = mid = dPrev = own;
-        }
-        if (trailIndex < flags.size() && flags[trailIndex] == 2)
+        const CarOnTrail at = LocateCarOnTrail(d, motion[i], i);
+        const CarDirections dir = TurnCarDirections(d, at);
+        if (at.trailIndex < flags.size() && flags[at.trailIndex] == 2)
             continue;
-        CarPlace c = StraightPlace(laid, k, p);
-        bool placed = false, turned = false;
-        if (trailIndex < Vehicle::kTrail && trailIndex == k)
-            if (const SpecialTrack* piece = PieceAt(v, k, TrailAt(laid, k)))
-                ApplyPiece(v, *piece, laid, k, p, dPrev, mid, dNext, c, placed, turned);
-        if (!placed)
-            ApplyCurve(laid, k, p, dPrev, mid, dNext, c);
-        if (!turned)
-            c.heading = CarHeading(p, k, dPrev, mid, dNext, own);
-        if (c.moveMask == 0)
-            c.moveMask = own;
-        const int32_t kind = int32_t(m[kCarKind]);
-        const int32_t number = int32_t(m[kSpriteNumber]);
-        const int32_t carIndex = int32_t(m[kCarIndex]);
-        const bool loaded =
-            carIndex >= 0 && size_t(carIndex) < v.Cars().size() && v.Cars()[size_t(carIndex)].amount > 0;
-        const TiledImage* image =
-            CarSprite(v, number, kind, int32_t(loaded ? m[kLoadedFrame] : m[kEmptyFrame]), c.heading, p, -1,
-                      m[kExtraFrame]);
-        if (!image)
+        const int32_t queued = QueueTrainCar(d, motion[i], i, at, dir);
+        if (queued < 0)
             break; // a car without its picture ends the train's drawing
-        uint32_t carAlpha = alpha;
-        const int32_t mode = int32_t(m[kCarMode]);
-        if (i > 0 && mode == 1)
-            carAlpha = std::min<uint32_t>(carAlpha, uint32_t(std::clamp(p0, 0.0f, 1.0f) * 255.0f));
-        // On a ramp or a span the car rises (sinks into a tunnel) and is
-        // drawn over the span's own layer.
-        int32_t tileW = 0, tileH = 0;
-        Viewport::GetTileSize(tileW, tileH);
-        float rampAngle = 0.0f;
-        const TrailPoint t0 = TrailAt(laid, k + 2), t1 = TrailAt(laid, k + 1), t2 = TrailAt(laid, k);
-        const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
-        const int32_t length = int32_t(m[kCarLength]);
-        // The car's depth in quarter tiles: its length over the field
-        // divisor in squares, rounded, at least two.
-        const int32_t quarters = std::clamp(length, 0, 1 << 16);
-        const int32_t depth = std::max((quarters * 8 + divisor) / (2 * divisor), 2);
-        const TrailPoint sortFrom = TrailAt(laid, k + 1), sortTo = TrailAt(laid, k);
-        const QuarterRect q = GetSubTileRect(sortFrom.x, sortFrom.y, sortTo.x, sortTo.y, p, mid, depth + 1);
-        EngineRect sort{q.left, q.top, q.right, q.bottom};
-        const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
-        CarPlace shown = c;
-        if (lift != 0.0f)
-            shown.y = PlaceFrom(c.y, -lift);
-        const EngineRect screen = Drawable(image) ? CarScreenRect(*image, shown, 1.0f) : EngineRect{};
-        // The trail tiles the car covers, from its own on.
-        const size_t reach = size_t(depth / 2);
-        const size_t from = std::min<size_t>(k, laid.size());
-        const std::span<const TrailPoint> covered(laid.data() + from,
-                                                  std::min(reach + 1, laid.size() - from));
-        const CarLayering drawnAs =
-            LayerCar(lift, rampAngle, mid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
-        if (mode != 2 && mode != 3 && Drawable(image))
-            drawn += QueueCarAt(v, *image, screen, drawnAs.sort,
-                                (VehicleOwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24, drawnAs.layer,
-                                drawnAs.flags, drawnAs.degrees)
-                         ? 1
-                         : 0;
-        // A car inside a tunnel of the road layer shows no cargo.
-        if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(trailIndex) != 2 &&
-            v.GetTrailLevel(trailIndex + 1) != 2 && Drawable(image))
-            drawn += QueueCargoIcons(v, uint32_t(carIndex), screen, drawnAs, mode == 2 || mode == 3);
-        if (kind == 0 || kind == 3) {
-            EmitSmoke(v, t, number, mode, c, 0);
-            drawn += QueueFlash(v, t, share, c.moveMask, screen, drawnAs);
-        }
+        drawn += queued;
     }
     return drawn;
 }

@@ -697,6 +697,69 @@ bool FailLoad(WorldMap& map, const std::string& reason) {
     return false;
 }
 
+// Older layouts keep a footprint's building id and, before version 2, a
+// waterway's building index in the cell's row bits: they are taken out
+// (with the bits of a plain cell up to version 2) and listed by cell.
+void TakeOutOldCellIds(std::vector<WorldCell>& cells, uint32_t version,
+                       std::vector<std::pair<size_t, uint32_t>>& footprintIds,
+                       std::vector<std::pair<size_t, uint32_t>>& waterwayIndices) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        WorldCell& cell = cells[i];
+        if (cell.Kind() == kCellFootprint) {
+            footprintIds.push_back({i, cell.RowBits()});
+            cell.ClearRowBits();
+        } else if (version < 2 && cell.Kind() == kCellWaterway) {
+            waterwayIndices.push_back({i, cell.RowBits()});
+            cell.ClearRowBits();
+        } else if (version <= 2 && cell.Kind() == kCellPlain) {
+            cell.ClearRowBits();
+        }
+    }
+}
+
+// The attachment slots older layouts keep in the cell go to the cell's
+// row. False when a slot names a row past the attachment pool.
+bool MoveOldCellSlots(std::vector<WorldCell>& cells, CellRows& rows, const std::vector<OldCell>& oldCells) {
+    for (size_t i = 0; i < oldCells.size(); ++i) {
+        const OldCell& old = oldCells[i];
+        if (old.slot0 == 0 && old.slot1 == 0)
+            continue;
+        WorldCell& cell = cells[i];
+        if (old.slot0 > rows.attachment.Size() || old.slot1 > rows.attachment.Size())
+            return false;
+        switch (cell.Kind()) {
+        case kCellRoute:
+            rows.route[cell.RowBits()].slot[0] = old.slot0;
+            rows.route[cell.RowBits()].slot[1] = old.slot1;
+            break;
+        case kCellWaterway:
+        case kCellPlain: {
+            // Through SetAttachment would take new attachment rows; the old
+            // ones stay, so the row is filled directly.
+            if (cell.Kind() == kCellPlain) {
+                uint32_t index = rows.plain.Alloc();
+                rows.plain[index] = PlainRow{old.slot0, old.slot1};
+                cell.SetRowBits(index + 1);
+            } else {
+                uint32_t bits = cell.RowBits();
+                if (bits == 0) {
+                    uint32_t index = rows.waterway.Alloc();
+                    rows.waterway[index] = WaterwayRow{};
+                    cell.SetRowBits(index + 1);
+                    bits = index + 1;
+                }
+                rows.waterway[bits - 1].slot0 = old.slot0;
+                rows.waterway[bits - 1].slot1 = old.slot1;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool WorldMap::SaveWorldMap(bool clearRouteFlags) const {
@@ -816,62 +879,16 @@ bool WorldMap::LoadWorldMap() {
         cells_[i].word0 = oldCells[i].word0;
         cells_[i].word1 = oldCells[i].word1;
     }
-    for (size_t i = 0; version < 4 && i < cells_.size(); ++i) {
-        WorldCell& cell = cells_[i];
-        if (cell.Kind() == kCellFootprint) {
-            footprintIds.push_back({i, cell.RowBits()});
-            cell.ClearRowBits();
-        } else if (version < 2 && cell.Kind() == kCellWaterway) {
-            waterwayIndices.push_back({i, cell.RowBits()});
-            cell.ClearRowBits();
-        } else if (version <= 2 && cell.Kind() == kCellPlain) {
-            cell.ClearRowBits();
-        }
-    }
+    if (version < 4)
+        TakeOutOldCellIds(cells_, version, footprintIds, waterwayIndices);
     if (!scan.complete || cellChunks != 1 || version < 4 || !oldCells.empty())
         scan.WalkAll(cells_);
     std::string error;
     if (!ValidateRows(cells_, scan.rowCells, error))
         return FailLoad(*this, error);
 
-    CellRows& rows = rows_;
-    for (size_t i = 0; i < oldCells.size(); ++i) {
-        const OldCell& old = oldCells[i];
-        if (old.slot0 == 0 && old.slot1 == 0)
-            continue;
-        WorldCell& cell = cells_[i];
-        if (old.slot0 > rows.attachment.Size() || old.slot1 > rows.attachment.Size())
-            return FailLoad(*this, "an old cell names an attachment row past the pool");
-        switch (cell.Kind()) {
-        case kCellRoute:
-            rows.route[cell.RowBits()].slot[0] = old.slot0;
-            rows.route[cell.RowBits()].slot[1] = old.slot1;
-            break;
-        case kCellWaterway:
-        case kCellPlain: {
-            // Through SetAttachment would take new attachment rows; the old
-            // ones stay, so the row is filled directly.
-            if (cell.Kind() == kCellPlain) {
-                uint32_t index = rows.plain.Alloc();
-                rows.plain[index] = PlainRow{old.slot0, old.slot1};
-                cell.SetRowBits(index + 1);
-            } else {
-                uint32_t bits = cell.RowBits();
-                if (bits == 0) {
-                    uint32_t index = rows.waterway.Alloc();
-                    rows.waterway[index] = WaterwayRow{};
-                    cell.SetRowBits(index + 1);
-                    bits = index + 1;
-                }
-                rows.waterway[bits - 1].slot0 = old.slot0;
-                rows.waterway[bits - 1].slot1 = old.slot1;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    if (!MoveOldCellSlots(cells_, rows_, oldCells))
+        return FailLoad(*this, "an old cell names an attachment row past the pool");
     for (const auto& [i, id] : footprintIds)
         SetFootprintBuilding(cells_[i], id);
     for (const auto& [i, index] : waterwayIndices)
