@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Clicks on the map as a player makes them, with the keys held: a click on
 # one's own bus stop starts a schedule for it, with Shift held it opens the
-# renaming window; a steam engine's schedule refuses a halt on horse track
-# with the editor's text. Under a virtual display the tools show what they
+# renaming window; a new steam engine's schedule refuses a halt on horse
+# track with the editor's text, and so does the schedule of one running,
+# opened by a click on the engine, with the text for a station it cannot
+# serve. Under a virtual display the tools show what they
 # will take or build: the demolish tool dragged over a rectangle marks its
 # cells, the water tower, special-track and square-building tools show what
 # they build at the cursor and the signal tool the signal on the track
@@ -30,7 +32,18 @@ script() {
     printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     click_tile 45 92
-    printf 'dump %s/refused.json\nquit\n' "$1"
+    printf 'dump %s/refused.json\npress MessageBox_Dlg::Okay\nwait 1\nclick 700 300 right\nwait 2\n' "$1"
+    # A steam engine already running (the line over the track bridge, no
+    # news pop-up over the map), paused on the bridge's deck at 85 47 and
+    # clicked there: its schedule opens, and the horse track's halt is
+    # refused as one it cannot serve; Okay keeps its two stops.
+    pop_ups_off_lines
+    bridge_train_line_lines "$1/sent.json"
+    printf 'press ControlBar 8\nwait 35\nkey p\nwait 2\ntile 85 47\nwait 2\nclick 476 334\nwait 3\n'
+    printf 'dump %s/train.json\n' "$1"
+    click_tile 45 92
+    printf 'dump %s/unserved.json\npress MessageBox_Dlg::Okay\nwait 1\n' "$1"
+    printf 'press UIF_Schedule::Okay\nwait 2\ndump %s/kept.json\nquit\n' "$1"
 }
 
 mkdir -p "$work/dumps"
@@ -48,6 +61,15 @@ assert d("shift")["ingame_stack"][-1] == "UIF_NewStationName", d("shift")["ingam
 refused = d("refused")
 assert refused["ingame_stack"][-1] == "UIF_Schedule", refused["ingame_stack"]
 assert refused["message_box"] == "The vehicle cannot reach this station.", refused["message_box"]
+sent = [v for v in d("sent")["vehicle_list"] if v["owner"] == 0 and v["stops"] is not None]
+assert d("sent")["message_box"] is None and len(sent) == 1 and sent[0]["stops"] == 2, d("sent")
+train = d("train")
+assert train["ingame_stack"] == ["Idle", "UIF_Schedule"] and train["message_box"] is None, train["ingame_stack"]
+unserved = d("unserved")
+assert unserved["message_box"] == "The vehicle cannot serve this station now.", unserved["message_box"]
+kept = d("kept")
+assert kept["ingame_stack"] == ["Idle"], kept["ingame_stack"]
+assert [v["stops"] for v in kept["vehicle_list"] if v["id"] == sent[0]["id"]] == [2], kept["vehicle_list"]
 PY
 
 if ! pictures_wanted map_clicks_and_tool_marks; then
