@@ -1,6 +1,7 @@
 #include "ai/ai_player.h"
 
 #include "data/generated/tables.h"
+#include "data/text_tables.h"
 #include "economy/factory.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
@@ -76,17 +77,8 @@ AIPlayer::AIPlayer(World& world, uint32_t aiRow, uint8_t slot) : AIPlayer(world,
 AIPlayer::AIPlayer(World& world, uint32_t aiRow, uint8_t slot, Game* game)
     : ComputerPlayerBase(slot), world_(&world), game_(game), aiRow_(aiRow) {
     if (const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow))) {
-        auto lines = [](const std::string& text) {
-            std::string out;
-            for (size_t i = 0; i < text.size(); ++i) {
-                const bool pair = text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n';
-                out.push_back(pair ? '\n' : text[i]);
-                i += pair ? 1 : 0;
-            }
-            return out;
-        };
-        SetManagerName(lines(row->Name));
-        SetCompanyName(lines(row->CompanyName));
+        SetManagerName(WithLineBreaks(row->Name));
+        SetCompanyName(WithLineBreaks(row->CompanyName));
     }
     ChooseRouteTypes();
     time_ = game_ ? game_->Clock().GetTime() : 0;

@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // What a missing text reads as.
 inline constexpr const char* kMissingInterfaceText = "#####################";
+
+// Every "\n" written out in a database text becomes a line break: the one
+// reader of the windows', tooltips', messages' and names' texts.
+std::string WithLineBreaks(std::string_view text);
 
 class TextTables {
 public:

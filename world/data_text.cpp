@@ -1,19 +1,5 @@
 #include "world/data_text.h"
 
-std::string WithLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string FillFormat(const std::string& format, const std::string& value) {
     std::string out;
     bool used = false;

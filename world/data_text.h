@@ -6,11 +6,7 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-// Every "\n" written out in a database text becomes a line break: the one
-// reader of the windows', tooltips' and messages' texts.
-std::string WithLineBreaks(std::string_view text);
 // Row `row` of a window's text table (a table with GetUIText) with its line
 // breaks; empty when the row is missing or has no text.
 template <class Table>

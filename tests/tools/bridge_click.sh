@@ -30,8 +30,7 @@ case_script() {
     shot() { [ -n "$shots" ] && printf 'screenshot %s/%s.png\n' "$dir" "$1"; return 0; }
     start_game_lines
     # No news pop-up may cover the map.
-    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 3\nwait 2\n'
-    printf 'press UIF_Options 1\nwait 1\npress UIF_Options::Okay\nwait 2\n'
+    pop_ups_off_lines
     "$lines" "$dir/sent.json"
     printf 'press ControlBar 8\nwait %s\nkey p\nwait 2\ndump %s/paused.json\n' "$frames" "$dir"
     printf 'tile %s %s\nwait 2\n' "$x" "$y"

@@ -23,8 +23,7 @@ play_in_sandbox
 second_map_lines() {
     start_game_lines | sed -e 's/^press FE_EndlessGame 1$/&\nclick 432 280\nwait 1/' \
         -e "s/^press FE_EndlessYear::Okay\$/press FE_EndlessYear $1\n&/"
-    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 3\nwait 2\n'
-    printf 'press UIF_Options 1\nwait 1\npress UIF_Options::Okay\nwait 1\n'
+    pop_ups_off_lines
 }
 
 # The line runs at the fastest speed for about four months; under the
@@ -86,8 +85,7 @@ ship_script() {
     "$tool" map generate --size 256 --seed 18 --year 1865 --out "$save/islands_1865.mds" > "$1/map.txt" ||
         fail "no map of islands: $(tail -3 "$1/map.txt")"
     printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
-    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 3\nwait 2\n'
-    printf 'press UIF_Options 1\nwait 1\npress UIF_Options::Okay\nwait 1\n'
+    pop_ups_off_lines
     # The harbour tool finds room near the pointer, here on the first water
     # west of the pit and of the ironworks.
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 3\nwait 2\npress UIF_ConstructAircraftsShipsAndMore 2\n'

@@ -47,6 +47,13 @@ start_game_lines() {
         'wait 2'
 }
 
+# Script lines that turn the event pop-ups off through the panel's options,
+# so that none covers the map.
+pop_ups_off_lines() {
+    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 3\nwait 2\n'
+    printf 'press UIF_Options 1\nwait 1\npress UIF_Options::Okay\nwait 2\n'
+}
+
 # Script lines that save the running game under the name given, through
 # the panel's options and the load and save window.
 save_game_lines() {
