@@ -137,8 +137,8 @@ endfunction()
 # Beside the shards, <name>.shuffled runs every case of the executable in
 # one process in a shuffled order (a fixed seed, so that a failure can be
 # run again), SHUFFLED_REPEAT times (3 unless given; 1 for the slow
-# executables), each time in another order: a case that passes only after
-# or before another fails it.
+# executables; MD_SHUFFLED_REPEAT_AT_MOST caps it), each time in another
+# order: a case that passes only after or before another fails it.
 function(md_add_tests name)
     cmake_parse_arguments(ARG "NO_TABLES;NO_WORLD" "SHUFFLED_REPEAT" "DEPS;ALONE;OPTIMISED" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -194,6 +194,9 @@ function(md_add_tests name)
     endif()
     if(NOT ARG_SHUFFLED_REPEAT)
         set(ARG_SHUFFLED_REPEAT 3)
+    endif()
+    if(MD_SHUFFLED_REPEAT_AT_MOST AND ARG_SHUFFLED_REPEAT GREATER MD_SHUFFLED_REPEAT_AT_MOST)
+        set(ARG_SHUFFLED_REPEAT ${MD_SHUFFLED_REPEAT_AT_MOST})
     endif()
     add_test(NAME ${name}.shuffled
              COMMAND ${name} --gtest_shuffle --gtest_random_seed=36 --gtest_repeat=${ARG_SHUFFLED_REPEAT}
