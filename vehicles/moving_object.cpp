@@ -752,18 +752,11 @@ bool AtStation(ObjectHandle id) {
     return object && object->StandsInStation();
 }
 
-} // namespace
-
-void ResolveDeadlocks() {
-    World& world = CurrentWorld();
-    LaneGrid& grid = Lanes(world);
-    if (!FindBlockerCycle(grid))
-        return;
-    std::vector<ObjectHandle>& members = grid.cycle;
-    // A town car in a cycle with a company's vehicle is taken off the road.
-    // The members then try their steps again, from the one that waited for
-    // the car back round the cycle to the one the car waited for. Cycles of
-    // town cars alone are stepped apart below, as they always were.
+// A town car in a cycle with a company's vehicle is taken off the road.
+// The members then try their steps again, from the one that waited for
+// the car back round the cycle to the one the car waited for. Cycles of
+// town cars alone are stepped apart by the caller, as they always were.
+bool TookTownCarOffCycle(const std::vector<ObjectHandle>& members) {
     const bool withVehicle = std::any_of(members.begin(), members.end(), [](ObjectHandle id) {
         const MovingObject* m = GetMovingObject(id);
         return m && m->GetMovingKind() == kMovingKindVehicle;
@@ -782,8 +775,44 @@ void ResolveDeadlocks() {
                 member->WakeNow();
                 member->Step();
             }
-        return;
+        return true;
     }
+    return false;
+}
+
+// Members that all gave way to trains waiting longer go now regardless,
+// one at a time until one moves: the cycle must break. The one that gave
+// way to the train waiting least goes first, so that the train waiting
+// longest keeps its turn.
+void StepGiveWayMembersInTurn(LaneGrid& grid, const std::vector<ObjectHandle>& members,
+                              std::vector<bool>& moved) {
+    std::vector<std::pair<ObjectHandle, uint32_t>> order = grid.gaveWay;
+    const uint32_t now = CurrentGameTimeMs();
+    std::stable_sort(order.begin(), order.end(),
+                     [now](const auto& a, const auto& b) { return now - a.second < now - b.second; });
+    grid.giveWay = false;
+    for (const auto& [member, since] : order) {
+        const auto at = std::find(members.begin(), members.end(), member);
+        const size_t i = size_t(at - members.begin());
+        if (at == members.end() || moved[i])
+            continue;
+        moved[i] = StepAndMoved(member);
+        if (moved[i])
+            break;
+    }
+    grid.giveWay = true;
+}
+
+} // namespace
+
+void ResolveDeadlocks() {
+    World& world = CurrentWorld();
+    LaneGrid& grid = Lanes(world);
+    if (!FindBlockerCycle(grid))
+        return;
+    std::vector<ObjectHandle>& members = grid.cycle;
+    if (TookTownCarOffCycle(members))
+        return;
     // The vehicles of the cycle try to step one by one first.
     uint32_t passes = 0;
     {
@@ -823,28 +852,8 @@ void ResolveDeadlocks() {
             DeadlockModeScope scope(grid, 3);
             grid.gaveWay.clear();
             releaseAndStepAll();
-            // Members that all gave way to trains waiting longer go now
-            // regardless, one at a time until one moves: the cycle must
-            // break. The one that gave way to the train waiting least goes
-            // first, so that the train waiting longest keeps its turn.
-            if (!grid.gaveWay.empty() && std::find(moved.begin(), moved.end(), true) == moved.end()) {
-                std::vector<std::pair<ObjectHandle, uint32_t>> order = grid.gaveWay;
-                const uint32_t now = CurrentGameTimeMs();
-                std::stable_sort(order.begin(), order.end(), [now](const auto& a, const auto& b) {
-                    return now - a.second < now - b.second;
-                });
-                grid.giveWay = false;
-                for (const auto& [member, since] : order) {
-                    const auto at = std::find(members.begin(), members.end(), member);
-                    const size_t i = size_t(at - members.begin());
-                    if (at == members.end() || moved[i])
-                        continue;
-                    moved[i] = StepAndMoved(member);
-                    if (moved[i])
-                        break;
-                }
-                grid.giveWay = true;
-            }
+            if (!grid.gaveWay.empty() && std::find(moved.begin(), moved.end(), true) == moved.end())
+                StepGiveWayMembersInTurn(grid, members, moved);
         }
         ReclaimLanes(members, moved);
         return;
