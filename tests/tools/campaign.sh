@@ -11,9 +11,9 @@
 # the mission screen. A mission game saved decided shows its result when
 # loaded from the main menu. The shipped missions are the rows of MissionControl,
 # each with its goals, which its briefing quotes; the first is lost when left alone and won by a
-# second omnibus on its line, the second won by an omnibus line of two
-# between its two towns, the third lost when left alone and won by an
-# omnibus line and a post van between its two towns. Under a virtual
+# second omnibus on its line, the second lost when left alone and won by an
+# omnibus line of two between its two towns, the third lost when left alone
+# and won by an omnibus line and a post van between its two towns. Under a virtual
 # display each screen passed is pictured and checked by pixels.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
@@ -130,10 +130,14 @@ send_line "${added:-0}" "$first" 96 38 103 66 > "$work/send.txt"
 "$tool" mission "$work/acted.mds" | grep -qx 'outcome won' ||
     fail "a second omnibus does not win the first mission: $("$tool" mission "$work/acted.mds" | tr '\n' ' ')"
 
-# The second mission's passengers are within reach of a first line: a stop
-# in each of its two towns and two omnibuses between them carry its
-# passengers before the deadline.
+# The second mission's passengers want a line: left alone to the end of its
+# deadline year (1852, three years on) it is lost; a stop in each of its two
+# towns and two omnibuses between them carry its passengers before then.
 second=gamedata/missions/01_TwoTowns.mds
+"$game" --headless --load "$second" --ticks 108100 --save "$work/idle1.mds" > /dev/null 2>&1 ||
+    fail "the second mission left alone: exit $?"
+"$tool" mission "$work/idle1.mds" | grep -qx 'outcome lost' ||
+    fail "the second mission is not lost when left alone: $("$tool" mission "$work/idle1.mds" | tr '\n' ' ')"
 printf '%s\n' '1 p0 BuildStationCommand 96 38 0 0 0 0' '1 p0 BuildStationCommand 103 66 0 0 0 0' \
     '2 p0 BuyVehicleCommand 0 0 0 1' '2 p0 BuyVehicleCommand 0 0 0 1' > "$work/line1.txt"
 "$game" --headless --load "$second" --script "$work/line1.txt" --ticks 4 --save "$work/line1.mds" > /dev/null 2>&1 ||
