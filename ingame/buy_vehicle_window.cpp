@@ -231,15 +231,22 @@ void UIF_BuyVehicle::ShowOffer(UifControl*) {
     FillVehicleTree();
 }
 
-void UIF_BuyVehicle::ShowSelectedType(UifControl*) {
-    if (auto* pool = Control<TreeListBox>(kPool))
-        pool->ClearSelection();
-    TreeListBox* tree = Control<TreeListBox>(kTypes);
+TreeListItem* UIF_BuyVehicle::TakeSelection(int32_t shown, int32_t other, bool& group) {
+    if (auto* otherList = Control<TreeListBox>(other))
+        otherList->ClearSelection();
+    TreeListBox* tree = Control<TreeListBox>(shown);
     TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
     if (!item)
+        return nullptr;
+    group = item->hasChildren;
+    return Leaf(item);
+}
+
+void UIF_BuyVehicle::ShowSelectedType(UifControl*) {
+    bool group = false;
+    TreeListItem* item = TakeSelection(kTypes, kPool, group);
+    if (!item)
         return;
-    const bool group = item->hasChildren;
-    item = Leaf(item);
     BuyVehicleState& buy = *buy_;
     if (item->id < 0 || item->id >= int32_t(buy.offered.size()))
         return;
@@ -450,14 +457,10 @@ int32_t ReselectAfterSale(TreeListBox& tree, int32_t soldGroupId, int32_t soldEn
 }
 
 void UIF_BuyVehicle::ShowSelectedPoolVehicle(UifControl*) {
-    if (auto* types = Control<TreeListBox>(kTypes))
-        types->ClearSelection();
-    TreeListBox* tree = Control<TreeListBox>(kPool);
-    TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
+    bool group = false;
+    TreeListItem* item = TakeSelection(kPool, kTypes, group);
     if (!item)
         return;
-    const bool group = item->hasChildren;
-    item = Leaf(item);
     BuyVehicleState& buy = *buy_;
     if (item->id == kFiller || item->id >= kGroupIdBase || item->id < 0 ||
         item->id >= int32_t(buy.pool.size()))

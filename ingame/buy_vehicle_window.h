@@ -14,6 +14,7 @@
 
 class UifControl;
 class TreeListBox;
+struct TreeListItem;
 
 struct BuyVehicleState;
 
@@ -60,6 +61,10 @@ private:
     void FillTypeList();
     // The pool vehicles of the local company in the window's mode and filter.
     std::vector<uint32_t> CollectPool() const;
+    // The selected row's leaf in the list `shown`, the other list's selection
+    // cleared (one selection between the two); null when none is selected.
+    // group tells whether the row is a group's.
+    TreeListItem* TakeSelection(int32_t shown, int32_t other, bool& group);
 
     std::unique_ptr<BuyVehicleState> buy_;
 };
