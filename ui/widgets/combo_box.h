@@ -3,13 +3,13 @@
 // the combo's Id; the combo forwards the common list operations to it.
 #pragma once
 
-#include "ui/control.h"
+#include "ui/widgets/stated_control.h"
 
 class ListBox;
 class TreeListBox;
 struct ListRowTexts;
 
-class ComboBox : public UifControl {
+class ComboBox : public StatedControl {
 public:
     void Init(std::string className, std::string layoutName, Dialog* dialog, ListBox* list,
               TreeListBox* tree = nullptr);
@@ -21,7 +21,6 @@ public:
     void ClearOpen() { open_ = false; }
     void SetText(const std::string& text);
     ListBox* GetList() const { return list_; }
-    int32_t GetState() const { return state_; }
 
     TreeListBox* GetTree() const { return tree_; }
 
@@ -45,20 +44,11 @@ public:
     UifControl* HitTestQuiet(UiPoint point) override;
     bool UpdateInput(UiPoint point, bool held) override;
     void Draw(int32_t layer) override;
-    void Enable() override {
-        disabled_ = false;
-        state_ = 0;
-    }
-    void Disable() override {
-        disabled_ = true;
-        state_ = 3;
-    }
 
 private:
     bool FaceTakes(UiPoint point);
     void ToggleOwnList();
 
-    int32_t state_ = 0;
     UiRect textRect_;
     bool open_ = false;
     bool clicked_ = false;

@@ -4,9 +4,9 @@
 // The first character typed after taking the focus replaces the text.
 #pragma once
 
-#include "ui/control.h"
+#include "ui/widgets/stated_control.h"
 
-class Edit : public UifControl {
+class Edit : public StatedControl {
 public:
     static constexpr uint32_t kBlinkMs = 350;
 
@@ -39,7 +39,6 @@ public:
     int32_t CaretIndex() const { return caretIndex_; }
     UiPoint CaretPosition() const { return {caret_.left, caret_.top}; }
     bool IsReplacingAll() const { return replaceAll_; }
-    int32_t GetState() const { return state_; }
     void SetHighlightColourIndex(int32_t index) { highlight_ = index; }
     const UiRect& GetTextRect() const { return textRect_; }
 
@@ -53,14 +52,6 @@ public:
     void MoveBy(int32_t dx, int32_t dy) override {
         record_.Rect.Offset(dx, dy);
         caret_.Offset(dx, dy);
-    }
-    void Enable() override {
-        disabled_ = false;
-        state_ = 0;
-    }
-    void Disable() override {
-        disabled_ = true;
-        state_ = 3;
     }
 
 private:
@@ -81,7 +72,6 @@ private:
     int32_t CharLengthAt(size_t i) const;
     int32_t PreviousCharLength() const;
 
-    int32_t state_ = 0;
     int32_t maxLength_ = 0;
     int32_t textHeight_ = 0;
     bool caretVisible_ = false;

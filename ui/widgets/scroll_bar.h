@@ -4,7 +4,7 @@
 // close a combo box's list.
 #pragma once
 
-#include "ui/control.h"
+#include "ui/widgets/stated_control.h"
 
 class ListBox;
 class TreeListBox;
@@ -94,7 +94,7 @@ private:
     TreeListBox* tree_ = nullptr;
 };
 
-class ScrollBtn : public UifControl {
+class ScrollBtn : public StatedControl {
 public:
     enum class Role { Up, Down, Left, Right, ComboBox };
 
@@ -107,7 +107,6 @@ public:
     Role GetRole() const { return role_; }
     // Performs the role once.
     void Fire();
-    int32_t GetState() const { return state_; }
 
     UifControl* HitTest(UiPoint point) override;
     UifControl* HitTestQuiet(UiPoint point) override;
@@ -115,17 +114,8 @@ public:
     bool FireHandler(UiHandler handler) override;
     void Draw(int32_t layer) override;
     void Show() override;
-    void Enable() override {
-        disabled_ = false;
-        state_ = 0;
-    }
-    void Disable() override {
-        disabled_ = true;
-        state_ = 3;
-    }
 
 private:
-    int32_t state_ = 0;
     bool clicked_ = false;
     Role role_ = Role::Up;
     ScrollBar* bar_ = nullptr;

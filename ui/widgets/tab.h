@@ -3,12 +3,12 @@
 // one Id form a group: pressing one shows its page and hides the others'.
 #pragma once
 
-#include "ui/control.h"
+#include "ui/widgets/stated_control.h"
 
 #include <memory>
 #include <vector>
 
-class Tab : public UifControl {
+class Tab : public StatedControl {
 public:
     void Init(std::string className, std::string layoutName, Dialog* dialog);
     void AddChild(std::unique_ptr<UifControl> child);
@@ -26,7 +26,6 @@ public:
     // fires, or empty.
     std::string GetActiveHandler(UiPoint point);
     void SetText(const std::string& text);
-    int32_t GetState() const { return state_; }
     bool IsSelected() const { return state_ == 1; }
     void Select();
     void Deselect();
@@ -43,14 +42,6 @@ public:
     // For a tab, hiding deselects and showing selects; the tab stays shown.
     void Hide() override { Deselect(); }
     void Show() override { Select(); }
-    void Enable() override {
-        disabled_ = false;
-        state_ = 0;
-    }
-    void Disable() override {
-        disabled_ = true;
-        state_ = 3;
-    }
 
 private:
     bool FaceTakes(UiPoint point);
@@ -62,7 +53,6 @@ private:
     bool deselectOnLoad_ = true;
     bool clicked_ = false;
     bool pressedOnFace_ = false;
-    int32_t state_ = 0;
     UiRect textRect_;
     std::string ownerName_;
     std::string caption_;

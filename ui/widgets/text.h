@@ -4,9 +4,9 @@
 // "TextHI" reacts to the mouse like a flat button.
 #pragma once
 
-#include "ui/control.h"
+#include "ui/widgets/stated_control.h"
 
-class Text : public UifControl {
+class Text : public StatedControl {
 public:
     // Largest text file read for a text widget.
     static constexpr size_t kMaxTextFileSize = 64 * 1024;
@@ -21,20 +21,11 @@ public:
     void SetWrap(bool wrap) { wrap_ = wrap; }
     bool WasNothingDrawn() const { return nothingDrawn_; }
     virtual void SetLineHeight(int32_t height) { lineHeight_ = height; }
-    int32_t GetState() const { return state_; }
 
     UifControl* HitTest(UiPoint point) override;
     UifControl* HitTestQuiet(UiPoint point) override;
     bool UpdateInput(UiPoint point, bool held) override;
     void Draw(int32_t layer) override;
-    void Enable() override {
-        disabled_ = false;
-        state_ = 0;
-    }
-    void Disable() override {
-        disabled_ = true;
-        state_ = 3;
-    }
 
 private:
     bool IsHover() const { return record_.Keyword == "TextHI"; }
@@ -42,7 +33,6 @@ private:
     void DrawPlain(int32_t layer, uint32_t colour);
     void DrawFormatted(int32_t layer, uint32_t colour);
 
-    int32_t state_ = 0;
     int32_t lineHeight_ = 0;
     uint32_t drawFlag_ = 0;
     bool nothingDrawn_ = false;
