@@ -69,64 +69,6 @@ const char* OnOff(bool on) {
     return on ? "on" : "off";
 }
 
-// An entry's caption; a switch shows its state.
-std::string DeveloperCaption(DeveloperEntry entry) {
-    switch (entry) {
-    case DeveloperEntry::StartGame:
-        return "Start game";
-    case DeveloperEntry::TextureMemory:
-        return "Texture memory";
-    case DeveloperEntry::DetailedTerrain:
-        return std::string("Detailed terrain: ") + OnOff(MapViewOf(InGameWorld()).detailedTerrain != 0);
-    case DeveloperEntry::PlayerIcons:
-        return std::string("Player icons: ") + OnOff(GetDisplayToggles().showPlayerIcons != 0);
-    case DeveloperEntry::TextIds:
-        return std::string("Text ids: ") + OnOff(TextTables::ShowTextIds());
-    case DeveloperEntry::TextMarker:
-        return std::string("Text marker: ") + OnOff(GetShowXlatMarker());
-    case DeveloperEntry::TextLetter:
-        return std::string("Text letter: ") + OnOff(GetXlatTexts().Letter() != ' ');
-    case DeveloperEntry::ImportMap:
-        return std::string("Import ") + kImportedMapName;
-    case DeveloperEntry::ComputerPlayer:
-        return "New computer company";
-    case DeveloperEntry::FactoryDebug:
-        return "Factories to the log";
-    case DeveloperEntry::UsedBitmaps:
-        return "Used bitmaps";
-    case DeveloperEntry::RouteReservations:
-        return "Check route reservations";
-    case DeveloperEntry::DecorationCells:
-        return "Check decoration cells";
-    case DeveloperEntry::TerrainBlocks:
-        return "Check terrain blocks";
-    case DeveloperEntry::IslandFiles:
-        return "Check island files";
-    case DeveloperEntry::VertexBuffers:
-        return std::string("Vertex buffers: ") + OnOff(*Engine::UseVertexBufferFlag() != 0);
-    case DeveloperEntry::SaveGame:
-        return std::string("Save ") + DeveloperSaveName();
-    case DeveloperEntry::LoadGame:
-        return std::string("Load ") + DeveloperSaveName();
-    case DeveloperEntry::PackedSaves:
-        return std::string("Packed saves: ") + OnOff(developerSavesPacked);
-    }
-    return "";
-}
-
-void ShowDeveloperCaptions() {
-    Dialog* dialog = DeveloperMenuDialog();
-    if (!dialog)
-        return;
-    if (auto* title = dialog->GetControlAs<Text>(kDeveloperTitle))
-        title->SetText("Developer");
-    for (int32_t id = int32_t(DeveloperEntry::StartGame); id <= int32_t(DeveloperEntry::PackedSaves); ++id)
-        if (auto* button = dialog->GetControlAs<Button>(id))
-            button->SetText(DeveloperCaption(DeveloperEntry(id)));
-    if (auto* close = dialog->GetControlAs<Button>(kDeveloperClose))
-        close->SetText("Close");
-}
-
 // A result for the developer: in the message box under its title, and in
 // the log.
 void ShowDeveloperMessage(const std::string& title, const std::string& text) {
@@ -310,73 +252,94 @@ void LoadDeveloperGame(Game& game) {
     ShowDeveloperMessage("Load Game", "Loading Successfull: " + path);
 }
 
-void RunDeveloperEntry(DeveloperEntry entry) {
+void ToggleDeveloperFlag(uint8_t& flag) {
+    flag = flag != 0 ? 0 : 1;
+}
+
+// One row of the menu: its caption (a switch shows its state) and what
+// pressing it does.
+struct DeveloperEntryRow {
+    DeveloperEntry entry;
+    std::string (*caption)();
+    void (*run)(Game& game);
+};
+
+const DeveloperEntryRow kDeveloperEntries[] = {
+    {DeveloperEntry::StartGame, [] { return std::string("Start game"); },
+     [](Game&) { StartDeveloperGame(); }},
+    {DeveloperEntry::TextureMemory, [] { return std::string("Texture memory"); },
+     [](Game&) { ShowTextureMemory(); }},
+    {DeveloperEntry::DetailedTerrain,
+     [] { return std::string("Detailed terrain: ") + OnOff(MapViewOf(InGameWorld()).detailedTerrain != 0); },
+     [](Game&) {
+         ToggleDeveloperFlag(MapViewOf(InGameWorld()).detailedTerrain);
+         RequestFullRedraw();
+     }},
+    {DeveloperEntry::PlayerIcons,
+     [] { return std::string("Player icons: ") + OnOff(GetDisplayToggles().showPlayerIcons != 0); },
+     [](Game&) { ControlBar::TogglePlayerIcons(nullptr); }},
+    {DeveloperEntry::TextIds, [] { return std::string("Text ids: ") + OnOff(TextTables::ShowTextIds()); },
+     [](Game&) { TextTables::SetShowTextIds(!TextTables::ShowTextIds()); }},
+    {DeveloperEntry::TextMarker, [] { return std::string("Text marker: ") + OnOff(GetShowXlatMarker()); },
+     [](Game&) { SetShowXlatMarker(!GetShowXlatMarker()); }},
+    {DeveloperEntry::TextLetter,
+     [] { return std::string("Text letter: ") + OnOff(GetXlatTexts().Letter() != ' '); },
+     [](Game&) {
+         XlatTexts& texts = GetXlatTexts();
+         texts.SetLetter(texts.Letter() != ' ' ? ' ' : GameLanguageLetter());
+     }},
+    {DeveloperEntry::ImportMap, [] { return std::string("Import ") + kImportedMapName; }, ImportDeveloperMap},
+    {DeveloperEntry::ComputerPlayer, [] { return std::string("New computer company"); },
+     CreateDeveloperComputerPlayer},
+    {DeveloperEntry::FactoryDebug, [] { return std::string("Factories to the log"); }, LogFactories},
+    {DeveloperEntry::UsedBitmaps, [] { return std::string("Used bitmaps"); },
+     [](Game&) { WriteUsedBitmaps(); }},
+    {DeveloperEntry::RouteReservations, [] { return std::string("Check route reservations"); },
+     [](Game& game) { CheckRunningMap(game, DeveloperEntry::RouteReservations); }},
+    {DeveloperEntry::DecorationCells, [] { return std::string("Check decoration cells"); },
+     [](Game& game) { CheckRunningMap(game, DeveloperEntry::DecorationCells); }},
+    {DeveloperEntry::TerrainBlocks, [] { return std::string("Check terrain blocks"); },
+     [](Game& game) { CheckRunningMap(game, DeveloperEntry::TerrainBlocks); }},
+    {DeveloperEntry::IslandFiles, [] { return std::string("Check island files"); },
+     [](Game&) { CheckIslandFiles(); }},
+    {DeveloperEntry::VertexBuffers,
+     [] { return std::string("Vertex buffers: ") + OnOff(*Engine::UseVertexBufferFlag() != 0); },
+     [](Game&) { ToggleDeveloperFlag(*Engine::UseVertexBufferFlag()); }},
+    {DeveloperEntry::SaveGame, [] { return std::string("Save ") + DeveloperSaveName(); }, SaveDeveloperGame},
+    {DeveloperEntry::LoadGame, [] { return std::string("Load ") + DeveloperSaveName(); }, LoadDeveloperGame},
+    {DeveloperEntry::PackedSaves, [] { return std::string("Packed saves: ") + OnOff(developerSavesPacked); },
+     [](Game&) { developerSavesPacked = !developerSavesPacked; }},
+};
+
+const DeveloperEntryRow* FindDeveloperEntry(int32_t id) {
+    for (const DeveloperEntryRow& row : kDeveloperEntries)
+        if (int32_t(row.entry) == id)
+            return &row;
+    return nullptr;
+}
+
+void ShowDeveloperCaptions() {
+    Dialog* dialog = DeveloperMenuDialog();
+    if (!dialog)
+        return;
+    if (auto* title = dialog->GetControlAs<Text>(kDeveloperTitle))
+        title->SetText("Developer");
+    for (const DeveloperEntryRow& row : kDeveloperEntries)
+        if (auto* button = dialog->GetControlAs<Button>(int32_t(row.entry)))
+            button->SetText(row.caption());
+    if (auto* close = dialog->GetControlAs<Button>(kDeveloperClose))
+        close->SetText("Close");
+}
+
+void RunDeveloperEntry(const DeveloperEntryRow& row) {
     Game* game = InGameGame();
     if (!game)
         return;
-    switch (entry) {
-    case DeveloperEntry::StartGame:
-        StartDeveloperGame();
-        return;
-    case DeveloperEntry::TextureMemory:
-        ShowTextureMemory();
-        break;
-    case DeveloperEntry::DetailedTerrain: {
-        uint8_t& detailed = MapViewOf(InGameWorld()).detailedTerrain;
-        detailed = detailed != 0 ? 0 : 1;
-        RequestFullRedraw();
-        break;
-    }
-    case DeveloperEntry::PlayerIcons:
-        ControlBar::TogglePlayerIcons(nullptr);
-        break;
-    case DeveloperEntry::TextIds:
-        TextTables::SetShowTextIds(!TextTables::ShowTextIds());
-        break;
-    case DeveloperEntry::TextMarker:
-        SetShowXlatMarker(!GetShowXlatMarker());
-        break;
-    case DeveloperEntry::TextLetter: {
-        XlatTexts& texts = GetXlatTexts();
-        texts.SetLetter(texts.Letter() != ' ' ? ' ' : GameLanguageLetter());
-        break;
-    }
-    case DeveloperEntry::ImportMap:
-        ImportDeveloperMap(*game);
-        break;
-    case DeveloperEntry::ComputerPlayer:
-        CreateDeveloperComputerPlayer(*game);
-        break;
-    case DeveloperEntry::FactoryDebug:
-        LogFactories(*game);
-        break;
-    case DeveloperEntry::UsedBitmaps:
-        WriteUsedBitmaps();
-        break;
-    case DeveloperEntry::RouteReservations:
-    case DeveloperEntry::DecorationCells:
-    case DeveloperEntry::TerrainBlocks:
-        CheckRunningMap(*game, entry);
-        break;
-    case DeveloperEntry::IslandFiles:
-        CheckIslandFiles();
-        break;
-    case DeveloperEntry::VertexBuffers: {
-        uint8_t* buffers = Engine::UseVertexBufferFlag();
-        *buffers = *buffers != 0 ? 0 : 1;
-        break;
-    }
-    case DeveloperEntry::SaveGame:
-        SaveDeveloperGame(*game);
-        break;
-    case DeveloperEntry::LoadGame:
-        LoadDeveloperGame(*game);
-        break;
-    case DeveloperEntry::PackedSaves:
-        developerSavesPacked = !developerSavesPacked;
-        break;
-    }
-    ShowDeveloperCaptions();
+    row.run(*game);
+    // Starting the game closes the menu; every other entry leaves it open
+    // with its captions brought up to date.
+    if (row.entry != DeveloperEntry::StartGame)
+        ShowDeveloperCaptions();
 }
 
 const HandlerEntry kDeveloperMenuHandlers[] = {
@@ -401,9 +364,8 @@ void DeveloperMenu::Init(UifControl*) {
 void DeveloperMenu::Run(UifControl* control) {
     if (!control)
         return;
-    const int32_t id = control->GetInfo().Id;
-    if (id >= int32_t(DeveloperEntry::StartGame) && id <= int32_t(DeveloperEntry::PackedSaves))
-        RunDeveloperEntry(DeveloperEntry(id));
+    if (const DeveloperEntryRow* row = FindDeveloperEntry(control->GetInfo().Id))
+        RunDeveloperEntry(*row);
 }
 
 void DeveloperMenu::Cancel(UifControl*) {
