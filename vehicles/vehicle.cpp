@@ -423,9 +423,32 @@ void Vehicle::SetSchedule(VehicleSchedule* schedule) {
     ReleaseStationSlot();
     ReleaseUnits(true);
     schedule_ = listed;
+    TakeUnits();
+    TakeNewStops(oldNext);
+}
+
+bool Vehicle::RunsOnTheMap() const {
+    return schedule_ && GetState() != kStateIdle && GetState() != kStateBroken &&
+           GetState() != kStateWaitsPlacing && GetState() > kStateDead &&
+           GetState() != kStateReadyToBeRemoved;
+}
+
+ObjectHandle Vehicle::LeaveStopsBeforeEdit() {
+    if (!RunsOnTheMap())
+        return 0;
+    const ObjectHandle oldNext = schedule_->GetStopTarget(GetNextStop());
+    ReleaseStationSlot();
+    return oldNext;
+}
+
+void Vehicle::ResumeAfterEdit(ObjectHandle oldNext) {
+    if (RunsOnTheMap())
+        TakeNewStops(oldNext);
+}
+
+void Vehicle::TakeNewStops(ObjectHandle oldNext) {
     if (GetCurrentStop() >= schedule_->GetStopCount())
         block_.currentStop = 0;
-    TakeUnits();
     if (schedule_->LacksStations(true) || schedule_->GetStopTarget(GetNextStop()) != oldNext) {
         route_.reset();
         SetRoutePosition(1);
@@ -433,6 +456,7 @@ void Vehicle::SetSchedule(VehicleSchedule* schedule) {
     } else if (GetState() == kStateUnloading) {
         SetState(kStateBlockedAtStation);
     }
+    const uint32_t now = Now();
     SetWake(now, now);
 }
 

@@ -101,6 +101,12 @@ public:
     // Gives the vehicle a schedule (a listed one, or an unlisted one that is
     // copied into the list). Nothing while broken.
     void SetSchedule(VehicleSchedule* schedule);
+    // Around an edit that replaces the stops of the listed schedule it runs:
+    // the first gives up the bookings at the old stops and returns the old
+    // next stop's target; the second, once the stops are new, takes a fresh
+    // route when that target changed. Nothing while broken, idle or unplaced.
+    ObjectHandle LeaveStopsBeforeEdit();
+    void ResumeAfterEdit(ObjectHandle oldNext);
     // Leaves the schedule of the index when it runs it: every reservation
     // goes, its units are uncoupled and it becomes idle.
     void RemoveFromSchedule(int32_t index);
@@ -512,6 +518,11 @@ private:
     uint32_t MiddleTrailIndex() const;
     // Gives up the station slot at the current stop and leaves the station.
     void ReleaseStationSlot();
+    // On the map under a schedule, not broken: its stops can be booked.
+    bool RunsOnTheMap() const;
+    // Back to a valid stop once the stops changed; a fresh route when the
+    // next stop's target is not the old one.
+    void TakeNewStops(ObjectHandle oldNext);
     // An aircraft's stand, runway and queue place (aircraft_advance.cpp).
     void ReleaseAirSlot();
     // The airport at which an aircraft's stand is held.

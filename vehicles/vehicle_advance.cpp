@@ -462,17 +462,20 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
             // Arrival: a free bay of the goal first, then a clear way in.
             // Blocked on the way in, the vehicle gives the bay up and keeps
             // its way as it was: it books one afresh when it comes in, and
-            // meanwhile the bay is free for another.
+            // meanwhile the bay is free for another. A bay booked on an
+            // earlier step stays, with the way into it that came with it:
+            // given up, its way in would be added a second time.
             const uint32_t wanted =
                 schedule_ ? std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1) : 1;
+            const bool heldBefore = GetReservedSlot() != 0 && station->HasVehicle(id_);
             std::unique_ptr<WaypointList> wayBefore =
                 route_ ? std::make_unique<WaypointList>(*route_) : nullptr;
             const uint32_t positionBefore = GetRoutePosition();
             if (!ReserveGoalSlot(*station, wanted, x, y))
                 return false;
             SetBlocker(CheckWayAhead(1));
-            if (GetBlockerId() == 0)
-                return true;
+            if (GetBlockerId() == 0 || heldBefore)
+                return GetBlockerId() == 0;
             ReleaseDepartedSlot(*station);
             route_ = std::move(wayBefore);
             SetRoutePosition(positionBefore);

@@ -24,6 +24,9 @@
 #include "world/world_map.h"
 #include "world/world_services.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int32_t kCommandsAccountVehiclePurchase = 0;
@@ -132,8 +135,16 @@ CommandOutcome ExecuteSetSchedule(World& world, const SetScheduleCommand& comman
             own->RebuildRoutes(vehicle->GetId());
         }
     } else {
+        // The stops are replaced in place: every vehicle running them gives
+        // up its bookings while the old stops still name the stations.
+        std::vector<std::pair<Vehicle*, ObjectHandle>> runners;
+        for (Vehicle* runner : AllVehicles())
+            if (runner->GetSchedule() == listed)
+                runners.emplace_back(runner, runner->LeaveStopsBeforeEdit());
         ApplyScheduleCopy(schedule);
         listed->RebuildRoutes(vehicle->GetId());
+        for (const auto& [runner, oldNext] : runners)
+            runner->ResumeAfterEdit(oldNext);
         vehicle->SetSchedule(listed);
     }
     // A running train takes the consist its new schedule names at once; one

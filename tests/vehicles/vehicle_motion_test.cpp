@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -839,8 +840,30 @@ TEST_F(VehicleMotionTest, AVehicleHoldsNoLoadAreaOfItsGoalWhileItsWayInDoesNotGo
         ASSERT_NE(bus->GetRoute(), nullptr);
         EXPECT_EQ(bus->GetRoute()->Count(), count);
         EXPECT_EQ(bus->GetRoutePosition(), position);
-        for (uint32_t lane = 0; lane < 2; ++lane)
-            SetLaneHolder(0, cursor.x, cursor.y, lane, 0);
+        auto holdWayIn = [&](ObjectHandle holder) {
+            for (uint32_t lane = 0; lane < 2; ++lane)
+                SetLaneHolder(0, cursor.x, cursor.y, lane, holder);
+        };
+        // A step that books the bay and adds the way into it but is not
+        // taken, then one blocked on the way in: the bay booked with that
+        // way stays, and the bus's way is the same when it tries once more.
+        auto way = [&] {
+            std::vector<std::pair<uint32_t, uint32_t>> points;
+            for (uint32_t i = 0; bus->GetRoute() && i < bus->GetRoute()->Count(); ++i)
+                points.emplace_back(bus->GetRoute()->Get(i).x, bus->GetRoute()->Get(i).y);
+            return points;
+        };
+        holdWayIn(0);
+        ASSERT_TRUE(bus->CanAdvanceTo(cursor.x, cursor.y, cursor.heading));
+        const uint32_t bay = bus->GetReservedSlot();
+        const auto booked = way();
+        holdWayIn(other->GetId());
+        EXPECT_FALSE(bus->CanAdvanceTo(cursor.x, cursor.y, cursor.heading));
+        EXPECT_EQ(bus->GetReservedSlot(), bay);
+        EXPECT_TRUE(b->IsLoadAreaReserved(bay));
+        holdWayIn(0);
+        EXPECT_TRUE(bus->CanAdvanceTo(cursor.x, cursor.y, cursor.heading));
+        EXPECT_EQ(way(), booked);
         other->SetState(kStateIdle);
         for (uint32_t frame = 0; frame < 4000 && bus->GetState() != kStateLoading; ++frame)
             RunFrames(1);

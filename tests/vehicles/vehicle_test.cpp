@@ -317,6 +317,63 @@ TEST_F(VehicleTest, SaleAndANewScheduleReleaseTheStationSlot) {
     EXPECT_FALSE(station->HasVehicle(id));
 }
 
+// Editing the stops of a schedule that running vehicles share: each gives
+// up what it booked at the old stations and takes a fresh route.
+TEST_F(VehicleTest, EditingARunningScheduleReleasesEveryRunnersBookings) {
+    InstallStations();
+    std::array<Station*, 4> stations{};
+    for (Station*& s : stations) {
+        s = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        ASSERT_NE(s, nullptr);
+    }
+    VehicleSchedule* listed = CreateSchedule(false, 0);
+    listed->InsertStationStop(0, stations[0]->GetId(), 0, 1);
+    listed->InsertStationStop(1, stations[1]->GetId(), 0, 1);
+    // One loads at the first stop's bay; the other holds a bay there too
+    // and is also expected at the next stop.
+    Vehicle* edited = Buy(kBus);
+    Vehicle* sharer = Buy(kBus);
+    const struct {
+        Vehicle* bus;
+        uint32_t slot;
+    } runners[] = {{edited, 3}, {sharer, 4}};
+    for (const auto& r : runners) {
+        r.bus->SetSchedule(listed);
+        ASSERT_EQ(r.bus->GetSchedule(), listed);
+        r.bus->SetState(kStateLoading);
+        r.bus->SetReservedSlot(r.slot);
+        stations[0]->SetLoadAreaReserved(r.slot, true);
+        stations[0]->AddKey(r.bus->GetId());
+        auto route = std::make_unique<WaypointList>();
+        route->Add(5, 6);
+        r.bus->SetRoute(std::move(route));
+    }
+    stations[1]->AddKey(sharer->GetId());
+
+    VehicleSchedule form(false, 0);
+    form.SetId(listed->GetId());
+    form.InsertStationStop(0, stations[2]->GetId(), 0, 1);
+    form.InsertStationStop(1, stations[3]->GetId(), 0, 1);
+    std::vector<uint8_t> flat;
+    ASSERT_TRUE(form.WriteFlat(flat, kMaxPayloadSize));
+    SetScheduleCommand set(edited->GetId(), flat);
+    set.SetPlayerId(0);
+    game.Post(set);
+    game.DrainCommands();
+
+    ASSERT_EQ(listed->GetStopTarget(0), stations[2]->GetId());
+    for (const auto& r : runners) {
+        SCOPED_TRACE(r.slot);
+        EXPECT_EQ(r.bus->GetSchedule(), listed);
+        EXPECT_FALSE(stations[0]->IsLoadAreaReserved(r.slot));
+        EXPECT_FALSE(stations[0]->HasVehicle(r.bus->GetId()));
+        EXPECT_FALSE(stations[1]->HasVehicle(r.bus->GetId()));
+        EXPECT_EQ(r.bus->GetReservedSlot(), 0u);
+        EXPECT_EQ(r.bus->GetRoute(), nullptr);
+        EXPECT_EQ(r.bus->GetState(), kStateBlockedOnTrack);
+    }
+}
+
 TEST_F(VehicleTest, StateNamesAreBounded) {
     EXPECT_STREQ(VehicleStateName(1), "ST_VEHICLE_WAITS_PLACING");
     EXPECT_STREQ(VehicleStateName(15), "");
