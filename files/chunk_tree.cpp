@@ -1,5 +1,6 @@
 #include "files/chunk_tree.h"
 
+#include "files/chunk_head.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "files/packed_save.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kChunkHeaderSize = 8;
+constexpr uint32_t kChunkHeaderSize = kChunkHeadLayout.Size();
 constexpr int kMaxDepth = 64;
 
 // Printable characters, with unused leading characters zero ("obj").
@@ -24,13 +25,8 @@ bool IsPlausibleTag(uint32_t tag) {
     return true;
 }
 
-struct ChunkHeader {
-    uint32_t tag;
-    uint32_t size;
-};
-
-ChunkHeader HeaderAt(std::span<const uint8_t> bytes, size_t offset) {
-    return {plat::LoadLE32(bytes.data() + offset), plat::LoadLE32(bytes.data() + offset + 4)};
+ChunkHead HeaderAt(std::span<const uint8_t> bytes, size_t offset) {
+    return LoadChunkHead(bytes.subspan(offset));
 }
 
 // Whether bytes are exactly a run of plausible chunks.
@@ -40,7 +36,7 @@ bool IsChunkRun(std::span<const uint8_t> bytes) {
     for (size_t offset = 0; offset < bytes.size();) {
         if (bytes.size() - offset < kChunkHeaderSize)
             return false;
-        ChunkHeader header = HeaderAt(bytes, offset);
+        ChunkHead header = HeaderAt(bytes, offset);
         if (header.size < kChunkHeaderSize || header.size > bytes.size() - offset ||
             !IsPlausibleTag(header.tag) || (header.tag == 0 && header.size != kChunkHeaderSize))
             return false;
@@ -55,7 +51,7 @@ std::string TopLevelDamage(std::span<const uint8_t> bytes) {
         std::string where = " at byte " + std::to_string(offset);
         if (bytes.size() - offset < kChunkHeaderSize)
             return "the data ends inside a chunk header" + where;
-        ChunkHeader header = HeaderAt(bytes, offset);
+        ChunkHead header = HeaderAt(bytes, offset);
         std::string chunk = "chunk '" + ChunkTagName(header.tag) + "'" + where;
         if (header.size < kChunkHeaderSize)
             return chunk + " has the size " + std::to_string(header.size) + ", less than its own header";
@@ -69,7 +65,7 @@ std::string TopLevelDamage(std::span<const uint8_t> bytes) {
 
 void DescribeRun(std::span<const uint8_t> bytes, size_t base, int depth, std::vector<std::string>& lines) {
     for (size_t offset = 0; offset < bytes.size();) {
-        ChunkHeader header = HeaderAt(bytes, offset);
+        ChunkHead header = HeaderAt(bytes, offset);
         lines.push_back(std::string(size_t(depth) * 2, ' ') + ChunkTagName(header.tag) + "  " +
                         std::to_string(header.size) + " bytes at " + std::to_string(base + offset));
         auto payload = bytes.subspan(offset + kChunkHeaderSize, header.size - kChunkHeaderSize);

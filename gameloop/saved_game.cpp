@@ -1,18 +1,19 @@
 #include "gameloop/saved_game.h"
 
 #include "data/text_tables.h"
+#include "files/chunk_head.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "files/crc32.h"
 #include "files/file_stream.h"
 #include "files/memory_stream.h"
 #include "files/packed_save.h"
+#include "files/record_layout.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/game_rules.h"
 #include "gameloop/new_game.h"
 #include "gameloop/save_names.h"
-#include "platform/endian.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "world/game_clock.h"
@@ -46,7 +47,31 @@ constexpr uint32_t kRandomTag = ChunkTag("rand");
 // update's cursor and the states of the runtime-style and the houses'
 // random streams, in one sized field.
 constexpr uint32_t kContinuationTag = ChunkTag("cont");
-constexpr uint32_t kContinuationBytes = 32;
+
+struct LoopContinuation {
+    uint32_t lastTownUpdate = 0;
+    uint32_t tickTime = 0;
+    uint32_t lastSecondPass = 0;
+    uint32_t lastProduction = 0;
+    uint32_t lastScript = 0;
+    uint32_t townCursor = 0;
+    uint32_t runtimeRandom = 0;
+    uint32_t houseRandom = 0;
+};
+
+constexpr RecordLayout kLoopContinuationLayout{
+    32,
+    RecordField("lastTownUpdate", 0, &LoopContinuation::lastTownUpdate),
+    RecordField("tickTime", 4, &LoopContinuation::tickTime),
+    RecordField("lastSecondPass", 8, &LoopContinuation::lastSecondPass),
+    RecordField("lastProduction", 12, &LoopContinuation::lastProduction),
+    RecordField("lastScript", 16, &LoopContinuation::lastScript),
+    RecordField("townCursor", 20, &LoopContinuation::townCursor),
+    RecordField("runtimeRandom", 24, &LoopContinuation::runtimeRandom),
+    RecordField("houseRandom", 28, &LoopContinuation::houseRandom),
+};
+static_assert(kLoopContinuationLayout.FieldsCoverEveryByte());
+
 // The game's rules (see game_rules.h), counted in the world's hash as the
 // interface section is not.
 constexpr uint32_t kRulesTag = ChunkTag("rule");
@@ -100,33 +125,27 @@ bool SerializeMapSize(Game& game) {
 
 bool StoreContinuation(Game& game) {
     const LoopTimes& times = game.Times();
-    const uint32_t fields[] = {times.lastTownUpdate,
-                               times.tickTime,
-                               times.lastSecondPass,
-                               times.lastProduction,
-                               times.lastScript,
-                               game.Hooks().GetTownCursor(),
-                               game.GetWorld().runtimeRandom.State(),
-                               game.GetWorld().houseRandom.State()};
-    static_assert(sizeof fields == kContinuationBytes);
-    uint8_t bytes[kContinuationBytes];
-    for (size_t i = 0; i < std::size(fields); ++i)
-        plat::StoreLE32(bytes + 4 * i, fields[i]);
-    return TransferSized(bytes, kContinuationBytes) == 4 + kContinuationBytes;
+    LoopContinuation record{times.lastTownUpdate,
+                            times.tickTime,
+                            times.lastSecondPass,
+                            times.lastProduction,
+                            times.lastScript,
+                            game.Hooks().GetTownCursor(),
+                            game.GetWorld().runtimeRandom.State(),
+                            game.GetWorld().houseRandom.State()};
+    return kLoopContinuationLayout.TransferSized(record) == 4 + kLoopContinuationLayout.Size();
 }
 
 // Sets the town cursor and the streams at once; the timestamps wait in
 // SavedTimes for the end of the load, which would otherwise reset them.
 bool LoadContinuation(Game& game) {
-    uint8_t bytes[kContinuationBytes] = {};
-    if (TransferSized(bytes, kContinuationBytes) != 4 + kContinuationBytes) {
+    LoopContinuation record;
+    if (kLoopContinuationLayout.TransferSized(record) != 4 + kLoopContinuationLayout.Size()) {
         GameLog("saved game: the loop's state is cut short");
         return false;
     }
-    uint32_t fields[kContinuationBytes / 4];
-    for (size_t i = 0; i < std::size(fields); ++i)
-        fields[i] = plat::LoadLE32(bytes + 4 * i);
-    const LoopTimes times{fields[0], fields[1], fields[2], fields[3], fields[4]};
+    const LoopTimes times{record.lastTownUpdate, record.tickTime, record.lastSecondPass,
+                          record.lastProduction, record.lastScript};
     for (uint32_t time : {times.lastTownUpdate, times.tickTime, times.lastSecondPass, times.lastProduction,
                           times.lastScript}) {
         if (time > kLargestGameTime) {
@@ -135,12 +154,12 @@ bool LoadContinuation(Game& game) {
             return false;
         }
     }
-    if (!game.Hooks().SetTownCursor(fields[5])) {
-        GameLog("saved game: the town cursor %u lies outside the town table", fields[5]);
+    if (!game.Hooks().SetTownCursor(record.townCursor)) {
+        GameLog("saved game: the town cursor %u lies outside the town table", record.townCursor);
         return false;
     }
-    SeedRuntimeRandom(fields[6]);
-    game.GetWorld().houseRandom.Seed(fields[7]);
+    SeedRuntimeRandom(record.runtimeRandom);
+    game.GetWorld().houseRandom.Seed(record.houseRandom);
     game.SavedTimes() = times;
     return true;
 }
@@ -348,47 +367,83 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
     return ok;
 }
 
-// The head chunk's fields, read by hand: the header's text and, after it,
-// the checksum of the sections when the file has one.
+// The head chunk's fields: the header's text and, after it, the checksum
+// of the sections when the file has one.
 struct HeadOutline {
     uint32_t size = 0;
     bool hasChecksum = false;
     uint32_t checksum = 0;
 };
 
+// What follows the head chunk's own head: the version as a sized field and
+// the size of the header's text, which comes next.
+struct HeadVersionFields {
+    uint32_t versionBytes = 0;
+    uint32_t version = 0;
+    uint32_t textBytes = 0;
+};
+
+constexpr RecordLayout kHeadVersionLayout{
+    12,
+    RecordField("versionBytes", 0, &HeadVersionFields::versionBytes),
+    RecordField("version", 4, &HeadVersionFields::version),
+    RecordField("textBytes", 8, &HeadVersionFields::textBytes),
+};
+static_assert(kHeadVersionLayout.FieldsCoverEveryByte());
+
+// The checksum field behind the header's text: its size, then the CRC-32
+// of the sections.
+struct HeadChecksumField {
+    uint32_t checksumBytes = 4;
+    uint32_t checksum = 0;
+};
+
+constexpr RecordLayout kHeadChecksumLayout{
+    8,
+    RecordField("checksumBytes", 0, &HeadChecksumField::checksumBytes),
+    RecordField("checksum", 4, &HeadChecksumField::checksum),
+};
+static_assert(kHeadChecksumLayout.FieldsCoverEveryByte());
+
 bool ReadHead(std::span<const uint8_t> bytes, HeadOutline& head, std::string& reason) {
-    if (bytes.size() < 8 || plat::LoadLE32(bytes.data()) != kHeaderChunkTag) {
+    const ChunkHead chunk = LoadChunkHead(bytes);
+    if (bytes.size() < kChunkHeadLayout.Size() || chunk.tag != kHeaderChunkTag) {
         reason = "the file does not begin with a header chunk";
         return false;
     }
-    head.size = plat::LoadLE32(bytes.data() + 4);
-    if (head.size < 8 || head.size > bytes.size()) {
+    head.size = chunk.size;
+    if (head.size < kChunkHeadLayout.Size() || head.size > bytes.size()) {
         reason = "the header chunk's size does not fit the file";
         return false;
     }
-    std::span<const uint8_t> fields = bytes.subspan(8, head.size - 8);
-    if (fields.size() < 12 || plat::LoadLE32(fields.data()) != 4 ||
-        plat::LoadLE32(fields.data() + 4) != kSaveStreamVersion) {
+    std::span<const uint8_t> fields =
+        bytes.subspan(kChunkHeadLayout.Size(), head.size - kChunkHeadLayout.Size());
+    HeadVersionFields version;
+    kHeadVersionLayout.Load(fields, version);
+    if (fields.size() < kHeadVersionLayout.Size() || version.versionBytes != 4 ||
+        version.version != kSaveStreamVersion) {
         reason = "the header lacks the version of a saved game";
         return false;
     }
-    uint32_t textSize = plat::LoadLE32(fields.data() + 8);
-    if (textSize == 0 || fields.size() - 12 < textSize ||
-        !IsSaveHeaderText(
-            std::string_view(reinterpret_cast<const char*>(fields.data() + 12), textSize - 1)) ||
-        fields[12 + textSize - 1] != 0) {
+    const uint32_t textSize = version.textBytes;
+    std::span<const uint8_t> text = fields.subspan(kHeadVersionLayout.Size());
+    if (textSize == 0 || text.size() < textSize ||
+        !IsSaveHeaderText(std::string_view(reinterpret_cast<const char*>(text.data()), textSize - 1)) ||
+        text[textSize - 1] != 0) {
         reason = "the header's text is not that of a saved game";
         return false;
     }
-    std::span<const uint8_t> rest = fields.subspan(12 + textSize);
+    std::span<const uint8_t> rest = text.subspan(textSize);
     if (rest.empty())
         return true;
-    if (rest.size() != 8 || plat::LoadLE32(rest.data()) != 4) {
+    HeadChecksumField checksum;
+    kHeadChecksumLayout.Load(rest, checksum);
+    if (rest.size() != kHeadChecksumLayout.Size() || checksum.checksumBytes != 4) {
         reason = "the header's checksum field is damaged";
         return false;
     }
     head.hasChecksum = true;
-    head.checksum = plat::LoadLE32(rest.data() + 4);
+    head.checksum = checksum.checksum;
     return true;
 }
 
@@ -400,12 +455,13 @@ bool WalkSections(std::span<const uint8_t> bytes, std::string& reason, Visit&& v
         return false;
     size_t pos = head.size;
     for (size_t i = 0; i < kSaveSectionCount; ++i) {
-        if (bytes.size() - pos < 8 || plat::LoadLE32(bytes.data() + pos) != kSaveSectionTags[i]) {
+        const ChunkHead section = LoadChunkHead(bytes.subspan(pos));
+        if (bytes.size() - pos < kChunkHeadLayout.Size() || section.tag != kSaveSectionTags[i]) {
             reason = "section " + ChunkTagName(kSaveSectionTags[i]) + " is missing";
             return false;
         }
-        uint32_t size = plat::LoadLE32(bytes.data() + pos + 4);
-        if (size < 8 || size > bytes.size() - pos) {
+        const uint32_t size = section.size;
+        if (size < kChunkHeadLayout.Size() || size > bytes.size() - pos) {
             reason = "section " + ChunkTagName(kSaveSectionTags[i]) + " runs past the end of the file";
             return false;
         }
@@ -440,29 +496,30 @@ bool CheckSavedFileOutline(const std::string& path, HeadOutline& outline, uint64
     }
     // The head chunk holds a version, a fixed text and a checksum field.
     constexpr uint32_t kLargestHead = 4096;
-    uint8_t top[8] = {};
+    constexpr uint32_t kTop = kChunkHeadLayout.Size();
+    uint8_t top[kTop] = {};
     uint32_t headSize = 0;
     if (file.ReadExact(top, sizeof top))
-        headSize = plat::LoadLE32(top + 4);
-    std::vector<uint8_t> head(std::clamp<uint32_t>(headSize, 8, kLargestHead));
-    std::copy(top, top + 8, head.begin());
-    if (headSize < 8 || headSize > kLargestHead || headSize > size ||
-        !file.ReadExact(head.data() + 8, head.size() - 8)) {
+        headSize = LoadChunkHead(top).size;
+    std::vector<uint8_t> head(std::clamp<uint32_t>(headSize, kTop, kLargestHead));
+    std::copy(top, top + kTop, head.begin());
+    if (headSize < kTop || headSize > kLargestHead || headSize > size ||
+        !file.ReadExact(head.data() + kTop, head.size() - kTop)) {
         // Too short to be read: ReadHead says what is wrong with the start.
-        head.resize(std::min<uint64_t>(size, 8));
+        head.resize(std::min<uint64_t>(size, kTop));
     }
     if (!ReadHead(head, outline, reason))
         return false;
     uint64_t pos = outline.size;
     for (size_t i = 0; i < kSaveSectionCount; ++i) {
-        uint8_t section[8];
-        if (size - pos < 8 || !file.Seek(pos) || !file.ReadExact(section, sizeof section) ||
-            plat::LoadLE32(section) != kSaveSectionTags[i]) {
+        uint8_t section[kTop];
+        if (size - pos < kTop || !file.Seek(pos) || !file.ReadExact(section, sizeof section) ||
+            LoadChunkHead(section).tag != kSaveSectionTags[i]) {
             reason = "section " + ChunkTagName(kSaveSectionTags[i]) + " is missing";
             return false;
         }
-        uint32_t sectionSize = plat::LoadLE32(section + 4);
-        if (sectionSize < 8 || sectionSize > size - pos) {
+        const uint32_t sectionSize = LoadChunkHead(section).size;
+        if (sectionSize < kTop || sectionSize > size - pos) {
             reason = "section " + ChunkTagName(kSaveSectionTags[i]) + " runs past the end of the file";
             return false;
         }
@@ -572,13 +629,6 @@ bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
     return false;
 }
 
-// The checksum field behind the header's text: its size, then the CRC-32
-// of the sections.
-void StoreChecksumField(uint8_t field[8], uint32_t crc) {
-    plat::StoreLE32(field, 4);
-    plat::StoreLE32(field + 4, crc);
-}
-
 // Saves the game straight to its file, section by section, with the bytes
 // SaveGameToMemory makes: the header chunk grows by the checksum field,
 // written as 0 first and, once the sections stand in the file, filled in
@@ -603,14 +653,12 @@ bool SaveGameToFile(Game& game, const std::string& path) {
     };
     const auto afterHeader = [&]() {
         const uint32_t headSize = out.Position();
-        uint8_t field[8];
-        StoreChecksumField(field, 0);
-        if (out.Transfer(field, 8) != 8)
+        std::vector<uint8_t> field = kHeadChecksumLayout.Image(HeadChecksumField{});
+        if (out.Transfer(field.data(), kHeadChecksumLayout.Size()) != kHeadChecksumLayout.Size())
             return false;
-        sectionsFrom = headSize + 8;
-        uint8_t size[4];
-        plat::StoreLE32(size, sectionsFrom);
-        return rewrite(4, size, 4);
+        sectionsFrom = headSize + kHeadChecksumLayout.Size();
+        const std::vector<uint8_t> head = kChunkHeadLayout.Image(ChunkHead{kHeaderChunkTag, sectionsFrom});
+        return rewrite(0, head.data(), kChunkHeadLayout.Size());
     };
     const auto beforeClose = [&](bool sectionsStored) {
         uint32_t crc = 0;
@@ -618,9 +666,8 @@ bool SaveGameToFile(Game& game, const std::string& path) {
             out.Abandon();
             return false;
         }
-        uint8_t field[8];
-        StoreChecksumField(field, crc);
-        return rewrite(sectionsFrom - 4, field + 4, 4);
+        const std::vector<uint8_t> field = kHeadChecksumLayout.Image(HeadChecksumField{4, crc});
+        return rewrite(sectionsFrom - kHeadChecksumLayout.Size(), field.data(), kHeadChecksumLayout.Size());
     };
     std::string problem;
     if (WriteSaveStream(game, std::move(file), afterHeader, beforeClose, problem))
@@ -658,11 +705,12 @@ bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes) {
         return false;
     // The checksum of the sections goes behind the header's text, where
     // readers that do not know it skip it.
-    uint32_t headSize = plat::LoadLE32(bytes.data() + 4);
-    uint8_t field[8];
-    StoreChecksumField(field, Crc32(std::span<const uint8_t>(bytes).subspan(headSize)));
-    bytes.insert(bytes.begin() + headSize, field, field + 8);
-    plat::StoreLE32(bytes.data() + 4, headSize + 8);
+    ChunkHead head = LoadChunkHead(bytes);
+    const std::vector<uint8_t> field = kHeadChecksumLayout.Image(
+        HeadChecksumField{4, Crc32(std::span<const uint8_t>(bytes).subspan(head.size))});
+    bytes.insert(bytes.begin() + head.size, field.begin(), field.end());
+    head.size += kHeadChecksumLayout.Size();
+    kChunkHeadLayout.Store(head, bytes);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "transport/transport_log.h"
 
 #include <algorithm>
@@ -27,6 +27,32 @@ uint8_t ReverseMask(uint8_t mask) {
 
 const Waypoint kNoWaypoint{};
 
+// The image's head: its whole size, the waypoints in use and the entries
+// that follow it.
+struct WaypointListHead {
+    uint32_t byteSize = 0;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+};
+
+constexpr RecordLayout kWaypointListHeadLayout{
+    WaypointList::kHeaderBytes,
+    RecordField("byteSize", 0, &WaypointListHead::byteSize),
+    RecordField("count", 4, &WaypointListHead::count),
+    RecordField("capacity", 8, &WaypointListHead::capacity),
+};
+static_assert(kWaypointListHeadLayout.FieldsCoverEveryByte());
+
+// One entry; its last three bytes are unused.
+constexpr RecordLayout kWaypointLayout{
+    WaypointList::kEntryBytes,
+    RecordField("x", 0, &Waypoint::x),
+    RecordField("y", 4, &Waypoint::y),
+    RecordField("value", 8, &Waypoint::value),
+    RecordField("direction", 12, &Waypoint::direction),
+};
+static_assert(kWaypointLayout.FieldsFit());
+
 } // namespace
 
 uint8_t DirectionBetween(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
@@ -48,40 +74,29 @@ std::optional<WaypointList> WaypointList::FromImage(std::span<const uint8_t> ima
     if (image.size() < kHeaderBytes || (image.size() - kHeaderBytes) % kEntryBytes != 0 ||
         image.size() > UINT32_MAX)
         return std::nullopt;
-    const uint32_t byteSize = plat::LoadLE32(image.data());
-    const uint32_t count = plat::LoadLE32(image.data() + 4);
-    const uint32_t capacity = plat::LoadLE32(image.data() + 8);
+    WaypointListHead head;
+    kWaypointListHeadLayout.Load(image.first(kHeaderBytes), head);
     const uint32_t entries = uint32_t((image.size() - kHeaderBytes) / kEntryBytes);
-    if (byteSize != image.size() || capacity != entries || count > capacity)
+    if (head.byteSize != image.size() || head.capacity != entries || head.count > head.capacity)
         return std::nullopt;
-    WaypointList list(capacity);
-    for (uint32_t i = 0; i < capacity; ++i) {
-        const uint8_t* p = image.data() + kHeaderBytes + kEntryBytes * i;
-        Waypoint& w = list.entries_[i];
-        w.x = plat::LoadLE32(p);
-        w.y = plat::LoadLE32(p + 4);
-        w.value = plat::LoadLE32(p + 8);
-        w.direction = p[12];
-    }
-    list.count_ = count;
+    WaypointList list(head.capacity);
+    for (uint32_t i = 0; i < head.capacity; ++i)
+        kWaypointLayout.Load(image.subspan(kHeaderBytes + size_t(kEntryBytes) * i, kEntryBytes),
+                             list.entries_[i]);
+    list.count_ = head.count;
     return list;
 }
 
 std::vector<uint8_t> WaypointList::Image() const {
     std::vector<uint8_t> image(ByteSize(), 0);
-    plat::StoreLE32(image.data(), ByteSize());
-    plat::StoreLE32(image.data() + 4, count_);
-    plat::StoreLE32(image.data() + 8, Capacity());
+    const std::span<uint8_t> bytes(image);
+    kWaypointListHeadLayout.Store(WaypointListHead{ByteSize(), count_, Capacity()},
+                                  bytes.first(kHeaderBytes));
     // Entries past the count are written as zeros: what a list once held
     // there is not part of it.
-    for (uint32_t i = 0; i < count_; ++i) {
-        uint8_t* p = image.data() + kHeaderBytes + kEntryBytes * i;
-        const Waypoint& w = entries_[i];
-        plat::StoreLE32(p, w.x);
-        plat::StoreLE32(p + 4, w.y);
-        plat::StoreLE32(p + 8, w.value);
-        p[12] = w.direction;
-    }
+    for (uint32_t i = 0; i < count_; ++i)
+        kWaypointLayout.Store(entries_[i],
+                              bytes.subspan(kHeaderBytes + size_t(kEntryBytes) * i, kEntryBytes));
     return image;
 }
 
