@@ -10,6 +10,7 @@
 #include "engine/frame.h"
 #include "engine/surfaces.h"
 #include "engine/viewport.h"
+#include "frontend/endless_game.h"
 #include "frontend/front_end.h"
 #include "game/game_builder.h"
 #include "gameloop/company_commands.h"
@@ -98,7 +99,8 @@ bool DeveloperMenuOpen() {
 }
 
 // The world the menu shows becomes the played game: over the main menu the
-// front end closes and the game's bars come up, as a started game's do.
+// front end closes, the company takes the player's names and the game's
+// bars come up, as a started game's do.
 void StartDeveloperGame() {
     CloseDeveloperMenu();
     if (!IsFrontEndScreenOnTop()) {
@@ -106,6 +108,7 @@ void StartDeveloperGame() {
         return;
     }
     HideFrontEndDialog();
+    ApplyPlayerSettings();
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
     RequestFullRedraw();

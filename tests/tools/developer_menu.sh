@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The developer start's (-fe) menu: Ctrl+Alt+D opens it over the main menu
 # and over the game, and each entry does its work: the game started from the
-# menu, the texture figures, the view and text switches, a computer company,
+# menu (its company named as the player set), the texture figures, the view and text switches, a computer company,
 # the factories' texts in the log, the map checks, the island files, the
 # bitmap report, saving and loading (plain and packed) and a map import. Without -fe the key opens nothing.
 . "$(dirname "$0")/lib/common.sh"
@@ -106,6 +106,8 @@ started = dump("started")
 assert started["ingame_stack"] == ["Idle"], started["ingame_stack"]
 shown = [d["layout"] for d in started["dialogs"] if d["shown"]]
 assert "ControlBar" in shown and "UIF_Panel" in shown, shown
+me = [c for c in started["companies"] if c["slot"] == started["local_player"]][0]
+assert (me["name"], me["manager"]) == ("Marrowdale Transport", "Player"), me
 assert len(dump("company")["companies"]) == len(started["companies"]) + 1, dump("company")["companies"]
 assert "factories written to the log" in box("entry_10"), box("entry_10")
 assert box("entry_12").startswith("Map check\nStale route reservations cleared: "), box("entry_12")
