@@ -31,6 +31,8 @@ import re
 import sys
 import tempfile
 
+from source_text import strip_source
+
 PRODUCT = ["platform", "data", "files", "world", "gameloop", "transport", "vehicles", "economy", "ai",
            "engine", "view", "game", "ui", "app", "ingame", "frontend", "program", "tools"]
 OTHER = ["tests", "bench", "fuzz"]
@@ -59,31 +61,8 @@ def sources(root, folders):
 
 
 def strip_comments(text):
-    """Blanks comments and string literals, keeping line breaks."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
-            i = j
-        elif c == '"' or c == "'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + " " * (min(j, n) - i - 1) + (c if j < n else ""))
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    """Blanks comments and string and character literals, keeping line breaks."""
+    return strip_source(text, preprocessor=False)
 
 
 def header_name(line):

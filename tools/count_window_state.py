@@ -25,6 +25,8 @@ import re
 import sys
 import tempfile
 
+from source_text import strip_source
+
 FOLDERS = ["ingame", "frontend"]
 # The counts may only fall: lower a ceiling when a window moves its state
 # into its object.
@@ -35,56 +37,6 @@ CEILINGS = {
 TYPE_KEYWORDS = ("class", "struct", "union", "enum")
 SKIP_STARTS = ("using", "typedef", "template", "namespace", "friend", "static_assert", "return", "extern template")
 IDENT_RE = re.compile(r"[A-Za-z_]\w*")
-
-
-def strip_source(text):
-    """Blanks comments, string and character literals and preprocessor
-    lines, keeping line breaks."""
-    out = []
-    i, n = 0, len(text)
-    line_start = True
-    while i < n:
-        c = text[i]
-        if line_start and c == "#":
-            j = i
-            while j < n:
-                k = text.find("\n", j)
-                k = n if k < 0 else k
-                if k > 0 and text[k - 1] == "\\":
-                    j = k + 1
-                    continue
-                break
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:k]))
-            i = k
-            continue
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
-            i = j
-        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            if c == '"' and i > 0 and text[i - 1] == "R":
-                end = text.find("(", i)
-                delim = ")" + text[i + 1:end] + '"'
-                j = text.find(delim, end)
-                j = n if j < 0 else j + len(delim)
-            else:
-                j = i + 1
-                while j < n and text[j] != c and text[j] != "\n":
-                    j += 2 if text[j] == "\\" else 1
-                j = min(j + 1, n)
-            out.append(c + "".join(ch if ch == "\n" else " " for ch in text[i + 1:j - 1]) + (c if j - i > 1 else ""))
-            i = j
-        else:
-            out.append(c)
-            i += 1
-        line_start = c == "\n" or (line_start and c in " \t")
-    return "".join(out)
 
 
 def words(statement):
