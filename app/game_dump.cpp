@@ -46,7 +46,7 @@ std::string DumpViewSwitches(World& world) {
                       ", \"water\": " + flag(view.waterDetail != 0) +
                       ", \"overlay\": " + std::to_string(view.viewToggle) +
                       ", \"cell_marker\": " + flag(view.cursorMarkerShown != 0) +
-                      ", \"block_overlay\": " + std::to_string(*GetDirtyOverlayMode()) +
+                      ", \"block_overlay\": " + std::to_string(*GetDirtyOverlayMode(world)) +
                       ", \"stats_line\": " + flag(*Engine::StatsOverlayFlag() != 0) +
                       ", \"smoke\": " + flag(VehicleDrawStateOf(world).smoke) +
                       ", \"vehicle_labels\": " + flag(VehicleDrawStateOf(world).labels) +

@@ -208,7 +208,7 @@ void GameShell::ProgressFrame(bool firstFrame) {
     if (!firstFrame && now - lastProgressFrame_ < uint64_t(kFrameMs) * 1000000u)
         return;
     lastProgressFrame_ = now;
-    MusicPlayer();
+    MusicPlayer(ShownWorld());
     // Keys, mouse and wheel given meanwhile are lost; the rest (closing
     // the window, the focus) waits for the loop.
     using Type = plat::InputEvent::Type;
@@ -222,7 +222,7 @@ void GameShell::ProgressFrame(bool firstFrame) {
     DialogManager& manager = DialogManager::Program();
     Engine::BeginFrame();
     if (firstFrame)
-        RequestFullRedraw();
+        RequestShownRedraw();
     // The dialogs are drawn as they stand, not updated: the operation may
     // have the world half replaced, which their updates would read.
     manager.DrawDialogs();
@@ -230,7 +230,7 @@ void GameShell::ProgressFrame(bool firstFrame) {
     if (Engine::CheckModeChange() != 0)
         return;
     if (!Engine::PresentFrame())
-        RequestFullRedraw();
+        RequestShownRedraw();
     // After a "during" line the script goes on in the operation's frames
     // (pictures of a long generation); else it waits for the operation's end.
     if (scriptDuringOperation_)
@@ -291,12 +291,22 @@ bool GameShell::SwitchDisplayMode(int32_t width, int32_t height, int32_t depth) 
     DialogManager& manager = DialogManager::Program();
     manager.SetUiScreenRect({0, 0, width, height});
     manager.SetUiWorkRect({0, 0, width, height - kUiBarHeight});
-    RequestFullRedraw();
+    RequestShownRedraw();
     return true;
 }
 
 Game* GameShell::GetGame() {
     return game_ ? &game_->Get() : nullptr;
+}
+
+World* GameShell::ShownWorld() {
+    Game* game = GetGame();
+    return game ? &game->GetWorld() : nullptr;
+}
+
+void GameShell::RequestShownRedraw() {
+    if (World* world = ShownWorld())
+        RequestFullRedraw(*world);
 }
 
 void GameShell::Stop(int exitCode) {
@@ -664,8 +674,14 @@ bool GameShell::StartBackgroundGame() {
     ViewHooks hooks;
     hooks.mapWidth = [world = &game.GetWorld()] { return int32_t(world->Map().GetWidth()); };
     hooks.mapHeight = [world = &game.GetWorld()] { return int32_t(world->Map().GetHeight()); };
-    hooks.requestFullRedraw = [] { RequestMovedViewRedraw(); };
-    hooks.requestScroll = [](int32_t dx, int32_t dy) { RequestScroll(dx, dy); };
+    hooks.requestFullRedraw = [this] {
+        if (World* world = ShownWorld())
+            RequestMovedViewRedraw(*world);
+    };
+    hooks.requestScroll = [this](int32_t dx, int32_t dy) {
+        if (World* world = ShownWorld())
+            RequestScroll(*world, dx, dy);
+    };
     hooks.mousePosition = [this](int32_t& x, int32_t& y) {
         const plat::DevicePoint p = mainWindow_.Mouse();
         x = p.x, y = p.y;
@@ -685,7 +701,7 @@ bool GameShell::StartBackgroundGame() {
     const WorldMap& map = game.GetWorld().Map();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     GraphicSets::ApplyZoom();
-    RequestFullRedraw();
+    RequestShownRedraw();
     return true;
 }
 
@@ -718,7 +734,7 @@ void GameShell::RunFrame() {
     manager.TakeInputSnapshot();
     manager.UpdateDialogs();
     // Music and the map's sounds.
-    MusicPlayer();
+    MusicPlayer(ShownWorld());
     UpdateSoundView();
     RefreshSoundPositions();
     // The map frame, unless the display was lost: then the world goes on
@@ -726,7 +742,7 @@ void GameShell::RunFrame() {
     ScrollViewByMouse();
     const bool displayLost = Engine::CheckModeChange() != 0;
     if (displayLost)
-        RequestFullRedraw();
+        RequestShownRedraw();
     else
         RenderMapFrame(game->GetWorld());
     // The world update.
@@ -741,7 +757,7 @@ void GameShell::RunFrame() {
         return;
     manager.DrawDialogs();
     if (!Engine::PresentFrame())
-        RequestFullRedraw();
+        RequestShownRedraw();
 }
 
 void GameShell::ShutDown() {
@@ -926,7 +942,7 @@ bool GameShell::RunScriptLine(const InputLine& line) {
         WorldScope scope(game->GetWorld());
         Viewport::Select(0);
         Viewport::CenterOn(line.a, line.b);
-        RequestFullRedraw();
+        RequestShownRedraw();
         const EngineRect bounds = Viewport::TileBounds(line.a, line.b);
         const int32_t x = (bounds.left + bounds.right) / 2, y = (bounds.top + bounds.bottom) / 2;
         if (x < 0 || y < 0 || x >= mode_.width || y >= mode_.height) {

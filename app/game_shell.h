@@ -22,6 +22,7 @@
 #include <vector>
 
 class Game;
+class World;
 class ShellGame;
 class SoundSystemUiOutput;
 class SystemFontRenderer;
@@ -60,6 +61,10 @@ public:
     bool KeepGameForExit();
 
     Game* GetGame();
+    // The world of the game the window shows; null before there is one.
+    World* ShownWorld();
+    // The next frame draws the shown game's map whole.
+    void RequestShownRedraw();
     const StartSettings& Settings() const { return settings_; }
     // Switches the picture to another size and depth: the engine, the
     // window, the view and the interface; false, nothing changed, when the

@@ -170,7 +170,8 @@ void MainWindow::Focus(bool focused) {
         if (game_ != nullptr)
             game_->Clock().SetSpeed(rememberedSpeed_);
         SoundSystem::ResumeAll();
-        RequestFullRedraw();
+        if (game_ != nullptr)
+            RequestFullRedraw(game_->GetWorld());
     } else {
         if (game_ != nullptr) {
             rememberedSpeed_ = game_->Clock().GetSpeed();
@@ -242,12 +243,12 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
         const bool on = ui.WaterSetting() == 0;
         ui.SetWaterSetting(on ? 1 : 0);
         MapViewOf(world()).waterDetail = on ? 2 : 0;
-        RequestFullRedraw();
+        RequestFullRedraw(world());
         return;
     }
     case KeyCommand::MapOverlay:
         ToggleMapOverlay(world());
-        RequestFullRedraw();
+        RequestFullRedraw(world());
         return;
     case KeyCommand::SoftwareCursor:
         softwareCursor_ = !softwareCursor_;
@@ -264,9 +265,9 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
     case KeyCommand::BlockOverlay: {
         // The statistics line stays off while the overlay steps.
         *Engine::StatsOverlayFlag() = 0;
-        uint8_t* blocks = GetDirtyOverlayMode();
+        uint8_t* blocks = GetDirtyOverlayMode(world());
         *blocks = uint8_t((*blocks + 1) % 3);
-        RequestFullRedraw();
+        RequestFullRedraw(world());
         return;
     }
     case KeyCommand::StatsLine: {
@@ -337,7 +338,7 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
             mark = {cell.x, cell.y};
         } else if (mark.x >= 0) {
             Viewport::CenterOn(mark.x, mark.y);
-            RequestFullRedraw();
+            RequestFullRedraw(game_->GetWorld());
         }
     } else if (key == plat::vk::kAdd || key == plat::vk::kSubtract || key == 'P' || key == F(12)) {
         SpeedCommand(key);

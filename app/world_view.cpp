@@ -96,8 +96,8 @@ void InstallWorldViewHooks(World& world, WorldViewInput& in) {
     ViewHooks viewHooks;
     viewHooks.mapWidth = [w = &world] { return int32_t(w->Map().GetWidth()); };
     viewHooks.mapHeight = [w = &world] { return int32_t(w->Map().GetHeight()); };
-    viewHooks.requestFullRedraw = [] { RequestMovedViewRedraw(); };
-    viewHooks.requestScroll = [](int32_t dx, int32_t dy) { RequestScroll(dx, dy); };
+    viewHooks.requestFullRedraw = [w = &world] { RequestMovedViewRedraw(*w); };
+    viewHooks.requestScroll = [w = &world](int32_t dx, int32_t dy) { RequestScroll(*w, dx, dy); };
     viewHooks.mousePosition = [&in](int32_t& x, int32_t& y) { x = in.mouse.x, y = in.mouse.y; };
     viewHooks.cursorPosition = viewHooks.mousePosition;
     viewHooks.isRightButtonDown = [&in] { return in.rightDown; };
@@ -122,7 +122,7 @@ void PlaceWorldView(World& world, const DisplayMode& mode, bool loaded) {
         Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     }
     GraphicSets::ApplyZoom();
-    RequestFullRedraw();
+    RequestFullRedraw(world);
 }
 
 void ReportWorldView(const char* why, uint64_t frame) {

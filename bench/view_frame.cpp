@@ -361,18 +361,18 @@ struct Scene {
         Viewport::SetZoomLevel(level);
         Viewport::CenterOn(centre.first, centre.second);
         GraphicSets::ApplyZoom();
-        RequestFullRedraw();
-        RenderMapFrame();
+        RequestFullRedraw(CurrentWorld());
+        RenderMapFrame(CurrentWorld());
         if (kind == DeviceKind::Gl)
             for (int32_t i = 0; i < 3; ++i) {
-                RequestFullRedraw();
+                RequestFullRedraw(CurrentWorld());
                 PresentedFrame();
             }
     }
     // A frame as the game shows it: the map view drawn, its sprites drawn
     // and the picture presented, waited for until the device is done.
     void PresentedFrame() {
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         Engine::PresentFrame();
         device->Finish();
     }
@@ -385,7 +385,7 @@ struct Scene {
             if (kind == DeviceKind::Gl)
                 PresentedFrame();
             else
-                RenderMapFrame();
+                RenderMapFrame(CurrentWorld());
         }
     }
     // The middle of the lines: at the farthest zoom every line is in sight.
@@ -415,7 +415,7 @@ struct Scene {
 void ScrollBy(int32_t dx, int32_t dy) {
     const ScreenPoint o = Viewport::GetOrigin();
     Viewport::SetOrigin({o.x + dx, o.y + dy});
-    RequestScroll(dx, dy);
+    RequestScroll(CurrentWorld(), dx, dy);
 }
 
 // The scene on the device; one at a time, made anew when the device
@@ -472,8 +472,8 @@ void BM_FullFrame(benchmark::State& state) {
     s.Zoom(int32_t(state.range(0)));
     s.device->ResetStats();
     for (auto _ : state) {
-        RequestFullRedraw();
-        RenderMapFrame();
+        RequestFullRedraw(CurrentWorld());
+        RenderMapFrame(CurrentWorld());
     }
     Report(state, s, s.device->Stats().drawCalls);
 }
@@ -489,7 +489,7 @@ void BM_ScrollFrame(benchmark::State& state) {
     for (auto _ : state) {
         ScrollBy(8 * sign, 0);
         sign = -sign;
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
     }
     Report(state, s, s.device->Stats().drawCalls);
 }
@@ -502,7 +502,7 @@ void BM_SteadyFrame(benchmark::State& state) {
     s.Zoom(int32_t(state.range(0)));
     s.device->ResetStats();
     for (auto _ : state)
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
     Report(state, s, s.device->Stats().drawCalls);
 }
 
@@ -524,7 +524,7 @@ void GameFrames(benchmark::State& state, float speed) {
         s.game.AdvanceFrame(kRunningFrameMs);
         s.game.Step();
         state.ResumeTiming();
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
     }
     s.game.Clock().SetSpeed(before);
     Report(state, s, s.device->Stats().drawCalls);
@@ -591,11 +591,11 @@ void BM_ScrollVsFull(benchmark::State& state) {
         // Back and forth, or on in one direction for a run of frames.
         if (++step % run == 0)
             sign = -sign;
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         const double t1 = CpuSeconds();
         redrawn += KeptShareDrawn();
-        RequestFullRedraw();
-        RenderMapFrame();
+        RequestFullRedraw(CurrentWorld());
+        RenderMapFrame(CurrentWorld());
         const double t2 = CpuSeconds();
         scroll += t1 - t0;
         full += t2 - t1;
@@ -642,7 +642,7 @@ void BM_GlScrollVsFull(benchmark::State& state) {
             redrawn += KeptShareDrawn();
         }
         const double t1 = WallSeconds();
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         s.PresentedFrame();
         full += WallSeconds() - t1;
     }
@@ -726,7 +726,7 @@ void BM_InterfaceFrame(benchmark::State& state) {
         const uint64_t d0 = s.device->Stats().drawCalls;
         const double t0 = CpuSeconds();
         Engine::BeginFrame();
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         Engine::PresentFrame();
         const double t1 = CpuSeconds();
         const uint64_t d1 = s.device->Stats().drawCalls;
@@ -734,7 +734,7 @@ void BM_InterfaceFrame(benchmark::State& state) {
         manager.TakeInputSnapshot();
         manager.UpdateDialogs();
         const double u0 = CpuSeconds();
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         const double u1 = CpuSeconds();
         ProgramInGameHooks().step(s.game);
         manager.DrawDialogs();

@@ -232,7 +232,7 @@ bool StartCampaignMission(int32_t mission) {
     DialogManager& manager = DialogManager::Program();
     manager.ClearUiKeyInput();
     manager.Mouse().ConsumeMouseEvents();
-    RequestFullRedraw();
+    RequestFullRedraw(game->GetWorld());
     // The mission's difficulty is chosen anew (its briefing asks for it),
     // and re-buying starts off.
     UiState rules = RulesOf(game->GetWorld());

@@ -111,7 +111,7 @@ void StartDeveloperGame() {
     ApplyPlayerSettings();
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
-    RequestFullRedraw();
+    RequestFullRedraw(InGameWorld());
     ControlBar::Refresh(1);
 }
 
@@ -142,8 +142,8 @@ void ImportDeveloperMap(Game& game) {
     // The minimap shows the new map whole.
     MiniMapOf(game.GetWorld()).PrepareForGame();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
-    RequestFullRedraw();
-    RequestObjectRedraw();
+    RequestFullRedraw(game.GetWorld());
+    RequestObjectRedraw(game.GetWorld());
     ShowDeveloperMessage("Load Game", "Loading Successfull: " + path);
 }
 
@@ -208,7 +208,7 @@ void CheckRunningMap(Game& game, DeveloperEntry entry) {
     } else {
         text = MapCheck() ? "Terrain blocks: sound" : "Terrain blocks mixing water and land were repaired.";
     }
-    RequestFullRedraw();
+    RequestFullRedraw(game.GetWorld());
     ShowDeveloperMessage(title, text);
 }
 
@@ -250,7 +250,7 @@ void LoadDeveloperGame(Game& game) {
         ShowDeveloperMessage("Load Game", "Loading Error: " + path);
         return;
     }
-    RequestFullRedraw();
+    RequestFullRedraw(game.GetWorld());
     ControlBar::Refresh(1);
     ShowDeveloperMessage("Load Game", "Loading Successfull: " + path);
 }
@@ -276,7 +276,7 @@ const DeveloperEntryRow kDeveloperEntries[] = {
      [] { return std::string("Detailed terrain: ") + OnOff(MapViewOf(InGameWorld()).detailedTerrain != 0); },
      [](Game&) {
          ToggleDeveloperFlag(MapViewOf(InGameWorld()).detailedTerrain);
-         RequestFullRedraw();
+         RequestFullRedraw(InGameWorld());
      }},
     {DeveloperEntry::PlayerIcons,
      [] { return std::string("Player icons: ") + OnOff(GetDisplayToggles().showPlayerIcons != 0); },

@@ -74,7 +74,7 @@ void SetSpeed(float speed) {
 void CentreView() {
     const TilePoint at = StartViewTile(InGameWorld());
     Viewport::CenterOn(at.x, at.y);
-    RequestFullRedraw();
+    RequestFullRedraw(InGameWorld());
 }
 
 // Buttons 2 to 5 stand for these difficulties.
@@ -334,7 +334,7 @@ void FE_EndlessYear::Okay(UifControl*) {
     // The clock goes to the year, the towns grow up to it and the cars of
     // the map come anew from the year's list.
     StartEndlessGameYear(*game, year);
-    RequestFullRedraw();
+    RequestFullRedraw(game->GetWorld());
     ReplaceChainScreen(kYear, std::make_unique<FE_EndlessDifficulty>());
 }
 

@@ -126,7 +126,7 @@ void FE_Load::LoadSelectedGame(UifControl*) {
     const bool loaded = LoadGame(*game, path, SaveProgress(&ShowProgress));
     CloseProgressScreen();
     DialogManager::Program().ClearUiKeyInput();
-    RequestFullRedraw();
+    RequestFullRedraw(game->GetWorld());
     if (!loaded) {
         // A failed load leaves the world as it was: the player stays on the
         // list over the same background.

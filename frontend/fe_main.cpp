@@ -121,7 +121,7 @@ void FE_Main::ContinueGame(UifControl*) {
         return;
     HideFrontEndDialog();
     HideControlBarAndPanel();
-    RequestFullRedraw();
+    RequestFullRedraw(game->GetWorld());
     if (!LoadLastSavedGame(GameLoadReader(*game))) {
         // The last game stays in its file and the menu over the same
         // background (a failed load leaves the world as it was).
@@ -132,7 +132,7 @@ void FE_Main::ContinueGame(UifControl*) {
     }
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
-    RequestFullRedraw();
+    RequestFullRedraw(game->GetWorld());
     ControlBar::Refresh(1);
 }
 

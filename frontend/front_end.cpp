@@ -83,7 +83,7 @@ void LoadMenuBackgroundGame() {
     LoadBackgroundGame(*game, InstallPath(), plat::Clock::SeedTime());
     const WorldMap& map = game->GetWorld().Map();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
-    RequestFullRedraw();
+    RequestFullRedraw(game->GetWorld());
     ControlBar::Refresh(1);
 }
 

@@ -328,7 +328,7 @@ void FE_MapGenerator::Okay(UifControl*) {
     ReturnToMainMenu(true);
     const TilePoint at = StartViewTile(InGameWorld());
     Viewport::CenterOn(at.x, at.y);
-    RequestFullRedraw();
+    RequestFullRedraw(InGameWorld());
     FinishGeneratedMap();
 }
 

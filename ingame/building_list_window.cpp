@@ -160,7 +160,7 @@ void UIF_BuildingList::GoTo(UifControl*) {
     if (!object || object->GetCategory() != kCategoryBuilding)
         return;
     Viewport::CenterOn(object->GetX(), object->GetY());
-    RequestFullRedraw();
+    RequestFullRedraw(InGameWorld());
 }
 
 void UIF_BuildingList::Cancel(UifControl*) {

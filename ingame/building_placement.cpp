@@ -81,7 +81,7 @@ SpriteRef HeadquarterLook() {
 
 void ShowBuildingPreview(const SpriteRef& look, int32_t x, int32_t y, bool placeable) {
     if (x >= 0 && y >= 0)
-        SetToolPreviewDrawing([x, y, placeable, look] {
+        SetToolPreviewDrawing(InGameWorld(), [x, y, placeable, look] {
             QueueAt(FetchSpriteRef(look), x, y, 0, GetCursorColor(placeable ? 0 : 1), kBlendPlain,
                     ObjectDepthKey(0, 1));
         });

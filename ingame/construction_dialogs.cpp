@@ -406,7 +406,7 @@ void UndoAllPending() {
 
 // A cell the demolish tools take, in red.
 void MarkDemolishedCell(int32_t x, int32_t y) {
-    QueueCellMarker(x, y, 0xFF2020u);
+    QueueCellMarker(InGameWorld(), x, y, 0xFF2020u);
 }
 
 MapToolInput FrameInput() {

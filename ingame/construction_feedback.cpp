@@ -111,8 +111,8 @@ void InstallConstructionFeedback(Game& game) {
         if (!ConstructionFeedbackTile(game.GetWorld(), command, outcome, x, y))
             return;
         // Provisional pieces change the map too.
-        RequestFullRedraw();
-        RequestObjectRedraw();
+        RequestFullRedraw(game.GetWorld());
+        RequestObjectRedraw(game.GetWorld());
         const int64_t amount = ConstructionFeedbackAmount(game.GetWorld(), command, outcome);
         if (amount != 0) {
             const int64_t shown =

@@ -164,15 +164,18 @@ bool PreviewStationAt(int32_t x, int32_t y) {
         at.y = uint32_t(std::max(y, 0));
     }
     if (x >= 0 && y >= 0) {
-        SetToolPreviewDrawing([owner = std::max(player, 0), at, placeable] {
+        World& world = InGameWorld();
+        SetToolPreviewDrawing(world, [&world, owner = std::max(player, 0), at, placeable] {
+            // The preview stands in the shown world, as the station would.
             Station preview;
+            preview.AssignWorld(world);
             preview.SetUp(owner, 1u << (at.rotation & 3u), int32_t(at.row), int32_t(at.x), int32_t(at.y));
             DrawStationParts(preview, GetCursorColor(placeable ? 0 : 1), true);
         });
         // A road station's own road shows where its lanes run and which
         // way it faces, as it will be built.
-        QueueRoadStationPreview(int32_t(at.row), 1u << (at.rotation & 3u), int32_t(at.x), int32_t(at.y),
-                                GetCursorColor(placeable ? 0 : 1));
+        QueueRoadStationPreview(world, int32_t(at.row), 1u << (at.rotation & 3u), int32_t(at.x),
+                                int32_t(at.y), GetCursorColor(placeable ? 0 : 1));
     }
     if (!placeable) {
         ControlBar::SetStatusText(BlockedLine(tool));
@@ -185,7 +188,7 @@ bool PreviewStationAt(int32_t x, int32_t y) {
     Pending() = {true, int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation)};
     ShowCatchmentMarks(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation));
     // The station shows where it would stand, for this frame.
-    QueueStationPreviewMarks(int32_t(tool.row), rotationBit, int32_t(tool.x), int32_t(tool.y));
+    QueueStationPreviewMarks(InGameWorld(), int32_t(tool.row), rotationBit, int32_t(tool.x), int32_t(tool.y));
     return true;
 }
 
@@ -347,7 +350,7 @@ void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
         break;
     }
     case ConstructionKind::SpecialTrack:
-        SetToolPreviewDrawing([record, x, y, colour] {
+        SetToolPreviewDrawing(InGameWorld(), [record, x, y, colour] {
             DrawSpecialTrackPicture(record.type, record.byteA, record.byteB, x, y, colour,
                                     ObjectDepthKey(0, 1));
         });
@@ -355,14 +358,14 @@ void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
     case ConstructionKind::Signal: {
         // The signal stands on straight track only: there its picture, and
         // the cell's marker everywhere.
-        QueueCellMarker(x, y, colour);
+        QueueCellMarker(InGameWorld(), x, y, colour);
         const WorldMap& map = InGameWorld().Map();
         const uint32_t pattern =
             map.InMap(record.x, record.y) ? map.GetTrackDirections(record.x, record.y) : 0;
         const int32_t kind = int32_t(record.signalData);
         const uint8_t style = CurrentSignalStyle();
         SetToolPreviewDrawing(
-            [=] { DrawSignalPicture(kind, style, x, y, pattern, kSignalLampsClear, colour); });
+            InGameWorld(), [=] { DrawSignalPicture(kind, style, x, y, pattern, kSignalLampsClear, colour); });
         break;
     }
     default:

@@ -362,7 +362,7 @@ void UIF_LoadSaveDlg::Load(UifControl*) {
     } else {
         ShowMessage(GetLoadSaveDlgText(kRowLoadFailed) + " " + file + ".");
     }
-    RequestFullRedraw();
+    RequestFullRedraw(InGameWorld());
     CloseWindow(true);
 }
 

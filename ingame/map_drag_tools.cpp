@@ -156,7 +156,7 @@ void QueuePlannedRoutePreview(bool valid) {
     const uint32_t colour = valid ? 0xFF00FFFFu : 0xFFFF30B0u;
     const std::vector<PlannedTile> tiles = PlannedRouteTiles();
     for (const PlannedTile& tile : tiles)
-        QueueRoutePreview(tile.x, tile.y, planner.wayRow, tile.mask, colour);
+        QueueRoutePreview(InGameWorld(), tile.x, tile.y, planner.wayRow, tile.mask, colour);
     // A bridge or tunnel shows its pieces between the end tiles, in the
     // same tint as the way.
     if (planner.spanRow != 0 && tiles.size() >= 4) {

@@ -1,5 +1,6 @@
 #include "ingame/schedule_leg_preview.h"
 
+#include "ingame/in_game_windows.h"
 #include "ingame/map_drag_tools.h"
 #include "ingame/schedule_editor.h"
 #include "transport/route_search.h"
@@ -15,6 +16,6 @@ void ScheduleLegPreview::Show(VehicleSchedule& schedule, uint32_t stop, uint32_t
     const uint32_t row = DemolitionRowOfKind(kind);
     const uint32_t alpha = 0x80u + frame_ * 0x0Cu;
     for (const LegMarker& marker : LegPreviewMarkers(schedule, stop))
-        QueueRoutePreview(marker.x, marker.y, row, marker.mask,
+        QueueRoutePreview(InGameWorld(), marker.x, marker.y, row, marker.mask,
                           (alpha << 24) | (marker.junction ? 0xFFD020u : 0x40FF60u));
 }

@@ -113,7 +113,7 @@ void UpdateWorldToolTip() {
     if (!manager.IsMouseOverDialog()) {
         const MapCell cell = Viewport::GetCursorCell();
         // The map view's developer display tells each object's raw state.
-        const bool debug = *GetDirtyOverlayMode() != 0;
+        const bool debug = *GetDirtyOverlayMode(InGameWorld()) != 0;
         if (const MapObject* moving = PickMovingObject(cell.x, cell.y)) {
             std::string text;
             if (const std::optional<std::string> raw = debug ? DebugToolTipText(*moving) : std::nullopt)

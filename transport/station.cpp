@@ -409,7 +409,7 @@ void Station::GenerateDecorations() {
         if (!hooks.decorationFrameExists)
             return;
         for (int32_t f = from; f <= to; ++f)
-            if (hooks.decorationFrameExists(graphicStage_, f)) {
+            if (hooks.decorationFrameExists(GetWorld(), graphicStage_, f)) {
                 lo = lo < 0 ? f : lo;
                 hi = f;
             }

@@ -345,7 +345,8 @@ struct StationHooks {
     // The `FactoryTyp` of a factory building, -1 for other buildings.
     std::function<int32_t(const MapObject& building)> factoryType;
     // Whether the decoration frame exists in a graphic set.
-    std::function<bool(int32_t graphicSet, int32_t frame)> decorationFrameExists;
+    // The world is the station's.
+    std::function<bool(const World& world, int32_t graphicSet, int32_t frame)> decorationFrameExists;
     // Whether a factory accepts a product, and the products it makes and
     // takes. Empty: none.
     std::function<bool(const MapObject& factory, int32_t product)> factoryAccepts;

@@ -17,8 +17,8 @@ namespace {
 constexpr int32_t kEffectSet = 7;
 constexpr int32_t kWorkerLayer = 1;
 
-uint32_t GameNow() {
-    const GameClock* clock = GetGameClock();
+uint32_t GameNow(World& world) {
+    const GameClock* clock = GetGameClock(world);
     return clock ? clock->GetCurrentTime() : 0;
 }
 
@@ -36,13 +36,13 @@ ConstructionWorkerEffect::ConstructionWorkerEffect(int32_t aX, int32_t aY, int32
     : x_(aX), y_(aY), workerType_(aWorkerType), layer_(aLayer), endKind_(aEndKind), start_(start),
       objectId_(aObjectId), threshold_(aThreshold) {}
 
-bool ConstructionWorkerEffect::IsDone(uint32_t) const {
+bool ConstructionWorkerEffect::IsDone(World& world, uint32_t) const {
     if (endKind_ == kPieceCountedDown) {
         const auto* piece = dynamic_cast<const SpecialTrack*>(BuildingFromId(objectId_));
         return !piece || piece->GetSubtype() != kSpecialTrackSubtype ||
                piece->GetCount() < int64_t(threshold_);
     }
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     if (x_ < 0 || y_ < 0 || !map.InMap(uint32_t(x_), uint32_t(y_)))
         return true;
     const uint32_t x = uint32_t(x_), y = uint32_t(y_);
@@ -70,9 +70,9 @@ int32_t ConstructionWorkerEffect::FrameAt(uint32_t t) const {
     return int32_t(elapsed * frames / span % frames);
 }
 
-void ConstructionWorkerEffect::Draw(uint32_t) {
+void ConstructionWorkerEffect::Draw(World& world, uint32_t) {
     imagesDrawn_ = 0;
-    const int32_t frame = FrameAt(GameNow());
+    const int32_t frame = FrameAt(GameNow(world));
     if (frame < 0)
         return;
     GraphicSets::SetFieldA(0);
@@ -121,7 +121,7 @@ void PlaceConstructionWorkers(World& world, uint32_t gameNow) {
             auto worker = std::make_unique<ConstructionWorkerEffect>(int32_t(step.x), int32_t(step.y),
                                                                      int32_t(type), layer, step.kind, gameNow,
                                                                      step.handle, step.value);
-            if (worker->IsDone(gameNow) || standing(*worker))
+            if (worker->IsDone(world, gameNow) || standing(*worker))
                 continue;
             AddScreenEffect(world, std::move(worker));
         }

@@ -29,10 +29,10 @@ public:
     // `start`; any end kind beyond the four above ends it at once.
     ConstructionWorkerEffect(int32_t aX, int32_t aY, int32_t aWorkerType, uint32_t aLayer, uint32_t aEndKind,
                              uint32_t start, uint32_t aObjectId = 0, uint32_t aThreshold = 0);
-    void Update(uint32_t) override {}
+    void Update(World&, uint32_t) override {}
     // Drawn at the game clock's time.
-    void Draw(uint32_t now) override;
-    bool IsDone(uint32_t now) const override;
+    void Draw(World& world, uint32_t now) override;
+    bool IsDone(World& world, uint32_t now) const override;
     // The picture at game time t, -1 for none (a type without frames or
     // time).
     int32_t FrameAt(uint32_t t) const;

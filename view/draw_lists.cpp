@@ -130,7 +130,8 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map
         set = type2 ? type2->GfxIndex : 0;
         atlasFrame = 1;
         entry = type1 && type1->IsHighSpeedTrack ? i + 4 : type1 && type1->IsHorseTrack ? i + 8 : i;
-        CollectCrossing(x, y, d2 & 15, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)), lists.crossings);
+        CollectCrossing(*frame.world, x, y, d2 & 15, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)),
+                        lists.crossings);
     } else if (d2 != 0) {
         // A road station's lanes: they list it, where its strip lies over them.
         const ObjectHandle building = map.GetCellBuilding(ux, uy);

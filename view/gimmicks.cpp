@@ -117,10 +117,10 @@ bool PathWaterTest(const WorldMap& map, int32_t x, int32_t y) {
            map.IsWater(ux, uy);
 }
 
-bool WalkerCanEnter(const WorldMap& map, int32_t movement, int32_t x, int32_t y, int32_t type,
-                    bool needFree) {
-    return movement == 1 ? GimmickWaterTest(map, x, y, type, needFree)
-                         : GimmickLandTest(map, x, y, type, needFree);
+bool WalkerCanEnter(const GimmickState& state, const WorldMap& map, int32_t movement, int32_t x, int32_t y,
+                    int32_t type, bool needFree) {
+    return movement == 1 ? GimmickWaterTest(state, map, x, y, type, needFree)
+                         : GimmickLandTest(state, map, x, y, type, needFree);
 }
 
 } // namespace
@@ -408,7 +408,7 @@ void WalkerGimmick::Update(uint32_t now) {
         dead_ = 1;
         return;
     }
-    if (!WalkerCanEnter(map, movement, tx, ty, type_, step)) {
+    if (!WalkerCanEnter(state_, map, movement, tx, ty, type_, step)) {
         dead_ = 1;
         return;
     }
@@ -419,7 +419,7 @@ void WalkerGimmick::Update(uint32_t now) {
     for (int32_t i = 0; i < 4 && chosen < 0; ++i) {
         const int32_t d = (order[size_t(i)] + direction_) & 3;
         const int32_t nx = tx + kDx[d], ny = ty + kDy[d];
-        if (!WalkerCanEnter(map, movement, nx, ny, type_, i < 3))
+        if (!WalkerCanEnter(state_, map, movement, nx, ny, type_, i < 3))
             continue;
         if (order[size_t(i)] == 2) {
             const int32_t bx = nx + kDx[d], by = ny + kDy[d];
@@ -558,7 +558,7 @@ const EngineRect* PathGimmick::GetSoundRect(EngineRect* rect) {
 bool PathGimmick::CanEnter(const WorldMap& map, TilePoint p, bool needFree) const {
     if (state_.MovementOf(type_) == 1)
         return PathWaterTest(map, p.x, p.y);
-    return GimmickLandTest(map, p.x, p.y, type_, false) &&
+    return GimmickLandTest(state_, map, p.x, p.y, type_, false) &&
            (!needFree || state_.marks.Occupancy(map, p.x, p.y) < 2);
 }
 
@@ -609,20 +609,22 @@ void PathGimmick::Draw(uint32_t now) {
     DrawOnTile(now, p.x, p.y, Direction());
 }
 
-bool GimmickLandTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bool needFree) {
-    if (needFree && GimmicksOf().marks.Occupancy(map, x, y) != 0)
+bool GimmickLandTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
+                     bool needFree) {
+    if (needFree && state.marks.Occupancy(map, x, y) != 0)
         return false;
-    return LandTestOf(map, x, y, GimmicksOf().CategoryOf(type));
+    return LandTestOf(map, x, y, state.CategoryOf(type));
 }
 
-bool GimmickWaterTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bool needFree) {
+bool GimmickWaterTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
+                      bool needFree) {
     if (!InMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     const uint32_t kind = map.GetCellKind(ux, uy);
     if (kind != kCellPlain && kind != kCellWaterway)
         return false;
-    if (needFree && GimmicksOf().marks.Occupancy(map, x, y) != 0)
+    if (needFree && state.marks.Occupancy(map, x, y) != 0)
         return false;
     if (kind == kCellWaterway && map.GetWaterwayValue(ux, uy) != 0)
         return false;
@@ -633,7 +635,7 @@ bool GimmickWaterTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, b
     }
     if (!map.IsWater(ux, uy))
         return false;
-    return MatchesRestrictions(GimmicksOf().CategoryOf(type), int32_t(map.GetWaterColourIndex(ux, uy)));
+    return MatchesRestrictions(state.CategoryOf(type), int32_t(map.GetWaterColourIndex(ux, uy)));
 }
 
 void InitGimmickTileLists() {
@@ -793,9 +795,10 @@ void DriveSearches(GimmickState& s, uint32_t now) {
         return;
     const WorldMap& map = s.world->Map();
     const TilePoint first = path.back();
-    const bool startsWell = s.MovementOf(type) == 1 ? PathWaterTest(map, first.x, first.y)
-                                                    : GimmickLandTest(map, first.x, first.y, type, false) &&
-                                                          s.marks.Occupancy(map, first.x, first.y) < 2;
+    const bool startsWell = s.MovementOf(type) == 1
+                                ? PathWaterTest(map, first.x, first.y)
+                                : GimmickLandTest(s, map, first.x, first.y, type, false) &&
+                                      s.marks.Occupancy(map, first.x, first.y) < 2;
     if (!startsWell)
         return;
     if (auto traveller = PathGimmick::Create(s, type, now, std::move(path)))
@@ -823,11 +826,11 @@ bool SpawnGimmick(World& world, int32_t type, uint32_t now) {
         const BlockPos b = blocks[s.random.Next() % blocks.size()];
         const int32_t x = b.x * 4 + int32_t(s.random.Next() >> 30);
         const int32_t y = b.y * 4 + int32_t(s.random.Next() >> 30);
-        if (TileVisible(x, y) || !WalkerCanEnter(map, movement, x, y, type, true))
+        if (TileVisible(x, y) || !WalkerCanEnter(s, map, movement, x, y, type, true))
             return false;
         for (int k = 0; k < 4; ++k) {
             const uint8_t dir = uint8_t((d + k) & 3);
-            if (WalkerCanEnter(map, movement, x + kDx[dir], y + kDy[dir], type, true)) {
+            if (WalkerCanEnter(s, map, movement, x + kDx[dir], y + kDy[dir], type, true)) {
                 s.list.push_back(std::make_unique<WalkerGimmick>(s, type, now, x, y, dir));
                 return true;
             }

@@ -235,8 +235,10 @@ GimmickState& GimmicksOf(World& world = CurrentWorld());
 std::vector<int32_t>& GimmickAppearances();
 
 // The cell tests; false outside the map.
-bool GimmickLandTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bool needFree);
-bool GimmickWaterTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bool needFree);
+bool GimmickLandTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
+                     bool needFree);
+bool GimmickWaterTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
+                      bool needFree);
 
 void InitGimmickTileLists(World& world);
 void InitGimmickTileLists();

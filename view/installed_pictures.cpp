@@ -297,11 +297,12 @@ void InstallPictureLookup(World& world) {
         }
         return at->second;
     };
-    // The stations' hook serves every world: it answers for the current
-    // one, and finds no frames while that world reads no pictures.
+    // The stations' hook finds no frames while the station's world reads
+    // no pictures.
     auto decorations = std::make_shared<RecentFolder>();
-    GetStationHooks(world).decorationFrameExists = [decorations](int32_t graphicSet, int32_t frame) {
-        if (!StaticServices().hasFrameFile)
+    GetStationHooks(world).decorationFrameExists = [decorations](const World& stationWorld,
+                                                                 int32_t graphicSet, int32_t frame) {
+        if (!stationWorld.staticServices.hasFrameFile)
             return false;
         return decorations->Holds(InstallPath(), DecorationPicture(graphicSet, frame, 0), true);
     };

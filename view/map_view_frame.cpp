@@ -870,8 +870,8 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::MarkStaticItems(layer);
     // Barriers and signals change with the traffic.
-    DrawCrossingList(f.lists.crossings);
-    DrawSignalList(f.lists.signals);
+    DrawCrossingList(*f.world, f.lists.crossings);
+    DrawSignalList(*f.world, f.lists.signals);
     // Once a second the trees and the buildings may sound.
     const uint32_t lastTick = f.lastAmbientCheck;
     const bool soundOn = IsSoundEnabled() && IsSoundAvailable();
@@ -1525,22 +1525,22 @@ MapViewFrame& MapViewFrameOf(World& world) {
     return frame;
 }
 
-void RequestFullRedraw() {
-    MapViewOf().RequestFullRedraw();
+void RequestFullRedraw(World& world) {
+    MapViewOf(world).RequestFullRedraw();
 }
-void RequestMovedViewRedraw() {
-    MapViewFrameOf().viewMoved = 1;
-    MapViewOf().RequestFullRedraw();
+void RequestMovedViewRedraw(World& world) {
+    MapViewFrameOf(world).viewMoved = 1;
+    MapViewOf(world).RequestFullRedraw();
 }
-void RequestPartialRedraw() {
-    MapViewOf().RequestPartialRedraw();
+void RequestPartialRedraw(World& world) {
+    MapViewOf(world).RequestPartialRedraw();
 }
-void RequestObjectRedraw() {
-    MapViewOf().RequestObjectRedraw();
+void RequestObjectRedraw(World& world) {
+    MapViewOf(world).RequestObjectRedraw();
 }
 
-void RequestScroll(int32_t dx, int32_t dy) {
-    MapViewFrame& f = MapViewFrameOf();
+void RequestScroll(World& world, int32_t dx, int32_t dy) {
+    MapViewFrame& f = MapViewFrameOf(world);
     if (Viewport::GetCurrent() != 0 || (dx == 0 && dy == 0))
         return;
     // The first request of a frame is served; the view moved by a later one
@@ -1555,16 +1555,16 @@ void RequestScroll(int32_t dx, int32_t dy) {
     f.scrollDy = dy;
 }
 
-uint8_t* GetDirtyOverlayMode() {
-    return &MapViewFrameOf().debugOverlay;
+uint8_t* GetDirtyOverlayMode(World& world) {
+    return &MapViewFrameOf(world).debugOverlay;
 }
 
-void QueueTileMark(const TileMark& mark) {
-    MapViewFrameOf().tileMarks.push_back(mark);
+void QueueTileMark(World& world, const TileMark& mark) {
+    MapViewFrameOf(world).tileMarks.push_back(mark);
 }
 
-void QueueRoutePreview(int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32_t colour) {
-    MapViewFrame& f = MapViewFrameOf();
+void QueueRoutePreview(World& world, int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32_t colour) {
+    MapViewFrame& f = MapViewFrameOf(world);
     RouteQuad q;
     if (MakeRouteQuad(f.graphicsVariant, x, y, row, mask, q)) {
         q.colour = colour;
@@ -1572,8 +1572,8 @@ void QueueRoutePreview(int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32
     }
 }
 
-void SetToolPreviewDrawing(std::function<void()> draw) {
-    MapViewFrameOf().toolPreview = std::move(draw);
+void SetToolPreviewDrawing(World& world, std::function<void()> draw) {
+    MapViewFrameOf(world).toolPreview = std::move(draw);
 }
 
 int32_t DirtyStrips(const EngineRect& view, int32_t dx, int32_t dy, std::array<EngineRect, 2>& out) {
@@ -1691,10 +1691,6 @@ std::vector<std::pair<int32_t, int32_t>> WalkBlocksIn(int32_t mapWidth, int32_t 
     return out;
 }
 
-std::array<uint32_t, 4> TerrainCornerWords(int32_t x, int32_t y) {
-    return TerrainCornerWords(CurrentWorld().Map(), x, y);
-}
-
 std::array<uint32_t, 4> TerrainCornerWords(const WorldMap& map, int32_t x, int32_t y) {
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     const int32_t x2 = x < w - kBlock ? x + kBlock : x;
@@ -1810,10 +1806,10 @@ void RenderViewport(World& world, int32_t n) {
     ResetFrameLists(f);
 }
 
-int32_t ShownBuildingFrame(ObjectHandle building, int32_t first, int32_t frameCount) {
+int32_t ShownBuildingFrame(MapViewFrame& f, ObjectHandle building, int32_t first, int32_t frameCount) {
     if (frameCount <= 1)
         return 0;
-    auto [at, added] = MapViewFrameOf().buildingFrames.try_emplace(building, first);
+    auto [at, added] = f.buildingFrames.try_emplace(building, first);
     if (at->second < 1 || at->second >= frameCount)
         at->second = 1;
     return at->second;
@@ -1839,8 +1835,8 @@ void AdvanceBuildingAnimations(MapViewFrame& f, uint32_t t) {
             a.lastChange = t;
 }
 
-int32_t ShownModuleFrame(ObjectHandle factory, uint32_t module, const BuildingAnimation& animation) {
-    MapViewFrame& f = MapViewFrameOf();
+int32_t ShownModuleFrame(MapViewFrame& f, ObjectHandle factory, uint32_t module,
+                         const BuildingAnimation& animation) {
     if (animation.frameCount <= 1 || f.objectDetail == 0)
         return 0;
     auto [at, added] = f.moduleFrames.try_emplace({factory, module}, 1);
@@ -1865,16 +1861,16 @@ void UpdateCursorCell(World& world) {
         // The first frame after SkipCursorInfoOnce shows no marker.
         if (v.cursorInfoArmed) {
             const MapCell c = Viewport::GetCursorCell();
-            QueueCursorMarker(c.x, c.y);
+            QueueCursorMarker(world, c.x, c.y);
         } else {
             v.cursorInfoArmed = 1;
         }
     }
-    DrawTextQueue();
+    DrawTextQueue(world);
 }
 
-void SkipCursorInfoOnce() {
-    MapViewOf().cursorInfoArmed = 0;
+void SkipCursorInfoOnce(World& world) {
+    MapViewOf(world).cursorInfoArmed = 0;
 }
 
 // Whether the one viewport shows the view its lists were walked for, as
@@ -1888,10 +1884,6 @@ bool ShowsTheListedView(const MapViewFrame& f) {
     Viewport::GetTileSize(tw, th);
     return Viewport::GetOrigin() == f.listedOrigin && Viewport::GetRect() == f.listedView &&
            tw == f.listedTileWidth && th == f.listedTileHeight;
-}
-
-void RenderMapFrame() {
-    RenderMapFrame(CurrentWorld());
 }
 
 void RenderMapFrame(World& world) {

@@ -228,27 +228,27 @@ constexpr uint32_t kMoverStillFrames = 60;
 constexpr int32_t kMapPictureMargin = 64;
 
 // The requests of the rest of the program; served by the next frame.
-void RequestFullRedraw();
+void RequestFullRedraw(World& world);
 // The same after the view jumped, zoomed or lost a viewport: the screen goes
 // back to the middle of the kept picture. (Another whole redraw keeps the
 // picture where it stands, so that it draws what the frame before drew.)
-void RequestMovedViewRedraw();
-void RequestPartialRedraw();
-void RequestObjectRedraw();
+void RequestMovedViewRedraw(World& world);
+void RequestPartialRedraw(World& world);
+void RequestObjectRedraw(World& world);
 // Ignored unless viewport 0 is current and a delta is non-zero; the first
 // request of a frame is kept, and a further one has the frame drawn whole.
-void RequestScroll(int32_t dx, int32_t dy);
+void RequestScroll(World& world, int32_t dx, int32_t dy);
 // The statistics overlay's block mode: 0 off, 1 or 2 (the key command
 // advances it).
-uint8_t* GetDirtyOverlayMode();
+uint8_t* GetDirtyOverlayMode(World& world);
 // Queues a mark for this frame's tile marks.
-void QueueTileMark(const TileMark& mark);
+void QueueTileMark(World& world, const TileMark& mark);
 // Queues a way piece of a route builder row with the direction mask at a
 // tile for this frame, tinted by colour (the planner's preview).
-void QueueRoutePreview(int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32_t colour);
+void QueueRoutePreview(World& world, int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32_t colour);
 // Sets the construction tools' preview drawing for the next frame; a later
 // call in the same frame replaces it.
-void SetToolPreviewDrawing(std::function<void()> draw);
+void SetToolPreviewDrawing(World& world, std::function<void()> draw);
 
 // The strips a scroll by (dx, dy) uncovers in a viewport rectangle, the
 // horizontal one first; their count.
@@ -286,7 +286,6 @@ EngineRect BlockRect(int32_t x, int32_t y);
 // bits 28..31 from the terrain variations, the terrain type + 1 at bit 21,
 // the mixture and special-type bits and the water bit.
 std::array<uint32_t, 4> TerrainCornerWords(const WorldMap& map, int32_t x, int32_t y);
-std::array<uint32_t, 4> TerrainCornerWords(int32_t x, int32_t y);
 
 // The overlay squares of a map: n = min(256, width) tiles a side, and with
 // n = 256 a second pass over the rows below the last whole square.
@@ -299,7 +298,7 @@ PointF WaterVertexOffset(const WaterAnimation& w, float px, float py, float a1, 
 
 // The frame an animated building shows (starting at `first`, kept within
 // 1 .. frameCount - 1).
-int32_t ShownBuildingFrame(ObjectHandle building, int32_t first, int32_t frameCount);
+int32_t ShownBuildingFrame(MapViewFrame& frame, ObjectHandle building, int32_t first, int32_t frameCount);
 // The object pass's animation step at game time t: while the object detail
 // is on and buildings are shown, each listed building with an animation
 // whose frame time has passed shows its next frame (after the last frame 1
@@ -311,17 +310,17 @@ void AdvanceBuildingAnimations(MapViewFrame& frame, uint32_t t);
 // not animate; else its frame, moved on by one (after the last 1 again)
 // in each object pass that moves the pictures on.
 struct BuildingAnimation;
-int32_t ShownModuleFrame(ObjectHandle factory, uint32_t module, const BuildingAnimation& animation);
+int32_t ShownModuleFrame(MapViewFrame& frame, ObjectHandle factory, uint32_t module,
+                         const BuildingAnimation& animation);
 
 // The cell under the mouse becomes the cursor cell (clamped to the map),
 // the cursor marker is queued while it is switched on, and the screen text
 // queue is drawn.
 void UpdateCursorCell(World& world);
 // The next frame shows no cursor marker.
-void SkipCursorInfoOnce();
+void SkipCursorInfoOnce(World& world);
 
 // Draws every active viewport of the world's view for this frame and
 // serves the requests.
 void RenderMapFrame(World& world);
-void RenderMapFrame();
 void RenderViewport(World& world, int32_t n);

@@ -147,7 +147,7 @@ int32_t GetPlayerDrawColour(uint32_t p, bool force, World& world) {
     if (p == 4)
         return int32_t(GetPlayerColour(4));
     WorldScope scope(world);
-    const Player* player = GetPlayer(p);
+    const Player* player = GetPlayer(world, p);
     if (!player)
         return -1;
     return int32_t(GetPlayerColour(player->GetColourIndex()));

@@ -36,6 +36,8 @@ struct Palette {
     std::array<uint32_t, kPaletteRows> raw{};
     std::array<uint16_t, kPaletteRows> pixel{};
     bool built = false;
+    // Counts the changes of the database's colours.
+    uint32_t generation = 0;
 };
 
 Palette& ThePalette() {
@@ -64,13 +66,13 @@ uint16_t RowPixel(int32_t row) {
     return row >= 0 && row < kPaletteRows ? BuiltPalette().pixel[size_t(row)] : 0;
 }
 
-uint16_t OwnerPixel(int32_t owner) {
-    return ToMiniMapPixel(uint32_t(GetPlayerDrawColour(uint32_t(owner), true)));
+uint16_t OwnerPixel(World& world, int32_t owner) {
+    return ToMiniMapPixel(uint32_t(GetPlayerDrawColour(uint32_t(owner), true, world)));
 }
 
 // The owner flag of a player id; 0 outside 0..4.
-bool OwnerShown(int32_t owner) {
-    return owner >= 0 && InterfaceStateOf().OwnerFlag(uint32_t(owner)) == 1;
+bool OwnerShown(World& world, int32_t owner) {
+    return owner >= 0 && InterfaceStateOf(world).OwnerFlag(uint32_t(owner)) == 1;
 }
 
 } // namespace
@@ -87,16 +89,23 @@ void InvalidateMiniMapColours() {
     ThePalette().built = false;
 }
 
+void NoteMiniMapColoursChanged() {
+    InvalidateMiniMapColours();
+    ++ThePalette().generation;
+}
+
 MiniMap::MiniMap()
     : small_(size_t(kSmallSide) * kSmallSide, 0), large_(size_t(kLargeSide) * kLargeSide, 0),
-      smallMarks_(small_.size(), 0), largeMarks_(large_.size(), 0) {}
+      smallMarks_(small_.size(), 0), largeMarks_(large_.size(), 0) {
+    paletteGeneration_ = ThePalette().generation;
+}
 
 MiniMap::~MiniMap() {
     ReleaseTextures();
 }
 
 void MiniMap::Invalidate(const MiniMapRect& rect) {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world_->Map();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     MiniMapRect r{std::max(rect.x0, 0), std::max(rect.y0, 0), std::min(rect.x1, w), std::min(rect.y1, h)};
     if (r.x0 >= r.x1 || r.y0 >= r.y1)
@@ -119,12 +128,13 @@ void MiniMap::Invalidate(const MiniMapRect& rect) {
 }
 
 void MiniMap::InvalidateAll() {
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world_->Map();
     Invalidate({0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight())});
 }
 
 uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
-    WorldMap& map = GetWorldMap();
+    World& world = *world_;
+    WorldMap& map = world.Map();
     uint16_t c = RowPixel(kTerrainRow + map.GetTerrainType(x & ~1u, y & ~1u));
     MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
     if (const uint32_t id = map.GetCellBuilding(x, y))
@@ -158,34 +168,34 @@ uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
             c = RowPixel(kOtherBuildingRow);
             break;
         }
-        if (ownerRule && OwnerShown(building->GetOwner()))
-            c = OwnerPixel(building->GetOwner());
+        if (ownerRule && OwnerShown(world, building->GetOwner()))
+            c = OwnerPixel(world, building->GetOwner());
     }
     const WorldCell* cell = map.FindCell(x, y);
     int32_t common = -1;
     const bool hasCommon = cell && GetCommonEdgeHeight(*cell, common);
     if (map.HasTrack(x, y)) {
         c = RowPixel(kTrackRow);
-        if (map.GetRouteSubKind(x, y) == 1 && hasCommon && OwnerShown(common))
-            c = OwnerPixel(common);
+        if (map.GetRouteSubKind(x, y) == 1 && hasCommon && OwnerShown(world, common))
+            c = OwnerPixel(world, common);
     } else if (map.HasRoad(x, y)) {
         if (map.GetRouteByte(x, y) == 0) {
-            if (hasCommon && OwnerShown(common))
-                c = OwnerPixel(common);
+            if (hasCommon && OwnerShown(world, common))
+                c = OwnerPixel(world, common);
         } else {
             c = RowPixel(kHouseRow);
         }
     }
     for (uint32_t id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
-        const MapObject* object = id ? MapObjectFromId(id) : nullptr;
-        if (object && OwnerShown(object->GetOwner()))
-            c = OwnerPixel(object->GetOwner());
+        const MapObject* object = id ? MapObjectFromId(world, id) : nullptr;
+        if (object && OwnerShown(world, object->GetOwner()))
+            c = OwnerPixel(world, object->GetOwner());
     }
     return c;
 }
 
 void MiniMap::Paint(const MiniMapRect& rect) {
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world_->Map();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     if (w <= 0 || h <= 0)
         return;
@@ -222,6 +232,11 @@ void MiniMap::Paint(const MiniMapRect& rect) {
 }
 
 void MiniMap::Update() {
+    if (paletteGeneration_ != ThePalette().generation) {
+        paletteGeneration_ = ThePalette().generation;
+        ClearUpdates();
+        InvalidateAll();
+    }
     if (pending_.empty())
         return;
     for (const MiniMapRect& rect : pending_)
@@ -239,7 +254,7 @@ void MiniMap::PrepareForGame() {
 
 void MiniMap::Reset() {
     if (imagesMissing_) {
-        const WorldMap& map = GetWorldMap();
+        const WorldMap& map = world_->Map();
         const MiniMapRect whole{0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight())};
         const bool queued = std::any_of(pending_.begin(), pending_.end(), [&whole](const MiniMapRect& r) {
             return r.x0 == whole.x0 && r.y0 == whole.y0 && r.x1 == whole.x1 && r.y1 == whole.y1;
@@ -311,7 +326,9 @@ bool MiniMap::Save() {
 }
 
 MiniMap& MiniMapOf(World& world) {
-    return world.Attached<MiniMap>();
+    MiniMap& miniMap = world.Attached<MiniMap>();
+    miniMap.SetWorld(world);
+    return miniMap;
 }
 
 bool MiniMapPointToTile(const EngineRect& control, const EngineRect& source, int32_t side, int32_t mapWidth,

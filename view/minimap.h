@@ -29,6 +29,10 @@ public:
     MiniMap();
     ~MiniMap() override;
 
+    // The world whose map the minimap paints: the one it belongs to, set
+    // as it is reached through MiniMapOf.
+    void SetWorld(World& world) { world_ = &world; }
+
     // Queues a rectangle, clipped to the map; an empty one queues nothing.
     void Invalidate(const MiniMapRect& rect);
     void InvalidateAll();
@@ -71,6 +75,9 @@ private:
     void SendToTextures();
     void ReleaseTextures();
 
+    World* world_ = nullptr;
+    // The colour table's generation the images were painted with.
+    uint32_t paletteGeneration_ = 0;
     std::vector<MiniMapRect> pending_;
     std::vector<uint16_t> small_, large_;
     std::vector<uint8_t> smallMarks_, largeMarks_;
@@ -79,6 +86,10 @@ private:
 };
 
 MiniMap& MiniMapOf(World& world = CurrentWorld());
+
+// The minimap colours of the database changed: every minimap paints its
+// whole map again at its next update.
+void NoteMiniMapColoursChanged();
 
 // The minimap's picture is a diamond in its control rectangle: map (0, 0)
 // at the top centre, (W, 0) at the right corner, (W, H) at the bottom

@@ -84,10 +84,6 @@ int32_t FloorDiv(int64_t a, int64_t b) {
 
 } // namespace
 
-int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
-    return DrawMovingObjects(CurrentWorld(), t, tiles);
-}
-
 int32_t DrawMovingObjects(World& world, uint32_t t, const MoverTiles* tiles) {
     VehicleDrawState& d = VehicleDrawStateOf(world);
     d.imagesDrawn = 0;
@@ -226,8 +222,4 @@ int32_t DrawMovingObjects(World& world, uint32_t t, const MoverTiles* tiles) {
 
 void ForgetMoverReplay(World& world) {
     world.Attached<MoverReplay>().valid = false;
-}
-
-void ForgetMoverReplay() {
-    ForgetMoverReplay(CurrentWorld());
 }

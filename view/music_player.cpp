@@ -30,10 +30,10 @@ MusicPlayerState& P() {
     return p;
 }
 
-uint32_t CurrentYear() {
+uint32_t CurrentYear(World* shown) {
     if (P().year)
         return P().year();
-    GameClock* clock = GetGameClock();
+    GameClock* clock = shown ? GetGameClock(*shown) : nullptr;
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
 
@@ -91,7 +91,7 @@ void EnableMusic(uint8_t on) {
         StopMusic();
 }
 
-void MusicPlayer() {
+void MusicPlayer(World* shown) {
     MusicPlayerState& p = P();
     if (!IsMusicEnabled() || !IsSoundAvailable())
         return;
@@ -116,7 +116,7 @@ void MusicPlayer() {
     const int32_t rows = SoundtrackTable::RowCount();
     if (rows == 0)
         return;
-    const uint32_t year = CurrentYear();
+    const uint32_t year = CurrentYear(shown);
     const uint32_t now = plat::Clock::Millis();
     const SoundtrackRow* pauseRow = SoundtrackTable::Find(p.currentRow);
     int32_t chosen = -1;

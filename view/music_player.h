@@ -7,9 +7,13 @@
 
 #include <cstdint>
 
-void MusicPlayer();
+class World;
 
-// The game year the player chooses by; the current game clock's by default.
+// Plays by the year of the shown world's game clock (the first year while
+// no world is shown), or of the year source.
+void MusicPlayer(World* shown);
+
+// The game year the player chooses by; the shown world's clock's by default.
 void SetMusicYearSource(uint32_t (*year)());
 // Puts the player back to its state at start (the first file plays at once)
 // and seeds its own runtime-style random stream.

@@ -64,7 +64,7 @@ uint32_t ObjectDepthKey(ObjectHandle id, uint32_t low) {
 namespace {
 
 uint32_t OwnerColour(const MapObject& object) {
-    const int32_t c = GetObjectOwnerColour(object);
+    const int32_t c = GetObjectOwnerColour(object, object.GetWorld());
     return c == -1 ? 0xFFFFFFFFu : uint32_t(c);
 }
 
@@ -148,7 +148,7 @@ int32_t DrawFences(const std::vector<FenceTile>& tiles, int32_t number, uint32_t
 } // namespace
 
 // The name sign over a tile: the three sign pictures and the text on them.
-int32_t DrawSign(int32_t x, int32_t y, const std::string& text, uint32_t key) {
+int32_t DrawSign(World& world, int32_t x, int32_t y, const std::string& text, uint32_t key) {
     // The name is centred on the board: in the sign's picture the board's
     // middle lies 59/128 across and 18/56 down.
     constexpr int32_t kBoardFrame = 4, kNameFont = 1;
@@ -161,7 +161,7 @@ int32_t DrawSign(int32_t x, int32_t y, const std::string& text, uint32_t key) {
         board->PlaceOnMap(x, y, at, footprint, 0);
         const int32_t cx = at.left + (at.right - at.left) * 59 / 128;
         const int32_t cy = at.top + (at.bottom - at.top) * 18 / 56;
-        QueueScreenString(cx - FontManager::GetTextWidth(kNameFont, text) / 2,
+        QueueScreenString(world, cx - FontManager::GetTextWidth(kNameFont, text) / 2,
                           cy - FontManager::GetTextHeight(kNameFont) / 2, text, kNameFont, 0xFFFFFFFFu);
     }
     return n;
@@ -170,10 +170,6 @@ int32_t DrawSign(int32_t x, int32_t y, const std::string& text, uint32_t key) {
 // Every town's name sign over its centre tile while the signs are shown:
 // a left end, as many middle pieces as the name and the left end need, a
 // right end, one layer above the buildings, the name centred across them.
-int32_t DrawCityNameSigns() {
-    return DrawCityNameSigns(CurrentWorld());
-}
-
 int32_t DrawCityNameSigns(World& world) {
     if (!ObjectDrawSwitchesOf().signs)
         return 0;
@@ -213,8 +209,9 @@ int32_t DrawCityNameSigns(World& world) {
         queue(right);
         if (!name.empty()) {
             const int32_t textHeight = FontManager::GetTextHeight(kTownSignFont);
-            QueueScreenString(centre.x - textWidth / 2, at.top + (middle->zoomedHeight - textHeight) / 2,
-                              name, kTownSignFont, 0xFFFFFFFFu);
+            QueueScreenString(world, centre.x - textWidth / 2,
+                              at.top + (middle->zoomedHeight - textHeight) / 2, name, kTownSignFont,
+                              0xFFFFFFFFu);
         }
     }
     return n;
@@ -224,7 +221,7 @@ int32_t DrawCityNameSigns(World& world) {
 int32_t DrawOwnerIcon(const MapObject& object, int32_t x, int32_t y, uint32_t key) {
     if (!ObjectDrawSwitchesOf().playerIcons)
         return 0;
-    const Player* player = GetPlayer(uint32_t(object.GetOwner()));
+    const Player* player = GetPlayer(object.GetWorld(), uint32_t(object.GetOwner()));
     if (!player)
         return 0;
     return QueueAt(SpriteFetch(kIconKind, player->GetGraphicNumber(), 0), x, y, 0, 0xFFFFFFFFu, kBlendPlain,
@@ -287,7 +284,7 @@ const TiledImage* ModuleFrameImage(const Factory& f, uint32_t k, const TiledImag
         }
         entry = animations.emplace(still, BuildingAnimation{frames, kBuildingFrameMs, 0}).first;
     }
-    const int32_t shown = ShownModuleFrame(f.GetId(), k, entry->second);
+    const int32_t shown = ShownModuleFrame(MapViewFrameOf(f.GetWorld()), f.GetId(), k, entry->second);
     if (shown <= 0)
         return still;
     GraphicSets::SetFieldA(uint8_t(fieldA));
@@ -367,7 +364,8 @@ int32_t DrawFactory(const Factory& f) {
     int32_t frame = 0;
     if (main && main->frameCount > 1 && main->textures.size() == 1 && f.GetAnimFrame() >= 0) {
         GetFactoryLookupMap().try_emplace(main, BuildingAnimation{main->frameCount, kBuildingFrameMs, 0});
-        frame = ShownBuildingFrame(f.GetId(), f.GetAnimFrame(), main->frameCount);
+        frame =
+            ShownBuildingFrame(MapViewFrameOf(f.GetWorld()), f.GetId(), f.GetAnimFrame(), main->frameCount);
     }
     n += frame > 0 ? (QueueFrameAt(main, mx, my, frame, colour, key) ? 1 : 0)
                    : SubmitAt(main, mx, my, kQueueTinted, colour, key, filter);
@@ -431,14 +429,15 @@ int32_t DrawMapBuilding(const Building& building) {
         if (const auto* factory = dynamic_cast<const Factory*>(&building))
             return DrawFactory(*factory);
     if (building.GetSubtype() == kStationSubtype) {
-        const int32_t n = DrawStationParts(building, OwnerColour(building), MapViewOf().showBuildings != 0);
+        const int32_t n = DrawStationParts(building, OwnerColour(building),
+                                           MapViewOf(building.GetWorld()).showBuildings != 0);
         if (n >= 0)
             return n;
     }
     const int32_t x = building.GetX(), y = building.GetY();
     const uint32_t key = DepthKey(building.GetId(), 1);
     int32_t n = 0;
-    if (MapViewOf().showBuildings)
+    if (MapViewOf(building.GetWorld()).showBuildings)
         n += QueueAt(FetchSpriteRef(building.GetGraphic()), x, y, 0, OwnerColour(building), kBlendPlain, key,
                      1, key)
                  ? 1
@@ -448,10 +447,10 @@ int32_t DrawMapBuilding(const Building& building) {
         if (ObjectDrawSwitchesOf().signs) {
             std::string name;
             GetStoragePlaceName(name, 0);
-            n += DrawSign(x, y, name, key);
+            n += DrawSign(building.GetWorld(), x, y, name, key);
         }
     } else if (subtype == Headquarter::kSubtype && dynamic_cast<const Headquarter*>(&building)) {
-        n += DrawSign(x, y, GetHeadquarterToolTip(0), key);
+        n += DrawSign(building.GetWorld(), x, y, GetHeadquarterToolTip(0), key);
     }
     return n;
 }

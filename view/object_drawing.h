@@ -48,7 +48,6 @@ ObjectDrawSwitches& ObjectDrawSwitchesOf();
 // Every town's name sign while the signs are switched on; the pictures
 // queued.
 int32_t DrawCityNameSigns(World& world);
-int32_t DrawCityNameSigns();
 
 // Fetches a sprite request's picture (null when missing).
 const TiledImage* FetchSpriteRef(const SpriteRef& sprite);
@@ -105,9 +104,10 @@ int32_t QueueAirStationMarks();
 // The station a construction tool is about to build (a kind turned by a
 // rotation bit, its origin at (x, y)): each of its parts as a tile mark of
 // this frame in the under-construction colour; the number queued.
-int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y);
+int32_t QueueStationPreviewMarks(World& world, int32_t kind, uint32_t rotationBit, int32_t x, int32_t y);
 // The road that a road station a construction tool is about to build lays
 // on its tiles (a kind turned by a rotation bit, its origin at (x, y)), and
 // so the way it faces: each tile's piece as the built station leaves it,
 // as this frame's route preview in the colour given; the number queued.
-int32_t QueueRoadStationPreview(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, uint32_t colour);
+int32_t QueueRoadStationPreview(World& world, int32_t kind, uint32_t rotationBit, int32_t x, int32_t y,
+                                uint32_t colour);

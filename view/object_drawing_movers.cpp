@@ -57,11 +57,11 @@ float Turn(uint32_t from, uint32_t to, float u) {
 }
 
 // Whether the tile's road runs over a bridge or a ramp.
-bool OnSpan(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+bool OnSpan(World& world, int32_t x, int32_t y) {
+    const WorldMap& map = world.Map();
     for (uint32_t id :
          {map.GetLayer1Object(uint32_t(x), uint32_t(y)), map.GetLayer2Object(uint32_t(x), uint32_t(y))})
-        if (id != 0 && dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)))
+        if (id != 0 && dynamic_cast<const BridgeSpan*>(MapObjectFromId(world, id)))
             return true;
     return false;
 }
@@ -82,10 +82,9 @@ uint32_t StepDirection(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 // come from its tiles, the way on is the one it was to leave by where its
 // tile's road leads on there (a turn at a junction), else the one way the
 // road leads on, else straight on.
-void FaceAsBeforeWaiting(MoverPose& pose) {
+void FaceAsBeforeWaiting(const WorldMap& map, MoverPose& pose) {
     if (pose.direction != 0 || pose.previousDirection != 0 || pose.directionBefore != 0)
         return;
-    const WorldMap& map = GetWorldMap();
     const uint32_t previous = StepDirection(pose.previousX, pose.previousY, pose.x, pose.y);
     if (previous == 0 || pose.x < 0 || pose.y < 0 || !map.InMap(uint32_t(pose.x), uint32_t(pose.y)))
         return;
@@ -182,7 +181,7 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     if (look.kind < 0 || look.number < 0)
         return 0;
     if (look.roadLane)
-        FaceAsBeforeWaiting(pose);
+        FaceAsBeforeWaiting(object.GetWorld().Map(), pose);
     const float f = pose.moved ? WakeFraction(t, pose.stepStart, pose.nextStep) : 1.0f;
     // A car on or coming off a road bridge's deck rises over its ramps and
     // rides on the deck as a company's road vehicle does; a road under a
@@ -197,12 +196,13 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
         Viewport::GetTileSize(tileW, tileH);
         const int32_t before[2] = {pose.beforeX, pose.beforeY}, behind[2] = {pose.previousX, pose.previousY},
                       ahead[2] = {pose.x, pose.y};
-        lift = TrainCarLift(before, behind, ahead, f, rampAngle, tileH, &raisedSort);
+        lift = TrainCarLift(object.GetWorld(), before, behind, ahead, f, rampAngle, tileH, &raisedSort);
     }
     int32_t layer = 1;
-    if (look.roadLane && lift == 0.0f && OnSpan(pose.x, pose.y)) {
-        const uint32_t road = onDeck ? RoadBridgeMaskAt(pose.x, pose.y)
-                                     : GetWorldMap().GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y));
+    if (look.roadLane && lift == 0.0f && OnSpan(object.GetWorld(), pose.x, pose.y)) {
+        const uint32_t road =
+            onDeck ? RoadBridgeMaskAt(pose.x, pose.y)
+                   : object.GetWorld().Map().GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y));
         if (road != kRoadAlongY && road != kRoadAlongX)
             return 0; // crossing beneath the deck: hidden by it
         layer = road == kRoadAlongY ? kBridgeLayerAlongY : kBridgeLayerAlongX;
@@ -253,8 +253,8 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
         const EngineRect shown{screen.left, screen.top + raise, screen.right, screen.bottom + raise};
         const TrailPoint covered[] = {
             {pose.x, pose.y}, {pose.previousX, pose.previousY}, {pose.beforeX, pose.beforeY}};
-        const CarLayering as = LayerCar(lift, rampAngle, pose.previousDirection, raisedSort, shown, covered,
-                                        tileW, Viewport::GetOrigin().x);
+        const CarLayering as = LayerCar(object.GetWorld(), lift, rampAngle, pose.previousDirection,
+                                        raisedSort, shown, covered, tileW, Viewport::GetOrigin().x);
         if (as.degrees != 0.0f)
             return Engine::QueueSpriteRotated(as.layer, texture, 0xFFFFFFFFu, shown, as.sort, 0, as.degrees,
                                               kObjectDrawingMoversBlendPlain, 1, orderKey, as.flags)

@@ -187,7 +187,7 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
         });
     n += DrawOwnerIcon(s, s.GetOriginX(), s.GetOriginY(), key);
     if (ObjectDrawSwitchesOf().signs)
-        n += DrawSign(s.GetOriginX(), s.GetOriginY(), s.GetName(), key);
+        n += DrawSign(s.GetWorld(), s.GetOriginX(), s.GetOriginY(), s.GetName(), key);
     return n;
 }
 
@@ -218,14 +218,14 @@ int32_t QueueAirStationMarks() {
             mark.texture = TextureHandle(image->textures[0]);
             image->PlaceOnMap(tile.x, tile.y, mark.rect, mark.footprint, 0);
             mark.colour = colour;
-            QueueTileMark(mark);
+            QueueTileMark(s.GetWorld(), mark);
             ++n;
         }
     }
     return n;
 }
 
-int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
+int32_t QueueStationPreviewMarks(World& world, int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
     const StationRow* row = StationTable::Find(kind);
     const StationLayout* layout =
         row ? GetStationLayouts().Get(uint32_t(std::max(row->LayoutIndex, 0))) : nullptr;
@@ -258,13 +258,14 @@ int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, 
         mark.texture = TextureHandle(image->textures[0]);
         image->PlaceOnMap(tile.x, tile.y, mark.rect, mark.footprint, 0);
         mark.colour = colour;
-        QueueTileMark(mark);
+        QueueTileMark(world, mark);
         ++n;
     }
     return n;
 }
 
-int32_t QueueRoadStationPreview(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, uint32_t colour) {
+int32_t QueueRoadStationPreview(World& world, int32_t kind, uint32_t rotationBit, int32_t x, int32_t y,
+                                uint32_t colour) {
     // Each tile once, with the directions its last piece leaves it and, as
     // the built station's are drawn, those its lane runs on by.
     const std::vector<LayoutTile> pieces = RoadStationPieces(kind, rotationBit, x, y);
@@ -278,10 +279,10 @@ int32_t QueueRoadStationPreview(int32_t kind, uint32_t rotationBit, int32_t x, i
         else
             same->mask = piece.mask;
     }
-    const std::vector<RouteQuad>& queued = MapViewFrameOf().routePreview;
+    const std::vector<RouteQuad>& queued = MapViewFrameOf(world).routePreview;
     const size_t before = queued.size();
     for (const LayoutTile& tile : tiles)
-        QueueRoutePreview(tile.x, tile.y, RoadStationPieceType(tile.x, tile.y),
+        QueueRoutePreview(world, tile.x, tile.y, RoadStationPieceType(tile.x, tile.y),
                           uint32_t(tile.mask | RoadStationLaneJoins(pieces, tile.x, tile.y)), colour);
     return int32_t(queued.size() - before);
 }

@@ -48,19 +48,19 @@ AnimationEffect::AnimationEffect(int32_t aX, int32_t aY, int32_t aWidth, int32_t
                                  uint32_t delay, uint32_t now)
     : x_(aX), y_(aY), width_(aWidth), height_(aHeight), type_(aType), start_(now + delay) {}
 
-void AnimationEffect::Update(uint32_t now) {
+void AnimationEffect::Update(World& world, uint32_t now) {
     if (int32_t(now - start_) < 0 || soundTried_)
         return;
     soundTried_ = 1;
     const ExplosionRow* row = ExplosionTable::Find(type_);
-    if (!row || row->SoundIndex <= 0 || !InterfaceStateOf().AmbientEffectsOn() || !IsSoundEnabled() ||
+    if (!row || row->SoundIndex <= 0 || !InterfaceStateOf(world).AmbientEffectsOn() || !IsSoundEnabled() ||
         !IsSoundAvailable())
         return;
     const EngineRect area{x_, y_, x_ + width_, y_ + height_};
     PlaySoundEvent(uint32_t(row->SoundIndex), &area, 1);
 }
 
-bool AnimationEffect::IsDone(uint32_t now) const {
+bool AnimationEffect::IsDone(World&, uint32_t now) const {
     if (int32_t(now - start_) < 0)
         return false;
     int32_t frames = 0;
@@ -76,7 +76,7 @@ int32_t AnimationEffect::FrameAt(uint32_t now) const {
     return frame < frames ? int32_t(frame) : -1;
 }
 
-void AnimationEffect::Draw(uint32_t now) {
+void AnimationEffect::Draw(World&, uint32_t now) {
     imagesDrawn_ = 0;
     const int32_t frame = FrameAt(now);
     if (frame < 0)
@@ -124,7 +124,7 @@ AmountText::AmountText(int32_t aX, int32_t aY, int32_t aAmount, int32_t horizont
                        uint32_t now)
     : x_(aX), y_(aY), amount_(aAmount), horizontal_(horizontal), vertical_(vertical), start_(now) {}
 
-void AmountText::Draw(uint32_t now) {
+void AmountText::Draw(World&, uint32_t now) {
     const AmountLook look = LookOfAmount(amount_, now - start_, vertical_);
     if ((look.colour >> 24) == 0)
         return;
@@ -168,14 +168,15 @@ void UpdateScreenEffects(World& world, uint32_t now) {
     // Effects added by an update wait for the next one.
     const size_t count = list.size();
     for (size_t i = 0; i < count; ++i)
-        list[i]->Update(now);
-    std::erase_if(list, [now](const std::unique_ptr<ScreenEffect>& e) { return e->IsDone(now); });
+        list[i]->Update(world, now);
+    std::erase_if(list,
+                  [&world, now](const std::unique_ptr<ScreenEffect>& e) { return e->IsDone(world, now); });
 }
 
 void DrawScreenEffects(World& world, uint32_t now) {
     for (const auto& e : ScreenEffectsOf(world).effects)
         if (e->DrawsInViewport())
-            e->Draw(now);
+            e->Draw(world, now);
 }
 
 void DeleteAllScreenEffects(World& world) {

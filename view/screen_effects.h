@@ -17,9 +17,10 @@
 class ScreenEffect {
 public:
     virtual ~ScreenEffect() = default;
-    virtual void Update(uint32_t now) = 0;
-    virtual void Draw(uint32_t now) = 0;
-    virtual bool IsDone(uint32_t now) const = 0;
+    // The world is the one whose effect list holds the effect.
+    virtual void Update(World& world, uint32_t now) = 0;
+    virtual void Draw(World& world, uint32_t now) = 0;
+    virtual bool IsDone(World& world, uint32_t now) const = 0;
     virtual bool DrawsInViewport() const { return true; }
 };
 
@@ -29,9 +30,9 @@ public:
     // ms after now.
     AnimationEffect(int32_t aX, int32_t aY, int32_t aWidth, int32_t aHeight, int32_t aType, uint32_t delay,
                     uint32_t now);
-    void Update(uint32_t now) override;
-    void Draw(uint32_t now) override;
-    bool IsDone(uint32_t now) const override;
+    void Update(World& world, uint32_t now) override;
+    void Draw(World& world, uint32_t now) override;
+    bool IsDone(World& world, uint32_t now) const override;
     // The frame at now, or -1 when none shows (before the start, after the
     // last frame, a type without frames or time).
     int32_t FrameAt(uint32_t now) const;
@@ -58,9 +59,9 @@ class AmountText final : public ScreenEffect {
 public:
     static constexpr uint32_t kLifeMs = 5000;
     AmountText(int32_t aX, int32_t aY, int32_t aAmount, int32_t horizontal, int32_t vertical, uint32_t now);
-    void Update(uint32_t) override {}
-    void Draw(uint32_t now) override;
-    bool IsDone(uint32_t now) const override { return now - start_ > kLifeMs; }
+    void Update(World&, uint32_t) override {}
+    void Draw(World& world, uint32_t now) override;
+    bool IsDone(World&, uint32_t now) const override { return now - start_ > kLifeMs; }
     int32_t Amount() const { return amount_; }
 
 private:

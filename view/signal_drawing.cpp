@@ -26,9 +26,9 @@ const TiledImage* Picture(int32_t number, int32_t frame, int32_t fieldA, int32_t
     return SpriteFetch(kSignalDrawingRouteKind, number, frame);
 }
 
-bool HeldByMover(uint32_t mode, int32_t x, int32_t y) {
+bool HeldByMover(World& world, uint32_t mode, int32_t x, int32_t y) {
     for (uint32_t lane = 0; lane < 2; ++lane) {
-        const uint32_t holder = PeekLaneHolder(mode, x, y, lane);
+        const uint32_t holder = PeekLaneHolder(world, mode, x, y, lane, 0);
         if (holder != 0 && GetMovingObject(holder))
             return true;
     }
@@ -77,9 +77,9 @@ int32_t SignalLampField(uint32_t signalId, uint32_t pattern) {
     return 0;
 }
 
-int32_t CollectCrossing(int32_t x, int32_t y, uint32_t pattern, uint64_t order,
+int32_t CollectCrossing(World& world, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
                         std::vector<CrossingRecord>& out) {
-    const int32_t frame = BarrierFrame(InterfaceStateOf().UnitSystem());
+    const int32_t frame = BarrierFrame(InterfaceStateOf(world).UnitSystem());
     int32_t n = 0;
     for (int32_t i = 0; i < 2; ++i) {
         int32_t field = 0, part = 0;
@@ -104,20 +104,21 @@ int32_t CollectSignal(const WorldMap& map, int32_t x, int32_t y, uint32_t patter
     return 1;
 }
 
-bool CrossingClosedNow(int32_t x, int32_t y) {
+bool CrossingClosedNow(World& world, int32_t x, int32_t y) {
     uint32_t until = 0;
-    if (GetWorldMap().LookupCrossing(uint32_t(x), uint32_t(y), until) &&
-        int32_t(until - CurrentGameTimeMs()) >= 0)
+    GameClock* clock = GetGameClock(world);
+    const uint32_t now = clock ? clock->GetTime() : 0;
+    if (world.Map().LookupCrossing(uint32_t(x), uint32_t(y), until) && int32_t(until - now) >= 0)
         return true;
-    return HeldByMover(kRoadMode, x, y) || HeldByMover(kRailMode, x, y);
+    return HeldByMover(world, kRoadMode, x, y) || HeldByMover(world, kRailMode, x, y);
 }
 
-int32_t DrawCrossingList(const std::vector<CrossingRecord>& crossings) {
+int32_t DrawCrossingList(World& world, const std::vector<CrossingRecord>& crossings) {
     int32_t n = 0;
     for (size_t i = 0; i < crossings.size();) {
         // The two barriers of a crossing lie side by side.
         const CrossingRecord& first = crossings[i];
-        const bool closed = CrossingClosedNow(first.x, first.y);
+        const bool closed = CrossingClosedNow(world, first.x, first.y);
         for (; i < crossings.size() && crossings[i].x == first.x && crossings[i].y == first.y; ++i) {
             const CrossingRecord& r = crossings[i];
             n += QueueAt(closed ? r.closed : r.open, r.x, r.y, r.part, kSignalDrawingUntinted,
@@ -137,8 +138,8 @@ bool DrawSignalPicture(int32_t kind, uint8_t style, int32_t x, int32_t y, uint32
     return QueueAt(image, x, y, SignalPart(pattern), colour, kSignalDrawingBlendPlain, ObjectDepthKey(0, 1));
 }
 
-int32_t DrawSignalList(const std::vector<SignalRecord>& signals) {
-    const WorldMap& map = GetWorldMap();
+int32_t DrawSignalList(World& world, const std::vector<SignalRecord>& signals) {
+    const WorldMap& map = world.Map();
     int32_t n = 0;
     for (const SignalRecord& r : signals) {
         const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(r.x), uint32_t(r.y)));

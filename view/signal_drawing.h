@@ -17,6 +17,7 @@
 
 class Signal;
 class TiledImage;
+class World;
 class WorldMap;
 
 inline constexpr int32_t kCrossingBarrierSet = 200;
@@ -67,7 +68,7 @@ int32_t SignalPart(uint32_t pattern);
 
 // The two barriers of a crossing whose road runs straight with pattern p
 // at (x, y); the number appended.
-int32_t CollectCrossing(int32_t x, int32_t y, uint32_t pattern, uint64_t order,
+int32_t CollectCrossing(World& world, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
                         std::vector<CrossingRecord>& out);
 // The signal of (x, y) on straight track of pattern p; the number appended.
 int32_t CollectSignal(const WorldMap& map, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
@@ -76,9 +77,9 @@ int32_t CollectSignal(const WorldMap& map, int32_t x, int32_t y, uint32_t patter
 // Whether the crossing at (x, y) shows its barriers closed: its closing
 // time not yet passed (as road traffic waits for it), or a moving object
 // holding the tile by road or by rail.
-bool CrossingClosedNow(int32_t x, int32_t y);
+bool CrossingClosedNow(World& world, int32_t x, int32_t y);
 // Queues each barrier, open or closed, as one sprite; the number queued.
-int32_t DrawCrossingList(const std::vector<CrossingRecord>& crossings);
+int32_t DrawCrossingList(World& world, const std::vector<CrossingRecord>& crossings);
 // The lamp field of a signal with both lamps green.
 inline constexpr int32_t kSignalLampsClear = 0;
 // Queues the picture of a signal of the kind and style on straight track
@@ -88,4 +89,4 @@ bool DrawSignalPicture(int32_t kind, uint8_t style, int32_t x, int32_t y, uint32
                        uint32_t colour);
 // Queues each signal's picture for its state (a previewed one in the
 // colour of routes under construction); the number queued.
-int32_t DrawSignalList(const std::vector<SignalRecord>& signals);
+int32_t DrawSignalList(World& world, const std::vector<SignalRecord>& signals);

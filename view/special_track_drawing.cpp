@@ -51,7 +51,7 @@ void InstallSpecialTrackPictures(World& world) {
     SpecialTrackHooks& hooks = GetSpecialTrackHooks(world);
     hooks.pictureFootprint = SpecialTrackPictureFootprint;
     // The map view keeps no marks per tile: its lists are built anew.
-    hooks.redrawTiles = [](int32_t, int32_t, uint32_t, uint32_t) { RequestPartialRedraw(); };
+    hooks.redrawTiles = [&world](int32_t, int32_t, uint32_t, uint32_t) { RequestPartialRedraw(world); };
 }
 
 int32_t SpecialTrackGraphicSet(int32_t routeType) {
@@ -62,7 +62,7 @@ int32_t SpecialTrackGraphicSet(int32_t routeType) {
 uint32_t SpecialTrackColour(const SpecialTrack& piece) {
     if (piece.GetCount() != 0 || piece.GetPositionFlag())
         return GetRouteUnderConstructionColor();
-    const int32_t c = GetObjectOwnerColour(piece);
+    const int32_t c = GetObjectOwnerColour(piece, piece.GetWorld());
     return c == -1 ? 0xFFFFFFFFu : uint32_t(c);
 }
 

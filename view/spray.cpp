@@ -196,10 +196,6 @@ bool SprayPassQuad(const SprayInstance& s, uint32_t now, int pass, float px, flo
     return true;
 }
 
-void DrawSpray(uint32_t now, std::vector<EngineRect>* boxesOnly) {
-    DrawSpray(CurrentWorld(), now, boxesOnly);
-}
-
 void DrawSpray(World& world, uint32_t now, std::vector<EngineRect>* boxesOnly) {
     SprayState& s = SprayOf(world);
     if (!boxesOnly)

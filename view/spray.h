@@ -84,7 +84,6 @@ void UpdateSpray(uint32_t now);
 // Draws every live instance at `now` while spray is on; with boxesOnly,
 // draws nothing and adds the screen box of each quad it would draw.
 void DrawSpray(World& world, uint32_t now, std::vector<EngineRect>* boxesOnly = nullptr);
-void DrawSpray(uint32_t now, std::vector<EngineRect>* boxesOnly = nullptr);
 // The corners of pass 0 or 1 of an instance at `now` projected from its
 // tile's screen point (px, py) at zoom scale z, for an image w x h; false
 // when nothing is drawn (a life of 0, after its life, a bad kind).

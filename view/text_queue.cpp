@@ -17,12 +17,12 @@ TextureHandle TextFirstTexture(const TiledImage* image) {
 }
 
 // The cursor's frame of a cell over tile (x + 1, y + 1), in a mode and tint.
-void QueueCellFrame(int32_t x, int32_t y, uint32_t mode, uint32_t colour, uint32_t alpha) {
+void QueueCellFrame(World& world, int32_t x, int32_t y, uint32_t mode, uint32_t colour, uint32_t alpha) {
     GraphicSets::SetFallbackLoader(nullptr);
     const TiledImage* marker = GraphicSets::FetchByName("cursor_sb2_cursor.tga", 1);
     if (!marker)
         return;
-    QueueScreenText(marker->ScreenRectAt({x + 1, y + 1}), marker, 0, mode, colour, alpha);
+    QueueScreenText(world, marker->ScreenRectAt({x + 1, y + 1}), marker, 0, mode, colour, alpha);
 }
 
 bool DrawQueueItem(const TextQueueItem& item) {
@@ -74,8 +74,8 @@ TextQueue& TextQueueOf(World& world) {
     return world.Attached<TextQueue>();
 }
 
-void QueueScreenText(const EngineRect& rect, const TiledImage* image, uint32_t order, uint32_t mode,
-                     uint32_t colour, uint32_t alpha) {
+void QueueScreenText(World& world, const EngineRect& rect, const TiledImage* image, uint32_t order,
+                     uint32_t mode, uint32_t colour, uint32_t alpha) {
     TextQueueItem item;
     item.rect = rect;
     item.image = image;
@@ -83,11 +83,12 @@ void QueueScreenText(const EngineRect& rect, const TiledImage* image, uint32_t o
     item.mode = mode;
     item.colour = colour;
     item.alpha = alpha;
-    TextQueueOf().items.push_back(std::move(item));
+    TextQueueOf(world).items.push_back(std::move(item));
 }
 
-void QueueScreenQuad(const EngineRect& rect, const EngineRect& textureRect, const TiledImage* image,
-                     uint32_t quad, uint32_t order, uint32_t mode, uint32_t colour, uint32_t alpha) {
+void QueueScreenQuad(World& world, const EngineRect& rect, const EngineRect& textureRect,
+                     const TiledImage* image, uint32_t quad, uint32_t order, uint32_t mode, uint32_t colour,
+                     uint32_t alpha) {
     TextQueueItem item;
     item.rect = rect;
     item.textureRect = textureRect;
@@ -97,44 +98,45 @@ void QueueScreenQuad(const EngineRect& rect, const EngineRect& textureRect, cons
     item.mode = mode;
     item.colour = colour;
     item.alpha = alpha;
-    TextQueueOf().items.push_back(std::move(item));
+    TextQueueOf(world).items.push_back(std::move(item));
 }
 
-void QueueScreenString(int32_t x, int32_t y, const std::string& text, int32_t font, uint32_t colour) {
+void QueueScreenString(World& world, int32_t x, int32_t y, const std::string& text, int32_t font,
+                       uint32_t colour) {
     TextQueueItem item;
     item.rect = {x, y, x, y};
     item.text = text;
     item.font = font;
     item.colour = colour;
-    TextQueueOf().items.push_back(std::move(item));
+    TextQueueOf(world).items.push_back(std::move(item));
 }
 
-void QueueCursorMarker(int32_t x, int32_t y) {
-    QueueCellFrame(x, y, 0, 0, 0);
+void QueueCursorMarker(World& world, int32_t x, int32_t y) {
+    QueueCellFrame(world, x, y, 0, 0, 0);
 }
 
-void QueueCellMarker(int32_t x, int32_t y, uint32_t colour) {
-    QueueCellFrame(x, y, 1, colour & 0xFFFFFFu, GetTextAlpha());
+void QueueCellMarker(World& world, int32_t x, int32_t y, uint32_t colour) {
+    QueueCellFrame(world, x, y, 1, colour & 0xFFFFFFu, GetTextAlpha(world));
 }
 
-void QueueCatchmentMarker(int32_t x, int32_t y) {
+void QueueCatchmentMarker(World& world, int32_t x, int32_t y) {
     const TiledImage* marker = SpriteFetch(kCatchmentMarkerSet, 0, 0);
     if (!marker)
         return;
-    QueueScreenText(marker->ScreenRectAt({x, y}), marker, 0, 1, GetCursorColor(2) & 0xFFFFFFu,
-                    GetTextAlpha());
+    QueueScreenText(world, marker->ScreenRectAt({x, y}), marker, 0, 1, GetCursorColor(2) & 0xFFFFFFu,
+                    GetTextAlpha(world));
 }
 
-uint32_t GetTextAlpha() {
-    return uint32_t(TextQueueOf().pulse) << 24;
+uint32_t GetTextAlpha(World& world) {
+    return uint32_t(TextQueueOf(world).pulse) << 24;
 }
 
-void ClearTextQueue() {
-    std::vector<TextQueueItem>().swap(TextQueueOf().items);
+void ClearTextQueue(World& world) {
+    std::vector<TextQueueItem>().swap(TextQueueOf(world).items);
 }
 
-void DrawTextQueue() {
-    TextQueue& q = TextQueueOf();
+void DrawTextQueue(World& world) {
+    TextQueue& q = TextQueueOf(world);
     q.drawn = 0;
     for (const TextQueueItem& item : q.items)
         q.drawn += DrawQueueItem(item) ? 1 : 0;

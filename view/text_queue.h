@@ -43,20 +43,22 @@ TextQueue& TextQueueOf(World& world = CurrentWorld());
 // every window.
 inline constexpr int32_t kTextQueueLayer = 0;
 
-void QueueScreenText(const EngineRect& rect, const TiledImage* image, uint32_t order, uint32_t mode,
-                     uint32_t colour, uint32_t alpha);
-void QueueScreenQuad(const EngineRect& rect, const EngineRect& textureRect, const TiledImage* image,
-                     uint32_t quad, uint32_t order, uint32_t mode, uint32_t colour, uint32_t alpha);
-void QueueScreenString(int32_t x, int32_t y, const std::string& text, int32_t font, uint32_t colour);
+void QueueScreenText(World& world, const EngineRect& rect, const TiledImage* image, uint32_t order,
+                     uint32_t mode, uint32_t colour, uint32_t alpha);
+void QueueScreenQuad(World& world, const EngineRect& rect, const EngineRect& textureRect,
+                     const TiledImage* image, uint32_t quad, uint32_t order, uint32_t mode, uint32_t colour,
+                     uint32_t alpha);
+void QueueScreenString(World& world, int32_t x, int32_t y, const std::string& text, int32_t font,
+                       uint32_t colour);
 // The cursor marker over tile (x + 1, y + 1).
-void QueueCursorMarker(int32_t x, int32_t y);
+void QueueCursorMarker(World& world, int32_t x, int32_t y);
 // A cell a tool will take: the cursor marker's frame over tile (x, y),
 // blinking in the colour (its low 24 bits).
-void QueueCellMarker(int32_t x, int32_t y, uint32_t colour);
+void QueueCellMarker(World& world, int32_t x, int32_t y, uint32_t colour);
 // The catchment marker over tile (x, y): the marker sign, blinking in the
 // third cursor colour.
-void QueueCatchmentMarker(int32_t x, int32_t y);
+void QueueCatchmentMarker(World& world, int32_t x, int32_t y);
 // The pulse as an alpha: pulse << 24.
-uint32_t GetTextAlpha();
-void ClearTextQueue();
-void DrawTextQueue();
+uint32_t GetTextAlpha(World& world);
+void ClearTextQueue(World& world);
+void DrawTextQueue(World& world);

@@ -89,13 +89,13 @@ bool Moving(int32_t state) {
 
 // The colour set of the owner's vehicle pictures, as the windows show them.
 uint8_t OwnerVehicleColour(const Vehicle& v) {
-    return VehicleColourOf(v.GetOwner() >= 0 ? GetPlayer(uint32_t(v.GetOwner())) : nullptr);
+    return VehicleColourOf(v.GetOwner() >= 0 ? GetPlayer(v.GetWorld(), uint32_t(v.GetOwner())) : nullptr);
 }
 
 uint32_t VehicleOwnerColour(const Vehicle& v) {
     if (v.GetOwner() < 0)
         return 0xFFFFFFFFu;
-    const int32_t c = GetPlayerDrawColour(uint32_t(v.GetOwner()), false);
+    const int32_t c = GetPlayerDrawColour(uint32_t(v.GetOwner()), false, v.GetWorld());
     return c == -1 ? 0xFFFFFFFFu : uint32_t(c) | 0xFF000000u;
 }
 
@@ -107,7 +107,7 @@ SmokeEffect::SmokeEffect(int32_t aType, int32_t aX, int32_t aY, int32_t aDx, int
       lifetime_(std::max<uint32_t>(aLifetime, 1)), start_(now) {}
 
 bool SmokeEffect::LookAt(uint32_t now, SmokeLook& out) const {
-    if (now < start_ || IsDone(now))
+    if (now < start_ || Expired(now))
         return false;
     const uint32_t elapsed = now - start_;
     const float part = float(elapsed) / float(lifetime_);
@@ -126,7 +126,7 @@ bool SmokeEffect::LookAt(uint32_t now, SmokeLook& out) const {
     return true;
 }
 
-void SmokeEffect::Draw(uint32_t now) {
+void SmokeEffect::Draw(World&, uint32_t now) {
     imagesDrawn_ = 0;
     SmokeLook look;
     if (!LookAt(now, look) || look.alpha == 0)
@@ -350,7 +350,7 @@ const SpecialTrack* PieceAt(const Vehicle& v, uint32_t k, const TrailPoint& tile
     const auto& objects = v.TrailObjects();
     ObjectHandle id = k < objects.size() ? objects[k] : 0;
     if (id == 0 && tile.x >= 0 && tile.y >= 0)
-        id = GetWorldMap().GetBuildingAt(uint32_t(tile.x), uint32_t(tile.y));
+        id = v.GetWorld().Map().GetBuildingAt(uint32_t(tile.x), uint32_t(tile.y));
     return id ? dynamic_cast<const SpecialTrack*>(BuildingFromId(id)) : nullptr;
 }
 
@@ -618,7 +618,7 @@ int32_t QueueCargoIcons(const Vehicle& v, uint32_t slot, const EngineRect& car, 
 // The engine's smoke for unit `unit` of the vehicle at the screen point.
 void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMode, const CarPlace& c,
                int32_t kind) {
-    VehicleDrawState& d = VehicleDrawStateOf();
+    VehicleDrawState& d = VehicleDrawStateOf(v.GetWorld());
     if (carMode != 0 && carMode != 3)
         return;
     ++d.unitCounter;
@@ -687,7 +687,7 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
 // queued.
 int32_t QueueFlash(const Vehicle& v, uint32_t t, float share, uint32_t moveMask, const EngineRect& screen,
                    const CarLayering& as) {
-    VehicleDrawState& d = VehicleDrawStateOf();
+    VehicleDrawState& d = VehicleDrawStateOf(v.GetWorld());
     const ObjectHandle unitId = d.unitCounter > 0 ? v.GetUnit(uint32_t(d.unitCounter)) : v.GetId();
     const Vehicle* unit = unitId == v.GetId() ? &v
                           : unitId            ? dynamic_cast<const Vehicle*>(GetMovingObject(unitId))
@@ -742,8 +742,9 @@ bool OnFarLane(const Vehicle& v, uint32_t k) {
     if (heading == 0)
         heading = v.GetHeading();
     const uint32_t own = LaneForHeading(kModeRoad, heading), far = 1 - own;
-    const ObjectHandle first = PeekLaneHolder(kModeRoad, x, y, own, level);
-    if (first == v.GetId() || PeekLaneHolder(kModeRoad, x, y, far, level) != v.GetId())
+    World& world = v.GetWorld();
+    const ObjectHandle first = PeekLaneHolder(world, kModeRoad, x, y, own, level);
+    if (first == v.GetId() || PeekLaneHolder(world, kModeRoad, x, y, far, level) != v.GetId())
         return false;
     const auto* other = first ? dynamic_cast<const Vehicle*>(GetMovingObject(first)) : nullptr;
     if (!other || other->Trail().size() < 2 || trail.size() < k + 2)
@@ -819,7 +820,7 @@ bool QueueRoadCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, 
     const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
     float rampAngle = 0.0f;
     EngineRect sort = groundSort;
-    const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
+    const float lift = TrainCarLift(v.GetWorld(), before, behind, ahead, p, rampAngle, tileH, &sort);
     if (lift == 0.0f)
         return QueueCarTinted(v, image, c, colour, 1.0f, 4, 1, &groundSort);
     if (!Drawable(image))
@@ -832,7 +833,7 @@ bool QueueRoadCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, 
     const std::span<const TrailPoint> covered(trail.data() + from,
                                               std::min(size_t(depth / 2) + 1, trail.size() - from));
     const CarLayering as =
-        LayerCar(lift, rampAngle, dMid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
+        LayerCar(v.GetWorld(), lift, rampAngle, dMid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
     return QueueCarAt(v, *image, screen, as.sort, colour, as.layer, as.flags, as.degrees);
 }
 
@@ -1144,7 +1145,7 @@ int32_t QueueTrainCar(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMoti
     const TrailPoint sortFrom = TrailAt(laid, k + 1), sortTo = TrailAt(laid, k);
     const QuarterRect q = GetSubTileRect(sortFrom.x, sortFrom.y, sortTo.x, sortTo.y, p, mid, depth + 1);
     EngineRect sort{q.left, q.top, q.right, q.bottom};
-    const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
+    const float lift = TrainCarLift(v.GetWorld(), before, behind, ahead, p, rampAngle, tileH, &sort);
     CarPlace shown = c;
     if (lift != 0.0f)
         shown.y = PlaceFrom(c.y, -lift);
@@ -1154,7 +1155,7 @@ int32_t QueueTrainCar(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMoti
     const size_t from = std::min<size_t>(k, laid.size());
     const std::span<const TrailPoint> covered(laid.data() + from, std::min(reach + 1, laid.size() - from));
     const CarLayering drawnAs =
-        LayerCar(lift, rampAngle, mid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
+        LayerCar(v.GetWorld(), lift, rampAngle, mid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
     if (mode != 2 && mode != 3 && Drawable(image))
         drawn += QueueCarAt(v, *image, screen, drawnAs.sort,
                             (VehicleOwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24, drawnAs.layer,
@@ -1162,7 +1163,7 @@ int32_t QueueTrainCar(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMoti
                      ? 1
                      : 0;
     // A car inside a tunnel of the road layer shows no cargo.
-    if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(trailIndex) != 2 &&
+    if (carIndex >= 0 && VehicleDrawStateOf(v.GetWorld()).labels && v.GetTrailLevel(trailIndex) != 2 &&
         v.GetTrailLevel(trailIndex + 1) != 2 && Drawable(image))
         drawn += QueueCargoIcons(v, uint32_t(carIndex), screen, drawnAs, mode == 2 || mode == 3);
     if (kind == 0 || kind == 3) {
@@ -1264,11 +1265,12 @@ int32_t QueueLoadLabel(const Vehicle& v, const EngineRect& sprite) {
         const int32_t lineHeight = std::max(h, textHeight);
         const int32_t left = middle - (w + kGap + textWidth) / 2;
         if (w > 0)
-            QueueScreenText({left, bottom - lineHeight + (lineHeight - h) / 2, left + w,
+            QueueScreenText(v.GetWorld(),
+                            {left, bottom - lineHeight + (lineHeight - h) / 2, left + w,
                              bottom - lineHeight + (lineHeight - h) / 2 + h},
                             icon, 0, 0, 0, 0);
-        QueueScreenString(left + w + kGap, bottom - lineHeight + (lineHeight - textHeight) / 2, text,
-                          kLoadLabelFont, 0xFFFFFFFFu);
+        QueueScreenString(v.GetWorld(), left + w + kGap, bottom - lineHeight + (lineHeight - textHeight) / 2,
+                          text, kLoadLabelFont, 0xFFFFFFFFu);
         bottom -= lineHeight + kGap;
         ++lines;
     }
@@ -1279,8 +1281,8 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     const int32_t state = v.GetState();
     if (state <= kStateWaitsPlacing || state == kStateReadyToBeRemoved)
         return 0;
-    VehicleDrawState& d = VehicleDrawStateOf();
-    const uint32_t revision = MapViewFrameOf().drawStamp;
+    VehicleDrawState& d = VehicleDrawStateOf(v.GetWorld());
+    const uint32_t revision = MapViewFrameOf(v.GetWorld()).drawStamp;
     if (!d.drawnRevision.Mark(v.GetId(), revision))
         return 0;
     d.unitCounter = -1;
@@ -1331,7 +1333,8 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         // height, their shadow left on the ground beneath.
         Viewport::GetTileSize(tileW, tileH);
         const TrailPoint from = TrailAt(trail, 1), to = TrailAt(trail, 0);
-        lift = AircraftLift(AircraftOnGround(from.x, from.y), AircraftOnGround(to.x, to.y), share, tileH);
+        lift = AircraftLift(AircraftOnGround(v.GetWorld(), from.x, from.y),
+                            AircraftOnGround(v.GetWorld(), to.x, to.y), share, tileH);
         const QuarterRect q = v.GetAirSortRect(0, share, entry, UnitDepth(v, divisor));
         sort = EngineRect{q.left, q.top, q.right, q.bottom};
         const VehicleRow* row = v.Row();

@@ -164,7 +164,7 @@ bool SwitchCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, flo
 // and the ramp's angle there, from the span the tile carries: a tunnel's
 // portal by its ramp steps (RampHeightLevels, RampRotationAngles), a bridge
 // span along d by the ramp table's fifth row; 0 without a span.
-float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle);
+float RampHeight(World& world, int32_t x, int32_t y, uint32_t d, float& angle);
 // The lift in pixels of a car at fraction p of its square from tile
 // (x0, y0) to tile (x1, y1), and its ramp angle: blended between the ramp
 // heights of the tile ahead and the one after it, a whole tile height
@@ -174,13 +174,13 @@ float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle);
 // When `sort` is given and the tile ahead carries a span along x that the
 // car runs along, the car's sort rectangle grows by two quarters to the
 // left and to the right.
-float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle, bool entering,
-              int32_t tileHeight, EngineRect* sort = nullptr);
+float CarLift(World& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle,
+              bool entering, int32_t tileHeight, EngineRect* sort = nullptr);
 // The lift of a train car at fraction p of its square from trail point
 // `behind` to `ahead` (`before` the point behind that): by the ramp of the
 // tile behind it, else by that of the tile ahead as it comes onto a span.
-float TrainCarLift(const int32_t before[2], const int32_t behind[2], const int32_t ahead[2], float p,
-                   float& angle, int32_t tileHeight, EngineRect* sort = nullptr);
+float TrainCarLift(World& world, const int32_t before[2], const int32_t behind[2], const int32_t ahead[2],
+                   float p, float& angle, int32_t tileHeight, EngineRect* sort = nullptr);
 
 // How a train car is queued over and under spans: its layer, draw flags
 // (1, plus its direction times 4 for one of the four sides), the angle in
@@ -200,15 +200,16 @@ struct CarLayering {
 // layer (2 moving east or south, else 3) with flag 2; a car that is not
 // turned sorts under each bridge that crosses its way over a tile it
 // covers (flag 0x200, WidenSortRectUnderSpan).
-CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& sort, const EngineRect& screen,
-                     std::span<const TrailPoint> covered, int32_t tileWidth, int32_t originX);
+CarLayering LayerCar(World& world, float lift, float angle, uint32_t dMid, const EngineRect& sort,
+                     const EngineRect& screen, std::span<const TrailPoint> covered, int32_t tileWidth,
+                     int32_t originX);
 
 // The span a car on the tile rides on or in: the bridge piece in the
 // tile's first object slot, else the tunnel piece in its second; null
 // off the map or without one.
-const BridgeSpan* SpanAt(int32_t x, int32_t y);
+const BridgeSpan* SpanAt(World& world, int32_t x, int32_t y);
 // The bridge piece over the tile (first object slot only), null for none.
-const BridgeSpan* BridgeAbove(int32_t x, int32_t y);
+const BridgeSpan* BridgeAbove(World& world, int32_t x, int32_t y);
 // A car passing under a span that crosses its way (d, a direction mask)
 // is drawn under it: its sort rectangle (quarter tiles) grows along its
 // way by one quarter and by as many more as its screen rectangle reaches
@@ -230,7 +231,7 @@ uint32_t AircraftShadowAlpha(float lift, int32_t tileHeight);
 // record) on the ground.
 uint32_t AircraftShadowColour(float lift, int32_t tileHeight);
 // Whether an aircraft on the tile is on the ground: a station's tile.
-bool AircraftOnGround(int32_t x, int32_t y);
+bool AircraftOnGround(World& world, int32_t x, int32_t y);
 // The rotor picture of a helicopter at game time t: `frames` pictures per
 // rotation time; 0 without a rotation time or frames.
 int32_t RotorFrame(uint32_t t, float rotationTime, int32_t frames);
@@ -284,9 +285,10 @@ class SmokeEffect final : public ScreenEffect {
 public:
     SmokeEffect(int32_t aType, int32_t aX, int32_t aY, int32_t aDx, int32_t aDy, uint32_t aGrey,
                 uint32_t aLifetime, uint32_t now);
-    void Update(uint32_t) override {}
-    void Draw(uint32_t now) override;
-    bool IsDone(uint32_t now) const override { return now - start_ >= lifetime_; }
+    void Update(World&, uint32_t) override {}
+    void Draw(World& world, uint32_t now) override;
+    bool IsDone(World&, uint32_t now) const override { return Expired(now); }
+    bool Expired(uint32_t now) const { return now - start_ >= lifetime_; }
     // False before its start and once it is over.
     bool LookAt(uint32_t now, SmokeLook& out) const;
     int32_t X() const { return x_; }
@@ -373,7 +375,5 @@ struct MoverTiles {
 // world, its clock, the zoom, the switches and the textures stand as they
 // were for the last call.
 int32_t DrawMovingObjects(World& world, uint32_t t, const MoverTiles* tiles = nullptr);
-int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles = nullptr);
 // The next DrawMovingObjects draws every object anew (a whole redraw).
 void ForgetMoverReplay(World& world);
-void ForgetMoverReplay();

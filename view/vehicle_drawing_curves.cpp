@@ -291,8 +291,8 @@ int32_t RotorFrame(uint32_t t, float rotationTime, int32_t frames) {
     return int32_t(uint64_t(double(t) / perFrame) % uint64_t(frames));
 }
 
-bool AircraftOnGround(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+bool AircraftOnGround(World& world, int32_t x, int32_t y) {
+    const WorldMap& map = world.Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return false;
     return GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y))) != nullptr;
@@ -300,28 +300,28 @@ bool AircraftOnGround(int32_t x, int32_t y) {
 
 namespace {
 
-const BridgeSpan* SpanIn(uint32_t id) {
-    return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
+const BridgeSpan* SpanIn(World& world, uint32_t id) {
+    return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(world, id)) : nullptr;
 }
 
 } // namespace
 
-const BridgeSpan* SpanAt(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+const BridgeSpan* SpanAt(World& world, int32_t x, int32_t y) {
+    const WorldMap& map = world.Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     // A bridge lies in the tile's first object slot, the pieces of a tunnel
     // in its second.
-    if (const BridgeSpan* span = SpanIn(map.GetLayer1Object(uint32_t(x), uint32_t(y))))
+    if (const BridgeSpan* span = SpanIn(world, map.GetLayer1Object(uint32_t(x), uint32_t(y))))
         return span;
-    return SpanIn(map.GetLayer2Object(uint32_t(x), uint32_t(y)));
+    return SpanIn(world, map.GetLayer2Object(uint32_t(x), uint32_t(y)));
 }
 
-const BridgeSpan* BridgeAbove(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+const BridgeSpan* BridgeAbove(World& world, int32_t x, int32_t y) {
+    const WorldMap& map = world.Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
-    return SpanIn(map.GetLayer1Object(uint32_t(x), uint32_t(y)));
+    return SpanIn(world, map.GetLayer1Object(uint32_t(x), uint32_t(y)));
 }
 
 void WidenSortRectUnderSpan(const EngineRect& screen, uint32_t d, EngineRect& sort, int32_t tileWidth,
@@ -350,9 +350,9 @@ void WidenSortRectUnderSpan(const EngineRect& screen, uint32_t d, EngineRect& so
     }
 }
 
-float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle) {
+float RampHeight(World& world, int32_t x, int32_t y, uint32_t d, float& angle) {
     angle = 0.0f;
-    const BridgeSpan* span = SpanAt(x, y);
+    const BridgeSpan* span = SpanAt(world, x, y);
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
     if (!span || !constants || Side(d) > 3)
         return 0.0f;
@@ -385,8 +385,8 @@ float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle) {
     return (orientation & d) != 0 ? std::max(levels.CellOr(0, 4, -1.0f), 0.0f) : 0.0f;
 }
 
-float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle, bool entering,
-              int32_t tileHeight, EngineRect* sort) {
+float CarLift(World& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle,
+              bool entering, int32_t tileHeight, EngineRect* sort) {
     angle = 0.0f;
     const int32_t dx = x1 - x0, dy = y1 - y0;
     const uint32_t d = dx == 0 && dy == -1   ? 1
@@ -394,7 +394,7 @@ float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& an
                        : dx == 0 && dy == 1  ? 4
                        : dx == -1 && dy == 0 ? 8
                                              : 0;
-    const BridgeSpan* span = SpanAt(x1, y1);
+    const BridgeSpan* span = SpanAt(world, x1, y1);
     if (d == 0 || !span)
         return 0.0f;
     // Along a span that runs across the screen's width the car is kept
@@ -405,7 +405,7 @@ float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& an
     }
     const int32_t nx = d == 2 ? x1 + 1 : d == 8 ? x1 - 1 : x1, ny = d == 4 ? y1 + 1 : d == 1 ? y1 - 1 : y1;
     float a0 = 0.0f, a1 = 0.0f;
-    float h0 = RampHeight(x1, y1, d, a0), h1 = RampHeight(nx, ny, d, a1);
+    float h0 = RampHeight(world, x1, y1, d, a0), h1 = RampHeight(world, nx, ny, d, a1);
     float z = 0.0f;
     if (h0 == 0.0f && h1 == 0.0f)
         return 0.0f;
@@ -413,7 +413,7 @@ float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& an
         z = h0 - (h0 - h1) * p;
         angle = a0 - (a0 - a1) * p;
     } else if (h0 < h1) {
-        if (entering && !SpanAt(x0, y0)) {
+        if (entering && !SpanAt(world, x0, y0)) {
             h1 = h0, a1 = a0;
             h0 = 0.0f, a0 = 0.0f;
         }
@@ -449,8 +449,9 @@ void KeepInsideDeck(uint32_t d, EngineRect& sort) {
 
 } // namespace
 
-CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& sort, const EngineRect& screen,
-                     std::span<const TrailPoint> covered, int32_t tileWidth, int32_t originX) {
+CarLayering LayerCar(World& world, float lift, float angle, uint32_t dMid, const EngineRect& sort,
+                     const EngineRect& screen, std::span<const TrailPoint> covered, int32_t tileWidth,
+                     int32_t originX) {
     CarLayering out;
     out.sort = sort;
     const bool single = dMid == 1 || dMid == 2 || dMid == 4 || dMid == 8;
@@ -478,7 +479,7 @@ CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& s
     // A span that crosses the car's way over a tile it covers lies over the
     // car: it sorts under the span.
     for (const TrailPoint& tile : covered) {
-        const BridgeSpan* span = BridgeAbove(tile.x, tile.y);
+        const BridgeSpan* span = BridgeAbove(world, tile.x, tile.y);
         if (span && (span->GetOrientation() & dMid) == 0) {
             out.flags |= 0x200;
             WidenSortRectUnderSpan(screen, dMid, out.sort, tileWidth, originX);
@@ -487,10 +488,11 @@ CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& s
     return out;
 }
 
-float TrainCarLift(const int32_t before[2], const int32_t behind[2], const int32_t ahead[2], float p,
-                   float& angle, int32_t tileHeight, EngineRect* sort) {
-    const float lift = CarLift(before[0], before[1], behind[0], behind[1], p, angle, false, tileHeight, sort);
+float TrainCarLift(World& world, const int32_t before[2], const int32_t behind[2], const int32_t ahead[2],
+                   float p, float& angle, int32_t tileHeight, EngineRect* sort) {
+    const float lift =
+        CarLift(world, before[0], before[1], behind[0], behind[1], p, angle, false, tileHeight, sort);
     if (lift != 0.0f)
         return lift;
-    return CarLift(behind[0], behind[1], ahead[0], ahead[1], p, angle, true, tileHeight, sort);
+    return CarLift(world, behind[0], behind[1], ahead[0], ahead[1], p, angle, true, tileHeight, sort);
 }

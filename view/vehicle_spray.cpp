@@ -40,9 +40,9 @@ SprayEffect::SprayEffect(uint8_t aKind, int32_t aX, int32_t aY, int32_t aDx, int
                          uint32_t now)
     : kind_(aKind), x_(aX), y_(aY), dx_(aDx), dy_(aDy), lifetime_(aLifetime), start_(now) {}
 
-void SprayEffect::Draw(uint32_t now) {
+void SprayEffect::Draw(World&, uint32_t now) {
     imagesDrawn_ = 0;
-    if (IsDone(now) || now < start_)
+    if (Expired(now) || now < start_)
         return;
     const uint32_t elapsed = now - start_;
     const uint32_t alpha = SprayAlpha(elapsed, lifetime_);
@@ -83,7 +83,7 @@ uint32_t EntryAt(const std::vector<TrailPoint>& trail, size_t i) {
 } // namespace
 
 bool EmitShipSpray(const Vehicle& v, uint32_t t, int32_t screenX, int32_t screenY, float heading) {
-    VehicleDrawState& d = VehicleDrawStateOf();
+    VehicleDrawState& d = VehicleDrawStateOf(v.GetWorld());
     const int32_t state = v.GetState();
     if (!d.smoke || v.GetConnectionType() != 2 || state == 0 || state == 1 || state == -3)
         return false;
@@ -116,8 +116,8 @@ bool EmitShipSpray(const Vehicle& v, uint32_t t, int32_t screenX, int32_t screen
         return int32_t(base + GetShipSprayPosition(v.GetTypeIndex(), r, column) * scale);
     };
     const int32_t dx = along(screenX, anchor.x, 0), dy = along(screenY, anchor.y, 1);
-    AddScreenEffect(std::make_unique<SprayEffect>(v.Block().sideHeading, head.x, head.y, dx, dy, step,
-                                                  plat::Clock::Millis()));
+    AddScreenEffect(v.GetWorld(), std::make_unique<SprayEffect>(v.Block().sideHeading, head.x, head.y, dx, dy,
+                                                                step, plat::Clock::Millis()));
     ++d.spraysMade;
     return true;
 }

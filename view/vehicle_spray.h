@@ -29,9 +29,10 @@ public:
     // `lifetime` ms from now.
     SprayEffect(uint8_t aKind, int32_t aX, int32_t aY, int32_t aDx, int32_t aDy, uint32_t aLifetime,
                 uint32_t now);
-    void Update(uint32_t) override {}
-    void Draw(uint32_t now) override;
-    bool IsDone(uint32_t now) const override { return lifetime_ < now - start_; }
+    void Update(World&, uint32_t) override {}
+    void Draw(World& world, uint32_t now) override;
+    bool IsDone(World&, uint32_t now) const override { return Expired(now); }
+    bool Expired(uint32_t now) const { return lifetime_ < now - start_; }
     uint8_t Kind() const { return kind_; }
     int32_t X() const { return x_; }
     int32_t Y() const { return y_; }

@@ -60,12 +60,7 @@ void InstallViewSections(Game& game) {
                               [&game] { return SerializeMiniMapSection(game.GetWorld()); });
     InstallSpecialTrackPictures(game.GetWorld());
     ColumnHooks& hooks = GetColumnHooks();
-    hooks.miniMapColorsChanged = [] {
-        InvalidateMiniMapColours();
-        MiniMap& miniMap = MiniMapOf();
-        miniMap.ClearUpdates();
-        miniMap.InvalidateAll();
-    };
+    hooks.miniMapColorsChanged = [] { NoteMiniMapColoursChanged(); };
     hooks.playerColorsChanged = [] { InvalidatePlayerColours(); };
     hooks.setSprayCurve = [](int32_t kind, SprayCurveId id, const ValueTable& table) {
         const bool ok = SprayCurves::Store(kind, id, table);

@@ -79,18 +79,20 @@ void InstallFeedbackHooks(World& world) {
         const int32_t shown = int32_t(std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX));
         ShowAmountAtTile(world, x, y, shown, 0, 0, plat::Clock::Millis());
     };
-    world.services.queueCatchmentMarker = [](int32_t x, int32_t y) { QueueCatchmentMarker(x, y); };
+    world.services.queueCatchmentMarker = [&world](int32_t x, int32_t y) {
+        QueueCatchmentMarker(world, x, y);
+    };
     statics.requestObjectRedraw = [&world] { MapViewOf(world).RequestObjectRedraw(); };
     statics.demolitionEffect = [&world](int32_t x, int32_t y, uint32_t delay) {
         AddScreenEffect(world,
                         std::make_unique<AnimationEffect>(x, y, 1, 1, 0, delay, plat::Clock::Millis()));
     };
-    statics.queueOverlayImage = [](const SpriteRef& sprite, int32_t x, int32_t y, uint32_t colour,
-                                   uint32_t value) {
+    statics.queueOverlayImage = [&world](const SpriteRef& sprite, int32_t x, int32_t y, uint32_t colour,
+                                         uint32_t value) {
         const TiledImage* image = FetchSpriteRef(sprite);
         if (!image)
             return;
-        QueueScreenText(image->ScreenRectAt({x, y}), image, value, 1, colour & 0x00FFFFFFu,
+        QueueScreenText(world, image->ScreenRectAt({x, y}), image, value, 1, colour & 0x00FFFFFFu,
                         colour & 0xFF000000u);
     };
 }

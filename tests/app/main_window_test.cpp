@@ -259,11 +259,11 @@ TEST(KeyTable, KeysFindTheirCommands) {
 TEST_F(MainWindowTest, TheShellsKeyCommands) {
     WorldScope scope(game.Get().GetWorld());
     *Engine::StatsOverlayFlag() = 1;
-    *GetDirtyOverlayMode() = 0;
+    *GetDirtyOverlayMode(CurrentWorld()) = 0;
     // Ctrl+F9 steps the block overlay with the statistics line off.
     for (const uint8_t mode : {1, 2, 0}) {
         window.Handle(KeyWith(plat::vk::kF1 + 8, plat::kCtrl));
-        EXPECT_EQ(*GetDirtyOverlayMode(), mode);
+        EXPECT_EQ(*GetDirtyOverlayMode(CurrentWorld()), mode);
         EXPECT_EQ(*Engine::StatsOverlayFlag(), 0);
     }
     window.Handle(KeyWith(plat::vk::kF1 + 10, plat::kShift));
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, TheShellsKeyCommands) {
     // Alt+F4 closes as the window's close button does.
     window.Handle(KeyWith(plat::vk::kF1 + 3, plat::kAlt));
     EXPECT_TRUE(window.CloseRequested());
-    *GetDirtyOverlayMode() = 0;
+    *GetDirtyOverlayMode(CurrentWorld()) = 0;
 }
 
 TEST_F(MainWindowTest, TheCloseRequestIsKept) {

@@ -161,7 +161,7 @@ protected:
         SetUpMapView(int32_t(kMapSize), 3);
         Viewport::CenterOn(shown.played.ends[0].first.x, shown.played.ends[0].first.y);
         GraphicSets::ApplyZoom();
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
     }
 
     plat::NullRenderDevice device_;
@@ -196,7 +196,7 @@ TEST_F(TwoGamesOneDrawn, EachEndsAsAloneAndUndrawn) {
     Play({&shown, &hidden}, kDrawnFrames, [&] {
         WorldScope scope(shown.played.game->GetWorld());
         Engine::BeginFrame();
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         MiniMapOf().Update();
         Engine::PresentFrame();
         ++drawn;

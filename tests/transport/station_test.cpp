@@ -530,7 +530,7 @@ TEST_F(StationTest, ProductsOfTheServedBuildings) {
 }
 
 TEST_F(StationTest, DecorationsDependOnTheStationAloneAndUseTheFramesThere) {
-    const auto frameExists = [](int32_t, int32_t frame) {
+    const auto frameExists = [](const World&, int32_t, int32_t frame) {
         return (frame >= 3 && frame <= 9) || (frame >= 60 && frame <= 64);
     };
     GetStationHooks().decorationFrameExists = frameExists;

@@ -20,7 +20,7 @@ using BridgePreviewTest = ShippedViewTest;
 
 TEST_F(BridgePreviewTest, PiecesWaitInTheOverlayQueueAtTheirTiles) {
     ResetPresentation();
-    ClearTextQueue();
+    ClearTextQueue(CurrentWorld());
     constexpr uint32_t kTint = 0xFF00FFFFu;
     const std::vector<BridgePiece> pieces = PlanBridgePieces(4, 12, 16, 12, kTrackBridge);
     ASSERT_GE(pieces.size(), 3u);
@@ -40,7 +40,7 @@ TEST_F(BridgePreviewTest, PiecesWaitInTheOverlayQueueAtTheirTiles) {
         EXPECT_EQ(items[i].rect.bottom, at.bottom) << i;
         EXPECT_EQ(items[i].alpha | items[i].colour, kTint) << i;
     }
-    ClearTextQueue();
+    ClearTextQueue(CurrentWorld());
 }
 
 } // namespace

@@ -84,7 +84,7 @@ protected:
         Engine::BeginFrame();
         UpdateSoundView();
         RefreshSoundPositions();
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         game_.AdvanceFrame(40);
         game_.Step();
         Engine::PresentFrame();
@@ -102,7 +102,7 @@ protected:
             return 0;
         Viewport::CenterOn(building.GetX() + building.GetWidth() / 2,
                            building.GetY() + building.GetHeight() / 2);
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         int32_t heard = 0;
         for (int32_t frame = 0; frame < seconds * 4; ++frame) {
             const size_t plays = audio_.Plays().size();
@@ -175,7 +175,7 @@ TEST_F(BuildingSoundTest, AViewFullOfTreesIsHeardOnTheAmbientTickOnlyWhileAmbien
     Viewport::SetZoomLevel(0);
     GraphicSets::ApplyZoom();
     Viewport::CenterOn(int32_t(kMapSize / 2), int32_t(kMapSize / 2));
-    RequestFullRedraw();
+    RequestFullRedraw(CurrentWorld());
     Frame(250);
     ASSERT_GT(MapViewFrameOf().lists.trees.size(), kTreesForAmbientSound);
     for (const uint32_t ambient : {1u, 0u}) {

@@ -78,7 +78,7 @@ TEST_F(ConstructionWorkersTest, AWorkerStandsOnThePieceUntilItsMarkGoes) {
     const std::pair<uint32_t, int32_t> frames[] = {{1000, 0}, {1039, 0}, {1040, 1}, {1319, 7}, {1320, 0}};
     for (const auto& [t, frame] : frames)
         EXPECT_EQ(workers[0]->FrameAt(t), frame) << t;
-    EXPECT_FALSE(workers[0]->IsDone(1400));
+    EXPECT_FALSE(workers[0]->IsDone(CurrentWorld(), 1400));
     UpdateScreenEffects(1400);
     EXPECT_EQ(Workers().size(), 1u);
     // The piece is laid: the mark goes, and so does the worker.
@@ -197,10 +197,10 @@ TEST_F(WorkersOnPiecesTest, AWorkerLeavesWhenItsPieceIsDone) {
     piece->SetCount(true);
     const ConstructionWorkerEffect onPiece(22, 30, 1, 1, kSpecialTrackStep, 0, piece->GetId(), 3);
     const ConstructionWorkerEffect onSpan(22, 30, 1, 1, kSpecialTrackStep, 0, first->GetId(), 0);
-    EXPECT_FALSE(onPiece.IsDone(0));
-    EXPECT_TRUE(onSpan.IsDone(0));
+    EXPECT_FALSE(onPiece.IsDone(CurrentWorld(), 0));
+    EXPECT_TRUE(onSpan.IsDone(CurrentWorld(), 0));
     DeleteMapObject(piece->GetId());
-    EXPECT_TRUE(onPiece.IsDone(0));
+    EXPECT_TRUE(onPiece.IsDone(CurrentWorld(), 0));
 }
 
 } // namespace

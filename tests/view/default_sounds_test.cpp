@@ -133,7 +133,7 @@ TEST_F(DefaultSoundsTest, EveryYearHasMusic) {
         StopMusic();
         ResetMusicPlayer();
         audio.ClearRecords();
-        MusicPlayer();
+        MusicPlayer(nullptr);
         ASSERT_EQ(audio.MusicStarts().size(), 1u) << year_;
     }
 }

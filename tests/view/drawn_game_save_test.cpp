@@ -77,7 +77,7 @@ protected:
             SetUpMapView(int32_t(c.mapSize), 3);
             Viewport::CenterOn(c.centreX, c.centreY);
             GraphicSets::ApplyZoom();
-            RequestFullRedraw();
+            RequestFullRedraw(CurrentWorld());
             size_t next = 0;
             for (uint32_t frame = 0; frame < c.frames; ++frame) {
                 for (; next < script.size() && script[next].tick <= frame; ++next)
@@ -86,7 +86,7 @@ protected:
                 game.Step();
                 if (drawn) {
                     Engine::BeginFrame();
-                    RenderMapFrame();
+                    RenderMapFrame(CurrentWorld());
                     MiniMapOf().Update();
                     Engine::PresentFrame();
                 }

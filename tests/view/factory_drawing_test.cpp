@@ -200,8 +200,8 @@ TEST_F(FactoryDrawingTest, TownNameSignsStretchOverTheirNames) {
     const auto drawSign = [&](const std::string& name) {
         town->SetName(name);
         ClearLayers();
-        ClearTextQueue();
-        return DrawCityNameSigns();
+        ClearTextQueue(CurrentWorld());
+        return DrawCityNameSigns(CurrentWorld());
     };
     EXPECT_EQ(drawSign("Ashby"), 0) << "the signs are off";
     EXPECT_TRUE(TextQueueOf().items.empty());

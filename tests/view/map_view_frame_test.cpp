@@ -101,7 +101,7 @@ protected:
     std::vector<std::string> Frame() {
         device.SetRecording(true);
         device.ClearCalls();
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         return device.Calls();
     }
     size_t CountStarting(const std::vector<std::string>& calls, const std::string& prefix) {
@@ -124,7 +124,7 @@ TEST_F(MapViewFrameTest, CursorCellFollowsTheMouseInsideTheMap) {
     }
     // After SkipCursorInfoOnce one frame shows no marker, then they show again.
     MapViewOf().cursorMarkerShown = 1;
-    SkipCursorInfoOnce();
+    SkipCursorInfoOnce(CurrentWorld());
     EXPECT_EQ(MapViewOf().cursorInfoArmed, 0);
     Frame();
     EXPECT_EQ(MapViewOf().cursorInfoArmed, 1);
@@ -137,10 +137,10 @@ TEST_F(MapViewFrameTest, TheFirstScrollOfAFrameIsServed) {
     MapViewFrame& f = MapViewFrameOf();
     const size_t all = WalkBlocks(64, 64).size();
     Frame();
-    RequestScroll(0, 0);
+    RequestScroll(CurrentWorld(), 0, 0);
     EXPECT_EQ(f.scrollPending, 0);
-    RequestScroll(8, -4);
-    RequestScroll(100, 100);
+    RequestScroll(CurrentWorld(), 8, -4);
+    RequestScroll(CurrentWorld(), 100, 100);
     EXPECT_EQ(f.scrollPending, 1);
     EXPECT_EQ(f.scrollDx, 8);
     EXPECT_EQ(f.scrollDy, -4);
@@ -149,7 +149,7 @@ TEST_F(MapViewFrameTest, TheFirstScrollOfAFrameIsServed) {
     EXPECT_EQ(CountStarting(calls, "Copy back"), 0u) << ::testing::PrintToString(calls);
     EXPECT_EQ(f.scrollPending + f.scrollMovedFurther, 0);
     // A single scroll is served by its strips again.
-    RequestScroll(8, 0);
+    RequestScroll(CurrentWorld(), 8, 0);
     calls = Frame();
     EXPECT_LT(f.terrainBlocksDrawn, all);
     EXPECT_EQ(CountStarting(calls, "Copy back (8,0)"), 1u) << ::testing::PrintToString(calls);
@@ -157,7 +157,7 @@ TEST_F(MapViewFrameTest, TheFirstScrollOfAFrameIsServed) {
     EngineRect second{0, 0, 200, 200};
     Viewport::SetActive(1, true, &second);
     Viewport::Select(1);
-    RequestScroll(5, 5);
+    RequestScroll(CurrentWorld(), 5, 5);
     EXPECT_EQ(f.scrollPending, 0);
 }
 
@@ -180,7 +180,7 @@ TEST_F(MapViewFrameTest, DebugOverlayDrawsABlockQuadInItsBlend) {
         {1, "ApplyState " + blend(plat::BlendFactor::InvSrcAlpha, plat::BlendFactor::SrcAlpha)},
         {2, "ApplyState blend=0("}};
     for (const Case& c : cases) {
-        *GetDirtyOverlayMode() = c.mode;
+        *GetDirtyOverlayMode(CurrentWorld()) = c.mode;
         const auto calls = Frame();
         // The calls after the last state change are the overlay's draws.
         auto last = std::find_if(calls.rbegin(), calls.rend(),
@@ -198,7 +198,7 @@ TEST_F(MapViewFrameTest, DebugOverlayDrawsABlockQuadInItsBlend) {
         EXPECT_EQ(last->rfind(c.state, 0), 0u) << *last;
         EXPECT_EQ(vertices, int32_t(4 * blocks)) << ::testing::PrintToString(calls);
     }
-    *GetDirtyOverlayMode() = 0;
+    *GetDirtyOverlayMode(CurrentWorld()) = 0;
 }
 
 // The object pass moves an animated building's frame on once its
@@ -214,7 +214,7 @@ TEST_F(MapViewFrameTest, BuildingFramesMoveOnWithTheObjectDetail) {
     f.lists.buildings[0].building = 42;
     f.lists.buildings[0].image = &picture;
     f.buildingFrames.clear();
-    EXPECT_EQ(ShownBuildingFrame(42, 2, 4), 2);
+    EXPECT_EQ(ShownBuildingFrame(MapViewFrameOf(), 42, 2, 4), 2);
     struct Case {
         uint32_t detail, t;
         uint8_t shown;
@@ -240,8 +240,8 @@ TEST_F(MapViewFrameTest, BuildingFramesMoveOnWithTheObjectDetail) {
     f.lists.buildings.clear();
     // A frame out of the picture's range starts over at 1.
     f.buildingFrames[7] = 9;
-    EXPECT_EQ(ShownBuildingFrame(7, 1, 4), 1);
-    EXPECT_EQ(ShownBuildingFrame(8, 5, 1), 0);
+    EXPECT_EQ(ShownBuildingFrame(MapViewFrameOf(), 7, 1, 4), 1);
+    EXPECT_EQ(ShownBuildingFrame(MapViewFrameOf(), 8, 5, 1), 0);
 }
 
 // The object detail follows the interface state's switch.
@@ -441,7 +441,7 @@ TEST_F(MapViewFrameTest, FullRedrawThenKeptPictureThenScrollStrips) {
 
     // A scroll redraws only the blocks under the uncovered strips (within
     // two pixels of them).
-    RequestScroll(40, -20);
+    RequestScroll(CurrentWorld(), 40, -20);
     size_t underStrips = 0;
     for (auto [x, y] : WalkBlocks(64, 64)) {
         const EngineRect r = BlockRect(x, y);
@@ -460,7 +460,7 @@ TEST_F(MapViewFrameTest, FullRedrawThenKeptPictureThenScrollStrips) {
     EXPECT_EQ(f.scrollPending, 0);
 
     // A request made after a frame is served by the next one.
-    RequestFullRedraw();
+    RequestFullRedraw(CurrentWorld());
     Frame();
     EXPECT_EQ(f.terrainBlocksDrawn, all);
 }
@@ -502,7 +502,7 @@ TEST_F(MapViewFrameTest, WaterListByAnimationType) {
 
 TEST_F(MapViewFrameTest, TileMarksLastOneFrame) {
     const TextureHandle texture = MakeTexture(8, 8);
-    QueueTileMark({texture, {100, 100, 140, 120}, {0, 0, 4, 4}, 0xFFFFFFFFu});
+    QueueTileMark(CurrentWorld(), {texture, {100, 100, 140, 120}, {0, 0, 4, 4}, 0xFFFFFFFFu});
     Frame();
     EXPECT_EQ(Engine::Layer(1)->items.size(), 1u);
     EXPECT_TRUE(MapViewFrameOf().tileMarks.empty());
@@ -533,12 +533,12 @@ TEST_F(MapViewFrameTest, TerrainCornerWords) {
     TerrainTable::GetOrCreateRow(4)->TerrainMixtureTyp = 1;
     SetCell(12, 8, 4); // corner 1 of the block at (8, 8)
     SetCell(8, 12, 2); // corner 2: water
-    const auto words = TerrainCornerWords(8, 8);
+    const auto words = TerrainCornerWords(CurrentWorld().Map(), 8, 8);
     EXPECT_EQ(words[0] & 0x0FFFFFFFu, 2u << 21);
     EXPECT_EQ(words[1] & 0x0FFFFFFFu, 14u << 21 | ((1u << 9) | (1u << 1)) << 1);
     EXPECT_EQ(words[2] & 0x0FFFFFFFu, 3u << 21 | 1u);
     // The last block of a row and column has its far corners on itself.
-    const auto edge = TerrainCornerWords(60, 60);
+    const auto edge = TerrainCornerWords(CurrentWorld().Map(), 60, 60);
     EXPECT_EQ(edge[3] & 0x0FFFFFFFu, edge[0] & 0x0FFFFFFFu);
 }
 
@@ -637,7 +637,7 @@ TEST_F(MapViewFramePicturesTest, DetailedTerrainBlendsThroughEveryMask) {
         kept += ".kept";
         std::filesystem::rename(gone, kept);
         GraphicSets::ReleaseAll();
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         const uint32_t vertices = Vertices(Frame());
         EXPECT_LT(vertices, blended) << gone;
         EXPECT_GE(vertices, 4 * f.terrainBlocksDrawn) << gone;
@@ -653,7 +653,7 @@ TEST_F(MapViewFramePicturesTest, TerrainQuadsOnlyWhereThePictureChanges) {
     // The kept picture: no terrain drawn.
     calls = Frame();
     EXPECT_EQ(Vertices(calls), 0u);
-    RequestScroll(0, 30);
+    RequestScroll(CurrentWorld(), 0, 30);
     calls = Frame();
     EXPECT_GT(f.terrainBlocksDrawn, 0u);
     EXPECT_EQ(Vertices(calls), 4 * f.terrainBlocksDrawn);
@@ -697,7 +697,7 @@ TEST_F(MapViewFramePicturesTest, RoutesTreesAndBuildingsAreListedOnce) {
 
     // A whole picture draws the route quads; the tree and the mountain are
     // queued as sprites every frame.
-    RequestFullRedraw();
+    RequestFullRedraw(CurrentWorld());
     const auto calls = Frame();
     EXPECT_GT(Vertices(calls), 2u * 4u); // the routes and the sprites on screen
     EXPECT_EQ(Engine::Layer(1)->items.size(), 2u);
@@ -708,7 +708,7 @@ TEST_F(MapViewFramePicturesTest, RoutesTreesAndBuildingsAreListedOnce) {
 
     // Hidden trees leave the list empty after a rebuild.
     MapViewOf().showTrees = 0;
-    RequestObjectRedraw();
+    RequestObjectRedraw(CurrentWorld());
     Frame();
     EXPECT_TRUE(f.lists.trees.empty());
     EXPECT_EQ(f.lists.buildings.size(), 1u);
@@ -819,7 +819,7 @@ TEST_F(MapViewFramePicturesTest, AnimatedWaterRepeatsItsTexture) {
         for (uint32_t y = 24; y < 64; ++y)
             for (uint32_t x = 24; x < 64; ++x)
                 SetCell(x, y, x < end && y < end ? 2 : 1);
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         Frame();
         const auto calls = Frame();
         wrapped = clamped = 0;
@@ -868,7 +868,7 @@ TEST_F(MapViewFramePicturesTest, TwoTextureWaterDrawsEachBlockOnceWithBothLayers
     for (uint32_t y = 24; y < 64; ++y)
         for (uint32_t x = 24; x < 64; ++x)
             SetCell(x, y, 2); // open water to the map's edges
-    RequestFullRedraw();
+    RequestFullRedraw(CurrentWorld());
     Frame();
     const std::vector<std::string> calls = Frame();
     const auto& drawn = device.DrawnVertices();
@@ -918,14 +918,14 @@ TEST_F(MapViewFramePicturesTest, WaterTakesItsNewShoreAfterTheRedrawRequest) {
     };
     // The water's vertices in the frame after the one that served the
     // request (that one may draw terrain too).
-    const auto water = [this](const std::function<void()>& request) {
-        request();
+    const auto water = [this](const std::function<void(World&)>& request) {
+        request(CurrentWorld());
         Frame();
         return Vertices(Frame());
     };
     lake(40);
     const uint32_t shore = water(RequestFullRedraw);
-    const std::pair<const char*, void (*)()> requests[] = {
+    const std::pair<const char*, void (*)(World&)> requests[] = {
         {"full", RequestFullRedraw}, {"partial", RequestPartialRedraw}, {"objects", RequestObjectRedraw}};
     for (const auto& [name, request] : requests) {
         lake(64);
@@ -1027,7 +1027,7 @@ protected:
     static void Scroll(int32_t dx, int32_t dy) {
         const ScreenPoint o = Viewport::GetOrigin();
         Viewport::SetOrigin({o.x + dx, o.y + dy});
-        RequestScroll(dx, dy);
+        RequestScroll(CurrentWorld(), dx, dy);
     }
     // Still water, neither waving nor drifting, so that frames compare, and
     // a map overlay over the map.
@@ -1078,7 +1078,7 @@ TEST_F(MapViewScrollTest, ScrolledListsEqualAWholeWalk) {
             EXPECT_LT(visited, all / 2) << label;
             someVisited = someVisited || visited > 0;
         }
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         Frame();
         if (twice) {
             EXPECT_EQ(visited, f.blocksVisited) << label;
@@ -1109,7 +1109,7 @@ TEST_F(MapViewScrollTest, ObjectsCutByTheViewEdgeTakeTheirPlaceOfAWholeWalk) {
     ASSERT_GT(placed, 20u);
     Viewport::SetZoomLevel(12);
     Viewport::CenterOn(32, 32);
-    RequestFullRedraw();
+    RequestFullRedraw(CurrentWorld());
     Frame();
     const std::pair<int32_t, int32_t> steps[] = {
         {0, 24},   {0, 24},   {0, 24},  {24, 0},  {24, 0},  {24, 0},   {0, -24},  {0, -24},
@@ -1121,7 +1121,7 @@ TEST_F(MapViewScrollTest, ObjectsCutByTheViewEdgeTakeTheirPlaceOfAWholeWalk) {
         Scroll(dx, dy);
         Frame();
         const std::vector<std::string> scrolled = Lists();
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         Frame();
         ASSERT_EQ(scrolled, Lists()) << "step " << i << ": " << dx << "," << dy;
     }
@@ -1151,12 +1151,12 @@ TEST_F(MapViewScrollTest, ScrollDrawsTerrainClippedToTheStrips) {
     EXPECT_EQ(CountStarting(far, "Copy back"), 0u) << ::testing::PrintToString(far);
     EXPECT_EQ(CountStarting(far, "Fill back (0,0,1024,768)"), 1u) << ::testing::PrintToString(far);
     // A view that did not move with the scroll is walked whole.
-    RequestScroll(16, 0);
+    RequestScroll(CurrentWorld(), 16, 0);
     Frame();
     EXPECT_GT(MapViewFrameOf().blocksVisited, 20u);
     // A zoom asks for a whole redraw: every block in sight again.
     Viewport::SetZoomLevel(10);
-    RequestFullRedraw();
+    RequestFullRedraw(CurrentWorld());
     Scroll(8, 0);
     Frame();
     size_t inSight = 0;
@@ -1213,7 +1213,7 @@ TEST_F(MapViewScrollTest, ScrolledFrameDrawsAsAFullFrame) {
         Scroll(dx, dy);
         const std::vector<std::string> scrolled = afterKept(Frame());
         const std::vector<std::string> steadyAfterScroll = Frame();
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         const std::vector<std::string> full = afterKept(Frame());
         const std::vector<std::string> steadyAfterFull = Frame();
         EXPECT_GT(CountStarting(full, "Draw"), 0u) << dx << "," << dy;
@@ -1244,8 +1244,8 @@ public:
         Viewport::SetActive(0, true, &rect);
         Viewport::SetZoomLevel(12);
         Viewport::CenterOn(30, 34);
-        RequestFullRedraw();
-        RenderMapFrame();
+        RequestFullRedraw(CurrentWorld());
+        RenderMapFrame(CurrentWorld());
         return true;
     }
     // What the screen shows.
@@ -1270,15 +1270,15 @@ TEST_F(MapViewScrollTest, WaterMovesWithTheProgramClock) {
     ASSERT_TRUE(painter.Start());
     // The view over the lake's shore.
     Viewport::CenterOn(44, 27);
-    RequestFullRedraw();
-    RenderMapFrame();
+    RequestFullRedraw(CurrentWorld());
+    RenderMapFrame(CurrentWorld());
     ASSERT_GT(MapViewFrameOf().waterBlocksDrawn, 0u);
     const std::vector<uint64_t> first = painter.Back();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    RenderMapFrame();
+    RenderMapFrame(CurrentWorld());
     EXPECT_EQ(DifferingPixels(first, painter.Back()), 0u);
     plat::Clock::Advance(1500);
-    RenderMapFrame();
+    RenderMapFrame(CurrentWorld());
     EXPECT_GT(DifferingPixels(first, painter.Back()), 0u);
 }
 
@@ -1304,7 +1304,7 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         // it), in front of it and beside it, one moved each step; and one on
         // the vehicles' layer, over the still sprites wherever it stands.
         const auto frame = [look](int32_t step) {
-            SetToolPreviewDrawing([look, step] {
+            SetToolPreviewDrawing(CurrentWorld(), [look, step] {
                 // The last comes from behind the tree at (36, 40) and goes away
                 // again.
                 for (auto [x, y] : {std::pair{25 + step % 3, 36},
@@ -1321,7 +1321,7 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
                 Engine::QueueSpriteTinted(2, look, 0x80FFFFFFu, r, {x * 4, y * 4, x * 4 + 4, y * 4 + 4}, 0, 1,
                                           1, 0, 0);
             });
-            RenderMapFrame();
+            RenderMapFrame(CurrentWorld());
         };
         // Also scrolls within the margin of listed blocks below and beside the
         // view, and ones past it.
@@ -1351,7 +1351,7 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
                         map.IsDecorationFree(uint32_t(x), uint32_t(y)))
                         planted = map.PlaceDecoration(uint32_t(x), uint32_t(y), 3, 0);
             EXPECT_TRUE(planted);
-            RequestObjectRedraw();
+            RequestObjectRedraw(CurrentWorld());
         };
         int32_t step = 0;
         uint32_t moversDrawn = 0;
@@ -1374,13 +1374,13 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
                 changeInSight();
             frame(step);
             const std::vector<uint64_t> steady = painter.Back();
-            RequestFullRedraw();
+            RequestFullRedraw(CurrentWorld());
             frame(step);
             const std::vector<uint64_t> full = painter.Back();
             // A whole picture drawn without keeping anything: every still piece
             // drawn in its order among the movers.
             MapViewFrameOf().keepStillLayer = false;
-            RequestFullRedraw();
+            RequestFullRedraw(CurrentWorld());
             frame(step);
             const std::vector<uint64_t> whole = painter.Back();
             MapViewFrameOf().keepStillLayer = true;
@@ -1392,7 +1392,7 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
             // The movers move on while the view stands still: what was left
             // out of the kept picture behind them comes back, what they now
             // pass behind is left out.
-            RequestFullRedraw();
+            RequestFullRedraw(CurrentWorld());
             frame(step);
             frame(step + 1);
             const std::vector<uint64_t> moved = painter.Back();
@@ -1400,12 +1400,12 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
             frame(step + 1);
             const std::vector<uint64_t> movedSteady = painter.Back();
             MapViewFrameOf().keepStillLayer = false;
-            RequestFullRedraw();
+            RequestFullRedraw(CurrentWorld());
             frame(step + 1);
             MapViewFrameOf().keepStillLayer = true;
             EXPECT_EQ(DifferingPixels(moved, painter.Back()), 0u) << dx << "," << dy;
             EXPECT_EQ(DifferingPixels(movedSteady, painter.Back()), 0u) << dx << "," << dy;
-            RequestFullRedraw();
+            RequestFullRedraw(CurrentWorld());
             frame(step);
         }
         EXPECT_GT(moversDrawn, 0u);
@@ -1426,7 +1426,7 @@ TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
     // it and beside it; the last moves on at each step of `moved`.
     int32_t moved = 0;
     const auto frame = [look, &moved] {
-        SetToolPreviewDrawing([look, &moved] {
+        SetToolPreviewDrawing(CurrentWorld(), [look, &moved] {
             for (auto [x, y] : {std::pair{25, 36}, std::pair{27, 41}, std::pair{31 + moved, 38}}) {
                 EngineRect r = Viewport::TileBounds(x, y);
                 r.top -= 2 * (r.bottom - r.top);
@@ -1434,7 +1434,7 @@ TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
                                           1, 0, 0);
             }
         });
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
     };
     // Which of the three movers the last frame kept in the picture (a bit
     // for each, by their place from the left).
@@ -1454,12 +1454,12 @@ TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
     const auto differingFromWhole = [&] {
         const std::vector<uint64_t> shown = painter.Back();
         MapViewFrameOf().keepStillLayer = false;
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         frame();
         MapViewFrameOf().keepStillLayer = true;
         const size_t n = DifferingPixels(shown, painter.Back());
         // The next frame starts from a whole picture again.
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         frame();
         return n;
     };
@@ -1491,7 +1491,7 @@ TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
     const ScreenPoint at = Viewport::GetOrigin();
     for (int32_t away : {16, 1200}) {
         Viewport::SetOrigin({at.x - away, at.y});
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         frame();
         Scroll(away, 0);
         frame();
@@ -1528,7 +1528,7 @@ TEST_F(MapViewScrollTest, SmallScrollDrawsOnlyTheUncoveredStrips) {
     for (const int32_t zoom : {12, 0}) {
         Viewport::SetZoomLevel(zoom);
         Viewport::CenterOn(30, 34);
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         Frame();
         Frame();
         const EngineRect view = Viewport::GetRect();
@@ -1579,7 +1579,7 @@ TEST_F(MapViewScrollTest, AScrollWithinTheMarginsDrawsNothingOfTheKeptPicture) {
     for (size_t k = 0; k < std::size(moves); ++k) {
         const auto [dx, dy] = moves[k];
         Scroll(dx, dy);
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         const EngineRect p = Engine::PictureRect();
         EXPECT_EQ((std::array<int32_t, 4>{-p.left, -p.top, f.keptShiftX, f.keptShiftY}), expected[k])
             << dx << "," << dy;
@@ -1593,12 +1593,12 @@ TEST_F(MapViewScrollTest, AScrollWithinTheMarginsDrawsNothingOfTheKeptPicture) {
     // A whole redraw of the same view leaves the screen where it stands;
     // one after the view jumped (even to where it was) puts it in the middle.
     const EngineRect before = Engine::PictureRect();
-    RequestFullRedraw();
-    RenderMapFrame();
+    RequestFullRedraw(CurrentWorld());
+    RenderMapFrame(CurrentWorld());
     EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u);
     EXPECT_EQ(Engine::PictureRect(), before);
-    RequestMovedViewRedraw();
-    RenderMapFrame();
+    RequestMovedViewRedraw(CurrentWorld());
+    RenderMapFrame(CurrentWorld());
     EXPECT_EQ(Engine::PictureRect(), (EngineRect{-64, -64, 1024 + 64, 768 + 64}));
 }
 
@@ -1616,31 +1616,32 @@ TEST_F(MapViewScrollTest, TheOverlaysHolesOverTheWaterMoveWithAScroll) {
         ASSERT_TRUE(painter.Start());
         // The shore of the sea at x 40 across the middle of the view.
         Viewport::CenterOn(40, 27);
-        RequestFullRedraw();
-        RenderMapFrame();
+        RequestFullRedraw(CurrentWorld());
+        RenderMapFrame(CurrentWorld());
         const MapViewFrame& f = MapViewFrameOf();
         ASSERT_NE(f.keptOverlay, 0u);
         ASSERT_FALSE(f.keptOverlayHoles.empty());
         const std::pair<int32_t, int32_t> scrolls[] = {{8, 8}, {-8, -8}, {8, 0}, {0, -8}, {-5, 3}, {24, -16}};
         for (auto [dx, dy] : scrolls) {
             Scroll(dx, dy);
-            RenderMapFrame();
+            RenderMapFrame(CurrentWorld());
             const std::vector<uint64_t> scrolled = painter.Back();
             EXPECT_EQ(f.keptPixelsDrawn, KeptStripPixels()) << dx << "," << dy;
-            RequestFullRedraw();
-            RenderMapFrame();
+            RequestFullRedraw(CurrentWorld());
+            RenderMapFrame(CurrentWorld());
             EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u) << dx << "," << dy;
         }
         // A route's preview is drawn each frame too, the overlay over it: where
         // it stood and where it stands now are drawn again as it moves.
         const auto withPreview = [](int32_t x) {
-            SetToolPreviewDrawing([x] { QueueRoutePreview(x, 27, 2, 10, 0xFFFFFFFFu); });
-            RenderMapFrame();
+            SetToolPreviewDrawing(CurrentWorld(),
+                                  [x] { QueueRoutePreview(CurrentWorld(), x, 27, 2, 10, 0xFFFFFFFFu); });
+            RenderMapFrame(CurrentWorld());
         };
         for (int32_t x = 34; x < 38; ++x) {
             withPreview(x);
             const std::vector<uint64_t> steady = painter.Back();
-            RequestFullRedraw();
+            RequestFullRedraw(CurrentWorld());
             withPreview(x);
             EXPECT_EQ(DifferingPixels(steady, painter.Back()), 0u) << "preview at " << x;
         }
@@ -1692,15 +1693,15 @@ TEST_F(MapViewScrollTest, SpritesBesideTheWaterInItsBlocksRectangleAreKept) {
             {"over the shore's water", MapToScreen(40, 28), 40, 28, false},
         };
         const auto frame = [&] {
-            SetToolPreviewDrawing([&] {
+            SetToolPreviewDrawing(CurrentWorld(), [&] {
                 for (const Case& c : cases)
                     Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu,
                                               {c.at.x - 2, c.at.y - 2, c.at.x + 2, c.at.y + 2},
                                               {c.x * 4, c.y * 4, c.x * 4 + 3, c.y * 4 + 3}, 0, 1, 1, 0, 0);
             });
-            RenderMapFrame();
+            RenderMapFrame(CurrentWorld());
         };
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         for (uint32_t i = 0; i <= kMoverStillFrames + 1; ++i)
             frame();
         const DrawLayer& l = *Engine::Layer(1);
@@ -1719,7 +1720,7 @@ TEST_F(MapViewScrollTest, SpritesBesideTheWaterInItsBlocksRectangleAreKept) {
         if (painter) {
             const std::vector<uint64_t> shown = painter->Back();
             MapViewFrameOf().keepStillLayer = false;
-            RequestFullRedraw();
+            RequestFullRedraw(CurrentWorld());
             frame();
             MapViewFrameOf().keepStillLayer = true;
             EXPECT_EQ(DifferingPixels(shown, painter->Back()), 0u);
@@ -1740,8 +1741,8 @@ TEST_F(MapViewScrollTest, ARaggedCoastJoinsTheOverlaysHolesInCoarserCells) {
     ASSERT_TRUE(painter.Start());
     Viewport::SetZoomLevel(0);
     Viewport::CenterOn(32, 32);
-    RequestFullRedraw();
-    RenderMapFrame();
+    RequestFullRedraw(CurrentWorld());
+    RenderMapFrame(CurrentWorld());
     const MapViewFrame& f = MapViewFrameOf();
     const EngineRect view = Viewport::GetRect();
     ASSERT_FALSE(f.keptOverlayHoles.empty());
@@ -1749,10 +1750,10 @@ TEST_F(MapViewScrollTest, ARaggedCoastJoinsTheOverlaysHolesInCoarserCells) {
     EXPECT_NE(f.keptOverlayHoles, std::vector<EngineRect>{view});
     for (auto [dx, dy] : {std::pair{8, 8}, std::pair{-16, 8}}) {
         Scroll(dx, dy);
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         const std::vector<uint64_t> scrolled = painter.Back();
-        RequestFullRedraw();
-        RenderMapFrame();
+        RequestFullRedraw(CurrentWorld());
+        RenderMapFrame(CurrentWorld());
         EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u) << dx << "," << dy;
     }
 }
@@ -1792,7 +1793,7 @@ TEST_F(MapViewScrollTest, LookChangedWithoutARequestIsDrawnOnTheNextFrame) {
         mountain->SetGraphicNumber(c.picture);
         Frame();
         const std::vector<std::string> changed = sprites();
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         Frame();
         EXPECT_EQ(changed, sprites()) << c.what;
         if (c.differs) {
@@ -1848,7 +1849,7 @@ TEST_F(MapViewScrollTest, KeptBuildingSpriteFollowsEachChangeOfLook) {
             Scroll(c.dx, c.dy);
         Frame();
         const std::vector<std::string> changed = sprites();
-        RequestFullRedraw();
+        RequestFullRedraw(CurrentWorld());
         Frame();
         EXPECT_EQ(changed, sprites()) << c.what;
         EXPECT_NE(changed, before) << c.what;
@@ -1967,7 +1968,7 @@ TEST_F(MapViewFrameTest, MoversNearTheViewOnlyAreDrawn) {
         ASSERT_GT(expected.size(), 10u);
         ASSERT_LT(expected.size(), MapObjectSlotCount(kCategoryMoving));
         PoseProbe::Asked().clear();
-        DrawMovingObjects(0);
+        DrawMovingObjects(CurrentWorld(), 0);
         EXPECT_EQ(PoseProbe::Asked(), expected) << "zoom " << zoom;
     }
     DeleteAllMapObjects();
@@ -1988,7 +1989,7 @@ TEST_F(MapViewFrameTest, MoversThatMovedOrWentAreDrawnAsAFullLookFindsThem) {
             mover->SetPosition(x, y);
             movers.push_back(mover);
         }
-    DrawMovingObjects(0);
+    DrawMovingObjects(CurrentWorld(), 0);
     for (size_t i = 0; i < movers.size(); ++i) {
         const int32_t step = int32_t(i % 7) * 5 - 15;
         if (i % 9 == 4) {
@@ -2019,7 +2020,7 @@ TEST_F(MapViewFrameTest, MoversThatMovedOrWentAreDrawnAsAFullLookFindsThem) {
                         expected.push_back(mover->GetId());
                 }
             PoseProbe::Asked().clear();
-            DrawMovingObjects(0);
+            DrawMovingObjects(CurrentWorld(), 0);
             EXPECT_EQ(PoseProbe::Asked(), expected) << "zoom " << zoom << " at " << cx << ", " << cy;
         }
     DeleteAllMapObjects();
@@ -2038,8 +2039,8 @@ TEST_F(MapViewScrollTest, AFramesMoversAreThoseOfTheBlocksItLists) {
             CreateMapObject(kCategoryMoving, kMovingKindWalker)->SetPosition(x, y);
     Viewport::SetZoomLevel(7);
     Viewport::CenterOn(32, 32);
-    RequestFullRedraw();
-    RenderMapFrame();
+    RequestFullRedraw(CurrentWorld());
+    RenderMapFrame(CurrentWorld());
     int32_t tw = 0, th = 0;
     Viewport::GetTileSize(tw, th);
     const auto meets = [](const EngineRect& a, const EngineRect& b) {
@@ -2053,8 +2054,8 @@ TEST_F(MapViewScrollTest, AFramesMoversAreThoseOfTheBlocksItLists) {
         Scroll(dx, dy);
         PoseProbe::Asked().clear();
         // Every listed mover drawn anew, so that each is asked.
-        ForgetMoverReplay();
-        RenderMapFrame();
+        ForgetMoverReplay(CurrentWorld());
+        RenderMapFrame(CurrentWorld());
         const EngineRect view = Viewport::GetRect();
         const EngineRect area = ListedArea(view, tw, th);
         std::vector<ObjectHandle> expected;
@@ -2087,17 +2088,17 @@ TEST_F(MapViewScrollTest, ARedrawAskedForDrawsTheMoversAnew) {
         CreateMapObject(kCategoryMoving, kMovingKindWalker)->SetPosition(28 + i, 30 + i / 2);
     const std::pair<const char*, void (*)()> requests[] = {
         {"company colours", [] { MapViewOf().SetPlayerColourShown(0, !MapViewOf().colourShown[0]); }},
-        {"partial", [] { RequestPartialRedraw(); }},
-        {"objects", [] { RequestObjectRedraw(); }},
-        {"full", [] { RequestFullRedraw(); }},
+        {"partial", [] { RequestPartialRedraw(CurrentWorld()); }},
+        {"objects", [] { RequestObjectRedraw(CurrentWorld()); }},
+        {"full", [] { RequestFullRedraw(CurrentWorld()); }},
     };
     for (auto [what, request] : requests) {
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         PoseProbe::Asked().clear();
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         EXPECT_TRUE(PoseProbe::Asked().empty()) << what;
         request();
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         EXPECT_EQ(PoseProbe::Asked().size(), 10u) << what;
         PoseProbe::Asked().clear();
     }

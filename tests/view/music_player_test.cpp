@@ -48,12 +48,12 @@ protected:
     void Frame(uint32_t ms = 25) {
         plat::Clock::Advance(ms);
         audio.Advance(ms);
-        MusicPlayer();
+        MusicPlayer(&CurrentWorld());
     }
 };
 
 TEST_F(MusicPlayerTest, PicksAFileOfTheFirstRowCoveringTheYearAtOnceAndPlaysItOnce) {
-    MusicPlayer();
+    MusicPlayer(&CurrentWorld());
     ASSERT_EQ(audio.MusicStarts().size(), 1u);
     EXPECT_EQ(Name(audio.MusicStarts()[0].path), "a.mp3"); // 1900 is in both rows: the lower wins
     EXPECT_EQ(audio.MusicStarts()[0].loops, 1u);
@@ -74,7 +74,7 @@ TEST_F(MusicPlayerTest, TheYearPicksTheFolderByTheRowsBounds) {
         MusicYear::year = c.year;
         ResetMusicPlayer(3);
         audio.ClearRecords();
-        MusicPlayer();
+        MusicPlayer(&CurrentWorld());
         if (!c.folder) {
             EXPECT_TRUE(audio.MusicStarts().empty()) << c.year;
             continue;
@@ -92,7 +92,7 @@ TEST_F(MusicPlayerTest, TakesOnlyFilesWhoseNameContainsLowerCaseMp3) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         ResetMusicPlayer(seed);
         audio.ClearRecords();
-        MusicPlayer();
+        MusicPlayer(&CurrentWorld());
         ASSERT_EQ(audio.MusicStarts().size(), 1u) << seed;
         chosen.insert(Name(audio.MusicStarts()[0].path));
         StopMusic();
@@ -101,7 +101,7 @@ TEST_F(MusicPlayerTest, TakesOnlyFilesWhoseNameContainsLowerCaseMp3) {
 }
 
 TEST_F(MusicPlayerTest, WaitsThePauseOfTheRowThatEndedBeforeTheNextFile) {
-    MusicPlayer(); // row 0, 1 s long, pause 5 s
+    MusicPlayer(&CurrentWorld()); // row 0, 1 s long, pause 5 s
     ASSERT_EQ(audio.MusicStarts().size(), 1u);
     MusicYear::year = 1950; // the next file comes from row 1 (pause 1 s)
     Frame(1000);            // ended, seen and closed on this frame
@@ -120,7 +120,7 @@ TEST_F(MusicPlayerTest, WaitsThePauseOfTheRowThatEndedBeforeTheNextFile) {
 }
 
 TEST_F(MusicPlayerTest, AVolumeChangeReachesThePlayingStreamOnTheNextFrame) {
-    MusicPlayer();
+    MusicPlayer(&CurrentWorld());
     SetMusicVolume(50);
     EXPECT_FLOAT_EQ(audio.GetMusicVolume(), 100.0f / 127.0f);
     Frame();
@@ -128,7 +128,7 @@ TEST_F(MusicPlayerTest, AVolumeChangeReachesThePlayingStreamOnTheNextFrame) {
 }
 
 TEST_F(MusicPlayerTest, SwitchingOffStopsAtOnceAndOnStartsAfterThePauseFromTimeZero) {
-    MusicPlayer();
+    MusicPlayer(&CurrentWorld());
     ASSERT_NE(audio.MusicPath(), "");
     EnableMusic(0);
     EXPECT_EQ(audio.MusicPath(), "");

@@ -51,7 +51,7 @@ TEST_F(RoadStationPreviewTest, TheStopShowsTheRoadItLaysWhereAndAsItIsDrawnOnceB
             const uint32_t rotation = 1u << turn;
             std::vector<RouteQuad>& preview = MapViewFrameOf().routePreview;
             preview.clear();
-            const int32_t queued = QueueRoadStationPreview(kind, rotation, x, y, kTint);
+            const int32_t queued = QueueRoadStationPreview(CurrentWorld(), kind, rotation, x, y, kTint);
             EXPECT_EQ(queued, int32_t(preview.size()));
             std::vector<RouteLook> shown;
             for (const RouteQuad& q : preview) {
@@ -70,7 +70,7 @@ TEST_F(RoadStationPreviewTest, TheStopShowsTheRoadItLaysWhereAndAsItIsDrawnOnceB
         }
     }
     // A station of another mode lays no road.
-    EXPECT_EQ(QueueRoadStationPreview(kHalt, 1, x, y, kTint), 0);
+    EXPECT_EQ(QueueRoadStationPreview(CurrentWorld(), kHalt, 1, x, y, kTint), 0);
     EXPECT_TRUE(MapViewFrameOf().routePreview.empty());
 }
 

@@ -84,8 +84,8 @@ TEST_F(ScreenEffectsTest, AnimationsWaitForTheirStartAndEnd) {
     for (int32_t type : {2, 9}) {
         AnimationEffect none(0, 0, 1, 1, type, 0, 100);
         EXPECT_EQ(none.FrameAt(100), -1);
-        EXPECT_FALSE(none.IsDone(99));
-        EXPECT_TRUE(none.IsDone(101));
+        EXPECT_FALSE(none.IsDone(CurrentWorld(), 99));
+        EXPECT_TRUE(none.IsDone(CurrentWorld(), 101));
     }
     AddScreenEffect(std::make_unique<AnimationEffect>(0, 0, 1, 1, 1, 0, 0));
     DeleteAllScreenEffects();
@@ -125,8 +125,8 @@ protected:
 TEST_F(TextQueueTest, PulseRunsUpAndDown) {
     std::vector<uint32_t> seen;
     for (int i = 0; i < 130; ++i) {
-        seen.push_back(GetTextAlpha() >> 24);
-        DrawTextQueue();
+        seen.push_back(GetTextAlpha(CurrentWorld()) >> 24);
+        DrawTextQueue(CurrentWorld());
     }
     EXPECT_EQ(seen[0], 64u);
     EXPECT_EQ(seen[1], 66u);
@@ -143,11 +143,11 @@ TEST_F(TextQueueTest, ItemsLastOneDrawingAndModesChooseTheLook) {
     image.imageWidth = image.imageHeight = 8;
     const EngineRect r{10, 10, 50, 30};
     Engine::ResetFrameLists();
-    QueueScreenText(r, &image, 0, 2, 0x123456, 0x40000000);  // half-transparent white
-    QueueScreenQuad(r, {0, 0, 8, 8}, &image, 1, 0, 2, 0, 0); // a quad in mode 2 draws nothing
-    QueueScreenQuad(r, {0, 0, 8, 8}, &image, 1, 0, 1, 0x00FF00, 0x80000000);
-    QueueScreenString(0, 0, "", 0, 0); // empty text: nothing
-    DrawTextQueue();
+    QueueScreenText(CurrentWorld(), r, &image, 0, 2, 0x123456, 0x40000000);  // half-transparent white
+    QueueScreenQuad(CurrentWorld(), r, {0, 0, 8, 8}, &image, 1, 0, 2, 0, 0); // a quad in mode 2 draws nothing
+    QueueScreenQuad(CurrentWorld(), r, {0, 0, 8, 8}, &image, 1, 0, 1, 0x00FF00, 0x80000000);
+    QueueScreenString(CurrentWorld(), 0, 0, "", 0, 0); // empty text: nothing
+    DrawTextQueue(CurrentWorld());
     EXPECT_EQ(TextQueueOf().drawn, 2u);
     EXPECT_TRUE(TextQueueOf().items.empty());
     const DrawLayer* layer = Engine::Layer(kTextQueueLayer);
@@ -155,12 +155,12 @@ TEST_F(TextQueueTest, ItemsLastOneDrawingAndModesChooseTheLook) {
     EXPECT_EQ(layer->rects[0].colour, 0x80FFFFFFu);
     ASSERT_EQ(layer->quads.size(), 1u);
     EXPECT_EQ(layer->quads[0].colour, 0x8000FF00u);
-    DrawTextQueue();
+    DrawTextQueue(CurrentWorld());
     EXPECT_EQ(TextQueueOf().drawn, 0u);
 
-    QueueScreenText(r, &image, 0, 0, 0, 0);
-    ClearTextQueue();
-    DrawTextQueue();
+    QueueScreenText(CurrentWorld(), r, &image, 0, 0, 0, 0);
+    ClearTextQueue(CurrentWorld());
+    DrawTextQueue(CurrentWorld());
     EXPECT_EQ(TextQueueOf().drawn, 0u);
 }
 
@@ -183,8 +183,8 @@ protected:
 TEST_F(ShippedTextQueueTest, TextsAreDrawnEachFrameAndNothingPilesUp) {
     for (int frame = 0; frame < 3; ++frame) {
         Engine::ResetFrameLists();
-        QueueScreenString(100, 40, "Fenaenach", 1, 0xFFFFFFFFu);
-        DrawTextQueue();
+        QueueScreenString(CurrentWorld(), 100, 40, "Fenaenach", 1, 0xFFFFFFFFu);
+        DrawTextQueue(CurrentWorld());
         EXPECT_EQ(TextQueueOf().drawn, 1u) << frame;
         const DrawLayer& layer = *Engine::Layer(kTextQueueLayer);
         ASSERT_EQ(layer.texts.size() + layer.blitTexts.size(), 1u) << frame;
@@ -201,8 +201,8 @@ TEST_F(ShippedTextQueueTest, TextsAreDrawnEachFrameAndNothingPilesUp) {
 // layer up, one layer each). A name once came out over the balance sheet.
 TEST_F(ShippedTextQueueTest, NamesOverTheMapLieUnderEveryWindow) {
     Engine::ResetFrameLists();
-    QueueScreenString(100, 40, "Fenaenach", 1, 0xFFFFFFFFu);
-    DrawTextQueue();
+    QueueScreenString(CurrentWorld(), 100, 40, "Fenaenach", 1, 0xFFFFFFFFu);
+    DrawTextQueue(CurrentWorld());
     // The first window's caption, as the interface's painter draws it.
     ASSERT_TRUE(FontManager::DrawTextOver(0, 1, {100, 40}, 0xFFFFFFFFu, "Balance"));
     const DrawLayer& first = *Engine::Layer(0);

@@ -52,7 +52,7 @@ protected:
     }
     static std::vector<TextureHandle> DrawnTextures(const std::vector<CrossingRecord>& crossings) {
         ClearLayers();
-        EXPECT_EQ(DrawCrossingList(crossings), int32_t(crossings.size()));
+        EXPECT_EQ(DrawCrossingList(CurrentWorld(), crossings), int32_t(crossings.size()));
         std::vector<TextureHandle> out;
         for (const DrawItem& item : Items(1))
             out.push_back(item.texture);
@@ -106,7 +106,7 @@ TEST_F(SignalDrawingTest, SignalFollowsItsBlocksAndPreview) {
                                              " held " + std::to_string(lamps.first) +
                                              std::to_string(lamps.second);
                     ClearLayers();
-                    ASSERT_EQ(DrawSignalList({record}), 1) << what;
+                    ASSERT_EQ(DrawSignalList(CurrentWorld(), {record}), 1) << what;
                     EXPECT_EQ(Only().colour, 0xFFFFFFFFu) << what;
                     EXPECT_TRUE(seen.insert(Only().texture).second) << what << ": a picture of its own";
                 }
@@ -115,12 +115,12 @@ TEST_F(SignalDrawingTest, SignalFollowsItsBlocksAndPreview) {
 
     alongY->preview = 1;
     ClearLayers();
-    ASSERT_EQ(DrawSignalList({records[0]}), 1);
+    ASSERT_EQ(DrawSignalList(CurrentWorld(), {records[0]}), 1);
     EXPECT_EQ(Only().colour, GetRouteUnderConstructionColor());
     // A signal removed since the lists were made is left out.
     DeleteSignal(alongY->id);
     ClearLayers();
-    EXPECT_EQ(DrawSignalList({records[0]}), 0);
+    EXPECT_EQ(DrawSignalList(CurrentWorld(), {records[0]}), 0);
 }
 
 // A crossing of straight road over track has two barriers, each at its
@@ -137,8 +137,9 @@ TEST_F(SignalDrawingTest, CrossingBarriersCloseForTrafficAndTheirTime) {
     // Laying the crossing closed it until the moment it was laid.
     GetGameClock()->AddTime(1);
     std::vector<CrossingRecord> crossings;
-    EXPECT_EQ(CollectCrossing(12, 12, 6, 0, crossings), 0) << "a bend of road holds no barriers";
-    ASSERT_EQ(CollectCrossing(12, 12, 5, 0, crossings), 2);
+    EXPECT_EQ(CollectCrossing(CurrentWorld(), 12, 12, 6, 0, crossings), 0)
+        << "a bend of road holds no barriers";
+    ASSERT_EQ(CollectCrossing(CurrentWorld(), 12, 12, 5, 0, crossings), 2);
     EXPECT_EQ(crossings[0].part, 8);
     EXPECT_EQ(crossings[1].part, 5);
     std::vector<TextureHandle> open, closed;
@@ -151,7 +152,7 @@ TEST_F(SignalDrawingTest, CrossingBarriersCloseForTrafficAndTheirTime) {
     EXPECT_EQ(DrawnTextures(crossings), open) << "no closing time, nobody on it";
     // Each barrier covers its corner of the tile.
     ClearLayers();
-    DrawCrossingList(crossings);
+    DrawCrossingList(CurrentWorld(), crossings);
     ASSERT_EQ(Items(1).size(), 2u);
     EXPECT_EQ((EngineRect{Items(1)[0].x1, Items(1)[0].y1, Items(1)[0].x2, Items(1)[0].y2}),
               FootprintRectOf(12, 12, 8, 1, 1));
@@ -177,14 +178,14 @@ TEST_F(SignalDrawingTest, CrossingBarriersCloseForTrafficAndTheirTime) {
     // The road along x: the other two corners.
     map.SetRoadDirections(12, 12, 10);
     std::vector<CrossingRecord> acrossX;
-    ASSERT_EQ(CollectCrossing(12, 12, 10, 0, acrossX), 2);
+    ASSERT_EQ(CollectCrossing(CurrentWorld(), 12, 12, 10, 0, acrossX), 2);
     EXPECT_EQ(acrossX[0].part, 6);
     EXPECT_EQ(acrossX[1].part, 7);
     // The other look.
     const uint32_t units = InterfaceStateOf().UnitSystem();
     InterfaceStateOf().setup.region = units == 1 ? 0 : 1;
     std::vector<CrossingRecord> other;
-    ASSERT_EQ(CollectCrossing(12, 12, 5, 0, other), 2);
+    ASSERT_EQ(CollectCrossing(CurrentWorld(), 12, 12, 5, 0, other), 2);
     EXPECT_NE(other[0].open, crossings[0].open);
     // The setting outlives the test: put back, for the next one.
     InterfaceStateOf().setup.region = units;

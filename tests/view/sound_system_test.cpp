@@ -209,7 +209,7 @@ TEST_F(SoundSystemTest, ShutdownLeavesNoOwnerWithAFreedObject) {
     RefreshSoundPositions();
     const EngineRect centre{490, 290, 510, 310};
     ASSERT_EQ(PlaySoundEvent(1, &centre, 0), 0);
-    MusicPlayer();
+    MusicPlayer(&CurrentWorld());
     ASSERT_EQ(audio.MusicStarts().size(), 1u);
     auto owned = std::make_unique<SoundSample>("sfx/short.wav");
     ASSERT_TRUE(owned->Play(1));
@@ -222,7 +222,7 @@ TEST_F(SoundSystemTest, ShutdownLeavesNoOwnerWithAFreedObject) {
     // Everything works again after a new start.
     ASSERT_TRUE(SoundSystem::Startup(&audio, folder.Path()));
     audio.ClearRecords();
-    MusicPlayer();
+    MusicPlayer(&CurrentWorld());
     EXPECT_EQ(audio.MusicStarts().size(), 1u);
     RefreshSoundPositions();
     EXPECT_EQ(PlaySoundEvent(1, &centre, 0), 0);

@@ -323,11 +323,11 @@ TEST_F(SpecialTrackDrawingTest, EveryFrameDrawsEveryPiece) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     for (int frame = 0; frame < 2; ++frame) {
-        RenderMapFrame();
+        RenderMapFrame(CurrentWorld());
         EXPECT_EQ(Items(kSpecialTrackLayer).size(), 2u) << frame;
     }
     RemoveSpecialTrack(b);
-    RenderMapFrame();
+    RenderMapFrame(CurrentWorld());
     EXPECT_EQ(Items(kSpecialTrackLayer).size(), 1u);
     EXPECT_EQ(DrawAllSpecialTracks(), 2); // the piece and its overhead line
 }

@@ -153,7 +153,7 @@ protected:
         StationRow* hangar = StationTable::GetOrCreateRow(kHangarKind);
         *hangar = *row;
         hangar->LayoutIndex = 2;
-        GetStationHooks().decorationFrameExists = [](int32_t, int32_t frame) {
+        GetStationHooks().decorationFrameExists = [](const World&, int32_t, int32_t frame) {
             return frame == 0 || frame == 50;
         };
         GetStationLayouts().Clear();
@@ -229,7 +229,7 @@ TEST_F(StationDrawingTest, AirStationBuildingsAreTheFramesTileMarks) {
 TEST_F(StationDrawingTest, AToolsStationPreviewIsTileMarksWhereItWouldStand) {
     std::vector<TileMark>& marks = MapViewFrameOf().tileMarks;
     marks.clear();
-    EXPECT_EQ(QueueStationPreviewMarks(kHangarKind, 2, 30, 30), 2);
+    EXPECT_EQ(QueueStationPreviewMarks(CurrentWorld(), kHangarKind, 2, 30, 30), 2);
     ASSERT_EQ(marks.size(), 2u);
     auto* built = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
     ASSERT_NE(built, nullptr);
@@ -251,7 +251,7 @@ TEST_F(StationDrawingTest, AToolsStationPreviewIsTileMarksWhereItWouldStand) {
     EXPECT_EQ(previewTiles, builtTiles);
     marks.clear();
     // A kind without a layout shows nothing.
-    EXPECT_EQ(QueueStationPreviewMarks(99, 2, 30, 30), 0);
+    EXPECT_EQ(QueueStationPreviewMarks(CurrentWorld(), 99, 2, 30, 30), 0);
     EXPECT_TRUE(marks.empty());
 }
 
@@ -268,7 +268,7 @@ TEST_F(StationDrawingTest, DecorationsStandOnThePlatformsInnerTiles) {
     const Case cases[] = {{1, 0, 2}, {2, 0, 2}, {4, 0, 2}, {8, 0, 2}, {1, 1, 1}, {4, 1, 1}};
     int32_t x = 4;
     for (const Case& c : cases) {
-        GetStationHooks().decorationFrameExists = [&c](int32_t, int32_t frame) {
+        GetStationHooks().decorationFrameExists = [&c](const World&, int32_t, int32_t frame) {
             return frame == c.frame || frame == 50;
         };
         auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));

@@ -328,7 +328,9 @@ TEST_F(RampLiftTest, CarsRiseOverRampsAndStayUpOnTheDeck) {
     for (const Case& c : cases) {
         float angle = 99.0f;
         EngineRect sort{40, 40, 44, 44};
-        EXPECT_FLOAT_EQ(TrainCarLift(c.before, c.behind, c.ahead, 0.5f, angle, kTileHeight, &sort), c.lift)
+        EXPECT_FLOAT_EQ(
+            TrainCarLift(CurrentWorld(), c.before, c.behind, c.ahead, 0.5f, angle, kTileHeight, &sort),
+            c.lift)
             << c.what;
         EXPECT_EQ(angle != 0.0f, c.tilted) << c.what << ": angle " << angle;
         EXPECT_EQ(sort.left, 40 - c.wider) << c.what;
@@ -337,16 +339,16 @@ TEST_F(RampLiftTest, CarsRiseOverRampsAndStayUpOnTheDeck) {
         EXPECT_EQ(sort.bottom, 44) << c.what;
     }
     // The bridge is over its tiles; a tunnel is no span overhead.
-    EXPECT_NE(BridgeAbove(6, 5), nullptr);
-    EXPECT_EQ(BridgeAbove(12, 6), nullptr);
-    EXPECT_NE(SpanAt(12, 6), nullptr);
+    EXPECT_NE(BridgeAbove(CurrentWorld(), 6, 5), nullptr);
+    EXPECT_EQ(BridgeAbove(CurrentWorld(), 12, 6), nullptr);
+    EXPECT_NE(SpanAt(CurrentWorld(), 12, 6), nullptr);
     // Without the ramp table's deck row a car keeps to the ground there.
     float angle = 0.0f;
     VehicleConstantsTable::FindMutable(0)->RampHeightLevels.Resize(1, 4);
-    EXPECT_EQ(RampHeight(6, 5, 2, angle), 0.0f);
+    EXPECT_EQ(RampHeight(CurrentWorld(), 6, 5, 2, angle), 0.0f);
     VehicleConstantsTable::Clear();
     const int32_t before[2] = {2, 5}, behind[2] = {3, 5}, ahead[2] = {4, 5};
-    EXPECT_EQ(TrainCarLift(before, behind, ahead, 0.5f, angle, kTileHeight), 0.0f);
+    EXPECT_EQ(TrainCarLift(CurrentWorld(), before, behind, ahead, 0.5f, angle, kTileHeight), 0.0f);
 }
 
 // The level of a trail tile is its trail flag, recorded as the vehicle
@@ -409,7 +411,8 @@ TEST_F(RampLiftTest, CarsAreLayeredOverAndUnderSpans) {
         {"a diagonal step", 0.0f, 0.0f, 3, {{6, 5}}, 1, 1, 0.0f, sort},
     };
     for (const Case& c : cases) {
-        const CarLayering out = LayerCar(c.lift, c.angle, c.dMid, sort, screen, c.covered, 120, 0);
+        const CarLayering out =
+            LayerCar(CurrentWorld(), c.lift, c.angle, c.dMid, sort, screen, c.covered, 120, 0);
         EXPECT_EQ(out.layer, c.layer) << c.what;
         EXPECT_EQ(out.flags, c.flags) << c.what;
         EXPECT_EQ(out.degrees, c.degrees) << c.what;
@@ -451,7 +454,7 @@ TEST_F(RampLiftTest, ACarOnTheDeckIsDrawnBetweenItsSides) {
     for (const Case& c : cases) {
         const EngineRect far = FootprintRectOf(c.x, c.y, c.alongX ? 3 : 1, c.fx, c.fy);
         const EngineRect near = FootprintRectOf(c.x, c.y, c.alongX ? 4 : 2, c.fx, c.fy);
-        const CarLayering as = LayerCar(20.0f, 0.0f, c.dMid, c.carSort, screen, {}, 120, 0);
+        const CarLayering as = LayerCar(CurrentWorld(), 20.0f, 0.0f, c.dMid, c.carSort, screen, {}, 120, 0);
         EXPECT_EQ(as.layer, 1) << c.what;
         DrawLayer layer;
         layer.items = {item(far, kDeckKey, kFar), item(near, kDeckKey - 1, kNear),
@@ -1282,10 +1285,10 @@ TEST_F(DrawnVehicleTest, LoadLabelsAreQueuedAgainWithTheirVehicle) {
     const auto frame = [] {
         ClearLayers();
         TextQueueOf().items.clear();
-        DrawMovingObjects(1000);
+        DrawMovingObjects(CurrentWorld(), 1000);
         return TextQueueOf().items;
     };
-    ForgetMoverReplay();
+    ForgetMoverReplay(CurrentWorld());
     const auto first = frame();
     ASSERT_EQ(first.size(), 2u) << "the icon and its text";
     const ScreenPoint origin = Viewport::GetOrigin();
@@ -2352,7 +2355,7 @@ TEST_F(DrawnVehicleTest, MoversAreQueuedAgainOnlyWhileNothingTheyAreDrawnFromCha
     const auto frame = [](uint32_t t) {
         ClearLayers();
         CountedTownCar::Asked() = 0;
-        DrawMovingObjects(t);
+        DrawMovingObjects(CurrentWorld(), t);
         return Queued();
     };
     const auto same = [](const std::vector<std::pair<int32_t, DrawItem>>& a,
@@ -2392,7 +2395,7 @@ TEST_F(DrawnVehicleTest, MoversAreQueuedAgainOnlyWhileNothingTheyAreDrawnFromCha
         {"the zoom", [] { Viewport::SetZoomLevel(9); }, true},
         {"the labels", [] { VehicleDrawStateOf().labels = !VehicleDrawStateOf().labels; }, true},
         {"a texture freed", [this] { Engine::DeleteTexture(MakeTexture(4, 4)); }, true},
-        {"a whole redraw", [] { ForgetMoverReplay(); }, true},
+        {"a whole redraw", [] { ForgetMoverReplay(CurrentWorld()); }, true},
     };
     for (const Case& c : cases) {
         frame(t);
@@ -2400,7 +2403,7 @@ TEST_F(DrawnVehicleTest, MoversAreQueuedAgainOnlyWhileNothingTheyAreDrawnFromCha
         const auto again = frame(t);
         EXPECT_EQ(CountedTownCar::Asked(), c.drawnAnew ? kCars : 0) << c.change;
         EXPECT_FALSE(again.empty()) << c.change;
-        ForgetMoverReplay();
+        ForgetMoverReplay(CurrentWorld());
         EXPECT_TRUE(same(again, frame(t))) << c.change;
         EXPECT_EQ(CountedTownCar::Asked(), kCars) << c.change;
     }

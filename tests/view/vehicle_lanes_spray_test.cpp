@@ -729,7 +729,7 @@ TEST_F(LaneSprayTest, ASplashFadesInAndOutOverItsLifetime) {
     int32_t previousWidth = 0;
     for (const uint32_t elapsed : {100u, 300u, 650u}) {
         ClearLayers();
-        splash.Draw(1000 + elapsed);
+        splash.Draw(CurrentWorld(), 1000 + elapsed);
         ASSERT_EQ(splash.ImagesDrawn(), 1u) << elapsed;
         ASSERT_EQ(Items(1).size(), 1u) << elapsed;
         const DrawItem& item = Items(1)[0];
@@ -738,10 +738,10 @@ TEST_F(LaneSprayTest, ASplashFadesInAndOutOverItsLifetime) {
         previousWidth = item.dest.right - item.dest.left;
     }
     ClearLayers();
-    splash.Draw(1000 + 1201);
+    splash.Draw(CurrentWorld(), 1000 + 1201);
     EXPECT_EQ(splash.ImagesDrawn(), 0u);
-    EXPECT_TRUE(splash.IsDone(1000 + 1201));
-    EXPECT_FALSE(splash.IsDone(1000 + 1200));
+    EXPECT_TRUE(splash.IsDone(CurrentWorld(), 1000 + 1201));
+    EXPECT_FALSE(splash.IsDone(CurrentWorld(), 1000 + 1200));
 }
 
 } // namespace

@@ -142,7 +142,7 @@ int RunShot(const Args& args) {
     Viewport::SetZoomLevel(o.zoom);
     Viewport::CenterOn(cx, cy);
     GraphicSets::ApplyZoom();
-    RequestFullRedraw();
+    RequestFullRedraw(game.GetWorld());
 
     bool drawn = Engine::BeginFrame();
     if (drawn) {
