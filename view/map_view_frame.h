@@ -13,6 +13,7 @@
 #include "engine/quad_geometry.h"
 #include "engine/viewport.h"
 #include "view/draw_lists.h"
+#include "view/map_view_requests.h"
 #include "view/still_picture.h"
 #include "world/world.h"
 
@@ -227,29 +228,6 @@ constexpr uint32_t kMoverStillFrames = 60;
 // to draw in a whole picture.
 constexpr int32_t kMapPictureMargin = 64;
 
-// The requests of the rest of the program; served by the next frame.
-void RequestFullRedraw(World& world);
-// The same after the view jumped, zoomed or lost a viewport: the screen goes
-// back to the middle of the kept picture. (Another whole redraw keeps the
-// picture where it stands, so that it draws what the frame before drew.)
-void RequestMovedViewRedraw(World& world);
-void RequestPartialRedraw(World& world);
-void RequestObjectRedraw(World& world);
-// Ignored unless viewport 0 is current and a delta is non-zero; the first
-// request of a frame is kept, and a further one has the frame drawn whole.
-void RequestScroll(World& world, int32_t dx, int32_t dy);
-// The statistics overlay's block mode: 0 off, 1 or 2 (the key command
-// advances it).
-uint8_t* GetDirtyOverlayMode(World& world);
-// Queues a mark for this frame's tile marks.
-void QueueTileMark(World& world, const TileMark& mark);
-// Queues a way piece of a route builder row with the direction mask at a
-// tile for this frame, tinted by colour (the planner's preview).
-void QueueRoutePreview(World& world, int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32_t colour);
-// Sets the construction tools' preview drawing for the next frame; a later
-// call in the same frame replaces it.
-void SetToolPreviewDrawing(World& world, std::function<void()> draw);
-
 // The strips a scroll by (dx, dy) uncovers in a viewport rectangle, the
 // horizontal one first; their count.
 int32_t DirtyStrips(const EngineRect& view, int32_t dx, int32_t dy, std::array<EngineRect, 2>& out);
@@ -317,8 +295,6 @@ int32_t ShownModuleFrame(MapViewFrame& frame, ObjectHandle factory, uint32_t mod
 // the cursor marker is queued while it is switched on, and the screen text
 // queue is drawn.
 void UpdateCursorCell(World& world);
-// The next frame shows no cursor marker.
-void SkipCursorInfoOnce(World& world);
 
 // Draws every active viewport of the world's view for this frame and
 // serves the requests.
