@@ -496,3 +496,78 @@ float TrainCarLift(World& world, const int32_t before[2], const int32_t behind[2
         return lift;
     return CarLift(world, behind[0], behind[1], ahead[0], ahead[1], p, angle, true, tileHeight, sort);
 }
+
+float WakeFraction(uint32_t t, uint32_t previous, uint32_t next) {
+    const uint32_t span = next - previous;
+    if (span == 0)
+        return 1.0f;
+    return std::min(float(t - previous) / float(span), 1.0f);
+}
+
+float MaskHeading(uint32_t mask) {
+    switch (mask) {
+    case 1:
+        return 0.0f;
+    case 3:
+        return 0.125f;
+    case 2:
+        return 0.25f;
+    case 6:
+        return 0.375f;
+    case 4:
+        return 0.5f;
+    case 12:
+        return 0.625f;
+    case 8:
+        return 0.75f;
+    case 9:
+        return 0.875f;
+    default:
+        return -1.0f;
+    }
+}
+
+float CarHeading(float p, uint32_t k, uint32_t dPrev, uint32_t dMid, uint32_t dNext, uint8_t ownDirection) {
+    const auto own = [&] {
+        const float h = MaskHeading(ownDirection);
+        return h < 0.0f ? 0.0f : h;
+    };
+    if (k != 0 && (dPrev == 0 || dMid == 0 || dNext == 0))
+        return own();
+    // Only the four straight directions turn by the rules below; a diagonal
+    // step (or none) keeps the heading of the step it names.
+    if (Side(dMid) > 3 || Side(dPrev) > 3 || Side(dNext) > 3) {
+        const float h = MaskHeading(dMid);
+        return h < 0.0f ? own() : h;
+    }
+    return QuarterTurnHeading(p, dPrev, dMid, dNext);
+}
+
+bool CurveOffset(const ValueTable& t, const ValueTable& m, float pathLength, uint32_t dIn, uint32_t dOut,
+                 float u, float s, float& dx, float& dy) {
+    if (dIn == dOut || pathLength <= 0.0f || Side(dIn) > 3 || Side(dOut) > 3)
+        return false;
+    const uint32_t r = Side(dOut), g = Side(dIn);
+    const float start = t.CellOr(4 * g, r, -1.0f), span = t.CellOr(4 * g + 1, r, -1.0f);
+    const float rx = t.CellOr(4 * g + 2, r, -1.0f), ry = t.CellOr(4 * g + 3, r, -1.0f);
+    // A table without this arc answers -1: the car stays on its straight
+    // line rather than jumping off the track.
+    if (rx <= 0.0f || ry <= 0.0f || m.CellOr(2 * g, r, -1.0f) == -1.0f)
+        return false;
+    const float theta = (start + span / pathLength * u) * kVehicleDrawingCurvesDegree;
+    dx = float(m.IntCell(2 * g, r)) * s + rx * std::cos(theta) * s;
+    dy = float(m.IntCell(2 * g + 1, r)) * s + ry * std::sin(theta) * s;
+    return true;
+}
+
+int32_t RotationIndex(float h, int32_t rotations) {
+    if (rotations <= 0)
+        return 0;
+    h += 0.5f;
+    if (h >= 1.0f)
+        h -= 1.0f;
+    if (h < 0.0f)
+        h += 1.0f;
+    const int32_t r = int32_t(std::floor(h * float(rotations) + 0.5f));
+    return r >= rotations ? 0 : r;
+}
