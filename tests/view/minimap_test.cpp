@@ -113,6 +113,30 @@ TEST_F(MiniMapTest, TilesAtBothScales) {
     EXPECT_TRUE(MiniMapOf().Pending().empty());
 }
 
+// A colour changed in the database reaches every world's minimap: each
+// paints its whole map again at its next update, the queue before it
+// dropped.
+TEST_F(MiniMapTest, AColourChangeRepaintsEveryWorldsMiniMap) {
+    World other;
+    other.Map().SetMapSize(64, 64);
+    Repaint({0, 0, 64, 64});
+    MiniMapOf(other).InvalidateAll();
+    MiniMapOf(other).Update();
+    ASSERT_EQ(At(true, 0, 0), Px(kLandColour));
+    ASSERT_EQ(MiniMapOf(other).Image(true)[0], Px(kLandColour));
+    constexpr uint32_t kNewLand = 0x10E030;
+    SetPaletteRow(101, kNewLand);
+    NoteMiniMapColoursChanged();
+    MiniMapOf().Invalidate({0, 0, 1, 1});
+    for (World* world : {&CurrentWorld(), &other}) {
+        MiniMap& miniMap = MiniMapOf(*world);
+        miniMap.Update();
+        EXPECT_TRUE(miniMap.Pending().empty());
+        EXPECT_EQ(miniMap.Image(true)[0], Px(kNewLand));
+        EXPECT_EQ(miniMap.Image(true)[size_t(63 * 4) * MiniMap::kSmallSide + 63 * 4], Px(kNewLand));
+    }
+}
+
 TEST_F(MiniMapTest, BuildingsByKindAndOwner) {
     ResetWorldWithTypes(256, 256);
     auto* mountain = CreateMapObject(kCategoryBuilding, Mountain::kSubtype);
