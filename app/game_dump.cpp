@@ -22,7 +22,7 @@
 #include "ui/widgets/button.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/map_view_state.h"
 #include "view/vehicle_drawing.h"
 #include "world/game_clock.h"

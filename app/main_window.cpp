@@ -13,7 +13,7 @@
 #include "ui/screen_stack.h"
 #include "ui/ui_input.h"
 #include "view/interface_state.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/map_view_state.h"
 #include "view/sound_system.h"
 #include "view/vehicle_drawing.h"

@@ -24,7 +24,7 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "view/interface_state.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "world/data_text.h"
 #include "world/game_settings.h"
 #include "world/static_object_services.h"

@@ -27,7 +27,7 @@
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
 #include "world/game_settings.h"

@@ -32,7 +32,7 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "view/interface_state.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/view_world_hooks.h"
 #include "world/data_text.h"
 #include "world/game_settings.h"

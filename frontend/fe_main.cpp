@@ -16,7 +16,7 @@
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "world/data_text.h"
 
 namespace {

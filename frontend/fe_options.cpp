@@ -18,7 +18,7 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/spin_menu.h"
 #include "ui/widgets/text.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
 #include "world/data_text.h"

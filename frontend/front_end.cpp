@@ -25,7 +25,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "world/game_settings.h"
 #include "world/world_map.h"
 

@@ -23,7 +23,7 @@
 #include "ui/widgets/status_bar.h"
 #include "ui/widgets/text.h"
 #include "view/interface_state.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/view_world_hooks.h"
 #include "world/data_text.h"
 #include "world/map_generator.h"

@@ -10,7 +10,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/tree_list_box.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "world/catchment_parties.h"
 #include "world/map_object.h"
 #include "world/object_manager.h"

@@ -6,7 +6,7 @@
 #include "gameloop/game.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
 #include "world/data_text.h"

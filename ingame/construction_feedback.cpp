@@ -9,7 +9,7 @@
 #include "gameloop/station_upgrade_commands.h"
 #include "platform/clock.h"
 #include "transport/station.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/screen_effects.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"

@@ -15,7 +15,7 @@
 #include "transport/station.h"
 #include "transport/station_tool.h"
 #include "ui/screen_stack.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
 #include "view/signal_drawing.h"

@@ -17,7 +17,7 @@
 #include "ui/widgets/edit.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "transport/build_route_planner.h"
 #include "transport/route_demolition.h"
 #include "transport/station.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "world/bridge_span.h"
 #include "world/object_manager.h"
 #include "world/prices.h"

@@ -5,7 +5,7 @@
 #include "ingame/schedule_editor.h"
 #include "transport/route_search.h"
 #include "vehicles/schedule.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 
 void ScheduleLegPreview::Show(VehicleSchedule& schedule, uint32_t stop, uint32_t now) {
     if (now - frameTime_ > 50) {

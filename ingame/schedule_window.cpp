@@ -35,7 +35,7 @@
 #include "vehicles/train_composition.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"

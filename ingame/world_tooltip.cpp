@@ -9,7 +9,7 @@
 #include "ui/screen_stack.h"
 #include "ui/tooltip.h"
 #include "vehicles/moving_object.h"
-#include "view/map_view_frame.h"
+#include "view/map_view_requests.h"
 #include "world/catchment_parties.h"
 #include "world/headquarter.h"
 #include "world/living_building.h"
