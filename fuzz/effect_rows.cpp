@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 8; ++step) {
         const uint32_t t = in.U32();
         (void)animation.FrameAt(t);
-        (void)animation.IsDone(t);
+        (void)animation.IsDone(CurrentWorld(), t);
     }
     (void)LookOfAmount(int32_t(in.U32()), in.U32(), int32_t(in.U32()));
     GischtTable::Clear();
