@@ -195,16 +195,32 @@ bool AIPlayer::FreightSearch(int32_t r) {
             // a second line to the same place would only double one it runs.
             // A source with no next member in reach makes no line.
             std::vector<uint32_t> shared, own;
-            for (uint32_t id : found->second) {
-                const bool ours = index.servedByOwn.count(id) != 0;
-                if (!HasNextMember(*row, id, ours, index))
+            // On track a later line must start near the company's network
+            // (a line both of whose ends lie far from it is refused): the
+            // sources within its reach come first, else the preferred
+            // sources would lie anywhere on the map and, on a large one,
+            // nearly always beyond it. A network with no source in reach
+            // takes any, as the first line does.
+            const std::vector<const Station*> network =
+                mode_ == 1 ? UsableNetworkStations() : std::vector<const Station*>{};
+            for (const bool inReach : {true, false}) {
+                if (inReach && network.empty())
                     continue;
-                if (ours)
-                    own.push_back(id);
-                else if (index.served.count(id) != 0 || IsPlannedByAnyAI(OwnWorld(), id))
-                    shared.push_back(id);
-                else
-                    choice.push_back(id);
+                for (uint32_t id : found->second) {
+                    if (inReach && !NearNetwork(id, network))
+                        continue;
+                    const bool ours = index.servedByOwn.count(id) != 0;
+                    if (!HasNextMember(*row, id, ours, index))
+                        continue;
+                    if (ours)
+                        own.push_back(id);
+                    else if (index.served.count(id) != 0 || IsPlannedByAnyAI(OwnWorld(), id))
+                        shared.push_back(id);
+                    else
+                        choice.push_back(id);
+                }
+                if (!choice.empty() || !shared.empty() || !own.empty())
+                    break;
             }
             if (choice.empty())
                 choice = std::move(shared);
@@ -275,6 +291,34 @@ bool AIPlayer::TownSearch(int32_t product) {
     return true;
 }
 
+bool AIPlayer::IsUsableNetworkStation(const Station& station) const {
+    AIStationPlan plan;
+    TakeStation(plan, station);
+    return LoadAreaOnRoute(OwnWorld(), plan) != 0 || CanRaise(station);
+}
+
+std::vector<const Station*> AIPlayer::UsableNetworkStations() const {
+    std::vector<const Station*> usable;
+    for (const Station* station : AllStations()) {
+        const StationRow* row = StationTable::Find(station->GetKind());
+        if (uint32_t(station->GetOwner()) == Self() && row && row->ConnectionType == ConnectionOf(mode_) &&
+            IsUsableNetworkStation(*station))
+            usable.push_back(station);
+    }
+    return usable;
+}
+
+bool AIPlayer::NearNetwork(uint32_t objectId, const std::vector<const Station*>& network) {
+    const MapObject* object = BuildingFromId(objectId);
+    if (!object)
+        return false;
+    int32_t x = 0, y = 0;
+    object->GetPosition(x, y);
+    return std::any_of(network.begin(), network.end(), [x, y](const Station* station) {
+        return Manhattan(station->GetOriginX(), station->GetOriginY(), x, y) <= kMaxRailNetworkDistance;
+    });
+}
+
 bool AIPlayer::RailNetworkCheck() {
     const uint32_t self = Self();
     const Station* best = nullptr;
@@ -293,11 +337,7 @@ bool AIPlayer::RailNetworkCheck() {
             int32_t ex = 0, ey = 0;
             end->GetPosition(ex, ey);
             const uint32_t d = uint32_t(Manhattan(station->GetOriginX(), station->GetOriginY(), ex, ey));
-            if (d >= bestDistance)
-                continue;
-            AIStationPlan plan;
-            TakeStation(plan, *station);
-            if (LoadAreaOnRoute(OwnWorld(), plan) == 0 && !CanRaise(*station))
+            if (d >= bestDistance || !IsUsableNetworkStation(*station))
                 continue;
             best = station;
             bestDistance = d;
@@ -327,11 +367,53 @@ bool AIPlayer::RailNetworkCheck() {
     return true;
 }
 
+bool AIPlayer::HasVehicleOnSale() {
+    // On the road a vehicle that carries the line's goods, passengers or
+    // mail; on track any engine.
+    const int32_t chosen = product_;
+    if (product_ == -1)
+        if (Factory* source = FactoryOf(lineCandidates_[0]); source && !source->GetOutputs().empty())
+            product_ = source->GetOutputs().begin()->first;
+    bool served = true;
+    if (product_ != -1) {
+        bool onSale = false;
+        const bool carries = ChooseVehicleType(false, &onSale);
+        served = onSale && (carries || mode_ == 1);
+    }
+    product_ = chosen;
+    return served;
+}
+
+bool AIPlayer::EarnedLastYear() const {
+    const uint32_t self = Self();
+    const std::vector<Vehicle*> vehicles = AllVehicles();
+    return std::any_of(vehicles.begin(), vehicles.end(), [self](const Vehicle* v) {
+        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
+        return schedule && schedule->GetPeriodIncome(1) > 0;
+    });
+}
+
+void AIPlayer::StartNewNetwork(const std::vector<uint32_t>& line, int32_t product) {
+    // Goods chains may lie farther apart than a track line may reach out
+    // from the network: a company whose network has no line left within
+    // its reach would never build again, whatever it earns. It opens a
+    // network of its own for the line, as for its first one.
+    lineCandidates_ = line;
+    product_ = product;
+    reuseEnd_ = 0;
+    for (AIStationPlan& plan : stationPlan_)
+        plan = AIStationPlan{};
+}
+
 void AIPlayer::FindLine() {
     product_ = -1;
     const uint32_t rows = uint32_t(std::max(FactoryLinesTable::RowCount(), 0));
     if (lineCandidates_.size() < 2) {
         bool found = false;
+        // The first line refused only because it lies beyond the reach of
+        // the company's track network, with its product.
+        std::vector<uint32_t> beyondReach;
+        int32_t beyondProduct = -1;
         for (uint32_t attempt = 0; attempt < kFindLineAttempts && !found; ++attempt) {
             product_ = -1;
             lineCandidates_.clear();
@@ -344,30 +426,34 @@ void AIPlayer::FindLine() {
             else
                 found = TownSearch(r == rows ? kProductPassengers : kProductMail);
             found = found && lineCandidates_.size() >= 2 &&
-                    !FailedThisYear(lineCandidates_[0], lineCandidates_[1]) &&
-                    (mode_ != 1 || RailNetworkCheck());
-            // A line that no vehicle on sale can serve (on the road one that
-            // carries its goods, passengers or mail; on track any engine)
-            // would be given up once its vehicles are chosen: the attempt
-            // is spent here instead.
-            if (found) {
-                const int32_t chosen = product_;
-                if (product_ == -1)
-                    if (Factory* source = FactoryOf(lineCandidates_[0]);
-                        source && !source->GetOutputs().empty())
-                        product_ = source->GetOutputs().begin()->first;
-                if (product_ != -1) {
-                    bool onSale = false;
-                    const bool carries = ChooseVehicleType(false, &onSale);
-                    found = onSale && (carries || mode_ == 1);
+                    !FailedThisYear(lineCandidates_[0], lineCandidates_[1]);
+            bool outOfReach = false;
+            if (found && mode_ == 1 && !RailNetworkCheck()) {
+                found = false;
+                // A served object that vanished during the check ends the
+                // attempt otherwise.
+                outOfReach = state_ == kFindLine;
+            }
+            // A line that no vehicle on sale can serve would be given up
+            // once its vehicles are chosen: the attempt is spent here
+            // instead.
+            if (found || (outOfReach && beyondReach.empty())) {
+                const bool served = HasVehicleOnSale();
+                if (outOfReach && served) {
+                    beyondReach = lineCandidates_;
+                    beyondProduct = product_;
                 }
-                product_ = chosen;
+                found = found && served;
             }
             if (state_ != kFindLine) {
                 // A served object vanished during the check.
                 state_ = kFindLine;
                 found = false;
             }
+        }
+        if (!found && !beyondReach.empty() && EarnedLastYear()) {
+            found = true;
+            StartNewNetwork(beyondReach, beyondProduct);
         }
         if (!found) {
             WorldWarning("Keine Linie gefunden");

@@ -246,6 +246,25 @@ private:
     bool GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]);
     bool FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway);
     bool RailNetworkCheck();
+    // Whether a vehicle on sale serves the chosen line (product -1: the
+    // source's first output).
+    bool HasVehicleOnSale();
+    // Whether one of the company's lines earned in the year before. Only
+    // then does it open a new network: a new company's money goes into the
+    // network it has.
+    bool EarnedLastYear() const;
+    // Takes a line that lies beyond the reach of the company's track
+    // network as the first of a new network.
+    void StartNewNetwork(const std::vector<uint32_t>& line, int32_t product);
+    // A station of the company's network a line of the mode may start
+    // from: a loading area of it lies on a way, or it can grow one.
+    bool IsUsableNetworkStation(const Station& station) const;
+    // The company's stations of the mode that are usable so, in object
+    // order.
+    std::vector<const Station*> UsableNetworkStations() const;
+    // Whether the object lies within the distance of a station of the
+    // network that a later track line may start at.
+    static bool NearNetwork(uint32_t objectId, const std::vector<const Station*>& network);
     void FreeLoadAreas();
     void BuildStationExtentions();
     // The tile a way to the plan's station ends at: its entrance on the
