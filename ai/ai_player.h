@@ -233,6 +233,11 @@ private:
     // to from there yet.
     bool HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource,
                        const FreightSearchIndex& index) const;
+    // The sources of the chain's first member a freight line is drawn from:
+    // those no one serves or plans on before shared ones, the company's
+    // own last; on track those within the reach of its network first.
+    std::vector<uint32_t> PreferredSources(const FactoryLinesRow& row, const std::vector<uint32_t>& sources,
+                                           const FreightSearchIndex& index) const;
     // The objects served at the other end of the company's lines of the
     // mode that serve the town, either way, sorted: on the road the lines
     // of the product only (mail may run beside passengers), on track every
@@ -302,6 +307,8 @@ private:
     // The company's stations at which one of its lines has earned in the
     // running or the last period.
     uint32_t EarningStations() const;
+    // How many stations the company may own before it starts a line.
+    uint32_t StationLimit() const;
     uint32_t Difficulty() const;
     // What a station of the mode's kind costs with the extensions the
     // company builds with it.
