@@ -1,5 +1,6 @@
-// The computer company's line chosen: what to connect, the vehicle type,
-// and the station sites.
+// The computer company's line chosen: the goods sites worth serving, what
+// to connect and whether its track reaches the company's network, and the
+// vehicle type and count, with the money they need.
 #include "ai/ai_line_parts.h"
 
 using namespace ai_line_parts;
@@ -176,6 +177,52 @@ bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool
     return false;
 }
 
+std::vector<uint32_t> AIPlayer::PreferredSources(const FactoryLinesRow& row,
+                                                 const std::vector<uint32_t>& sources,
+                                                 const FreightSearchIndex& index) const {
+    std::vector<uint32_t> choice;
+    // A source that a station already serves, or that another
+    // company plans on, would share its goods with that line: one
+    // of its own is taken when there is one. A source the company
+    // serves itself comes last, and only towards a next member it
+    // does not carry to yet: its goods may feed a further line, but
+    // a second line to the same place would only double one it runs.
+    // A source with no next member in reach makes no line.
+    std::vector<uint32_t> shared, own;
+    // On track a later line must start near the company's network
+    // (a line both of whose ends lie far from it is refused): the
+    // sources within its reach come first, else the preferred
+    // sources would lie anywhere on the map and, on a large one,
+    // nearly always beyond it. A network with no source in reach
+    // takes any, as the first line does.
+    const std::vector<const Station*> network =
+        mode_ == 1 ? UsableNetworkStations() : std::vector<const Station*>{};
+    for (const bool inReach : {true, false}) {
+        if (inReach && network.empty())
+            continue;
+        for (uint32_t id : sources) {
+            if (inReach && !NearNetwork(id, network))
+                continue;
+            const bool ours = index.servedByOwn.count(id) != 0;
+            if (!HasNextMember(row, id, ours, index))
+                continue;
+            if (ours)
+                own.push_back(id);
+            else if (index.served.count(id) != 0 || IsPlannedByAnyAI(OwnWorld(), id))
+                shared.push_back(id);
+            else
+                choice.push_back(id);
+        }
+        if (!choice.empty() || !shared.empty() || !own.empty())
+            break;
+    }
+    if (choice.empty())
+        choice = std::move(shared);
+    if (choice.empty())
+        choice = std::move(own);
+    return choice;
+}
+
 bool AIPlayer::FreightSearch(int32_t r) {
     const FactoryLinesRow* row = FactoryLinesTable::Find(r);
     if (!row || row->Members.RowCount() < 2)
@@ -187,29 +234,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
             return lineCandidates_.size() >= 2;
         std::vector<uint32_t> choice;
         if (i == 0) {
-            // A source that a station already serves, or that another
-            // company plans on, would share its goods with that line: one
-            // of its own is taken when there is one. A source the company
-            // serves itself comes last, and only towards a next member it
-            // does not carry to yet: its goods may feed a further line, but
-            // a second line to the same place would only double one it runs.
-            // A source with no next member in reach makes no line.
-            std::vector<uint32_t> shared, own;
-            for (uint32_t id : found->second) {
-                const bool ours = index.servedByOwn.count(id) != 0;
-                if (!HasNextMember(*row, id, ours, index))
-                    continue;
-                if (ours)
-                    own.push_back(id);
-                else if (index.served.count(id) != 0 || IsPlannedByAnyAI(OwnWorld(), id))
-                    shared.push_back(id);
-                else
-                    choice.push_back(id);
-            }
-            if (choice.empty())
-                choice = std::move(shared);
-            if (choice.empty())
-                choice = std::move(own);
+            choice = PreferredSources(*row, found->second, index);
         } else {
             MapObject* last = BuildingFromId(lineCandidates_.back());
             if (!last)
@@ -275,6 +300,34 @@ bool AIPlayer::TownSearch(int32_t product) {
     return true;
 }
 
+bool AIPlayer::IsUsableNetworkStation(const Station& station) const {
+    AIStationPlan plan;
+    TakeStation(plan, station);
+    return LoadAreaOnRoute(OwnWorld(), plan) != 0 || CanRaise(station);
+}
+
+std::vector<const Station*> AIPlayer::UsableNetworkStations() const {
+    std::vector<const Station*> usable;
+    for (const Station* station : AllStations()) {
+        const StationRow* row = StationTable::Find(station->GetKind());
+        if (uint32_t(station->GetOwner()) == Self() && row && row->ConnectionType == ConnectionOf(mode_) &&
+            IsUsableNetworkStation(*station))
+            usable.push_back(station);
+    }
+    return usable;
+}
+
+bool AIPlayer::NearNetwork(uint32_t objectId, const std::vector<const Station*>& network) {
+    const MapObject* object = BuildingFromId(objectId);
+    if (!object)
+        return false;
+    int32_t x = 0, y = 0;
+    object->GetPosition(x, y);
+    return std::any_of(network.begin(), network.end(), [x, y](const Station* station) {
+        return Manhattan(station->GetOriginX(), station->GetOriginY(), x, y) <= kMaxRailNetworkDistance;
+    });
+}
+
 bool AIPlayer::RailNetworkCheck() {
     const uint32_t self = Self();
     const Station* best = nullptr;
@@ -293,11 +346,7 @@ bool AIPlayer::RailNetworkCheck() {
             int32_t ex = 0, ey = 0;
             end->GetPosition(ex, ey);
             const uint32_t d = uint32_t(Manhattan(station->GetOriginX(), station->GetOriginY(), ex, ey));
-            if (d >= bestDistance)
-                continue;
-            AIStationPlan plan;
-            TakeStation(plan, *station);
-            if (LoadAreaOnRoute(OwnWorld(), plan) == 0 && !CanRaise(*station))
+            if (d >= bestDistance || !IsUsableNetworkStation(*station))
                 continue;
             best = station;
             bestDistance = d;
@@ -327,11 +376,53 @@ bool AIPlayer::RailNetworkCheck() {
     return true;
 }
 
+bool AIPlayer::HasVehicleOnSale() {
+    // On the road a vehicle that carries the line's goods, passengers or
+    // mail; on track any engine.
+    const int32_t chosen = product_;
+    if (product_ == -1)
+        if (Factory* source = FactoryOf(lineCandidates_[0]); source && !source->GetOutputs().empty())
+            product_ = source->GetOutputs().begin()->first;
+    bool served = true;
+    if (product_ != -1) {
+        bool onSale = false;
+        const bool carries = ChooseVehicleType(false, &onSale);
+        served = onSale && (carries || mode_ == 1);
+    }
+    product_ = chosen;
+    return served;
+}
+
+bool AIPlayer::EarnedLastYear() const {
+    const uint32_t self = Self();
+    const std::vector<Vehicle*> vehicles = AllVehicles();
+    return std::any_of(vehicles.begin(), vehicles.end(), [self](const Vehicle* v) {
+        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
+        return schedule && schedule->GetPeriodIncome(1) > 0;
+    });
+}
+
+void AIPlayer::StartNewNetwork(const std::vector<uint32_t>& line, int32_t product) {
+    // Goods chains may lie farther apart than a track line may reach out
+    // from the network: a company whose network has no line left within
+    // its reach would never build again, whatever it earns. It opens a
+    // network of its own for the line, as for its first one.
+    lineCandidates_ = line;
+    product_ = product;
+    reuseEnd_ = 0;
+    for (AIStationPlan& plan : stationPlan_)
+        plan = AIStationPlan{};
+}
+
 void AIPlayer::FindLine() {
     product_ = -1;
     const uint32_t rows = uint32_t(std::max(FactoryLinesTable::RowCount(), 0));
     if (lineCandidates_.size() < 2) {
         bool found = false;
+        // The first line refused only because it lies beyond the reach of
+        // the company's track network, with its product.
+        std::vector<uint32_t> beyondReach;
+        int32_t beyondProduct = -1;
         for (uint32_t attempt = 0; attempt < kFindLineAttempts && !found; ++attempt) {
             product_ = -1;
             lineCandidates_.clear();
@@ -344,30 +435,34 @@ void AIPlayer::FindLine() {
             else
                 found = TownSearch(r == rows ? kProductPassengers : kProductMail);
             found = found && lineCandidates_.size() >= 2 &&
-                    !FailedThisYear(lineCandidates_[0], lineCandidates_[1]) &&
-                    (mode_ != 1 || RailNetworkCheck());
-            // A line that no vehicle on sale can serve (on the road one that
-            // carries its goods, passengers or mail; on track any engine)
-            // would be given up once its vehicles are chosen: the attempt
-            // is spent here instead.
-            if (found) {
-                const int32_t chosen = product_;
-                if (product_ == -1)
-                    if (Factory* source = FactoryOf(lineCandidates_[0]);
-                        source && !source->GetOutputs().empty())
-                        product_ = source->GetOutputs().begin()->first;
-                if (product_ != -1) {
-                    bool onSale = false;
-                    const bool carries = ChooseVehicleType(false, &onSale);
-                    found = onSale && (carries || mode_ == 1);
+                    !FailedThisYear(lineCandidates_[0], lineCandidates_[1]);
+            bool outOfReach = false;
+            if (found && mode_ == 1 && !RailNetworkCheck()) {
+                found = false;
+                // A served object that vanished during the check ends the
+                // attempt otherwise.
+                outOfReach = state_ == kFindLine;
+            }
+            // A line that no vehicle on sale can serve would be given up
+            // once its vehicles are chosen: the attempt is spent here
+            // instead.
+            if (found || (outOfReach && beyondReach.empty())) {
+                const bool served = HasVehicleOnSale();
+                if (outOfReach && served) {
+                    beyondReach = lineCandidates_;
+                    beyondProduct = product_;
                 }
-                product_ = chosen;
+                found = found && served;
             }
             if (state_ != kFindLine) {
                 // A served object vanished during the check.
                 state_ = kFindLine;
                 found = false;
             }
+        }
+        if (!found && !beyondReach.empty() && EarnedLastYear()) {
+            found = true;
+            StartNewNetwork(beyondReach, beyondProduct);
         }
         if (!found) {
             WorldWarning("Keine Linie gefunden");
@@ -473,61 +568,6 @@ uint32_t AIPlayer::ConversionRow(int32_t vehicleClass) const {
     return 0;
 }
 
-bool AIPlayer::NeedsConvertedTrack(uint32_t type) const {
-    const VehicleRow* row = VehicleTable::Find(int32_t(type));
-    return row && !VehicleMayUse(row->VehicleType, railRouteType_);
-}
-
-bool AIPlayer::LineCarries(uint32_t type) const {
-    const VehicleRow* row = VehicleTable::Find(int32_t(type));
-    int32_t ax = 0, ay = 0, bx = 0, by = 0;
-    if (!row || !EndTile(stationPlan_[1], ax, ay) || !EndTile(stationPlan_[2], bx, by))
-        return false;
-    const RouteVehicle engine{row->VehicleType, stationPlan_[1].stationId, stationPlan_[2].stationId};
-    return SearchRouteByMode(OwnWorld(), kModeTrack, uint32_t(ax), uint32_t(ay), uint32_t(bx), uint32_t(by),
-                             nullptr, &engine, int32_t(Self()), 0, nullptr, nullptr) != 0;
-}
-
-TrackConversionResult AIPlayer::ConvertLineTrack(const VehicleSchedule& schedule, int32_t oldClass,
-                                                 int64_t planned) {
-    TrackConversionResult result;
-    const TrackConversionHook& convert = TrackConversionForComputers(OwnWorld());
-    const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
-    const uint32_t target = row ? ConversionRow(row->VehicleType) : 0;
-    if (!convert || target == 0)
-        return result;
-    // The way the line's trains take now, from the first stop's loading
-    // point to the second's.
-    AIStationPlan ends[2];
-    int32_t xy[4] = {0, 0, 0, 0};
-    for (uint32_t n = 0; n < 2; ++n) {
-        const Station* station = schedule.GetStationOfStop(n);
-        const int32_t stop = schedule.StationStopIndex(n);
-        if (!station || stop < 0)
-            return result;
-        TakeStation(ends[n], *station);
-        ends[n].loadArea = schedule.GetStopLoadPoint(uint32_t(stop));
-        if (!EndTile(ends[n], xy[2 * n], xy[2 * n + 1]))
-            return result;
-    }
-    WaypointList route;
-    const RouteVehicle engine{oldClass, ends[0].stationId, ends[1].stationId};
-    if (SearchRouteByMode(OwnWorld(), kModeTrack, uint32_t(xy[0]), uint32_t(xy[1]), uint32_t(xy[2]),
-                          uint32_t(xy[3]), &route, &engine, int32_t(Self()), 0, nullptr, nullptr) == 0)
-        return result;
-    TrackConversionRequest request;
-    request.player = uint8_t(Self());
-    request.route = &route;
-    request.row = target;
-    request.money = GetMoney();
-    request.planned = planned;
-    request.post = [this](const GameCommand& command) {
-        if (game_)
-            game_->Post(command);
-    };
-    return convert(request);
-}
-
 bool AIPlayer::CanCarry(const OfferedVehicleType& entry) const {
     // A road vehicle seats passengers and mail in its own seats or in its
     // trailers, as the buy dialog counts them; the product list names
@@ -578,270 +618,4 @@ void AIPlayer::PlanVehicles() {
         return;
     }
     state_ = kSourceSite;
-}
-
-bool AIPlayer::GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]) {
-    Factory* factory = FactoryOf(objectId);
-    if (!factory || factory->GetFactoryTyp() == 6) {
-        EndLine();
-        return false;
-    }
-    if (factory->GetFactoryTyp() == 5) {
-        City* city = GetCity(OwnWorld(), factory->GetTownIndex());
-        if (!city) {
-            WorldWarning("AIPlayer::GetFactoryArea(): City not found!");
-            EndLine();
-            return false;
-        }
-        const CityArea area = city->GetBuiltArea();
-        rect[0] = area.left;
-        rect[1] = area.top;
-        rect[2] = area.right;
-        rect[3] = area.bottom;
-        return true;
-    }
-    int32_t x = 0, y = 0;
-    factory->GetPosition(x, y);
-    rect[0] = x;
-    rect[1] = y;
-    rect[2] = x + std::max(factory->GetWidth(), 1) - 1;
-    rect[3] = y + std::max(factory->GetHeight(), 1) - 1;
-    return true;
-}
-
-const Station* AIPlayer::OwnStationNear(const int32_t (&area)[4]) const {
-    const uint32_t self = Self();
-    const int32_t radius = StationRadiusConstant();
-    for (const Station* station : AllStations()) {
-        const StationRow* row = StationTable::Find(station->GetKind());
-        if (uint32_t(station->GetOwner()) != self || !row || row->ConnectionType != ConnectionOf(mode_))
-            continue;
-        AIStationPlan plan;
-        TakeStation(plan, *station);
-        if (LoadAreaOnRoute(OwnWorld(), plan) == 0 && !CanRaise(*station))
-            continue;
-        LayoutRect rect;
-        if (!GetLayoutArea(station->GetKind(), 2, station->GetRotation(), station->GetOriginX(),
-                           station->GetOriginY(), rect) &&
-            !StationRect(station->GetKind(), station->GetRotation(), station->GetOriginX(),
-                         station->GetOriginY(), rect))
-            continue;
-        if (rect.x - radius <= area[2] && rect.x + rect.w - 1 + radius >= area[0] &&
-            rect.y - radius <= area[3] && rect.y + rect.h - 1 + radius >= area[1])
-            return station;
-    }
-    return nullptr;
-}
-
-bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
-    const int32_t kind = int32_t(plan.kind);
-    const WorldMap& map = OwnWorld().Map();
-    const int32_t self = int32_t(Self());
-    // A tile a way of the mode may be laid on: free ground, or a way there;
-    // not a station's tile or another company's track, which the company's
-    // trains could not use.
-    auto usable = [&](int32_t x, int32_t y) {
-        if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
-            return false;
-        if (IsFreeGround(OwnWorld(), uint32_t(x), uint32_t(y)))
-            return true;
-        return mode_ == 1 ? map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0 &&
-                                !TileTakenByOthers(x, y, self, 0)
-                          : map.GetRoadDirections(uint32_t(x), uint32_t(y)) != 0;
-    };
-    for (uint32_t n = 1; n < 64; ++n) {
-        LayoutTile point;
-        if (!GetLayoutConnPoint(kind, n, RotationMask(plan), int32_t(plan.x), int32_t(plan.y), point))
-            break;
-        if (mode_ != 1) {
-            if (!usable(point.x, point.y))
-                return false;
-            continue;
-        }
-        // A train needs a straight run of four tiles in front of the
-        // station to leave it.
-        const bool odd = n % 2 == 1;
-        const uint32_t r = plan.direction & 3u;
-        // A connection point names the direction the way leaves in.
-        const bool alongX = (point.mask & 10u) != 0;
-        int32_t x = point.x, y = point.y;
-        if (alongX && ((r == 3 && odd) || (r == 1 && !odd)))
-            x -= 3;
-        if (!alongX && ((r == 0 && odd) || (r == 2 && !odd)))
-            y -= 3;
-        for (int32_t i = 0; i < 4; ++i)
-            if (!usable(alongX ? x + i : x, alongX ? y : y + i))
-                return false;
-    }
-    return true;
-}
-
-std::vector<AIStationSite> AIPlayer::CandidateSites(const int32_t area[4]) const {
-    std::vector<AIStationSite> sites;
-    const int32_t kind = StationKindOf(mode_);
-    const int32_t r = StationRadiusConstant() - 1;
-    const WorldMap& map = OwnWorld().Map();
-    const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
-    const int32_t hx = (area[2] - area[0]) / 2, hy = (area[3] - area[1]) / 2;
-    const int32_t ax0 = area[0], ay0 = area[1], ax1 = area[2], ay1 = area[3];
-    for (uint32_t rotation = 0; rotation < 4; ++rotation) {
-        int32_t sx = 0, sy = 0;
-        if (!GetStationSize(kind, int32_t(rotation), sx, sy))
-            continue;
-        int32_t x0, x1, y0, y1;
-        if (mode_ == 1) {
-            // A track station's size counts the run ends of its platforms.
-            (rotation % 2 == 1 ? sx : sy) -= 2;
-            const int32_t rail[4][4] = {
-                {ax1, ax1 + r + 1, ay0 - sy - r - 1, ay1 + r},
-                {ax0 - sx - r - 1, ax1 + r, ay1, ay1 + r + 1},
-                {ax0 - sx - r, ax0 - 1, ay0 - sy - r - 1, ay1 + r},
-                {ax0 - sx - r - 1, ax1 + r, ay0 - sy - r, ay0 - 1},
-            };
-            x0 = rail[rotation][0], x1 = rail[rotation][1], y0 = rail[rotation][2], y1 = rail[rotation][3];
-        } else {
-            const int32_t road[4][4] = {
-                {ax0 - sx - r, ax0 + hx + 1, ay0 - sy - r, ay1 + r + 1},
-                {ax0 - sx - r, ax1 + r + 1, ay0 - sy - r, ay0 + hy + 1},
-                {ax1 - hx - sx, ax1 + r + 1, ay0 - sy - r, ay1 + r + 1},
-                {ax0 - sx - r, ax1 + r + 1, ay1 - hy - sy, ay1 + r + 1},
-            };
-            x0 = road[rotation][0], x1 = road[rotation][1], y0 = road[rotation][2], y1 = road[rotation][3];
-        }
-        for (int32_t y = std::max(y0, 0); y <= std::min(y1, h - 1); ++y)
-            for (int32_t x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x)
-                sites.push_back({x, y, rotation, kind});
-    }
-    return sites;
-}
-
-bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway) {
-    int32_t area[4];
-    if (!GetFactoryArea(plan.objectId, area))
-        return false;
-    if (const Station* near = OwnStationNear(area)) {
-        TakeStation(plan, *near);
-        plan.stationId = 0;
-        for (MapObject* building : CollectBuildingsInCatchment(near->GetOriginX(), near->GetOriginY(),
-                                                               near->GetKind(), near->GetRotationIndex()))
-            if (building->GetId() == plan.objectId) {
-                plan.stationId = near->GetId();
-                return true;
-            }
-    }
-    const int32_t kind = StationKindOf(mode_);
-    if (kind < 0) {
-        EndLine();
-        return false;
-    }
-    struct Site {
-        AIStationSite site;
-        int32_t distance;
-    };
-    std::vector<Site> sites;
-    for (const AIStationSite& site : CandidateSites(area))
-        sites.push_back({site, Manhattan(site.x, site.y, refX, refY)});
-    std::stable_sort(sites.begin(), sites.end(),
-                     [](const Site& a, const Site& b) { return a.distance < b.distance; });
-    const int32_t self = int32_t(Self());
-    // Each try removes its candidate, so the search ends; it is bounded
-    // besides, since a big town has thousands of candidates.
-    for (uint32_t tries = 0; !sites.empty() && tries < kMaxSiteTries; ++tries) {
-        const uint32_t i = ChooseBySkill(uint32_t(sites.size()));
-        const AIStationSite site = sites[i].site;
-        sites.erase(sites.begin() + i);
-        AIStationPlan candidate = plan;
-        candidate.x = uint32_t(site.x);
-        candidate.y = uint32_t(site.y);
-        candidate.direction = uint8_t(site.rotation);
-        candidate.kind = uint32_t(kind);
-        candidate.stationId = 0;
-        int32_t sx = 0, sy = 0;
-        GetStationSize(kind, int32_t(site.rotation), sx, sy);
-        if (mode_ == 1)
-            (site.rotation % 2 == 1 ? sx : sy) -= 2;
-        if (keepAway && site.x + sx + 2 >= keepAway[0] && site.x <= keepAway[2] &&
-            site.y + sy + 2 >= keepAway[1] && site.y <= keepAway[3])
-            continue;
-        int32_t clearing = 0;
-        if (!CanPlaceStation(kind, RotationMask(candidate), site.x, site.y, self, clearing) ||
-            clearing != 0 || !ConnectionPointsFree(candidate))
-            continue;
-        // The station must reach the served object; every further building
-        // in its reach makes it one size larger, where the kind has one.
-        bool found = false;
-        int32_t raised = kind;
-        for (MapObject* building :
-             CollectBuildingsInCatchment(site.x, site.y, kind, int32_t(site.rotation))) {
-            if (building->GetId() == plan.objectId) {
-                found = true;
-                continue;
-            }
-            const int32_t next = GetStationUpgradeIndex(raised, 0);
-            if (next >= 0 && StationTable::Find(next) && GetLayoutForKind(next))
-                raised = next;
-        }
-        if (!found)
-            continue;
-        if (raised != kind) {
-            clearing = 0;
-            if (!CanPlaceStation(raised, RotationMask(candidate), site.x, site.y, self, clearing) ||
-                clearing != 0)
-                raised = kind;
-        }
-        candidate.kind = uint32_t(raised);
-        plan = candidate;
-        return true;
-    }
-    GameLog("computer company %d: no station site found near object %u", self, plan.objectId);
-    // A line joined to the company's network by a feeder is passed over for
-    // the rest of the month: picked again at once, as its place near the
-    // network makes it, its site search would fail again at once, for ever.
-    if (reuseEnd_ != 0 && !FailedThisYear(stationPlan_[1].objectId, stationPlan_[2].objectId))
-        failedLines_.push_back({stationPlan_[1].objectId, stationPlan_[2].objectId, mode_ | kSiteFailedMark});
-    EndLine();
-    return false;
-}
-
-void AIPlayer::SourceSite() {
-    state_ = kDestinationSite;
-    if (stationPlan_[1].stationId != 0)
-        return;
-    int32_t x = 0, y = 0;
-    if (MapObject* target = BuildingFromId(stationPlan_[2].objectId))
-        target->GetPosition(x, y);
-    FindStationSite(x, y, stationPlan_[1], nullptr);
-}
-
-void AIPlayer::DestinationSite() {
-    state_ = kFreeLoadAreas;
-    if (stationPlan_[2].stationId == 0) {
-        const int32_t radius = StationRadiusConstant();
-        const int32_t grow = mode_ == 1 ? radius : 2 * radius;
-        const AIStationPlan& source = stationPlan_[1];
-        int32_t sx = 0, sy = 0;
-        if (!GetStationSize(int32_t(source.kind), source.direction & 3, sx, sy)) {
-            EndLine();
-            return;
-        }
-        if (mode_ == 1)
-            ((source.direction & 1) ? sx : sy) -= 2;
-        const int32_t x = int32_t(source.x), y = int32_t(source.y);
-        const int32_t keepAway[4] = {x - grow, y - grow, x + sx - 1 + grow, y + sy - 1 + grow};
-        if (!FindStationSite(x, y, stationPlan_[2], keepAway))
-            return;
-    }
-    if (mode_ != 1 && state_ != kLineDone) {
-        for (const AIBuiltLine& line : builtLines_) {
-            const bool same =
-                line.source == stationPlan_[1].stationId && line.destination == stationPlan_[2].stationId;
-            const bool reverse = (product_ == kProductPassengers || product_ == kProductMail) &&
-                                 line.source == stationPlan_[2].stationId &&
-                                 line.destination == stationPlan_[1].stationId;
-            if (line.product == product_ && (same || reverse) && stationPlan_[1].stationId != 0) {
-                EndLine();
-                return;
-            }
-        }
-    }
 }

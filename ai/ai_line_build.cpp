@@ -1,26 +1,9 @@
 // The computer company's line built: the trial, the stations, the way and
-// its upgrades, through commands, and the checks that it stands.
+// its upgrades, through commands, the checks that it stands, the wait for
+// the workers laying its way and the stations' extensions.
 #include "ai/ai_line_parts.h"
 
 using namespace ai_line_parts;
-
-void AIPlayer::FreeLoadAreas() {
-    // Reused stations whose loading areas are all off the network must be
-    // able to grow one size, which adds a loading area. They grow only once
-    // the line has passed its trial (state 8): a line given up before would
-    // leave them enlarged, and paid for, to no end.
-    for (int i = 0; i < 3; ++i) {
-        const AIStationPlan& plan = stationPlan_[i];
-        if (plan.stationId == 0 || plan.loadArea != 0 || LoadAreaOnRoute(OwnWorld(), plan) != 0)
-            continue;
-        const Station* station = GetStation(plan.stationId);
-        if (!station || !CanRaise(*station)) {
-            EndLine();
-            return;
-        }
-    }
-    state_ = kBuildLine;
-}
 
 bool AIPlayer::EndTile(const AIStationPlan& plan, int32_t& x, int32_t& y) const {
     LayoutTile tile;
@@ -428,4 +411,44 @@ void AIPlayer::Verify() {
     ignoreMoney_ = 0;
     ForgetLaidRuns(Self());
     state_ = kRouteWait;
+}
+
+bool AIPlayer::StateRouteWait() {
+    // The construction workers are still laying this company's way: the
+    // others take their turns meanwhile.
+    if (IsConstructionPending(Self(), RouteRow())) {
+        NextTurn(OwnWorld());
+        return false;
+    }
+    if (mode_ != 1)
+        builtLines_.push_back({stationPlan_[1].stationId, stationPlan_[2].stationId, product_});
+    if (!lineCandidates_.empty())
+        lineCandidates_.erase(lineCandidates_.begin());
+    // The next line takes the other mode; a chain with further members
+    // goes on in this one.
+    if (lineCandidates_.size() < 2)
+        nextMode_ = mode_ == 1 ? 0 : 1;
+    state_ = kExtensions;
+    return true;
+}
+
+void AIPlayer::BuildStationExtentions() {
+    const VehicleRow* vehicle = VehicleTable::Find(int32_t(vehicleType_));
+    // A water tank where the engine takes water on its way.
+    const bool fuel =
+        vehicle && (vehicle->WaterDemandPerSquare > 0.0f || vehicle->VehicleType == kSteamEngineClass);
+    for (int i = 1; i <= 2; ++i) {
+        const Station* station = GetStation(stationPlan_[i].stationId);
+        const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
+        if (!row)
+            continue;
+        ForEachExtension(*row, [&](int32_t extension, uint32_t bit) {
+            const bool wanted = (bit == 8 && Difficulty() != 0) || (bit == 16 && mode_ == 1 && fuel);
+            if (wanted && !station->HasExtensionType(bit)) {
+                BuildStationExtentionCommand build(station->GetId(), uint32_t(extension));
+                Post(build);
+            }
+        });
+    }
+    state_ = kBuyVehicle;
 }

@@ -1,48 +1,9 @@
-// The computer company's line run: its vehicles bought, scheduled and
-// replaced.
+// The computer company's line run: its vehicles bought and scheduled, and
+// worn-out ones replaced, with the line's track converted for a better
+// engine.
 #include "ai/ai_line_parts.h"
 
 using namespace ai_line_parts;
-
-bool AIPlayer::StateRouteWait() {
-    // The construction workers are still laying this company's way: the
-    // others take their turns meanwhile.
-    if (IsConstructionPending(Self(), RouteRow())) {
-        NextTurn(OwnWorld());
-        return false;
-    }
-    if (mode_ != 1)
-        builtLines_.push_back({stationPlan_[1].stationId, stationPlan_[2].stationId, product_});
-    if (!lineCandidates_.empty())
-        lineCandidates_.erase(lineCandidates_.begin());
-    // The next line takes the other mode; a chain with further members
-    // goes on in this one.
-    if (lineCandidates_.size() < 2)
-        nextMode_ = mode_ == 1 ? 0 : 1;
-    state_ = kExtensions;
-    return true;
-}
-
-void AIPlayer::BuildStationExtentions() {
-    const VehicleRow* vehicle = VehicleTable::Find(int32_t(vehicleType_));
-    // A water tank where the engine takes water on its way.
-    const bool fuel =
-        vehicle && (vehicle->WaterDemandPerSquare > 0.0f || vehicle->VehicleType == kSteamEngineClass);
-    for (int i = 1; i <= 2; ++i) {
-        const Station* station = GetStation(stationPlan_[i].stationId);
-        const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
-        if (!row)
-            continue;
-        ForEachExtension(*row, [&](int32_t extension, uint32_t bit) {
-            const bool wanted = (bit == 8 && Difficulty() != 0) || (bit == 16 && mode_ == 1 && fuel);
-            if (wanted && !station->HasExtensionType(bit)) {
-                BuildStationExtentionCommand build(station->GetId(), uint32_t(extension));
-                Post(build);
-            }
-        });
-    }
-    state_ = kBuyVehicle;
-}
 
 void AIPlayer::BuyVehicle() {
     // A line whose track is being converted for the engine: the workers
@@ -193,6 +154,61 @@ void AIPlayer::WaitForVehicles() {
         vehicleWaitSteps_ = 0;
         state_ = kLineDone;
     }
+}
+
+bool AIPlayer::NeedsConvertedTrack(uint32_t type) const {
+    const VehicleRow* row = VehicleTable::Find(int32_t(type));
+    return row && !VehicleMayUse(row->VehicleType, railRouteType_);
+}
+
+bool AIPlayer::LineCarries(uint32_t type) const {
+    const VehicleRow* row = VehicleTable::Find(int32_t(type));
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    if (!row || !EndTile(stationPlan_[1], ax, ay) || !EndTile(stationPlan_[2], bx, by))
+        return false;
+    const RouteVehicle engine{row->VehicleType, stationPlan_[1].stationId, stationPlan_[2].stationId};
+    return SearchRouteByMode(OwnWorld(), kModeTrack, uint32_t(ax), uint32_t(ay), uint32_t(bx), uint32_t(by),
+                             nullptr, &engine, int32_t(Self()), 0, nullptr, nullptr) != 0;
+}
+
+TrackConversionResult AIPlayer::ConvertLineTrack(const VehicleSchedule& schedule, int32_t oldClass,
+                                                 int64_t planned) {
+    TrackConversionResult result;
+    const TrackConversionHook& convert = TrackConversionForComputers(OwnWorld());
+    const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
+    const uint32_t target = row ? ConversionRow(row->VehicleType) : 0;
+    if (!convert || target == 0)
+        return result;
+    // The way the line's trains take now, from the first stop's loading
+    // point to the second's.
+    AIStationPlan ends[2];
+    int32_t xy[4] = {0, 0, 0, 0};
+    for (uint32_t n = 0; n < 2; ++n) {
+        const Station* station = schedule.GetStationOfStop(n);
+        const int32_t stop = schedule.StationStopIndex(n);
+        if (!station || stop < 0)
+            return result;
+        TakeStation(ends[n], *station);
+        ends[n].loadArea = schedule.GetStopLoadPoint(uint32_t(stop));
+        if (!EndTile(ends[n], xy[2 * n], xy[2 * n + 1]))
+            return result;
+    }
+    WaypointList route;
+    const RouteVehicle engine{oldClass, ends[0].stationId, ends[1].stationId};
+    if (SearchRouteByMode(OwnWorld(), kModeTrack, uint32_t(xy[0]), uint32_t(xy[1]), uint32_t(xy[2]),
+                          uint32_t(xy[3]), &route, &engine, int32_t(Self()), 0, nullptr, nullptr) == 0)
+        return result;
+    TrackConversionRequest request;
+    request.player = uint8_t(Self());
+    request.route = &route;
+    request.row = target;
+    request.money = GetMoney();
+    request.planned = planned;
+    request.post = [this](const GameCommand& command) {
+        if (game_)
+            game_->Post(command);
+    };
+    return convert(request);
 }
 
 bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {

@@ -275,32 +275,10 @@ bool AIPlayer::StateIdle() {
         ReplaceVehicle(renewList_, false);
         return false;
     }
-    // Station limit: as many stations as the player has, halved at the
-    // easy difficulty and doubled at the hard one. Every peer of a network
-    // game runs the company and each has a local player of its own, so
-    // the player measured against is the same on all: the human company
-    // with the most stations (the local one in a game of one player).
-    const uint32_t self = Self();
     uint32_t own = 0;
-    std::array<uint32_t, kPlayerSlotCount> owned{};
-    for (const Station* station : AllStations()) {
-        const uint32_t owner = uint32_t(station->GetOwner());
-        if (owner == self)
-            ++own;
-        else if (owner < kPlayerSlotCount)
-            ++owned[owner];
-    }
-    uint32_t local = 0;
-    for (uint32_t slot = 0; slot < kGodPlayerSlot; ++slot)
-        if (const Player* player = GetPlayer(OwnWorld(), slot); player && player->IsHumanPlayer())
-            local = std::max(local, owned[slot]);
-    const uint32_t difficulty = Difficulty();
-    const uint32_t limit = difficulty == 0 ? local / 2 : difficulty == 2 ? local * 2 : local;
-    // Measured against the player alone, a company would not start before
-    // the player builds, and a player who builds little would keep it at
-    // a line or two for good. So it always has room for two lines beyond
-    // the stations its lines earn at: it grows while its lines earn.
-    if (std::max<uint32_t>(limit, 4 + EarningStations()) <= own) {
+    for (const Station* station : AllStations())
+        own += uint32_t(station->GetOwner()) == Self() ? 1 : 0;
+    if (StationLimit() <= own) {
         WaitMonths(1, kIdle);
         return false;
     }
@@ -314,6 +292,29 @@ bool AIPlayer::StateIdle() {
         RebuildFactoryIndex();
     state_ = kTakeMode;
     return true;
+}
+
+uint32_t AIPlayer::StationLimit() const {
+    // As many stations as the player has, halved at the easy difficulty and
+    // doubled at the hard one. Every peer of a network game runs the
+    // company and each has a local player of its own, so the player
+    // measured against is the same on all: the human company with the most
+    // stations (the local one in a game of one player).
+    std::array<uint32_t, kPlayerSlotCount> owned{};
+    for (const Station* station : AllStations())
+        if (const uint32_t owner = uint32_t(station->GetOwner()); owner < kPlayerSlotCount)
+            ++owned[owner];
+    uint32_t local = 0;
+    for (uint32_t slot = 0; slot < kGodPlayerSlot; ++slot)
+        if (const Player* player = GetPlayer(OwnWorld(), slot); player && player->IsHumanPlayer())
+            local = std::max(local, owned[slot]);
+    const uint32_t difficulty = Difficulty();
+    const uint32_t limit = difficulty == 0 ? local / 2 : difficulty == 2 ? local * 2 : local;
+    // Measured against the player alone, a company would not start before
+    // the player builds, and a player who builds little would keep it at
+    // a line or two for good. So it always has room for two lines beyond
+    // the stations its lines earn at: it grows while its lines earn.
+    return std::max<uint32_t>(limit, 4 + EarningStations());
 }
 
 uint32_t AIPlayer::EarningStations() const {

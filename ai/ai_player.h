@@ -233,6 +233,11 @@ private:
     // to from there yet.
     bool HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource,
                        const FreightSearchIndex& index) const;
+    // The sources of the chain's first member a freight line is drawn from:
+    // those no one serves or plans on before shared ones, the company's
+    // own last; on track those within the reach of its network first.
+    std::vector<uint32_t> PreferredSources(const FactoryLinesRow& row, const std::vector<uint32_t>& sources,
+                                           const FreightSearchIndex& index) const;
     // The objects served at the other end of the company's lines of the
     // mode that serve the town, either way, sorted: on the road the lines
     // of the product only (mail may run beside passengers), on track every
@@ -246,6 +251,25 @@ private:
     bool GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]);
     bool FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway);
     bool RailNetworkCheck();
+    // Whether a vehicle on sale serves the chosen line (product -1: the
+    // source's first output).
+    bool HasVehicleOnSale();
+    // Whether one of the company's lines earned in the year before. Only
+    // then does it open a new network: a new company's money goes into the
+    // network it has.
+    bool EarnedLastYear() const;
+    // Takes a line that lies beyond the reach of the company's track
+    // network as the first of a new network.
+    void StartNewNetwork(const std::vector<uint32_t>& line, int32_t product);
+    // A station of the company's network a line of the mode may start
+    // from: a loading area of it lies on a way, or it can grow one.
+    bool IsUsableNetworkStation(const Station& station) const;
+    // The company's stations of the mode that are usable so, in object
+    // order.
+    std::vector<const Station*> UsableNetworkStations() const;
+    // Whether the object lies within the distance of a station of the
+    // network that a later track line may start at.
+    static bool NearNetwork(uint32_t objectId, const std::vector<const Station*>& network);
     void FreeLoadAreas();
     void BuildStationExtentions();
     // The tile a way to the plan's station ends at: its entrance on the
@@ -283,6 +307,8 @@ private:
     // The company's stations at which one of its lines has earned in the
     // running or the last period.
     uint32_t EarningStations() const;
+    // How many stations the company may own before it starts a line.
+    uint32_t StationLimit() const;
     uint32_t Difficulty() const;
     // What a station of the mode's kind costs with the extensions the
     // company builds with it.

@@ -11,9 +11,12 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
+#include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
 #include "transport/station.h"
+#include "transport/station_construction.h"
+#include "transport/station_upgrade.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/catchment.h"
@@ -246,6 +249,137 @@ TEST(AIGameTest, AServedSourceFeedsALineToAnotherPlaceOnly) {
         *FactoryLinesTable::GetOrCreateRow(r) = saved[size_t(r)];
     ResetWorld(game);
     InstallPath() = ".";
+}
+
+// A goods chain of the map of seed 12 whose two raw-material sites lie 232
+// tiles apart, each with a town within reach (every chain is made to run
+// from such a site to a town centre), and a company whose track network is
+// one halt.
+class AINetworkReachTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(StartComputerGame(game_, 12, 12, 256));
+        for (const Factory* factory : BuildingsOf<Factory>(kFactorySubtype))
+            if (factory->GetFactoryTyp() == 0 && !factory->GetOutputs().empty())
+                sites_.push_back(factory);
+        ASSERT_EQ(sites_.size(), 2u);
+        for (int32_t r = 0; r < FactoryLinesTable::RowCount(); ++r) {
+            FactoryLinesRow* row = FactoryLinesTable::GetOrCreateRow(r);
+            saved_.push_back(*row);
+            row->RegionCode = -1;
+            row->Members.Resize(1, 2);
+            row->Members.SetCell(0, 0, float(sites_[0]->GetTypeIndex()));
+            row->Members.SetCell(0, 1, 999.0f);
+            row->MinimumDistance = 0;
+            row->MaximumDistance = 60;
+        }
+        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai_, nullptr);
+    }
+    void TearDown() override {
+        for (int32_t r = 0; r < int32_t(saved_.size()); ++r)
+            *FactoryLinesTable::GetOrCreateRow(r) = saved_[size_t(r)];
+        saved_.clear();
+        sites_.clear();
+        ResetWorld(game_);
+        InstallPath() = ".";
+    }
+    // The company's halt on the first free site at or after (x, y) where it
+    // can grow a size, as a station of the network may where its way does
+    // not reach it yet.
+    const Station* BuildHalt(int32_t x0, int32_t y0) {
+        constexpr int32_t kHalt = 3;
+        const int32_t self = int32_t(GetPlayerIndex(ai_));
+        for (int32_t y = y0; y < y0 + 40; ++y)
+            for (int32_t x = x0; x < x0 + 40; ++x) {
+                int32_t clearing = 0;
+                if (!CanPlaceStation(kHalt, 1, x, y, self, clearing) || clearing != 0)
+                    continue;
+                BuildStationCommand build(uint32_t(x), uint32_t(y), 0, kHalt, 0, 0);
+                build.SetPlayerId(uint8_t(self));
+                if (!game_.Post(build))
+                    return nullptr;
+                game_.DrainCommands();
+                const Station* halt = nullptr;
+                for (const Station* station : AllStations())
+                    halt = station->GetOwner() == self ? station : halt;
+                if (!halt)
+                    return nullptr;
+                if (CanUpgradeStation({halt->GetId(), GetStationUpgradeIndex(kHalt, 0)}, self))
+                    return halt;
+                DemolishStationCommand demolish(halt->GetId());
+                demolish.SetPlayerId(uint8_t(self));
+                game_.Post(demolish);
+                game_.DrainCommands();
+            }
+        return nullptr;
+    }
+
+    Game game_;
+    AIPlayer* ai_ = nullptr;
+    std::vector<const Factory*> sites_;
+    std::vector<FactoryLinesRow> saved_;
+};
+
+// A later track line starts near the network where a site lies within its
+// reach, though the other site is served by no one. Where none does, a
+// company whose lines earned last year opens a second network rather than
+// never build again; one whose lines have not earned a whole year yet waits.
+TEST_F(AINetworkReachTest, ALaterTrackLineStartsWithinTheNetworksReachOrOpensANewNetwork) {
+    int32_t near[2] = {0, 0};
+    sites_[0]->GetPosition(near[0], near[1]);
+    enum Outcome { kJoined, kNewNetwork, kNone };
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        bool earnedLastYear;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"a halt serving the first site", near[0] - 6, near[1] - 6, false, kJoined},
+        {"a halt far from both sites, lines that earned last year", 40, 100, true, kNewNetwork},
+        {"a halt far from both sites, lines earning this year only", 40, 100, false, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(TearDown());
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        const Station* halt = BuildHalt(c.x, c.y);
+        ASSERT_NE(halt, nullptr);
+        // A vehicle of the company calling at the halt, which earned.
+        auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+        ASSERT_NE(v, nullptr);
+        v->Init(0, GetPlayerIndex(ai_), 0);
+        VehicleSchedule form(true, v->GetId());
+        form.SetMode(1);
+        form.InsertStationStop(0, halt->GetId(), v->GetId(), 1);
+        form.InsertStationStop(1, halt->GetId(), v->GetId(), 1);
+        v->SetSchedule(&form);
+        ASSERT_NE(v->GetSchedule(), nullptr);
+        v->GetSchedule()->AddIncome(500);
+        if (c.earnedLastYear)
+            v->GetSchedule()->RollIncomePeriod();
+
+        ai_->SetMode(1);
+        ai_->RebuildFactoryIndex();
+        ai_->SetState(AIPlayer::kFindLine);
+        ai_->Step();
+        if (c.outcome == kNone) {
+            EXPECT_EQ(ai_->GetState(), AIPlayer::kWait);
+            EXPECT_TRUE(ai_->GetLineCandidates().empty());
+            continue;
+        }
+        ASSERT_EQ(ai_->GetState(), AIPlayer::kPlanVehicles) << "no line found";
+        ASSERT_GE(ai_->GetLineCandidates().size(), 2u);
+        const bool joined =
+            ai_->Plan(0).stationId == halt->GetId() || ai_->Plan(1).stationId == halt->GetId();
+        EXPECT_EQ(joined, c.outcome == kJoined);
+        if (c.outcome == kJoined) {
+            EXPECT_EQ(ai_->GetLineCandidates()[0], sites_[0]->GetId());
+        } else {
+            EXPECT_EQ(ai_->Plan(0).stationId, 0u);
+        }
+    }
 }
 
 // A company on the map of seed 7 from 1870, whose large towns send

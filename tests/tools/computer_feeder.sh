@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A computer company joins a new line to its network: on the generated
-# 256 x 256 map of seed 2 with three computer companies, a company's second
-# rail line ends near a station of its first, and before it joins the
+# 256 x 256 map of seed 9 with three computer companies, a later rail line
+# of a company ends near a station of its network, and before it joins the
 # line's own stations it lays a feeder from that station to the new one
 # (the game's log tells the feeder's two end tiles). Before then no track
 # leads from one end to the other; a little later track does, the new
@@ -9,10 +9,10 @@
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
-# Tick 30,000, before the feeder, then on from that save to tick 45,000.
-"$game" --headless --data gamedata --new --seed 2 --generate 256 --opponents 3 --ticks 30000 \
+# Tick 100,000, before the feeder, then on from that save to tick 115,000.
+"$game" --headless --data gamedata --new --seed 9 --generate 256 --opponents 3 --ticks 100000 \
     --save "$work/before.mds" > "$work/before.log" 2>&1 || fail "the game's first part: exit $?"
-grep -q 'a feeder from' "$work/before.log" && fail "the feeder came before tick 30000: the check below sees nothing"
+grep -q 'a feeder from' "$work/before.log" && fail "the feeder came before tick 100000: the check below sees nothing"
 "$game" --headless --data gamedata --load "$work/before.mds" --ticks 15000 --save "$work/after.mds" \
     > "$work/after.log" 2>&1 || fail "the game's second part: exit $?"
 line=$(grep -m1 '^computer company [0-9]*: a feeder from its station at' "$work/after.log")
