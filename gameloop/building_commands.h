@@ -72,6 +72,7 @@ public:
     static void Footprint(uint32_t storageType, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildStorageHallCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -93,6 +94,9 @@ public:
     static void Footprint(uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
+    // A preview books nothing; its outcome's price is what committing it
+    // will book.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildWaterTowerCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -133,6 +137,7 @@ public:
     static void Footprint(uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildHeadquarterCommand"; }
 };
 
@@ -162,6 +167,7 @@ public:
     static void Footprint(uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "PlaceDecorationCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -184,8 +190,3 @@ public:
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "RemoveDecorationCommand"; }
 };
-
-// Whether a provisional water tower or decoration of the player's would
-// stand at (x, y): the test their commands make before laying one.
-bool WaterTowerFitsForPlayer(uint32_t x, uint32_t y, uint8_t player);
-bool DecorationFitsAt(uint32_t x, uint32_t y, uint8_t variant, uint32_t second);

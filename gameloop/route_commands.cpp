@@ -41,10 +41,18 @@ CommandOutcome BuildSpecialTrackCommand::Execute(Game& game) {
     return RefuseUnavailable("special tracks");
 }
 
+CommandOutcome BuildSpecialTrackCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().route.querySpecialTrack);
+}
+
 CommandOutcome SignalCommand::Execute(Game& game) {
     if (game.Handlers().route.signal)
         return game.Handlers().route.signal(game.GetWorld(), *this);
     return RefuseUnavailable("signals");
+}
+
+CommandOutcome SignalCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().route.querySignal);
 }
 
 CommandOutcome RemoveSignalCommand::Execute(Game& game) {

@@ -101,6 +101,9 @@ public:
     }
 
     CommandOutcome Execute(Game& game) override;
+    // A preview books nothing; its outcome's price is what committing it
+    // will book.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildSpecialTrackCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -127,6 +130,9 @@ public:
         : TileFields{aX, aY}, preview(aPreview), unused(aUnused), kind(aKind) {}
 
     CommandOutcome Execute(Game& game) override;
+    // A preview books nothing; its outcome's price is what committing it
+    // will book.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "SignalCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -180,6 +186,10 @@ struct RouteCommandHandlers {
     CommandOutcome (*computerRoute)(World& world, const ComputerRouteCommand& command) = nullptr;
     CommandOutcome (*specialTrack)(World& world, const BuildSpecialTrackCommand& command) = nullptr;
     CommandOutcome (*signal)(World& world, const SignalCommand& command) = nullptr;
+    // Answer the special-track and signal commands' queries from the world
+    // as it stands.
+    CommandOutcome (*querySpecialTrack)(World& world, const BuildSpecialTrackCommand& command) = nullptr;
+    CommandOutcome (*querySignal)(World& world, const SignalCommand& command) = nullptr;
     CommandOutcome (*removeSignal)(World& world, const RemoveSignalCommand& command) = nullptr;
     CommandOutcome (*spriteCells)(World& world, const PlaceSpriteCellsCommand& command) = nullptr;
     CommandOutcome (*refreshRouteCache)(World& world, const RefreshRouteCacheCommand& command) = nullptr;
