@@ -19,6 +19,13 @@ CommandOutcome TrackRouteCommand::Execute(Game& game) {
     return RefuseUnavailable("routes");
 }
 
+CommandOutcome TrackRouteCommand::Query(const Game& game) const {
+    // Only building tells what a build charged at what it lays costs.
+    if (mode == 0 && price == 0)
+        return game.TryCommand(*this);
+    return AnswerFromWorld(game, *this, game.Handlers().route.queryTrackRoute);
+}
+
 CommandOutcome RemoveRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.removeRoute)
         return game.Handlers().route.removeRoute(game.GetWorld(), *this);

@@ -35,6 +35,10 @@ public:
         : RouteEndFields{aStartX, aStartY, aEndX, aEndY, aRouteType}, mode(aMode), price(aPrice) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Tentative pieces book nothing; their outcome's price is what
+    // committing them at the plan's price will book. A build charged at
+    // what it lays is answered by a trial.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "TrackRouteCommand"; }
     void Fields(PayloadIo& io) {
         RouteEndFields::Fields(io);
@@ -180,6 +184,9 @@ public:
 // handler is unset is refused as unavailable.
 struct RouteCommandHandlers {
     CommandOutcome (*trackRoute)(World& world, const TrackRouteCommand& command) = nullptr;
+    // Answers a way's query by planning it, where the price is not what
+    // building it lays.
+    CommandOutcome (*queryTrackRoute)(World& world, const TrackRouteCommand& command) = nullptr;
     CommandOutcome (*removeRoute)(World& world, const RemoveRouteCommand& command) = nullptr;
     // Answers a removal's query from the world as it stands.
     CommandOutcome (*queryRemoveRoute)(World& world, const RemoveRouteCommand& command) = nullptr;

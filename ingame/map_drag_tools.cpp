@@ -28,13 +28,23 @@ constexpr uint32_t kBridgePreviewFlags = 0xA0000000u;
 
 class WorldMapToolPlanner final : public MapToolPlanner {
 public:
+    // The way's tentative command answers, planning it: what committing it
+    // will book; the plan it leaves is the one drawn and laid.
     int64_t PlanRoute(uint8_t player, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
                       uint32_t row) override {
-        SetRoutePlannerPlayer(player);
-        SetRoutePlannerFlag(1);
-        const int64_t cost = PlanRouteToCompletion(fromX, fromY, toX, toY, row, 0);
-        SetRoutePlannerFlag(0);
-        return cost;
+        const Game* game = InGameGame();
+        if (!game) {
+            SetRoutePlannerPlayer(player);
+            SetRoutePlannerFlag(1);
+            const int64_t cost = PlanRouteToCompletion(fromX, fromY, toX, toY, row, 0);
+            SetRoutePlannerFlag(0);
+            return cost;
+        }
+        TrackRouteCommand way(int16_t(fromX), int16_t(fromY), int16_t(toX), int16_t(toY), uint16_t(row), 1,
+                              0);
+        way.SetPlayerId(player);
+        const CommandOutcome outcome = way.Query(*game);
+        return outcome.accepted ? outcome.price : 0;
     }
     bool PlanValid() override { return ValidatePlannedRoute() && !PlannedRouteTiles().empty(); }
     SpanRefusal PlanRefusal() override { return PlannedSpanRefusal(); }

@@ -13,7 +13,6 @@
 #include "tests/game/played_game.h"
 #include "transport/station_upgrade.h"
 #include "vehicles/schedule.h"
-#include "world/prices.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +35,8 @@ struct QueryPlace {
     std::vector<std::pair<uint32_t, uint32_t>> lots;
     // Where the rows that searched for room built, by row.
     std::map<std::string, std::pair<uint32_t, uint32_t>> spots;
+    // The price the last row's answer told.
+    int64_t lastPrice = 0;
     int16_t X(size_t lot, int32_t dx) const { return int16_t(int32_t(lots[lot].first) + dx); }
     int16_t Y(size_t lot, int32_t dy) const { return int16_t(int32_t(lots[lot].second) + dy); }
 };
@@ -85,6 +86,16 @@ template <typename C, typename... A>
 MakeCommand OnLot(size_t lot, int32_t dx, int32_t dy, A... args) {
     return [=](QueryPlace& place) -> std::unique_ptr<GameCommand> {
         return std::make_unique<C>(uint32_t(place.X(lot, dx)), uint32_t(place.Y(lot, dy)), args...);
+    };
+}
+
+// Track across lot 2: tentative (mode 1), or committed (mode 0) at the
+// price the row before told.
+MakeCommand TrackAcrossLotTwo(uint32_t mode) {
+    return [mode](QueryPlace& p) -> std::unique_ptr<GameCommand> {
+        return std::make_unique<TrackRouteCommand>(p.X(2, 1), p.Y(2, 8), p.X(2, 10), p.Y(2, 8),
+                                                   kQueryTrackRow, mode,
+                                                   mode == 0 ? uint32_t(p.lastPrice) : 0u);
     };
 }
 
@@ -224,6 +235,8 @@ std::vector<QueryRow> QueryRows() {
         {"a way off the map",
          Fixed<TrackRouteCommand>(int16_t(-2), int16_t(5), int16_t(300), int16_t(-1), kQueryTrackRow, 0u, 0u),
          false},
+        {"a track placed tentatively", TrackAcrossLotTwo(1), true},
+        {"that track committed at its price", TrackAcrossLotTwo(0), true, true},
         {"a computer's track on a lot",
          [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
              return std::make_unique<ComputerRouteCommand>(p.X(1, 1), p.Y(1, 4), p.X(1, 10), p.Y(1, 4),
@@ -369,7 +382,7 @@ std::vector<QueryRow> QueryRows() {
         {"a water tower placed tentatively", WaterTowerBesideTheTrack("tentative tower", 1), true},
         {"that water tower committed at its offered price",
          [](QueryPlace& p) {
-             return AtSpot<BuildWaterTowerCommand>("tentative tower", 0u, uint32_t(GetWaterTowerPrice(0)))(p);
+             return AtSpot<BuildWaterTowerCommand>("tentative tower", 0u, uint32_t(p.lastPrice))(p);
          },
          true, true},
         {"a decoration on a lot",
@@ -438,7 +451,7 @@ class CommandQueryTest : public PlayedGameTest {};
 TEST_F(CommandQueryTest, AQueryAnswersAsExecutingWouldAndChangesNothing) {
     PlayedGame played(17);
     ASSERT_EQ(played.error, "");
-    QueryPlace place{played, {}, {}};
+    QueryPlace place{played, {}, {}, 0};
     {
         WorldScope scope(played.game->GetWorld());
         place.lots = FreeLots(20, 12, 8);
@@ -448,7 +461,6 @@ TEST_F(CommandQueryTest, AQueryAnswersAsExecutingWouldAndChangesNothing) {
     // but those that nothing refuses or no such game accepts a row where it
     // is accepted.
     std::set<uint16_t> accepted, refused;
-    int64_t previousPrice = 0;
     for (const QueryRow& row : QueryRows()) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<GameCommand> command;
@@ -469,10 +481,10 @@ TEST_F(CommandQueryTest, AQueryAnswersAsExecutingWouldAndChangesNothing) {
         EXPECT_EQ(queried.tileX, executed.tileX);
         EXPECT_EQ(queried.tileY, executed.tileY);
         if (row.commitsPrevious) {
-            EXPECT_EQ(executed.cost, previousPrice);
+            EXPECT_EQ(executed.cost, place.lastPrice);
             EXPECT_GT(executed.cost, 0);
         }
-        previousPrice = executed.price;
+        place.lastPrice = executed.price;
         (row.accepted ? accepted : refused).insert(command->GetTypeId());
     }
     // Nothing refuses closing a build; no game without the view's rules
