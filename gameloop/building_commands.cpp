@@ -3,6 +3,7 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
 #include "gameloop/game.h"
+#include "gameloop/removal_query.h"
 #include "world/catchment.h"
 #include "world/catchment_parties.h"
 #include "world/headquarter.h"
@@ -146,6 +147,14 @@ bool CanPlaceWaterTower(uint32_t x, uint32_t y, Player& player, int32_t& clearin
 // neutral building belongs to none).
 bool OwnedByAnother(const MapObject& building, uint8_t slot) {
     return building.GetOwner() != int32_t(slot) && building.GetOwner() != kNeutralOwner;
+}
+
+// The building of the type standing at a tile, or none.
+template <typename Building>
+Building* BuildingOfTypeAt(World& world, uint32_t x, uint32_t y) {
+    if (x > 0xFFFF || y > 0xFFFF)
+        return nullptr;
+    return dynamic_cast<Building*>(BuildingFromId(world.Map().GetBuildingAt(x, y)));
 }
 
 // Takes a building out of every station's catchment.
@@ -438,43 +447,78 @@ CommandOutcome BuildWaterTowerCommand::Query(const Game& game) const {
     return AnswerFromWorld(game, *this, &QueryWaterTower);
 }
 
-CommandOutcome DemolishWaterTowerCommand::Execute(Game&) {
-    auto* tower = x <= 0xFFFF && y <= 0xFFFF
-                      ? dynamic_cast<WaterTower*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
-                      : nullptr;
-    Player* player = GetPlayer(GetPlayerId());
-    if (!tower || !player || OwnedByAnother(*tower, GetPlayerId())) {
-        return CommandOutcome::Refused("player %u has no water tower at (%u, %u)", GetPlayerId(), x, y);
-    }
-    const int64_t cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
+namespace {
+
+// The checks of a water tower's demolition; cost is what it books (a
+// provisional tower goes free of charge).
+CommandOutcome CheckTowerDemolition(World& world, const DemolishWaterTowerCommand& command,
+                                    WaterTower*& tower, int64_t& cost) {
+    tower = BuildingOfTypeAt<WaterTower>(world, command.x, command.y);
+    const Player* player = GetPlayer(world, command.GetPlayerId());
+    cost = 0;
+    if (!tower || !player || OwnedByAnother(*tower, command.GetPlayerId()))
+        return CommandOutcome::Refused("player %u has no water tower at (%u, %u)", command.GetPlayerId(),
+                                       command.x, command.y);
+    cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
-    if (!tower->IsProvisional() && StaticServices().demolitionEffect)
-        StaticServices().demolitionEffect(int32_t(x), int32_t(y), 0);
-    DeleteMapObject(tower->GetId());
-    player->Pay(-cost, kAccountDemolition, 0);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome DemolishStorageHallCommand::Execute(Game&) {
-    const uint8_t slot = GetPlayerId();
-    auto* hall = x <= 0xFFFF && y <= 0xFFFF
-                     ? dynamic_cast<StorageHall*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
-                     : nullptr;
-    Player* player = GetPlayer(slot);
-    CommandOutcome outcome;
-    if (!hall || !player || hall->GetOwner() != int32_t(slot)) {
-        outcome = CommandOutcome::Refused("player %u has no storage hall at (%u, %u)", slot, x, y);
-    } else {
-        const StoragePlaceRow* row = StoragePlaceTable::Find(hall->GetTypeIndex());
-        const int64_t cost = row ? row->DemolitionCosts : 0;
+} // namespace
+
+CommandOutcome DemolishWaterTowerCommand::Execute(Game& game) {
+    WaterTower* tower = nullptr;
+    int64_t cost = 0;
+    if (CommandOutcome outcome = CheckTowerDemolition(game.GetWorld(), *this, tower, cost); !outcome.accepted)
+        return outcome;
+    if (!tower->IsProvisional() && StaticServices().demolitionEffect)
+        StaticServices().demolitionEffect(int32_t(x), int32_t(y), 0);
+    DeleteMapObject(tower->GetId());
+    GetPlayer(game.GetWorld(), GetPlayerId())->Pay(-cost, kAccountDemolition, 0);
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome DemolishWaterTowerCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this,
+                           &QueryRemoval<DemolishWaterTowerCommand, WaterTower, CheckTowerDemolition>);
+}
+
+namespace {
+
+// The checks of a storage hall's demolition; cost is what it books.
+CommandOutcome CheckHallDemolition(World& world, const DemolishStorageHallCommand& command,
+                                   StorageHall*& hall, int64_t& cost) {
+    const uint32_t x = command.x, y = command.y;
+    const uint8_t slot = command.GetPlayerId();
+    hall = BuildingOfTypeAt<StorageHall>(world, x, y);
+    cost = 0;
+    if (!hall || !GetPlayer(world, slot) || hall->GetOwner() != int32_t(slot))
+        return CommandOutcome::Refused("player %u has no storage hall at (%u, %u)", slot, x, y);
+    const StoragePlaceRow* row = StoragePlaceTable::Find(hall->GetTypeIndex());
+    cost = row ? row->DemolitionCosts : 0;
+    return CommandOutcome::Accepted();
+}
+
+} // namespace
+
+CommandOutcome DemolishStorageHallCommand::Execute(Game& game) {
+    StorageHall* hall = nullptr;
+    int64_t cost = 0;
+    const CommandOutcome outcome = CheckHallDemolition(game.GetWorld(), *this, hall, cost);
+    if (outcome.accepted) {
         UnlinkFromStations(hall->GetId());
         DeleteMapObject(hall->GetId());
-        player->Pay(-cost, kAccountDemolition, 0);
+        GetPlayer(game.GetWorld(), GetPlayerId())->Pay(-cost, kAccountDemolition, 0);
     }
     // Relinked even when refused, as every machine does.
     LinkStorageHallsToStations();
     return outcome;
+}
+
+CommandOutcome DemolishStorageHallCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this,
+                           &QueryRemoval<DemolishStorageHallCommand, StorageHall, CheckHallDemolition>);
 }
 
 namespace {
@@ -607,13 +651,34 @@ CommandOutcome PlaceDecorationCommand::Query(const Game& game) const {
     return AnswerFromWorld(game, *this, &QueryDecoration);
 }
 
-CommandOutcome RemoveDecorationCommand::Execute(Game&) {
-    auto* piece = x <= 0xFFFF && y <= 0xFFFF
-                      ? dynamic_cast<TrackEndPiece*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
-                      : nullptr;
-    if (!piece || OwnedByAnother(*piece, GetPlayerId())) {
-        return CommandOutcome::Refused("player %u has no decoration at (%u, %u)", GetPlayerId(), x, y);
-    }
-    DeleteMapObject(piece->GetId());
+namespace {
+
+// The checks of a decoration's removal, which is free of charge.
+CommandOutcome CheckDecorationRemoval(World& world, const RemoveDecorationCommand& command,
+                                      TrackEndPiece*& piece) {
+    const uint32_t x = command.x, y = command.y;
+    piece = BuildingOfTypeAt<TrackEndPiece>(world, x, y);
+    if (!piece || OwnedByAnother(*piece, command.GetPlayerId()))
+        return CommandOutcome::Refused("player %u has no decoration at (%u, %u)", command.GetPlayerId(), x,
+                                       y);
     return CommandOutcome::Accepted();
+}
+
+CommandOutcome QueryDecorationRemoval(World& world, const RemoveDecorationCommand& command) {
+    TrackEndPiece* piece = nullptr;
+    return CheckDecorationRemoval(world, command, piece);
+}
+
+} // namespace
+
+CommandOutcome RemoveDecorationCommand::Execute(Game& game) {
+    TrackEndPiece* piece = nullptr;
+    const CommandOutcome outcome = CheckDecorationRemoval(game.GetWorld(), *this, piece);
+    if (outcome.accepted)
+        DeleteMapObject(piece->GetId());
+    return outcome;
+}
+
+CommandOutcome RemoveDecorationCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, &QueryDecorationRemoval);
 }

@@ -114,6 +114,7 @@ public:
     using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "DemolishWaterTowerCommand"; }
 };
 
@@ -123,6 +124,7 @@ public:
     using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "DemolishStorageHallCommand"; }
 };
 
@@ -188,5 +190,6 @@ public:
     using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "RemoveDecorationCommand"; }
 };
