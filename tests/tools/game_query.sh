@@ -3,8 +3,9 @@
 # without running it: a bus stop accepted with the cost that running the
 # script then books, a stop off the map and a schedule of a vehicle that
 # does not exist refused with their reasons, a bus bought (answered by a
-# trial on a copy of the game) accepted; the save stays as it was. A
-# script that cannot be read is refused with its line.
+# trial on a copy of the game) accepted; the save stays as it was, and a
+# packed save is answered alike. A script that cannot be read is refused
+# with its line.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 "$game" --headless --new --generate 128 --seed 5 --ticks 4 --save "$work/start.mds" > /dev/null 2>&1 ||
@@ -43,6 +44,13 @@ assert int(lines[2].rsplit(" ", 1)[1]) > 0, lines[2]
 assert lines[3].startswith("15 p0 SetScheduleCommand: refused: "), lines[3]
 assert len(lines) == 4, lines
 PY
+
+# A packed save of the same game is answered alike.
+"$game" --headless --new --generate 128 --seed 5 --ticks 4 --save "$work/start.mdp" > /dev/null 2>&1 ||
+    fail "no packed game to save"
+"$tool" game query "$work/start.mdp" "$work/script.txt" > "$work/packed" 2> "$work/err" ||
+    fail "the packed save's dry run failed: $(cat "$work/err")"
+cmp -s "$work/out" "$work/packed" || fail "the packed save is answered otherwise: $(cat "$work/packed")"
 
 printf '5 p0 NoSuchCommand 1 2\n' > "$work/bad.txt"
 if "$tool" game query "$work/start.mds" "$work/bad.txt" > "$work/out" 2> "$work/err"; then

@@ -21,6 +21,22 @@ namespace {
 constexpr const char* kGameUsage =
     "game hash FILE.mds|FILE.mdp [--data FOLDER] | game query FILE.mds|FILE.mdp SCRIPT [--data FOLDER]";
 
+// The bytes of a saved game, unpacked when it is packed (".mdp"); false,
+// after a line saying why, when it cannot be read.
+bool ReadSaveBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::string readError;
+    if (!plat::ReadWholeFile(path, bytes, kMaxSaveFileSize, &readError))
+        return Fail(path + ": " + readError), false;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".mdp") == 0) {
+        std::vector<uint8_t> plain;
+        std::string error;
+        if (!UnpackSaveImage(bytes, plain, &error))
+            return Fail(path + ": " + error), false;
+        bytes = std::move(plain);
+    }
+    return true;
+}
+
 // The hash of the game's saved state; false when it cannot be saved.
 bool HashOfGame(Game& game, uint32_t& hash) {
     std::vector<uint8_t> bytes;
@@ -38,10 +54,15 @@ int QueryScript(const std::string& path, const std::string& scriptPath, const st
     std::string text, error;
     if (!plat::ReadWholeFile(scriptPath, text, kMaxCommandScriptSize, &error))
         return Fail(scriptPath + ": " + error);
+    std::vector<uint8_t> bytes;
+    if (!ReadSaveBytes(path, bytes))
+        return 1;
     // The station layouts come from the data folder with the load.
     InstallPath() = data;
     ToolGame tool;
-    if (!LoadToolGameData(data) || !LoadSavedGame(tool, path))
+    const auto load = [&bytes](Game& game) { return LoadGameFromMemory(game, bytes); };
+    if (!LoadToolGameData(data) ||
+        !LoadSavedGameLogged(tool, load, path + ": the game refuses it: ", path + ": the game refuses it"))
         return 1;
     std::vector<ScriptedCommand> commands;
     if (!ParseCommandScript(text, commands, error))
@@ -77,16 +98,8 @@ int GameCommand(const Args& args) {
     const std::string& path = args[1];
     const std::string data = args.size() == 4 ? args[3] : "gamedata";
     std::vector<uint8_t> bytes;
-    std::string readError;
-    if (!plat::ReadWholeFile(path, bytes, kMaxSaveFileSize, &readError))
-        return Fail(path + ": " + readError);
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".mdp") == 0) {
-        std::vector<uint8_t> plain;
-        std::string error;
-        if (!UnpackSaveImage(bytes, plain, &error))
-            return Fail(path + ": " + error);
-        bytes = std::move(plain);
-    }
+    if (!ReadSaveBytes(path, bytes))
+        return 1;
     uint32_t hash = 0;
     std::string reason;
     if (!HashSavedGame(bytes, hash, reason))
