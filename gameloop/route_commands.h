@@ -193,7 +193,7 @@ struct RouteCommandHandlers {
     CommandOutcome (*computerRoute)(World& world, const ComputerRouteCommand& command) = nullptr;
     CommandOutcome (*specialTrack)(World& world, const BuildSpecialTrackCommand& command) = nullptr;
     CommandOutcome (*signal)(World& world, const SignalCommand& command) = nullptr;
-    // Answer the special-track and signal commands' queries from the world
+    // Answer special-track and signal commands' queries from the world
     // as it stands.
     CommandOutcome (*querySpecialTrack)(World& world, const BuildSpecialTrackCommand& command) = nullptr;
     CommandOutcome (*querySignal)(World& world, const SignalCommand& command) = nullptr;
