@@ -162,33 +162,39 @@ void ConstructionUndo::Post(const GameCommand& command) const {
         poster_(command);
 }
 
-void ConstructionUndo::PostBuild(const ConstructionSlots& r, uint32_t flag) const {
+std::unique_ptr<GameCommand> BuildCommandOf(const ConstructionSlots& r, uint32_t flag) {
     const uint32_t cost = uint32_t(std::min<uint64_t>(r.stepCost, 0xFFFFFFFFu));
-    auto stamped = [&](GameCommand&& command) {
-        command.SetPlayerId(r.player);
-        Post(command);
-    };
+    std::unique_ptr<GameCommand> command;
     switch (r.kind) {
     case ConstructionKind::RouteStretch:
-        stamped(
-            TrackRouteCommand(int16_t(r.x), int16_t(r.y), int16_t(r.x2), int16_t(r.y2), r.byteB, flag, cost));
+        command = std::make_unique<TrackRouteCommand>(int16_t(r.x), int16_t(r.y), int16_t(r.x2),
+                                                      int16_t(r.y2), r.byteB, flag, cost);
         break;
     case ConstructionKind::SpecialTrack:
-        stamped(BuildSpecialTrackCommand(r.x, r.y, r.byteA, uint8_t(r.type), r.byteB, flag));
+        command =
+            std::make_unique<BuildSpecialTrackCommand>(r.x, r.y, r.byteA, uint8_t(r.type), r.byteB, flag);
         break;
     case ConstructionKind::Station:
-        stamped(BuildStationCommand(r.x, r.y, r.byteA, r.type, flag, cost));
+        command = std::make_unique<BuildStationCommand>(r.x, r.y, r.byteA, r.type, flag, cost);
         break;
     case ConstructionKind::WaterTower:
-        stamped(BuildWaterTowerCommand(r.x, r.y, flag, cost));
+        command = std::make_unique<BuildWaterTowerCommand>(r.x, r.y, flag, cost);
         break;
     case ConstructionKind::Signal:
-        stamped(SignalCommand(r.x, r.y, flag, cost, r.signalData));
+        command = std::make_unique<SignalCommand>(r.x, r.y, flag, cost, r.signalData);
         break;
     case ConstructionKind::SquareBuilding:
-        stamped(PlaceDecorationCommand(r.x, r.y, flag, r.byteB, r.byteA));
+        command = std::make_unique<PlaceDecorationCommand>(r.x, r.y, flag, r.byteB, r.byteA);
         break;
     }
+    if (command)
+        command->SetPlayerId(r.player);
+    return command;
+}
+
+void ConstructionUndo::PostBuild(const ConstructionSlots& r, uint32_t flag) const {
+    if (const std::unique_ptr<GameCommand> command = BuildCommandOf(r, flag))
+        Post(*command);
 }
 
 void ConstructionUndo::PostRemoval(const ConstructionSlots& r) const {

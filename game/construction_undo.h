@@ -200,6 +200,11 @@ private:
     StationFinder stationFinder_;
 };
 
+// The command that lays a record's piece for its player: tentatively with
+// flag 1, for good with 0 (at the record's step cost where the command
+// carries a price).
+std::unique_ptr<GameCommand> BuildCommandOf(const ConstructionSlots& record, uint32_t flag);
+
 // A route stretch record from start to end of a route builder row, with
 // its ends, beyond tiles and directions for a straight stretch.
 ConstructionSlots MakeRouteStretchRecord(uint32_t x, uint32_t y, uint32_t x2, uint32_t y2, uint8_t row,

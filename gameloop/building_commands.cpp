@@ -2,6 +2,8 @@
 
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
+#include "gameloop/game.h"
+#include "gameloop/removal_query.h"
 #include "world/catchment.h"
 #include "world/catchment_parties.h"
 #include "world/headquarter.h"
@@ -147,6 +149,14 @@ bool OwnedByAnother(const MapObject& building, uint8_t slot) {
     return building.GetOwner() != int32_t(slot) && building.GetOwner() != kNeutralOwner;
 }
 
+// The building of the type standing at a tile, or none.
+template <typename Building>
+Building* BuildingOfTypeAt(World& world, uint32_t x, uint32_t y) {
+    if (x > 0xFFFF || y > 0xFFFF)
+        return nullptr;
+    return dynamic_cast<Building*>(BuildingFromId(world.Map().GetBuildingAt(x, y)));
+}
+
 // Takes a building out of every station's catchment.
 void UnlinkFromStations(ObjectHandle id) {
     for (Building* station : BuildingsOf<Building>(kStationSubtype))
@@ -154,21 +164,6 @@ void UnlinkFromStations(ObjectHandle id) {
 }
 
 } // namespace
-
-bool WaterTowerFitsForPlayer(uint32_t x, uint32_t y, uint8_t player) {
-    Player* owner = GetPlayer(player);
-    int32_t clearing = 0;
-    return owner && x <= 0xFFFF && y <= 0xFFFF && CanPlaceWaterTower(x, y, *owner, clearing) && clearing == 0;
-}
-
-bool DecorationFitsAt(uint32_t x, uint32_t y, uint8_t variant, uint32_t second) {
-    if (x > 0xFFFF || y > 0xFFFF || !GetWorldMap().InMap(x, y))
-        return false;
-    uint32_t width = 1, height = 1;
-    PlaceDecorationCommand::Footprint(variant, second, width, height);
-    int32_t clearing = 0;
-    return AreaFree(x, y, width, height, clearing) && clearing == 0;
-}
 
 bool BuildFactoryCommand::Footprint(int32_t type, int32_t orientation, int32_t size, uint32_t& width,
                                     uint32_t& height) {
@@ -265,60 +260,165 @@ CommandOutcome SetBuildingLinkCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome BuildStorageHallCommand::Execute(Game&) {
-    const uint8_t slot = GetPlayerId();
-    Player* player = GetPlayer(slot);
+namespace {
+
+// What a building's checks found before anything changes: its footprint,
+// what clearing its place costs and its price.
+struct BuildingPlaceCheck {
+    Player* player = nullptr;
+    uint32_t width = 1, height = 1;
     int32_t clearing = 0;
-    uint32_t width = kFallbackSide, height = kFallbackSide;
-    if (storageType <= INT32_MAX)
-        Footprint(storageType, width, height);
-    if (!player || storageType > INT32_MAX || !StoragePlaceTable::Find(int32_t(storageType)) ||
-        !AreaFree(x, y, width, height, clearing)) {
+    int64_t price = 0;
+};
+
+// The last of a building's checks: whether the issuer can pay the price
+// and the clearing.
+CommandOutcome CheckMoneyFor(BuildingPlaceCheck& check, int64_t price) {
+    check.price = price;
+    if (!check.player->CanAfford(check.price + check.clearing))
+        return CommandOutcome::CannotAfford(check.price + check.clearing);
+    return CommandOutcome::Accepted();
+}
+
+// A building's query: its checks, and what its build books to the issuer,
+// the price and the clearing.
+template <typename Command, CommandOutcome (*Check)(World&, const Command&, BuildingPlaceCheck&)>
+CommandOutcome QueryBuilding(World& world, const Command& command) {
+    BuildingPlaceCheck check;
+    CommandOutcome outcome = Check(world, command, check);
+    if (outcome.accepted)
+        outcome.cost =
+            check.player->WouldBeCharged(check.price) + check.player->WouldBeCharged(check.clearing);
+    return outcome;
+}
+
+// Clears the checked place (check.clearing becomes what that cost) and
+// puts the issuer's new building on it, prepared before it is placed;
+// removed tells whether houses went. The refusal when either fails.
+template <typename Building>
+CommandOutcome ClearAndPlace(uint32_t x, uint32_t y, uint8_t owner, BuildingPlaceCheck& check,
+                             const char* what, bool& removed, void (*prepare)(Building&, uint32_t) = nullptr,
+                             uint32_t detail = 0) {
+    removed = false;
+    if (!ClearLand(x, y, check.width, check.height, check.clearing, removed))
+        return CommandOutcome::Refused("the place of the %s at (%u, %u) cannot be cleared", what, x, y);
+    auto* building = dynamic_cast<Building*>(CreateMapObject(kCategoryBuilding, Building::kSubtype));
+    if (!building)
+        return CommandOutcome::Refused("no %s can be made", what);
+    if (prepare)
+        prepare(*building, detail);
+    if (!building->Place(int32_t(x), int32_t(y), Building::kSubtype, int32_t(check.width),
+                         int32_t(check.height), 0)) {
+        DeleteMapObject(building->GetId());
+        return CommandOutcome::Refused("the %s cannot be placed at (%u, %u)", what, x, y);
+    }
+    building->SetOwner(owner);
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome CheckStorageHall(World& world, const BuildStorageHallCommand& command,
+                                BuildingPlaceCheck& check) {
+    const uint8_t slot = command.GetPlayerId();
+    check.player = GetPlayer(world, slot);
+    check.width = check.height = BuildStorageHallCommand::kFallbackSide;
+    if (command.storageType <= INT32_MAX)
+        BuildStorageHallCommand::Footprint(command.storageType, check.width, check.height);
+    if (!check.player || command.storageType > INT32_MAX ||
+        !StoragePlaceTable::Find(int32_t(command.storageType)) ||
+        !AreaFree(command.x, command.y, check.width, check.height, check.clearing)) {
         return CommandOutcome::Refused("player %u may not build storage type %u at (%u, %u)", slot,
-                                       storageType, x, y);
+                                       command.storageType, command.x, command.y);
     }
-    const int64_t price = GetStoragePlacePrice(int32_t(storageType));
-    if (!player->CanAfford(price + clearing))
-        return CommandOutcome::CannotAfford(price + clearing);
+    return CheckMoneyFor(check, GetStoragePlacePrice(int32_t(command.storageType)));
+}
+
+} // namespace
+
+CommandOutcome BuildStorageHallCommand::Execute(Game& game) {
+    BuildingPlaceCheck check;
+    if (CommandOutcome outcome = CheckStorageHall(game.GetWorld(), *this, check); !outcome.accepted)
+        return outcome;
     bool removed = false;
-    if (!ClearLand(x, y, width, height, clearing, removed))
-        return CommandOutcome::Refused("the place of the storage hall at (%u, %u) cannot be cleared", x, y);
-    auto* hall = dynamic_cast<StorageHall*>(CreateMapObject(kCategoryBuilding, StorageHall::kSubtype));
-    if (!hall)
-        return CommandOutcome::Refused("no storage hall can be made");
-    hall->SetTypeIndex(int32_t(storageType));
-    if (!hall->Place(int32_t(x), int32_t(y), StorageHall::kSubtype, int32_t(width), int32_t(height), 0)) {
-        DeleteMapObject(hall->GetId());
-        return CommandOutcome::Refused("the storage hall cannot be placed at (%u, %u)", x, y);
-    }
-    hall->SetOwner(slot);
-    player->Pay(-price, kAccountBuildings, storageType);
-    PayClearing(*player, clearing);
+    const CommandOutcome placed = ClearAndPlace<StorageHall>(
+        x, y, GetPlayerId(), check, "storage hall", removed,
+        [](StorageHall& hall, uint32_t type) { hall.SetTypeIndex(int32_t(type)); }, storageType);
+    if (!placed.accepted)
+        return placed;
+    check.player->Pay(-check.price, kAccountBuildings, storageType);
+    PayClearing(*check.player, check.clearing);
     LinkStorageHallsToStations();
     RefreshStations();
     RelinkAfterClearing(removed);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
-    const uint8_t slot = GetPlayerId();
-    Player* player = GetPlayer(slot);
-    if (!player || x > 0xFFFF || y > 0xFFFF) {
+CommandOutcome BuildStorageHallCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, &QueryBuilding<BuildStorageHallCommand, CheckStorageHall>);
+}
+
+namespace {
+
+// What a water tower's checks found: the player's own provisional tower
+// that a commit makes real (none for a new tower) and what clearing its
+// place costs.
+struct WaterTowerCheck {
+    Player* player = nullptr;
+    WaterTower* committed = nullptr;
+    int32_t clearing = 0;
+};
+
+CommandOutcome CheckWaterTower(World& world, const BuildWaterTowerCommand& command, WaterTowerCheck& check) {
+    const uint8_t slot = command.GetPlayerId();
+    const uint32_t x = command.x, y = command.y;
+    check.player = GetPlayer(world, slot);
+    if (!check.player || x > 0xFFFF || y > 0xFFFF) {
         return CommandOutcome::Refused("player %u may not build a water tower at (%u, %u)", slot, x, y);
     }
-    int32_t clearing = 0;
-    if (!CanPlaceWaterTower(x, y, *player, clearing) || (preview && clearing != 0)) {
+    if (!CanPlaceWaterTower(x, y, *check.player, check.clearing) ||
+        (command.preview && check.clearing != 0)) {
         // Committing a construction makes its own preview real at the price
         // it was offered for.
-        auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)));
-        if (!preview && tower && tower->IsProvisional() && tower->GetOwner() == int32_t(slot)) {
-            player->Pay(-int64_t(price), kAccountBuildings, kWaterTowerDetail);
-            tower->SetProvisional(false);
+        auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(world.Map().GetBuildingAt(x, y)));
+        if (!command.preview && tower && tower->IsProvisional() && tower->GetOwner() == int32_t(slot)) {
+            check.committed = tower;
             return CommandOutcome::Accepted();
         }
         return CommandOutcome::Refused("no room for a water tower at (%u, %u)", x, y);
     }
+    return CommandOutcome::Accepted();
+}
+
+// A preview books nothing and tells the price that committing it books.
+CommandOutcome QueryWaterTower(World& world, const BuildWaterTowerCommand& command) {
+    WaterTowerCheck check;
+    CommandOutcome outcome = CheckWaterTower(world, command, check);
+    if (!outcome.accepted)
+        return outcome;
+    if (check.committed)
+        outcome.cost = check.player->WouldBeCharged(int64_t(command.price));
+    else if (command.preview)
+        outcome.price = check.player->WouldBeCharged(GetWaterTowerPrice(0));
+    else
+        outcome.cost = check.player->WouldBeCharged(GetWaterTowerPrice(0)) +
+                       check.player->WouldBeCharged(check.clearing);
+    return outcome;
+}
+
+} // namespace
+
+CommandOutcome BuildWaterTowerCommand::Execute(Game& game) {
+    WaterTowerCheck check;
+    CommandOutcome outcome = CheckWaterTower(game.GetWorld(), *this, check);
+    if (!outcome.accepted)
+        return outcome;
+    Player* player = check.player;
+    if (check.committed) {
+        player->Pay(-int64_t(price), kAccountBuildings, kWaterTowerDetail);
+        check.committed->SetProvisional(false);
+        return outcome;
+    }
     // A preview clears nothing: it goes only where nothing stands.
+    int32_t clearing = check.clearing;
     uint32_t width = 1, height = 1;
     Footprint(width, height);
     bool removed = false;
@@ -331,88 +431,135 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
         DeleteMapObject(tower->GetId());
         return CommandOutcome::Refused("the water tower cannot be placed at (%u, %u)", x, y);
     }
-    tower->SetOwner(slot);
+    tower->SetOwner(GetPlayerId());
     tower->SetProvisional(preview != 0);
     if (!preview) {
         player->Pay(-int64_t(GetWaterTowerPrice(0)), kAccountBuildings, kWaterTowerDetail);
         PayClearing(*player, clearing);
         RelinkAfterClearing(removed);
+        return outcome;
     }
+    outcome.price = player->WouldBeCharged(GetWaterTowerPrice(0));
+    return outcome;
+}
+
+CommandOutcome BuildWaterTowerCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, &QueryWaterTower);
+}
+
+namespace {
+
+// The checks of a water tower's demolition; cost is what it books (a
+// provisional tower goes free of charge).
+CommandOutcome CheckTowerDemolition(World& world, const DemolishWaterTowerCommand& command,
+                                    WaterTower*& tower, int64_t& cost) {
+    tower = BuildingOfTypeAt<WaterTower>(world, command.x, command.y);
+    const Player* player = GetPlayer(world, command.GetPlayerId());
+    cost = 0;
+    if (!tower || !player || OwnedByAnother(*tower, command.GetPlayerId()))
+        return CommandOutcome::Refused("player %u has no water tower at (%u, %u)", command.GetPlayerId(),
+                                       command.x, command.y);
+    cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
+    if (!player->CanAfford(cost))
+        return CommandOutcome::CannotAfford(cost);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome DemolishWaterTowerCommand::Execute(Game&) {
-    auto* tower = x <= 0xFFFF && y <= 0xFFFF
-                      ? dynamic_cast<WaterTower*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
-                      : nullptr;
-    Player* player = GetPlayer(GetPlayerId());
-    if (!tower || !player || OwnedByAnother(*tower, GetPlayerId())) {
-        return CommandOutcome::Refused("player %u has no water tower at (%u, %u)", GetPlayerId(), x, y);
-    }
-    const int64_t cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
-    if (!player->CanAfford(cost))
-        return CommandOutcome::CannotAfford(cost);
+} // namespace
+
+CommandOutcome DemolishWaterTowerCommand::Execute(Game& game) {
+    WaterTower* tower = nullptr;
+    int64_t cost = 0;
+    if (CommandOutcome outcome = CheckTowerDemolition(game.GetWorld(), *this, tower, cost); !outcome.accepted)
+        return outcome;
     if (!tower->IsProvisional() && StaticServices().demolitionEffect)
         StaticServices().demolitionEffect(int32_t(x), int32_t(y), 0);
     DeleteMapObject(tower->GetId());
-    player->Pay(-cost, kAccountDemolition, 0);
+    GetPlayer(game.GetWorld(), GetPlayerId())->Pay(-cost, kAccountDemolition, 0);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome DemolishStorageHallCommand::Execute(Game&) {
-    const uint8_t slot = GetPlayerId();
-    auto* hall = x <= 0xFFFF && y <= 0xFFFF
-                     ? dynamic_cast<StorageHall*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
-                     : nullptr;
-    Player* player = GetPlayer(slot);
-    CommandOutcome outcome;
-    if (!hall || !player || hall->GetOwner() != int32_t(slot)) {
-        outcome = CommandOutcome::Refused("player %u has no storage hall at (%u, %u)", slot, x, y);
-    } else {
-        const StoragePlaceRow* row = StoragePlaceTable::Find(hall->GetTypeIndex());
-        const int64_t cost = row ? row->DemolitionCosts : 0;
+CommandOutcome DemolishWaterTowerCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this,
+                           &QueryRemoval<DemolishWaterTowerCommand, WaterTower, CheckTowerDemolition>);
+}
+
+namespace {
+
+// The checks of a storage hall's demolition; cost is what it books.
+CommandOutcome CheckHallDemolition(World& world, const DemolishStorageHallCommand& command,
+                                   StorageHall*& hall, int64_t& cost) {
+    const uint32_t x = command.x, y = command.y;
+    const uint8_t slot = command.GetPlayerId();
+    hall = BuildingOfTypeAt<StorageHall>(world, x, y);
+    cost = 0;
+    if (!hall || !GetPlayer(world, slot) || hall->GetOwner() != int32_t(slot))
+        return CommandOutcome::Refused("player %u has no storage hall at (%u, %u)", slot, x, y);
+    const StoragePlaceRow* row = StoragePlaceTable::Find(hall->GetTypeIndex());
+    cost = row ? row->DemolitionCosts : 0;
+    return CommandOutcome::Accepted();
+}
+
+} // namespace
+
+CommandOutcome DemolishStorageHallCommand::Execute(Game& game) {
+    StorageHall* hall = nullptr;
+    int64_t cost = 0;
+    const CommandOutcome outcome = CheckHallDemolition(game.GetWorld(), *this, hall, cost);
+    if (outcome.accepted) {
         UnlinkFromStations(hall->GetId());
         DeleteMapObject(hall->GetId());
-        player->Pay(-cost, kAccountDemolition, 0);
+        GetPlayer(game.GetWorld(), GetPlayerId())->Pay(-cost, kAccountDemolition, 0);
     }
     // Relinked even when refused, as every machine does.
     LinkStorageHallsToStations();
     return outcome;
 }
 
-CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
-    const uint8_t slot = GetPlayerId();
-    Player* player = GetPlayer(slot);
-    if (!player || !HeadquarterTable::Find(0) || x > 0xFFFF || y > 0xFFFF)
+CommandOutcome DemolishStorageHallCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this,
+                           &QueryRemoval<DemolishStorageHallCommand, StorageHall, CheckHallDemolition>);
+}
+
+namespace {
+
+CommandOutcome CheckHeadquarter(World& world, const BuildHeadquarterCommand& command,
+                                BuildingPlaceCheck& check) {
+    const uint8_t slot = command.GetPlayerId();
+    const uint32_t x = command.x, y = command.y;
+    check.player = GetPlayer(world, slot);
+    if (!check.player || !HeadquarterTable::Find(0) || x > 0xFFFF || y > 0xFFFF)
         return CommandOutcome::Refused("player %u may not build headquarters at (%u, %u)", slot, x, y);
-    if (GetPlayerHeadquarter(slot))
+    if (GetPlayerHeadquarter(world, slot))
         return CommandOutcome::Refused("player %u has headquarters already", slot);
-    uint32_t width = kFallbackSide, height = kFallbackSide;
-    Footprint(width, height);
-    int32_t clearing = 0;
-    if (!AreaFree(x, y, width, height, clearing))
+    check.width = check.height = BuildHeadquarterCommand::kFallbackSide;
+    BuildHeadquarterCommand::Footprint(check.width, check.height);
+    if (!AreaFree(x, y, check.width, check.height, check.clearing))
         return CommandOutcome::Refused("no room for headquarters at (%u, %u)", x, y);
-    const int64_t price = GetHeadquarterPrice(0);
-    if (!player->CanAfford(price + clearing))
-        return CommandOutcome::CannotAfford(price + clearing);
+    return CheckMoneyFor(check, GetHeadquarterPrice(0));
+}
+
+} // namespace
+
+CommandOutcome BuildHeadquarterCommand::Execute(Game& game) {
+    BuildingPlaceCheck check;
+    if (CommandOutcome outcome = CheckHeadquarter(game.GetWorld(), *this, check); !outcome.accepted)
+        return outcome;
     // The headquarters never stand on a house: what is in the way is
     // cleared and paid for.
     bool removed = false;
-    if (!ClearLand(x, y, width, height, clearing, removed))
-        return CommandOutcome::Refused("the place of the headquarters at (%u, %u) cannot be cleared", x, y);
-    auto* headquarter = dynamic_cast<Headquarter*>(CreateMapObject(kCategoryBuilding, Headquarter::kSubtype));
-    if (!headquarter)
-        return CommandOutcome::Refused("no headquarters can be made");
-    if (!headquarter->Place(int32_t(x), int32_t(y), Headquarter::kSubtype, int32_t(width), int32_t(height),
-                            0)) {
-        DeleteMapObject(headquarter->GetId());
-        return CommandOutcome::Refused("the headquarters cannot be placed at (%u, %u)", x, y);
-    }
-    headquarter->SetOwner(slot);
-    player->Pay(-price, kAccountBuildings, kHeadquarterDetail);
-    PayClearing(*player, clearing);
+    const CommandOutcome placed =
+        ClearAndPlace<Headquarter>(x, y, GetPlayerId(), check, "headquarters", removed);
+    if (!placed.accepted)
+        return placed;
+    check.player->Pay(-check.price, kAccountBuildings, kHeadquarterDetail);
+    PayClearing(*check.player, check.clearing);
     RelinkAfterClearing(removed);
     return CommandOutcome::Accepted();
+}
+
+CommandOutcome BuildHeadquarterCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, &QueryBuilding<BuildHeadquarterCommand, CheckHeadquarter>);
 }
 
 CommandOutcome UpdateStationCommand::Execute(Game&) {
@@ -434,25 +581,55 @@ CommandOutcome UpdateStationCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome PlaceDecorationCommand::Execute(Game&) {
-    const WorldMap& map = GetWorldMap();
+namespace {
+
+// What a decoration's checks found: its footprint, and the provisional
+// piece standing there that a commit makes final (none for a new one).
+struct DecorationCheck {
+    uint32_t width = 1, height = 1;
+    TrackEndPiece* committed = nullptr;
+};
+
+CommandOutcome CheckDecoration(World& world, const PlaceDecorationCommand& command, DecorationCheck& check) {
+    const WorldMap& map = world.Map();
+    const uint32_t x = command.x, y = command.y;
     if (x > 0xFFFF || y > 0xFFFF || !map.InMap(x, y)) {
         return CommandOutcome::Refused("(%u, %u) is off the map", x, y);
     }
     // The look's own footprint is tested, cleared and taken.
-    uint32_t width = 1, height = 1;
-    Footprint(variant, second, width, height);
+    PlaceDecorationCommand::Footprint(command.variant, command.second, check.width, check.height);
     int32_t clearing = 0;
-    if (!AreaFree(x, y, width, height, clearing) || (preview && clearing != 0)) {
+    if (!AreaFree(x, y, check.width, check.height, clearing) || (command.preview && clearing != 0)) {
         // A provisional piece standing there becomes final.
         auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(map.GetBuildingAt(x, y)));
-        if (!preview && piece && piece->IsProvisional()) {
-            piece->SetProvisional(false);
+        if (!command.preview && piece && piece->IsProvisional()) {
+            check.committed = piece;
             return CommandOutcome::Accepted();
         }
         return CommandOutcome::Refused("no room at (%u, %u)", x, y);
     }
-    // Placed free of charge, clearing included; a preview clears nothing.
+    return CommandOutcome::Accepted();
+}
+
+// Placed free of charge, clearing included.
+CommandOutcome QueryDecoration(World& world, const PlaceDecorationCommand& command) {
+    DecorationCheck check;
+    return CheckDecoration(world, command, check);
+}
+
+} // namespace
+
+CommandOutcome PlaceDecorationCommand::Execute(Game& game) {
+    DecorationCheck check;
+    if (CommandOutcome outcome = CheckDecoration(game.GetWorld(), *this, check); !outcome.accepted)
+        return outcome;
+    if (check.committed) {
+        check.committed->SetProvisional(false);
+        return CommandOutcome::Accepted();
+    }
+    const uint32_t width = check.width, height = check.height;
+    // A preview clears nothing.
+    int32_t clearing = 0;
     bool removed = false;
     if (!preview && !ClearLand(x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place at (%u, %u) cannot be cleared", x, y);
@@ -470,13 +647,38 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome RemoveDecorationCommand::Execute(Game&) {
-    auto* piece = x <= 0xFFFF && y <= 0xFFFF
-                      ? dynamic_cast<TrackEndPiece*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
-                      : nullptr;
-    if (!piece || OwnedByAnother(*piece, GetPlayerId())) {
-        return CommandOutcome::Refused("player %u has no decoration at (%u, %u)", GetPlayerId(), x, y);
-    }
-    DeleteMapObject(piece->GetId());
+CommandOutcome PlaceDecorationCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, &QueryDecoration);
+}
+
+namespace {
+
+// The checks of a decoration's removal, which is free of charge.
+CommandOutcome CheckDecorationRemoval(World& world, const RemoveDecorationCommand& command,
+                                      TrackEndPiece*& piece) {
+    const uint32_t x = command.x, y = command.y;
+    piece = BuildingOfTypeAt<TrackEndPiece>(world, x, y);
+    if (!piece || OwnedByAnother(*piece, command.GetPlayerId()))
+        return CommandOutcome::Refused("player %u has no decoration at (%u, %u)", command.GetPlayerId(), x,
+                                       y);
     return CommandOutcome::Accepted();
+}
+
+CommandOutcome QueryDecorationRemoval(World& world, const RemoveDecorationCommand& command) {
+    TrackEndPiece* piece = nullptr;
+    return CheckDecorationRemoval(world, command, piece);
+}
+
+} // namespace
+
+CommandOutcome RemoveDecorationCommand::Execute(Game& game) {
+    TrackEndPiece* piece = nullptr;
+    const CommandOutcome outcome = CheckDecorationRemoval(game.GetWorld(), *this, piece);
+    if (outcome.accepted)
+        DeleteMapObject(piece->GetId());
+    return outcome;
+}
+
+CommandOutcome RemoveDecorationCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, &QueryDecorationRemoval);
 }

@@ -72,6 +72,7 @@ public:
     static void Footprint(uint32_t storageType, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildStorageHallCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -93,6 +94,9 @@ public:
     static void Footprint(uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
+    // A preview books nothing; its outcome's price is what committing it
+    // will book.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildWaterTowerCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -110,6 +114,7 @@ public:
     using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "DemolishWaterTowerCommand"; }
 };
 
@@ -119,6 +124,7 @@ public:
     using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "DemolishStorageHallCommand"; }
 };
 
@@ -133,6 +139,7 @@ public:
     static void Footprint(uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildHeadquarterCommand"; }
 };
 
@@ -162,6 +169,7 @@ public:
     static void Footprint(uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "PlaceDecorationCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -182,10 +190,6 @@ public:
     using TileCommand::TileCommand;
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "RemoveDecorationCommand"; }
 };
-
-// Whether a provisional water tower or decoration of the player's would
-// stand at (x, y): the test their commands make before laying one.
-bool WaterTowerFitsForPlayer(uint32_t x, uint32_t y, uint8_t player);
-bool DecorationFitsAt(uint32_t x, uint32_t y, uint8_t variant, uint32_t second);

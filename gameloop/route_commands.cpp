@@ -19,6 +19,13 @@ CommandOutcome TrackRouteCommand::Execute(Game& game) {
     return RefuseUnavailable("routes");
 }
 
+CommandOutcome TrackRouteCommand::Query(const Game& game) const {
+    // Only building tells what a build charged at what it lays costs.
+    if (mode == 0 && price == 0)
+        return game.TryCommand(*this);
+    return AnswerFromWorld(game, *this, game.Handlers().route.queryTrackRoute);
+}
+
 CommandOutcome RemoveRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.removeRoute)
         return game.Handlers().route.removeRoute(game.GetWorld(), *this);
@@ -41,10 +48,18 @@ CommandOutcome BuildSpecialTrackCommand::Execute(Game& game) {
     return RefuseUnavailable("special tracks");
 }
 
+CommandOutcome BuildSpecialTrackCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().route.querySpecialTrack);
+}
+
 CommandOutcome SignalCommand::Execute(Game& game) {
     if (game.Handlers().route.signal)
         return game.Handlers().route.signal(game.GetWorld(), *this);
     return RefuseUnavailable("signals");
+}
+
+CommandOutcome SignalCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().route.querySignal);
 }
 
 CommandOutcome RemoveSignalCommand::Execute(Game& game) {

@@ -35,6 +35,10 @@ public:
         : RouteEndFields{aStartX, aStartY, aEndX, aEndY, aRouteType}, mode(aMode), price(aPrice) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Tentative pieces book nothing; their outcome's price is what
+    // committing them at the plan's price will book. A build charged at
+    // what it lays is answered by a trial.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "TrackRouteCommand"; }
     void Fields(PayloadIo& io) {
         RouteEndFields::Fields(io);
@@ -101,6 +105,9 @@ public:
     }
 
     CommandOutcome Execute(Game& game) override;
+    // A preview books nothing; its outcome's price is what committing it
+    // will book.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildSpecialTrackCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -127,6 +134,9 @@ public:
         : TileFields{aX, aY}, preview(aPreview), unused(aUnused), kind(aKind) {}
 
     CommandOutcome Execute(Game& game) override;
+    // A preview books nothing; its outcome's price is what committing it
+    // will book.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "SignalCommand"; }
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
@@ -174,12 +184,19 @@ public:
 // handler is unset is refused as unavailable.
 struct RouteCommandHandlers {
     CommandOutcome (*trackRoute)(World& world, const TrackRouteCommand& command) = nullptr;
+    // Answers a way's query by planning it, where the price is not what
+    // building it lays.
+    CommandOutcome (*queryTrackRoute)(World& world, const TrackRouteCommand& command) = nullptr;
     CommandOutcome (*removeRoute)(World& world, const RemoveRouteCommand& command) = nullptr;
     // Answers a removal's query from the world as it stands.
     CommandOutcome (*queryRemoveRoute)(World& world, const RemoveRouteCommand& command) = nullptr;
     CommandOutcome (*computerRoute)(World& world, const ComputerRouteCommand& command) = nullptr;
     CommandOutcome (*specialTrack)(World& world, const BuildSpecialTrackCommand& command) = nullptr;
     CommandOutcome (*signal)(World& world, const SignalCommand& command) = nullptr;
+    // Answer special-track and signal commands' queries from the world
+    // as it stands.
+    CommandOutcome (*querySpecialTrack)(World& world, const BuildSpecialTrackCommand& command) = nullptr;
+    CommandOutcome (*querySignal)(World& world, const SignalCommand& command) = nullptr;
     CommandOutcome (*removeSignal)(World& world, const RemoveSignalCommand& command) = nullptr;
     CommandOutcome (*spriteCells)(World& world, const PlaceSpriteCellsCommand& command) = nullptr;
     CommandOutcome (*refreshRouteCache)(World& world, const RefreshRouteCacheCommand& command) = nullptr;

@@ -75,6 +75,7 @@ public:
     explicit DemolishStationCommand(uint32_t aStationId) : stationId(aStationId) {}
 
     CommandOutcome Execute(Game& game) override;
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "DemolishStationCommand"; }
     void Fields(PayloadIo& io) { io.U32(stationId); }
 
@@ -109,6 +110,8 @@ struct StationCommandHandlers {
     // Answers a build's query from the world as it stands.
     CommandOutcome (*queryBuild)(World& world, const BuildStationCommand& command) = nullptr;
     CommandOutcome (*demolish)(World& world, const DemolishStationCommand& command) = nullptr;
+    // Answers a demolition's query from the world as it stands.
+    CommandOutcome (*queryDemolish)(World& world, const DemolishStationCommand& command) = nullptr;
     CommandOutcome (*extend)(World& world, const BuildStationExtentionCommand& command) = nullptr;
     CommandOutcome (*upgrade)(World& world, const StationUpgradeCommand& command) = nullptr;
     CommandOutcome (*restyle)(World& world, const StationRestyleCommand& command) = nullptr;

@@ -13,7 +13,6 @@
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
 #include "world/player.h"
-#include "world/prices.h"
 #include "world/static_object_services.h"
 #include "world/world_map.h"
 #include "world/yearly_modifiers.h"
@@ -49,25 +48,38 @@ bool PostFor(GameCommand&& command, int32_t player) {
     return game->Post(command);
 }
 
-// Whether the local company can pay the price: the build command of one
-// that cannot is refused, so the tool places nothing then.
-bool Affordable(int32_t player, int64_t price) {
-    const Player* company = player >= 0 ? GetPlayer(InGameWorld(), uint32_t(player)) : nullptr;
-    return company && company->CanAfford(price);
+// The build command's answer for the company: accepted with what it would
+// book, or refused (with the price where the money is short).
+CommandOutcome AskBuild(GameCommand&& command, int32_t player) {
+    const Game* game = InGameGame();
+    if (!game || player < 0)
+        return CommandOutcome::Refused("no company to build for");
+    command.SetPlayerId(uint8_t(player));
+    return command.Query(*game);
 }
 
 // The building's picture at the cell for this frame, in the misfit colour
-// also where the company cannot pay for it, and its price in the status
-// line.
-int32_t Preview(int32_t x, int32_t y, bool fits, SpriteRef look, int64_t price) {
-    const bool placeable = fits && Affordable(LocalPlayer(), price);
+// also where the company cannot pay for it, and the price that its build
+// command answers in the status line.
+int32_t Preview(int32_t x, int32_t y, bool fits, SpriteRef look, const CommandOutcome& answer) {
+    const bool placeable = fits && answer.accepted;
+    const bool priced = placeable || (fits && answer.price > 0);
+    const int64_t price = answer.accepted ? answer.cost : answer.price;
     ShowBuildingPreview(look, x, y, placeable);
-    SetConstructionCostPreview(fits ? float(price) : 0.0f);
-    if (fits)
+    SetConstructionCostPreview(priced ? float(price) : 0.0f);
+    if (priced)
         ControlBar::SetStatusText(FillFormat(TextTables::GetIT1(kBuildingPriceText), FormatAmount(price)));
     else
         ControlBar::ClearStatusText();
     return placeable ? 1 : 0;
+}
+
+CommandOutcome AskStorageHall(int32_t x, int32_t y, int32_t player) {
+    return AskBuild(BuildStorageHallCommand(uint32_t(x), uint32_t(y), kStorageType), player);
+}
+
+CommandOutcome AskHeadquarter(int32_t x, int32_t y, int32_t player) {
+    return AskBuild(BuildHeadquarterCommand(uint32_t(x), uint32_t(y)), player);
 }
 
 SpriteRef HeadquarterLook() {
@@ -101,7 +113,7 @@ bool CanPlaceHeadquarter(int32_t x, int32_t y, int32_t player) {
 
 int32_t PlaceStorageHallAt(int32_t x, int32_t y) {
     const int32_t player = LocalPlayer();
-    if (!CanPlaceStorageHall(x, y, player) || !Affordable(player, GetStoragePlacePrice(kStorageType)))
+    if (!CanPlaceStorageHall(x, y, player) || !AskStorageHall(x, y, player).accepted)
         return 0;
     SetConstructionCostPreview(0);
     return PostFor(BuildStorageHallCommand(uint32_t(x), uint32_t(y), kStorageType), player) ? 1 : 0;
@@ -109,17 +121,22 @@ int32_t PlaceStorageHallAt(int32_t x, int32_t y) {
 
 int32_t PlaceHeadquarterAt(int32_t x, int32_t y) {
     const int32_t player = LocalPlayer();
-    if (!CanPlaceHeadquarter(x, y, player) || !Affordable(player, GetHeadquarterPrice(0)))
+    if (!CanPlaceHeadquarter(x, y, player) || !AskHeadquarter(x, y, player).accepted)
         return 0;
     SetConstructionCostPreview(0);
     return PostFor(BuildHeadquarterCommand(uint32_t(x), uint32_t(y)), player) ? 1 : 0;
 }
 
 int32_t PreviewStorageHallAt(int32_t x, int32_t y) {
-    return Preview(x, y, CanPlaceStorageHall(x, y, LocalPlayer()), {kHallSet, kStorageType, 0},
-                   GetStoragePlacePrice(kStorageType));
+    const int32_t player = LocalPlayer();
+    const bool fits = CanPlaceStorageHall(x, y, player);
+    return Preview(x, y, fits, {kHallSet, kStorageType, 0},
+                   fits ? AskStorageHall(x, y, player) : CommandOutcome::Refused("no room"));
 }
 
 int32_t PreviewHeadquarterAt(int32_t x, int32_t y) {
-    return Preview(x, y, CanPlaceHeadquarter(x, y, LocalPlayer()), HeadquarterLook(), GetHeadquarterPrice(0));
+    const int32_t player = LocalPlayer();
+    const bool fits = CanPlaceHeadquarter(x, y, player);
+    return Preview(x, y, fits, HeadquarterLook(),
+                   fits ? AskHeadquarter(x, y, player) : CommandOutcome::Refused("no room"));
 }

@@ -2,6 +2,7 @@
 
 #include "data/generated/route_tables.h"
 #include "data/text_tables.h"
+#include "game/construction_undo.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/route_commands.h"
@@ -286,13 +287,11 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
     record.y = uint32_t(y);
     if (value == kWaterTowerValue) {
         record.kind = ConstructionKind::WaterTower;
-        record.stepCost = uint64_t(std::max(GetWaterTowerPrice(0), 0));
     } else if (value == kSignalValues[0] || value == kSignalValues[1]) {
         const uint32_t kind = value == kSignalValues[0] ? 0 : 1;
         record.kind = ConstructionKind::Signal;
         record.signalData = kind;
         record.byteA = uint8_t(kind);
-        record.stepCost = uint64_t(std::max(GetSignalPrice(int32_t(kind)), 0));
     } else if (const int32_t group = SpecialTrackRowOf(value); group >= 0) {
         record.kind = ConstructionKind::SpecialTrack;
         // Turned as far as the piece has rotations of its own (a crossing
@@ -302,7 +301,6 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
             uint8_t(GetStationTool(InGameWorld()).rotation % std::clamp(row ? row->NrOfRotations : 4, 1, 4));
         record.byteB = uint8_t(group);
         record.type = uint16_t(value % 1000);
-        record.stepCost = uint64_t(std::max(GetSpecialTrackConstructionCost(record.type, record.byteB), 0));
     } else if (value >= kSquareBuildingFirst && value < kSquareBuildingEnd) {
         record.kind = ConstructionKind::SquareBuilding;
         record.byteB = uint8_t(value - kSquareBuildingFirst);
@@ -313,23 +311,18 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
     return true;
 }
 
-// Whether the piece of the record would be laid where it lies: a piece its
-// command refuses is neither priced nor kept as pending work (taking it
-// back would pull down what already stands there).
-bool TrackToolPieceFits(const ConstructionSlots& record, int32_t player) {
-    switch (record.kind) {
-    case ConstructionKind::WaterTower:
-        return WaterTowerFitsForPlayer(record.x, record.y, uint8_t(player));
-    case ConstructionKind::SquareBuilding:
-        return DecorationFitsAt(record.x, record.y, record.byteA, record.byteB);
-    case ConstructionKind::Signal:
-        return SignalFitsForPlayer(record.x, record.y, int32_t(record.signalData), player);
-    case ConstructionKind::SpecialTrack:
-        return SpecialTrackFitsForPlayer(int32_t(record.x), int32_t(record.y), record.byteA,
-                                         uint8_t(record.type), player);
-    default:
-        return true;
-    }
+// The tentative command of the record's piece as the game answers it: a
+// piece its command refuses is neither priced nor kept as pending work
+// (taking it back would pull down what already stands there); the price
+// is what committing it will book.
+CommandOutcome QueryTrackToolPiece(const ConstructionSlots& record, int32_t player) {
+    const Game* game = InGameGame();
+    ConstructionSlots asked = record;
+    asked.player = uint8_t(player);
+    const std::unique_ptr<GameCommand> command = BuildCommandOf(asked, 1);
+    if (!game || !command)
+        return CommandOutcome::Refused("no game to lay the piece in");
+    return command->Query(*game);
 }
 
 // The piece at the cursor as it would be built, in the cursor colour of a
@@ -384,9 +377,9 @@ void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y
     ConstructionSlots record;
     if (!trackDialog || !TrackToolRecord(value, x, y, record))
         return;
-    const bool fits = TrackToolPieceFits(record, std::max(CurrentPlayerIndex(), 0));
-    SetConstructionCostPreview(fits ? float(record.stepCost) : 0.0f);
-    ShowTrackToolPiece(record, fits);
+    const CommandOutcome outcome = QueryTrackToolPiece(record, std::max(CurrentPlayerIndex(), 0));
+    SetConstructionCostPreview(outcome.accepted ? float(outcome.price) : 0.0f);
+    ShowTrackToolPiece(record, outcome.accepted);
 }
 
 bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
@@ -397,35 +390,16 @@ bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) 
     Game* game = InGameGame();
     const int32_t player = CurrentPlayerIndex();
     ConstructionSlots record;
-    if (!trackDialog || !game || player < 0 || !TrackToolRecord(value, x, y, record) ||
-        !TrackToolPieceFits(record, player))
+    if (!trackDialog || !game || player < 0 || !TrackToolRecord(value, x, y, record))
+        return false;
+    const CommandOutcome outcome = QueryTrackToolPiece(record, player);
+    if (!outcome.accepted)
         return false;
     SetConstructionCostPreview(0);
     record.player = uint8_t(player);
-    const uint32_t cost = uint32_t(std::min<uint64_t>(record.stepCost, 0xFFFFFFFFu));
-    auto post = [&](GameCommand&& command) {
-        command.SetPlayerId(uint8_t(player));
-        return game->Post(command);
-    };
-    bool posted = false;
-    switch (record.kind) {
-    case ConstructionKind::WaterTower:
-        posted = post(BuildWaterTowerCommand(record.x, record.y, 1, cost));
-        break;
-    case ConstructionKind::Signal:
-        posted = post(SignalCommand(record.x, record.y, 1, cost, record.signalData));
-        break;
-    case ConstructionKind::SpecialTrack:
-        posted = post(BuildSpecialTrackCommand(record.x, record.y, record.byteA, uint8_t(record.type),
-                                               record.byteB, 1));
-        break;
-    case ConstructionKind::SquareBuilding:
-        posted = post(PlaceDecorationCommand(record.x, record.y, 1, record.byteB, record.byteA));
-        break;
-    default:
-        break;
-    }
-    if (!posted)
+    record.stepCost = uint64_t(std::max<int64_t>(outcome.price, 0));
+    const std::unique_ptr<GameCommand> command = BuildCommandOf(record, 1);
+    if (!command || !game->Post(*command))
         return false;
     GetConstructionUndo().Push(record);
     return true;

@@ -26,15 +26,51 @@ namespace {
 // The draw flags of a planned route's pieces.
 constexpr uint32_t kBridgePreviewFlags = 0xA0000000u;
 
+// The command that removes a building the area demolition met, for the
+// player.
+std::unique_ptr<GameCommand> RemovalOf(const MapToolPlanner::AreaBuilding& b, uint8_t player) {
+    const uint32_t x = uint32_t(b.x), y = uint32_t(b.y);
+    std::unique_ptr<GameCommand> command;
+    switch (b.kind) {
+    case MapToolPlanner::kStation:
+        command = std::make_unique<DemolishStationCommand>(b.id);
+        break;
+    case MapToolPlanner::kStorageHall:
+        command = std::make_unique<DemolishStorageHallCommand>(x, y);
+        break;
+    case MapToolPlanner::kWaterTower:
+        command = std::make_unique<DemolishWaterTowerCommand>(x, y);
+        break;
+    case MapToolPlanner::kSquareBuilding:
+        command = std::make_unique<RemoveDecorationCommand>(x, y);
+        break;
+    default:
+        break;
+    }
+    if (command)
+        command->SetPlayerId(player);
+    return command;
+}
+
 class WorldMapToolPlanner final : public MapToolPlanner {
 public:
+    // The way's tentative command answers, planning it: what committing it
+    // will book; the plan it leaves is the one drawn and laid.
     int64_t PlanRoute(uint8_t player, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
                       uint32_t row) override {
-        SetRoutePlannerPlayer(player);
-        SetRoutePlannerFlag(1);
-        const int64_t cost = PlanRouteToCompletion(fromX, fromY, toX, toY, row, 0);
-        SetRoutePlannerFlag(0);
-        return cost;
+        const Game* game = InGameGame();
+        if (!game) {
+            SetRoutePlannerPlayer(player);
+            SetRoutePlannerFlag(1);
+            const int64_t cost = PlanRouteToCompletion(fromX, fromY, toX, toY, row, 0);
+            SetRoutePlannerFlag(0);
+            return cost;
+        }
+        TrackRouteCommand way(int16_t(fromX), int16_t(fromY), int16_t(toX), int16_t(toY), uint16_t(row), 1,
+                              0);
+        way.SetPlayerId(player);
+        const CommandOutcome outcome = way.Query(*game);
+        return outcome.accepted ? outcome.price : 0;
     }
     bool PlanValid() override { return ValidatePlannedRoute() && !PlannedRouteTiles().empty(); }
     SpanRefusal PlanRefusal() override { return PlannedSpanRefusal(); }
@@ -117,32 +153,27 @@ public:
                 b.id = id;
                 b.x = b.x1 = b.x2 = x;
                 b.y = b.y1 = b.y2 = y;
-                if (const Station* station = GetStation(id)) {
+                if (GetStation(id))
                     b.kind = kStation;
-                    b.cost = station->GetDemolitionCost();
-                } else if (const auto* hall = dynamic_cast<const StorageHall*>(object)) {
-                    const StoragePlaceRow* row = StoragePlaceTable::Find(hall->GetTypeIndex());
+                else if (dynamic_cast<const StorageHall*>(object))
                     b.kind = kStorageHall;
-                    b.cost = row ? row->DemolitionCosts : 0;
-                } else if (const auto* tower = dynamic_cast<const WaterTower*>(object)) {
+                else if (dynamic_cast<const WaterTower*>(object))
                     b.kind = kWaterTower;
-                    b.cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
-                } else if (dynamic_cast<const TrackEndPiece*>(object)) {
+                else if (dynamic_cast<const TrackEndPiece*>(object))
                     b.kind = kSquareBuilding;
-                } else {
+                else
                     continue;
+                // What its removal's command answers it would book, or
+                // what the player lacks the money for.
+                if (const Game* game = InGameGame()) {
+                    const CommandOutcome outcome = RemovalOf(b, player)->Query(*game);
+                    b.cost = outcome.accepted ? outcome.cost : outcome.price;
                 }
                 found.push_back(b);
             }
         return found;
     }
 };
-
-template <class Command>
-void PostAs(const std::function<void(const GameCommand&)>& post, Command command, uint8_t player) {
-    command.SetPlayerId(player);
-    post(command);
-}
 
 } // namespace
 
@@ -316,25 +347,9 @@ MapToolEvent MapDragTool::Commit(const MapToolInput&, MapToolPlanner& planner, C
     if (area_) {
         const uint8_t player = undo.PlayerId();
         for (const MapToolPlanner::AreaBuilding& b :
-             planner.OwnBuildingsIn(player, startX_, startY_, endX_, endY_)) {
-            const uint32_t x = uint32_t(b.x), y = uint32_t(b.y);
-            switch (b.kind) {
-            case MapToolPlanner::kStation:
-                PostAs(post, DemolishStationCommand(b.id), player);
-                break;
-            case MapToolPlanner::kStorageHall:
-                PostAs(post, DemolishStorageHallCommand(x, y), player);
-                break;
-            case MapToolPlanner::kWaterTower:
-                PostAs(post, DemolishWaterTowerCommand(x, y), player);
-                break;
-            case MapToolPlanner::kSquareBuilding:
-                PostAs(post, RemoveDecorationCommand(x, y), player);
-                break;
-            default:
-                break;
-            }
-        }
+             planner.OwnBuildingsIn(player, startX_, startY_, endX_, endY_))
+            if (const std::unique_ptr<GameCommand> removal = RemovalOf(b, player))
+                post(*removal);
         for (uint32_t kind : {2u, 1u}) {
             RemoveRouteCommand command(int16_t(std::min(startX_, endX_)), int16_t(std::min(startY_, endY_)),
                                        int16_t(std::max(startX_, endX_)), int16_t(std::max(startY_, endY_)),

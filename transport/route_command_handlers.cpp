@@ -42,17 +42,27 @@ bool LaysWay(uint32_t row) {
     return r && r->IsBridge >= 0 && r->IsBridge <= 2 && (r->RouteType == 1 || r->RouteType == 2);
 }
 
-// Plans to the end (never by the clock, so that every machine builds the
-// same) and builds; the cost of what was built.
-int64_t PlanAndBuild(World& world, uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1, int32_t x2,
-                     int32_t y2, uint32_t row, uint32_t flags, bool& built,
-                     std::vector<std::vector<PathStep>>* newTrack = nullptr) {
+// Plans to the end, never by the clock, so that every machine builds the
+// same; the flag word stays set for what follows the plan. The plan's own
+// price of its way.
+int64_t PlanWay(World& world, uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1, int32_t x2,
+                int32_t y2, uint32_t row, uint32_t flags) {
     SetRoutePlannerPlayer(player);
     SetRoutePlannerFlag(flagWord);
     // The game's signal option also signals the four-way junctions of
     // free routes.
     SetRoutePlannerSignals(world.uiState.DifficultySwitch != 0 ? 1 : 0);
-    PlanRouteToCompletion(x1, y1, x2, y2, row, flags);
+    return PlanRouteToCompletion(x1, y1, x2, y2, row, flags);
+}
+
+// Plans and builds; the cost of what was built, and in planned the plan's
+// own price.
+int64_t PlanAndBuild(World& world, uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1, int32_t x2,
+                     int32_t y2, uint32_t row, uint32_t flags, bool& built,
+                     std::vector<std::vector<PathStep>>* newTrack = nullptr, int64_t* planned = nullptr) {
+    const int64_t planCost = PlanWay(world, player, flagWord, x1, y1, x2, y2, row, flags);
+    if (planned)
+        *planned = planCost;
     if (newTrack)
         *newTrack = NewWayRunsOfPlan();
     const int64_t cost = BuildPlannedRoute(&built);
@@ -60,7 +70,8 @@ int64_t PlanAndBuild(World& world, uint32_t player, uint32_t flagWord, int32_t x
     return cost;
 }
 
-CommandOutcome ExecuteTrackRoute(World& world, const TrackRouteCommand& command) {
+// The checks of a way's build before anything is planned.
+CommandOutcome CheckTrackRoute(World& world, const TrackRouteCommand& command) {
     CommandOutcome check =
         CheckIssuerAndEnds(world, command, command.startX, command.startY, command.endX, command.endY);
     if (!check.accepted)
@@ -68,25 +79,62 @@ CommandOutcome ExecuteTrackRoute(World& world, const TrackRouteCommand& command)
     if (!LaysWay(command.routeType))
         return CommandOutcome::Refused("route builder row %u lays no road or track",
                                        unsigned(command.routeType));
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome RefuseNoWay(const TrackRouteCommand& command) {
+    return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
+                                   command.startY, command.endX, command.endY);
+}
+
+// The way planned as its build plans it, without building: a plan that
+// cannot be built is refused; tentative pieces book nothing and tell the
+// plan's price, which committing them books; a build at a given price
+// books that. A build charged at what it lays has no answer here (its
+// cost is known only by building). Only the planner's scratch changes.
+CommandOutcome QueryTrackRoute(World& world, const TrackRouteCommand& command) {
+    CommandOutcome outcome = CheckTrackRoute(world, command);
+    if (!outcome.accepted)
+        return outcome;
+    const int64_t planned = PlanWay(world, command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX,
+                                    command.startY, command.endX, command.endY, command.routeType, 0);
+    const bool buildable = ValidatePlannedRoute() && !PlannedRouteTiles().empty();
+    SetRoutePlannerFlag(0);
+    if (!buildable)
+        return RefuseNoWay(command);
+    const Player* player = GetPlayer(world, command.GetPlayerId());
+    if (command.mode == 1)
+        outcome.price = player->WouldBeCharged(planned);
+    else if (command.mode == 0)
+        outcome.cost = player->WouldBeCharged(int64_t(command.price));
+    return outcome;
+}
+
+CommandOutcome ExecuteTrackRoute(World& world, const TrackRouteCommand& command) {
+    if (CommandOutcome check = CheckTrackRoute(world, command); !check.accepted)
+        return check;
     Player* player = GetPlayer(world, command.GetPlayerId());
     bool built = false;
     StationTrackMarked() = false;
+    int64_t planned = 0;
     const int64_t cost =
         PlanAndBuild(world, command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX, command.startY,
-                     command.endX, command.endY, command.routeType, 0, built);
+                     command.endX, command.endY, command.routeType, 0, built, nullptr, &planned);
     // A platform's pieces taken into the new way change the track network
     // at once, whether or not the way itself waits for its workers.
     if (StationTrackMarked())
         world.Map().MarkTrackNetworkChanged();
     ConstructionChanged(world) = true;
     if (!built)
-        return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
-                                       command.startY, command.endX, command.endY);
+        return RefuseNoWay(command);
     // Only what was laid is paid for.
     if (command.mode == 0)
         player->Pay(-(command.price != 0 ? int64_t(command.price) : cost), kAccountConstruction,
                     command.routeType);
-    return CommandOutcome::Accepted();
+    CommandOutcome outcome = CommandOutcome::Accepted();
+    if (command.mode == 1)
+        outcome.price = player->WouldBeCharged(planned);
+    return outcome;
 }
 
 // A removal's issuer, ends and row; mode is the kind of way it removes.
@@ -191,6 +239,7 @@ CommandOutcome ExecuteCloseBuild(World&, const RefreshRouteCacheCommand&) {
 void InstallRouteCommands(Game& game) {
     RouteCommandHandlers& handlers = game.Handlers().route;
     handlers.trackRoute = ExecuteTrackRoute;
+    handlers.queryTrackRoute = QueryTrackRoute;
     handlers.removeRoute = ExecuteRemoveRoute;
     handlers.queryRemoveRoute = QueryRemoveRoute;
     handlers.computerRoute = ExecuteComputerRoute;

@@ -39,43 +39,83 @@ bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
     return map.IsTrackOwnedBy(x, y, player, true);
 }
 
-CommandOutcome ExecuteSignal(World& world, const SignalCommand& command) {
+// The checks of a signal's placing or commit before anything changes;
+// signal is the one standing at the tile, placeTested whether the checks
+// came as far as the signal's own place.
+CommandOutcome CheckSignal(World& world, const SignalCommand& command, Signal*& signal, bool& placeTested) {
     WorldMap& map = world.Map();
+    signal = nullptr;
+    placeTested = false;
     if (!map.InMap(command.x, command.y))
         return CommandOutcome::Refused("(%u, %u) is off the map", command.x, command.y);
     const int32_t kind = int32_t(command.kind);
     if (!SignalPlaceOfPlayer(command.x, command.y, int32_t(command.GetPlayerId())))
         return CommandOutcome::Refused("the track at (%u, %u) is another company's", command.x, command.y);
-    Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
+    signal = GetSignal(map.GetRouteSignal(command.x, command.y));
+    placeTested = true;
     if (command.preview) {
-        const bool fits = CanPlaceSignal(command.x, command.y, kind);
-        if (fits) {
-            if (signal) {
-                signal->style = CurrentSignalStyle();
-                signal->kind = kind;
-            } else {
-                signal = CreateSignal(command.x, command.y, kind);
-            }
-            signal->preview = 1;
-        }
-        ConstructionChanged(world) = true;
-        if (!fits)
+        if (!CanPlaceSignal(command.x, command.y, kind))
             return CommandOutcome::Refused("no signal of kind %d fits at (%u, %u)", kind, command.x,
                                            command.y);
         return CommandOutcome::Accepted();
     }
-    // A commit needs the preview it commits: a signal that already stands
-    // is neither changed nor paid for again.
+    // A commit needs the preview it commits.
     if (!signal)
         return CommandOutcome::Refused("no signal to commit at (%u, %u)", command.x, command.y);
-    if (!signal->preview)
-        return CommandOutcome::Accepted();
+    return CommandOutcome::Accepted();
+}
+
+// What committing a signal books to the player: every signal is sold at
+// the first row's price.
+int64_t SignalCommitCharge(World& world, uint8_t slot) {
+    const Player* player = GetPlayer(world, slot);
+    return player ? player->WouldBeCharged(GetSignalPrice(0)) : 0;
+}
+
+// A preview books nothing and tells the price that committing it books;
+// a commit books that price, once.
+CommandOutcome QuerySignal(World& world, const SignalCommand& command) {
+    Signal* signal = nullptr;
+    bool placeTested = false;
+    CommandOutcome outcome = CheckSignal(world, command, signal, placeTested);
+    if (!outcome.accepted)
+        return outcome;
+    if (command.preview)
+        outcome.price = SignalCommitCharge(world, command.GetPlayerId());
+    else if (signal->preview)
+        outcome.cost = SignalCommitCharge(world, command.GetPlayerId());
+    return outcome;
+}
+
+CommandOutcome ExecuteSignal(World& world, const SignalCommand& command) {
+    Signal* signal = nullptr;
+    bool placeTested = false;
+    CommandOutcome outcome = CheckSignal(world, command, signal, placeTested);
+    if (command.preview) {
+        if (placeTested)
+            ConstructionChanged(world) = true;
+        if (!outcome.accepted)
+            return outcome;
+        const int32_t kind = int32_t(command.kind);
+        if (signal) {
+            signal->style = CurrentSignalStyle();
+            signal->kind = kind;
+        } else {
+            signal = CreateSignal(command.x, command.y, kind);
+        }
+        signal->preview = 1;
+        outcome.price = SignalCommitCharge(world, command.GetPlayerId());
+        return outcome;
+    }
+    // A signal that already stands is neither changed nor paid for again.
+    if (!outcome.accepted || !signal->preview)
+        return outcome;
     signal->Commit();
     // Booked for the issuer on every machine, so that their money agrees.
     if (Player* player = GetPlayer(world, command.GetPlayerId()))
         player->Pay(-GetSignalPrice(0), kAccountConstruction, kSignalDetail);
     ConstructionChanged(world) = true;
-    return CommandOutcome::Accepted();
+    return outcome;
 }
 
 CommandOutcome ExecuteRemoveSignal(World& world, const RemoveSignalCommand& command) {
@@ -110,39 +150,91 @@ uint8_t CurrentSignalStyle() {
     return YearAtLeast1950() ? 1 : 0;
 }
 
-bool SignalFitsForPlayer(uint32_t x, uint32_t y, int32_t kind, int32_t player) {
-    return GetWorldMap().InMap(x, y) && SignalPlaceOfPlayer(x, y, player) && CanPlaceSignal(x, y, kind);
-}
+namespace {
 
-bool SpecialTrackFitsForPlayer(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player) {
-    if (FindSpecialTrackPiece(x, y, rotation, type, player))
-        return true;
-    return !FindSpecialTrackPiece(x, y, rotation, type) && CanPlaceSpecialTrack(x, y, rotation, type, player);
-}
+// What a special-track build's checks found: the issuer's own piece there
+// and any piece there, the issuer's or none.
+struct SpecialTrackCheck {
+    int32_t routeType = 0;
+    SpecialTrack* own = nullptr;
+    SpecialTrack* any = nullptr;
+    // Refused because the piece does not fit there.
+    bool misfit = false;
+};
 
-CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand& command) {
+CommandOutcome CheckSpecialTrack(const BuildSpecialTrackCommand& command, SpecialTrackCheck& check) {
     const int32_t player = command.GetPlayerId();
-    const int32_t routeType = int32_t(std::min<uint32_t>(command.routeType, 0x7FFFFF));
-    if (command.x > 0xFFFF || command.y > 0xFFFF || !RouteBuilderTable::Find(routeType))
+    check.routeType = int32_t(std::min<uint32_t>(command.routeType, 0x7FFFFF));
+    if (command.x > 0xFFFF || command.y > 0xFFFF || !RouteBuilderTable::Find(check.routeType))
         return CommandOutcome::Refused("no route type %u or (%u, %u) off the map", command.routeType,
                                        command.x, command.y);
     const int32_t x = int32_t(command.x), y = int32_t(command.y);
-    SpecialTrack* own = FindSpecialTrackPiece(x, y, command.rotation, command.pieceType, player);
-    SpecialTrack* any = own ? own : FindSpecialTrackPiece(x, y, command.rotation, command.pieceType);
+    check.own = FindSpecialTrackPiece(x, y, command.rotation, command.pieceType, player);
+    check.any = check.own ? check.own : FindSpecialTrackPiece(x, y, command.rotation, command.pieceType);
     // Another company's piece is neither previewed over nor rebuilt.
-    if (any && !own)
+    if (check.any && !check.own)
         return CommandOutcome::Refused("the piece at (%d, %d) is another company's", x, y);
-    if (!any && !CanPlaceSpecialTrack(x, y, command.rotation, command.pieceType, player)) {
-        if (command.mode == 1)
-            ConstructionChanged(world) = true;
+    check.misfit = !check.any && !CanPlaceSpecialTrack(x, y, command.rotation, command.pieceType, player);
+    if (check.misfit)
         return CommandOutcome::Refused("piece %u with rotation %u does not fit at (%d, %d)",
                                        command.pieceType, command.rotation, x, y);
+    return CommandOutcome::Accepted();
+}
+
+// What building the piece over what stands there costs: a bought piece
+// replaced charges the difference to what it carried, anything else the
+// whole price.
+int64_t SpecialTrackCost(const SpecialTrack* standing, uint8_t pieceType, int32_t routeType) {
+    int64_t cost = GetSpecialTrackConstructionCost(pieceType, routeType);
+    if (standing && standing->CommittedRouteType() >= 0) {
+        const int64_t before = GetSpecialTrackConstructionCost(pieceType, standing->CommittedRouteType());
+        if (before <= cost)
+            cost -= before;
     }
+    return cost;
+}
+
+// A preview books nothing and tells the price that committing it books.
+CommandOutcome QuerySpecialTrack(World& world, const BuildSpecialTrackCommand& command) {
+    SpecialTrackCheck check;
+    CommandOutcome outcome = CheckSpecialTrack(command, check);
+    if (!outcome.accepted)
+        return outcome;
+    const Player* payer = GetPlayer(world, command.GetPlayerId());
+    const int64_t charge =
+        payer ? payer->WouldBeCharged(SpecialTrackCost(check.any, command.pieceType, check.routeType)) : 0;
     if (command.mode == 1) {
+        outcome.price = charge;
+        return outcome;
+    }
+    if (!payer)
+        return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
+    outcome.cost = charge;
+    return outcome;
+}
+
+} // namespace
+
+CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand& command) {
+    const int32_t player = command.GetPlayerId();
+    SpecialTrackCheck check;
+    CommandOutcome outcome = CheckSpecialTrack(command, check);
+    if (!outcome.accepted) {
+        if (command.mode == 1 && check.misfit)
+            ConstructionChanged(world) = true;
+        return outcome;
+    }
+    const int32_t routeType = check.routeType;
+    const int32_t x = int32_t(command.x), y = int32_t(command.y);
+    Player* payer = GetPlayer(world, uint32_t(player));
+    if (command.mode == 1) {
+        // The committed piece will cost what it does over what stands now.
+        const int64_t cost = SpecialTrackCost(check.any, command.pieceType, routeType);
+        outcome.price = payer ? payer->WouldBeCharged(cost) : 0;
         // The issuer's own piece already stands there as asked.
-        if (own)
-            return CommandOutcome::Accepted();
-        SpecialTrack* piece = any;
+        if (check.own)
+            return outcome;
+        SpecialTrack* piece = check.any;
         if (piece)
             piece->SetRouteType(uint32_t(routeType));
         else
@@ -153,25 +245,19 @@ CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand&
         piece->SetCount(true);
         piece->SetPositionFlag(true);
         ConstructionChanged(world) = true;
-        return CommandOutcome::Accepted();
+        return outcome;
     }
-    Player* payer = GetPlayer(world, uint32_t(player));
-    int64_t cost = GetSpecialTrackConstructionCost(command.pieceType, routeType);
     if (!payer)
         return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
-    SpecialTrack* piece = any;
+    const int64_t cost = SpecialTrackCost(check.any, command.pieceType, routeType);
+    SpecialTrack* piece = check.any;
     if (!piece) {
         piece = CreateSpecialTrack(x, y, command.rotation, command.pieceType, uint32_t(routeType), player);
         if (!piece)
             return CommandOutcome::Refused("no special track piece can be made");
         piece->SetCount(false);
     } else if (piece->CommittedRouteType() >= 0) {
-        // Replacing a bought piece charges the difference to what it
-        // carried, and the workers lay it anew.
-        const int64_t before =
-            GetSpecialTrackConstructionCost(command.pieceType, piece->CommittedRouteType());
-        if (before <= cost)
-            cost -= before;
+        // Replacing a bought piece: the workers lay it anew.
         piece->SetCount(true);
         piece->SetRouteType(uint32_t(routeType));
     } else {
@@ -188,7 +274,7 @@ CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand&
         world.Map().MarkTrackNetworkChanged();
     payer->Pay(-cost, kAccountConstruction, uint32_t(routeType));
     ConstructionChanged(world) = true;
-    return CommandOutcome::Accepted();
+    return outcome;
 }
 
 bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind) {
@@ -239,4 +325,6 @@ void InstallSignalCommands(Game& game) {
     handlers.signal = ExecuteSignal;
     handlers.removeSignal = ExecuteRemoveSignal;
     handlers.specialTrack = ExecuteSpecialTrack;
+    handlers.querySignal = QuerySignal;
+    handlers.querySpecialTrack = QuerySpecialTrack;
 }

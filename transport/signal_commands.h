@@ -24,13 +24,8 @@ bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind);
 // on free land or, for a switch, the player's track.
 bool CanPlaceSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player);
 
-// Whether the player's commands would place a signal of the kind at (x, y),
-// or a special-track piece of the type and rotation there: the tools price
-// and lay a piece only where its command takes it.
 // The look of a signal put up now: 0 before 1950, 1 from then on.
 uint8_t CurrentSignalStyle();
-bool SignalFitsForPlayer(uint32_t x, uint32_t y, int32_t kind, int32_t player);
-bool SpecialTrackFitsForPlayer(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player);
 
 // Places a special-track piece as the command asks, in the given world
 // (route construction lays its curve pieces so, on every machine alike).

@@ -4,6 +4,7 @@
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
+#include "gameloop/removal_query.h"
 #include "gameloop/rename_commands.h"
 #include "gameloop/station_commands.h"
 #include "transport/construction_rules.h"
@@ -472,8 +473,13 @@ CommandOutcome ExecuteBuild(World& world, const BuildStationCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& command) {
-    Station* station = GetStation(command.stationId);
+// The checks of a station's demolition before anything changes: the
+// station, its owner and the money; cost is what taking it down books (a
+// tentative station goes free of charge).
+CommandOutcome CheckDemolish(World& world, const DemolishStationCommand& command, Station*& station,
+                             int64_t& cost) {
+    cost = 0;
+    station = GetStation(command.stationId);
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.stationId);
     const bool preview = station->IsPlanned();
@@ -484,15 +490,24 @@ CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& comma
     if (!player || station->GetOwner() != int32_t(command.GetPlayerId()))
         return CommandOutcome::Refused("station %u is not player %u's", command.stationId,
                                        unsigned(command.GetPlayerId()));
-    const int32_t mode = station->GetMode();
-    // The station is gone once it has run: its origin goes with the outcome.
-    const int32_t originX = station->GetOriginX(), originY = station->GetOriginY();
     // The platforms' track goes with the station and is paid for with it.
-    const int64_t cost = preview ? 0 : station->GetDemolitionCost();
+    cost = preview ? 0 : station->GetDemolitionCost();
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
+    // The station is gone once it has run: its origin goes with the outcome.
+    return CommandOutcome::AcceptedAt(station->GetOriginX(), station->GetOriginY());
+}
+
+CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& command) {
+    Station* station = nullptr;
+    int64_t cost = 0;
+    const CommandOutcome outcome = CheckDemolish(world, command, station, cost);
+    if (!outcome.accepted)
+        return outcome;
+    Player* player = GetPlayer(world, command.GetPlayerId());
+    const int32_t mode = station->GetMode();
     MarkStationNetworkChanged(world, mode);
-    if (!preview)
+    if (!station->IsPlanned())
         CountStation(*player, -1);
     // No vehicle and no schedule keeps a stop at a station that is gone.
     if (ChangeHooks().removing)
@@ -501,7 +516,7 @@ CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& comma
     LinkNeighbourStations();
     player->Pay(-cost, kAccountDemolition, 0);
     ConstructionChanged(world) = true;
-    return CommandOutcome::AcceptedAt(originX, originY);
+    return outcome;
 }
 
 CommandOutcome ExecuteExtend(World& world, const BuildStationExtentionCommand& command) {
@@ -1141,6 +1156,7 @@ void InstallStationCommands(Game& game) {
     handlers.build = ExecuteBuild;
     handlers.queryBuild = QueryBuild;
     handlers.demolish = ExecuteDemolish;
+    handlers.queryDemolish = QueryRemoval<DemolishStationCommand, Station, CheckDemolish>;
     handlers.extend = ExecuteExtend;
     game.Handlers().rename.station = ExecuteRenameStation;
 }

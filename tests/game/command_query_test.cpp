@@ -35,6 +35,8 @@ struct QueryPlace {
     std::vector<std::pair<uint32_t, uint32_t>> lots;
     // Where the rows that searched for room built, by row.
     std::map<std::string, std::pair<uint32_t, uint32_t>> spots;
+    // The price the last row's answer told.
+    int64_t lastPrice = 0;
     int16_t X(size_t lot, int32_t dx) const { return int16_t(int32_t(lots[lot].first) + dx); }
     int16_t Y(size_t lot, int32_t dy) const { return int16_t(int32_t(lots[lot].second) + dy); }
 };
@@ -45,6 +47,9 @@ struct QueryRow {
     const char* name;
     MakeCommand make;
     bool accepted;
+    // Commits the tentative piece of the row before, at the price that
+    // row's answer told.
+    bool commitsPrevious = false;
 };
 
 template <typename C, typename... A>
@@ -74,6 +79,34 @@ uint32_t LastVehicleId() {
 // The rail line's first stop, along which its track runs.
 LayoutTile RailStop(const QueryPlace& place) {
     return place.played.ends[2].first;
+}
+
+// The command made at a tile of a lot.
+template <typename C, typename... A>
+MakeCommand OnLot(size_t lot, int32_t dx, int32_t dy, A... args) {
+    return [=](QueryPlace& place) -> std::unique_ptr<GameCommand> {
+        return std::make_unique<C>(uint32_t(place.X(lot, dx)), uint32_t(place.Y(lot, dy)), args...);
+    };
+}
+
+// Track across lot 2: tentative (mode 1), or committed (mode 0) at the
+// price the row before told.
+MakeCommand TrackAcrossLotTwo(uint32_t mode) {
+    return [mode](QueryPlace& p) -> std::unique_ptr<GameCommand> {
+        return std::make_unique<TrackRouteCommand>(p.X(2, 1), p.Y(2, 8), p.X(2, 10), p.Y(2, 8),
+                                                   kQueryTrackRow, mode,
+                                                   mode == 0 ? uint32_t(p.lastPrice) : 0u);
+    };
+}
+
+// The command made on the rail line's track, dx tiles along from its
+// first stop.
+template <typename C, typename... A>
+MakeCommand OnTheRailLine(int32_t dx, A... args) {
+    return [=](QueryPlace& place) -> std::unique_ptr<GameCommand> {
+        const LayoutTile a = RailStop(place);
+        return std::make_unique<C>(uint32_t(a.x + dx), uint32_t(a.y), args...);
+    };
 }
 
 // The schedule of the first bus line, for the last vehicle bought.
@@ -134,15 +167,27 @@ uint32_t StationBuiltBy(QueryPlace& place, const std::string& name) {
     return station ? station->GetId() : 0xFFFFFFu;
 }
 
-// A water tower beside the track laid on lot 1.
-std::unique_ptr<GameCommand> WaterTowerBesideTheTrack(QueryPlace& place) {
-    std::vector<std::pair<uint32_t, uint32_t>> tiles;
-    for (int32_t dy : {3, 5, 2, 6})
-        for (int32_t dx = 1; dx <= 10; ++dx)
-            tiles.push_back({uint32_t(place.X(1, dx)), uint32_t(place.Y(1, dy))});
-    return FirstAccepted(place, "water tower", tiles, [](uint32_t x, uint32_t y) {
-        return std::make_unique<BuildWaterTowerCommand>(x, y, 0u, 0u);
-    });
+// A water tower beside the track laid on lot 1, built or placed
+// tentatively, remembered under the name.
+MakeCommand WaterTowerBesideTheTrack(const char* name, uint32_t preview) {
+    return [name, preview](QueryPlace& place) {
+        std::vector<std::pair<uint32_t, uint32_t>> tiles;
+        for (int32_t dy : {3, 5, 2, 6})
+            for (int32_t dx = 1; dx <= 10; ++dx)
+                tiles.push_back({uint32_t(place.X(1, dx)), uint32_t(place.Y(1, dy))});
+        return FirstAccepted(place, name, tiles, [preview](uint32_t x, uint32_t y) {
+            return std::make_unique<BuildWaterTowerCommand>(x, y, preview, 0u);
+        });
+    };
+}
+
+// The command made at the tile a row before remembered under the name.
+template <typename C, typename... A>
+MakeCommand AtSpot(const char* name, A... args) {
+    return [=](QueryPlace& place) -> std::unique_ptr<GameCommand> {
+        const auto spot = place.spots[name];
+        return std::make_unique<C>(spot.first, spot.second, args...);
+    };
 }
 
 // The first of the company's stations that can grow a kind up.
@@ -190,6 +235,8 @@ std::vector<QueryRow> QueryRows() {
         {"a way off the map",
          Fixed<TrackRouteCommand>(int16_t(-2), int16_t(5), int16_t(300), int16_t(-1), kQueryTrackRow, 0u, 0u),
          false},
+        {"a track placed tentatively", TrackAcrossLotTwo(1), true},
+        {"that track committed at its price", TrackAcrossLotTwo(0), true, true},
         {"a computer's track on a lot",
          [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
              return std::make_unique<ComputerRouteCommand>(p.X(1, 1), p.Y(1, 4), p.X(1, 10), p.Y(1, 4),
@@ -213,28 +260,34 @@ std::vector<QueryRow> QueryRows() {
          },
          false},
         {"the build closed", Fixed<RefreshRouteCacheCommand>(), true},
-        {"a signal placed tentatively on the rail line",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             const LayoutTile a = RailStop(p);
-             return std::make_unique<SignalCommand>(uint32_t(a.x + 3), uint32_t(a.y), 1u, 0u, 0u);
-         },
-         true},
-        {"that signal committed",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             const LayoutTile a = RailStop(p);
-             return std::make_unique<SignalCommand>(uint32_t(a.x + 3), uint32_t(a.y), 0u, 0u, 0u);
-         },
-         true},
+        {"a signal placed tentatively on the rail line", OnTheRailLine<SignalCommand>(3, 1u, 0u, 0u), true},
+        {"that signal committed", OnTheRailLine<SignalCommand>(3, 0u, 0u, 0u), true, true},
         {"a signal off the map", Fixed<SignalCommand>(999u, 5u, 1u, 0u, 0u), false},
-        {"that signal removed",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             const LayoutTile a = RailStop(p);
-             return std::make_unique<RemoveSignalCommand>(uint32_t(a.x + 3), uint32_t(a.y));
-         },
-         true},
+        {"that signal removed", OnTheRailLine<RemoveSignalCommand>(3), true},
         {"a signal removed where none stands", Fixed<RemoveSignalCommand>(999u, 5u), false},
+        {"a signal of the second kind placed tentatively", OnTheRailLine<SignalCommand>(4, 1u, 0u, 1u), true},
+        {"the second kind's signal committed", OnTheRailLine<SignalCommand>(4, 0u, 0u, 1u), true, true},
+        {"that signal committed again", OnTheRailLine<SignalCommand>(4, 0u, 0u, 1u), true},
         {"special track of no type",
          Fixed<BuildSpecialTrackCommand>(5u, 5u, uint8_t(0), uint8_t(0), 99999u, 0u), false},
+        {"a switch placed tentatively",
+         [](QueryPlace& p) {
+             return FirstAccepted(p, "switch", LotTiles(p, 4), [](uint32_t x, uint32_t y) {
+                 return std::make_unique<BuildSpecialTrackCommand>(x, y, uint8_t(0), uint8_t(1),
+                                                                   uint32_t(kQueryTrackRow), 1u);
+             });
+         },
+         true},
+        {"that switch committed",
+         AtSpot<BuildSpecialTrackCommand>("switch", uint8_t(0), uint8_t(1), uint32_t(kQueryTrackRow), 0u),
+         true, true},
+        {"a switch over the company's own",
+         AtSpot<BuildSpecialTrackCommand>("switch", uint8_t(0), uint8_t(1), uint32_t(kQueryTrackRow), 1u),
+         true},
+        {"a switch for a company of an empty slot",
+         AsSlot(3, AtSpot<BuildSpecialTrackCommand>("switch", uint8_t(0), uint8_t(1),
+                                                    uint32_t(kQueryTrackRow), 0u)),
+         false},
         {"sprite cells on a lot",
          [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
              return std::make_unique<PlaceSpriteCellsCommand>(uint32_t(p.X(3, 2)), uint32_t(p.Y(3, 2)), 3u,
@@ -312,7 +365,7 @@ std::vector<QueryRow> QueryRows() {
          },
          true},
         {"a missing storage hall demolished", Fixed<DemolishStorageHallCommand>(1u, 1u), false},
-        {"a water tower beside the track", WaterTowerBesideTheTrack, true},
+        {"a water tower beside the track", WaterTowerBesideTheTrack("water tower", 0), true},
         {"a water tower on a lot away from track",
          [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
              return std::make_unique<BuildWaterTowerCommand>(uint32_t(p.X(9, 4)), uint32_t(p.Y(9, 4)), 0u,
@@ -326,6 +379,12 @@ std::vector<QueryRow> QueryRows() {
          },
          true},
         {"a missing water tower demolished", Fixed<DemolishWaterTowerCommand>(1u, 1u), false},
+        {"a water tower placed tentatively", WaterTowerBesideTheTrack("tentative tower", 1), true},
+        {"that water tower committed at its offered price",
+         [](QueryPlace& p) {
+             return AtSpot<BuildWaterTowerCommand>("tentative tower", 0u, uint32_t(p.lastPrice))(p);
+         },
+         true, true},
         {"a decoration on a lot",
          [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
              return std::make_unique<PlaceDecorationCommand>(uint32_t(p.X(10, 2)), uint32_t(p.Y(10, 2)), 0u,
@@ -333,6 +392,10 @@ std::vector<QueryRow> QueryRows() {
          },
          true},
         {"a decoration off the map", Fixed<PlaceDecorationCommand>(70000u, 5u, 1u, 0u, uint8_t(0)), false},
+        {"a decoration placed tentatively", OnLot<PlaceDecorationCommand>(5, 2, 2, 1u, 0u, uint8_t(0)), true},
+        {"that decoration committed", OnLot<PlaceDecorationCommand>(5, 2, 2, 0u, 0u, uint8_t(0)), true},
+        {"a tentative decoration where one stands",
+         OnLot<PlaceDecorationCommand>(5, 2, 2, 1u, 0u, uint8_t(0)), false},
         {"that decoration removed",
          [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
              return std::make_unique<RemoveDecorationCommand>(uint32_t(p.X(10, 2)), uint32_t(p.Y(10, 2)));
@@ -388,7 +451,7 @@ class CommandQueryTest : public PlayedGameTest {};
 TEST_F(CommandQueryTest, AQueryAnswersAsExecutingWouldAndChangesNothing) {
     PlayedGame played(17);
     ASSERT_EQ(played.error, "");
-    QueryPlace place{played, {}, {}};
+    QueryPlace place{played, {}, {}, 0};
     {
         WorldScope scope(played.game->GetWorld());
         place.lots = FreeLots(20, 12, 8);
@@ -417,11 +480,16 @@ TEST_F(CommandQueryTest, AQueryAnswersAsExecutingWouldAndChangesNothing) {
         EXPECT_EQ(queried.hasTile, executed.hasTile);
         EXPECT_EQ(queried.tileX, executed.tileX);
         EXPECT_EQ(queried.tileY, executed.tileY);
+        if (row.commitsPrevious) {
+            EXPECT_EQ(executed.cost, place.lastPrice);
+            EXPECT_GT(executed.cost, 0);
+        }
+        place.lastPrice = executed.price;
         (row.accepted ? accepted : refused).insert(command->GetTypeId());
     }
     // Nothing refuses closing a build; no game without the view's rules
     // lets a company buy another.
-    const std::set<uint16_t> neverAccepted = {1, 20, 32, 38};
+    const std::set<uint16_t> neverAccepted = {1, 20, 38};
     const std::set<uint16_t> neverRefused = {34};
     for (uint16_t type = 1; type <= kLastCommandTypeId; ++type) {
         if (!CreateGameCommand(type))

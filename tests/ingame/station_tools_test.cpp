@@ -442,6 +442,8 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
         {"the water tower away from track", 2000, true, false, ConstructionKind::WaterTower},
         {"a signal on open land", 3500, true, false, ConstructionKind::Signal},
         {"a signal on the company's track", 3000, true, true, ConstructionKind::Signal, Ground::OwnTrack},
+        {"a signal of the second kind on the company's track", 3500, true, true, ConstructionKind::Signal,
+         Ground::OwnTrack},
         {"a signal on a competitor's track", 3000, true, false, ConstructionKind::Signal,
          Ground::OthersTrack},
         {"a switch", 6000 + 1, true, true, ConstructionKind::SpecialTrack, Ground::Open, 1},
@@ -456,7 +458,7 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
         {"no tool", 13000, true, false, ConstructionKind::RouteStretch},
     };
     WorldMap& map = GetWorldMap();
-    int32_t x = 4;
+    int32_t x = 1;
     for (const Case& c : cases) {
         ResetConstructionUndo();
         x += 3;
@@ -470,8 +472,9 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
         }
         SetConstructionCostPreview(0);
         PreviewConstructionAt(c.value, c.trackDialog, x, 20);
+        const float shown = GetConstructionCostPreview();
         if (c.kind == ConstructionKind::Signal || c.kind == ConstructionKind::SpecialTrack) {
-            EXPECT_EQ(GetConstructionCostPreview() > 0, c.records) << c.what;
+            EXPECT_EQ(shown > 0, c.records) << c.what;
         }
         EXPECT_EQ(BuildConstructionAt(c.value, c.trackDialog, x, 20), c.records) << c.what;
         ASSERT_EQ(GetConstructionUndo().Count(), c.records ? 1u : 0u) << c.what;
@@ -481,6 +484,15 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
             if (c.kind == ConstructionKind::SpecialTrack) {
                 EXPECT_EQ(GetConstructionUndo().Back().byteB, c.row) << c.what;
             }
+        }
+        if (c.records && c.kind != ConstructionKind::Station) {
+            // Okay takes what the cursor showed.
+            game_.DrainCommands();
+            const int64_t money = GetPlayer(0)->GetMoney();
+            EXPECT_EQ(GetConstructionUndo().PendingCost(), uint64_t(shown)) << c.what;
+            GetConstructionUndo().CommitAll();
+            game_.DrainCommands();
+            EXPECT_EQ(money - GetPlayer(0)->GetMoney(), int64_t(shown)) << c.what;
         }
     }
     ResetConstructionUndo();
