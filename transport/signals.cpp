@@ -535,6 +535,15 @@ bool LoadSignals() {
     std::vector<std::unique_ptr<Signal>> slots;
     std::vector<SignalRegistry::SavedBlockState> states;
     bool ok = true;
+    // Why the records are refused: logged, and the section's refusal.
+    std::string refusal;
+    auto refuse = [&ok, &refusal](const char* format, auto... values) {
+        char line[256];
+        std::snprintf(line, sizeof line, format, values...);
+        TransportWarning("%s", line);
+        refusal = line;
+        ok = false;
+    };
     const uint32_t tags[] = {kTagSlots, kTagRecords, kTagStates};
     TransferTagList(tags, [&](uint32_t tag) {
         if (!ok)
@@ -566,8 +575,7 @@ bool LoadSignals() {
         if (tag == kTagSlots) {
             uint32_t count = 0;
             if (TransferSizedValue(count) != 8 || count > kMaxSlots) {
-                TransportWarning("signals: the slot count of \"sig1\" is damaged or above %u", kMaxSlots);
-                ok = false;
+                refuse("signals: the slot count of \"sig1\" is damaged or above %u", kMaxSlots);
                 return;
             }
             if (count > slots.size())
@@ -581,8 +589,7 @@ bool LoadSignals() {
             auto signal = std::make_unique<Signal>();
             if (ChunkBytesLeft() < 4 + kRecordBytes ||
                 kSignalRecordLayout.TransferSized(*signal) != 4 + kRecordBytes) {
-                TransportWarning("signals: a record of \"sig2\" is cut short");
-                ok = false;
+                refuse("signals: a record of \"sig2\" is cut short");
                 return;
             }
             // A preview stays a preview: the commit that follows it in the
@@ -593,15 +600,12 @@ bool LoadSignals() {
             // Every record fills a slot of its own: a record set twice or
             // beyond the slot count means the records and the count differ.
             if (signal->id == 0 || signal->id > slots.size() || slots[signal->id - 1]) {
-                TransportWarning("signals: the record of signal %u names no free one of the %zu slots",
-                                 signal->id, slots.size());
-                ok = false;
+                refuse("signals: the record of signal %u names no free one of the %zu slots", signal->id,
+                       slots.size());
                 return;
             }
             if (!map.InMap(signal->x, signal->y)) {
-                TransportWarning("signals: signal %u at (%u, %u) lies off the map", signal->id, signal->x,
-                                 signal->y);
-                ok = false;
+                refuse("signals: signal %u at (%u, %u) lies off the map", signal->id, signal->x, signal->y);
                 return;
             }
             slots[signal->id - 1] = std::move(signal);
@@ -610,7 +614,7 @@ bool LoadSignals() {
     if (!ok || StreamFailed()) {
         // The saved game's loader says why from the world's errors.
         ReportWorldError(ok ? "signal section refused: " + StreamError()
-                            : "signal section refused: " + LastTransportWarning());
+                            : "signal section refused: " + refusal);
         return false;
     }
     registry.slots = std::move(slots);
