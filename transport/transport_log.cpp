@@ -1,7 +1,7 @@
 #include "transport/transport_log.h"
 
+#include "files/chunk_refusal.h"
 #include "files/debug_log.h"
-#include "world/world_errors.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -18,5 +18,6 @@ void TransportWarning(const char* format, ...) {
 void ReportCountMismatch(const char* what, uint32_t id, const std::string& detail) {
     char head[64];
     std::snprintf(head, sizeof head, "%s 0x%X: ", what, id);
-    ReportWorldError(head + detail);
+    GetDebugLog().Printf(1, "world: %s%s\n", head, detail.c_str());
+    RefuseStreamData(head + detail);
 }

@@ -12,6 +12,6 @@ inline constexpr uint32_t kLogCategoryTransport = 0x10;
 void TransportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A map object's list whose count does not match the records it holds:
-// reported as a world error ("station 0x80002: ..."), which refuses the
+// refuses the stream's data ("station 0x80002: ..."), and with it the
 // saved game's object section as a whole.
 void ReportCountMismatch(const char* what, uint32_t id, const std::string& detail);
