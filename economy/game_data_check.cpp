@@ -36,10 +36,10 @@ bool CheckStationLayoutText(std::string_view text, const std::string& path, std:
 }
 
 bool CheckTownPlanText(std::string_view text, const std::string& path, std::string& fault) {
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     const bool clean = ParseCityConfig(text, path);
-    if (!clean || WorldWarningCount() != warnings)
-        return Refuse(fault, LastWorldWarning() + " (the town plan rules are damaged)");
+    if (!clean || !warnings.Lines().empty())
+        return Refuse(fault, warnings.Last() + " (the town plan rules are damaged)");
     for (int32_t style = 0; style < CityStyleTable::RowCount(); ++style) {
         const CityStyleRow* row = CityStyleTable::Find(style);
         if (!row)

@@ -339,7 +339,7 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
     for (size_t i = 0; i < kSaveSectionCount && ok; ++i) {
         uint32_t tag = kSaveSectionTags[i];
         BeginChunk(tag);
-        const uint32_t warnings = WorldWarningCount();
+        WorldWarningCapture warnings;
         if (tag != kSaveSectionTags[i]) {
             loadProblem = "section " + ChunkTagName(kSaveSectionTags[i]) + " is missing";
             ok = false;
@@ -350,8 +350,8 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
                 loadProblem = "section " + ChunkTagName(tag) + " is damaged";
                 if (!result.Reason().empty())
                     loadProblem += ": " + result.Reason();
-                else if (WorldWarningCount() != warnings)
-                    loadProblem += ": " + LastWorldWarning();
+                else if (!warnings.Lines().empty())
+                    loadProblem += ": " + warnings.Last();
                 ok = false;
             }
         }

@@ -361,10 +361,11 @@ int Test(const Args& args) {
     const size_t files = ListIslandFiles(folder).size();
     if (folder.empty())
         return Fail(args[1] + " has no folder " + kIslandFolder);
+    WorldWarningCapture warnings;
     const uint32_t failed = TestIslandFiles();
     std::printf("%u of %zu island files failed\n", failed, files);
     if (failed != 0)
-        std::printf("the last: %s\n", LastWorldWarning().c_str());
+        std::printf("the last: %s\n", warnings.Last().c_str());
     return failed == 0 ? 0 : 1;
 }
 
