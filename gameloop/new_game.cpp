@@ -63,8 +63,8 @@ GameDataResult LoadTexts(const std::string& baseFolder, const std::string& datab
         database.Init();
         texts.Clear();
     }
-    if (!database.ReadFile(databasePath))
-        return RefuseGameData(databasePath + ": the game database cannot be read: " + database.ReadError());
+    if (const LoadResult read = database.ReadFile(databasePath); !read)
+        return RefuseGameData(databasePath + ": the game database cannot be read: " + read.Reason());
     const std::string missing = database.MissingSchemaTable();
     if (!missing.empty())
         return RefuseGameData(databasePath + ": the game database has no table " + missing +
