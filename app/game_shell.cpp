@@ -406,10 +406,10 @@ bool GameShell::CheckGameData() {
             firstLine = line;
     });
     std::string fault;
-    if (!LoadGameTexts(data, false)) {
-        fault = !GameDataFault().empty() ? GameDataFault()
-                : !firstLine.empty()     ? firstLine
-                                         : data + ": the game data cannot be read";
+    if (const GameDataResult loaded = LoadGameTexts(data, false); !loaded) {
+        fault = loaded.DataDamaged() ? loaded.Reason()
+                : !firstLine.empty() ? firstLine
+                                     : data + ": the game data cannot be read";
     } else {
         CheckGameDataFiles(data, fault);
     }
@@ -665,8 +665,8 @@ bool GameShell::StartBackgroundGame() {
     mainWindow_.SyncCursor();
     // The game found its station layouts or town rules damaged (read
     // through the installation's file system, or changed since the check).
-    if (!GameDataFault().empty()) {
-        SayDataFault(GameDataFault());
+    if (const std::string fault = game.Hooks().GameDataFault(); !fault.empty()) {
+        SayDataFault(fault);
         return false;
     }
 

@@ -283,8 +283,8 @@ bool UpdateStaging::PrepareDatabase(const UpdateStep& step, const UpdateStepProg
         databasePath_ = InstallationPath(installFolder_, "config/MDConfig.gen");
         auto database = std::make_unique<Database>();
         database->Init();
-        if (!database->ReadFile(databasePath_)) {
-            error = databasePath_ + ": " + database->ReadError();
+        if (const LoadResult read = database->ReadFile(databasePath_); !read) {
+            error = databasePath_ + ": " + read.Reason();
             return false;
         }
         database_ = std::move(database);
@@ -292,8 +292,8 @@ bool UpdateStaging::PrepareDatabase(const UpdateStep& step, const UpdateStepProg
     progress(33);
     // A file that fails part way leaves values changed: the update is then
     // refused whole and the prepared database dropped.
-    if (!database_->ReadFile(*updatePath)) {
-        error = *updatePath + ": " + database_->ReadError();
+    if (const LoadResult read = database_->ReadFile(*updatePath); !read) {
+        error = *updatePath + ": " + read.Reason();
         return false;
     }
     progress(100);

@@ -35,7 +35,7 @@ void BM_FactoryMonth(benchmark::State& state) {
     SetGameLogSink([](const std::string&) {});
     plat::Clock::UseFake(0);
     InstallPath() = "gamedata";
-    const bool texts = LoadGameTexts("gamedata", false);
+    const bool texts = LoadGameTexts("gamedata", false).Ok();
     Game game;
     GameBuilder().WithPictures().Assemble(game);
     StartGame(game, 1);

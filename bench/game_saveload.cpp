@@ -51,7 +51,7 @@ struct BenchWorld {
         SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         InstallPath() = "gamedata";
-        ready = LoadGameTexts("gamedata", false);
+        ready = LoadGameTexts("gamedata", false).Ok();
         GameBuilder().WithPictures().Assemble(game);
         StartGame(game, 1);
     }

@@ -66,7 +66,7 @@ void BM_GameTicksGenerated(benchmark::State& state) {
     plat::Clock::UseFake(0);
     InstallPath() = "gamedata";
     // The texts first, as the game program reads them before its game starts.
-    const bool texts = LoadGameTexts("gamedata", false);
+    const bool texts = LoadGameTexts("gamedata", false).Ok();
     Game game;
     GameBuilder().WithPictures().Assemble(game);
     StartGame(game, 1);
@@ -89,7 +89,7 @@ void BM_GameTicksOpponents(benchmark::State& state) {
     SetGameLogSink([](const std::string&) {});
     plat::Clock::UseFake(0);
     InstallPath() = "gamedata";
-    const bool texts = LoadGameTexts("gamedata", false);
+    const bool texts = LoadGameTexts("gamedata", false).Ok();
     Game game;
     GameBuilder().WithPictures().Assemble(game);
     StartGame(game, 1);

@@ -69,7 +69,7 @@ struct ShownGame {
         SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         InstallPath() = "gamedata";
-        ready = LoadGameTexts("gamedata", false);
+        ready = LoadGameTexts("gamedata", false).Ok();
         GameBuilder().WithView().WithPictures().Assemble(game);
         StartGame(game, 1);
     }

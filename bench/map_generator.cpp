@@ -35,7 +35,7 @@ struct BenchGame {
         SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         InstallPath() = "gamedata";
-        ready = LoadGameTexts("gamedata", false);
+        ready = LoadGameTexts("gamedata", false).Ok();
         GameBuilder().WithPictures().Assemble(game);
         StartGame(game, 1);
     }

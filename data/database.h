@@ -6,6 +6,7 @@
 
 #include "data/cell_map.h"
 #include "data/database_cell.h"
+#include "data/load_result.h"
 #include "data/schema.h"
 #include "data/type_code.h"
 
@@ -85,20 +86,18 @@ public:
     // The same from a schema array ending in a row without names.
     void InitFromSchema(const SchemaRow* schema);
 
-    // Merges a text of the database file form into the database. False when
-    // the stream has already failed, or the text is malformed (a bad type
-    // name, number, flag or quoted text, a block cut short, a dimension or
-    // row beyond the limits); the blocks read before stay.
-    bool Read(std::istream& in, const ProgressCallback& progress = {});
-    bool Read(std::string_view text, const ProgressCallback& progress = {});
-    // The same from a file's whole text; false too for a text that ends
+    // Merges a text of the database file form into the database. Refused,
+    // with the reason, when the stream has already failed, or the text is
+    // malformed (a bad type name, number, flag or quoted text, a block cut
+    // short, a dimension or row beyond the limits); the blocks read before
+    // stay.
+    LoadResult Read(std::istream& in, const ProgressCallback& progress = {});
+    LoadResult Read(std::string_view text, const ProgressCallback& progress = {});
+    // The same from a file's whole text; refused too for a text that ends
     // inside a token (the writer ends every file with a line end), a sign
     // of a cut file.
-    bool ReadWholeText(std::string_view text, const ProgressCallback& progress = {});
-    bool ReadFile(const std::string& path, const ProgressCallback& progress = {});
-    // Why the last read failed, for a message; empty after a read that
-    // succeeded.
-    const std::string& ReadError() const { return readError_; }
+    LoadResult ReadWholeText(std::string_view text, const ProgressCallback& progress = {});
+    LoadResult ReadFile(const std::string& path, const ProgressCallback& progress = {});
     // The first table of the schema that no read has brought, apart from
     // the optional ones (filled by hand or by other files); empty when
     // every one was read. A file cut between two blocks reads without
@@ -158,7 +157,6 @@ private:
     std::ostream* log_ = nullptr;
     XlatTexts* texts_ = nullptr;
     uint64_t cellCount_ = 0;
-    std::string readError_;
 };
 
 // The one database of the process, built from the schema on first use.

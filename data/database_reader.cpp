@@ -16,6 +16,8 @@ public:
     DatabaseReader(Database& database, std::string_view text) : db_(database), in_(text) {}
 
     bool Run(const ProgressCallback& progress);
+    // Why Run stopped; empty when it did not.
+    const std::string& Error() const { return error_; }
 
 private:
     // The rows and columns a block added to its table.
@@ -48,6 +50,7 @@ private:
 
     Database& db_;
     TextScanner in_;
+    std::string error_;
     std::string tableName_;
     // Views of names that live as long as the read: for the log line.
     std::string_view columnName_;
@@ -404,21 +407,23 @@ bool DatabaseReader::Fail(std::string_view reason) {
 }
 
 void DatabaseReader::LogAbort(const std::string& line) {
-    db_.readError_ = line;
+    error_ = line;
     if (std::ostream* log = db_.Log()) {
         *log << line << std::endl;
         *log << "ABORTING!  " << std::endl;
     }
 }
 
-bool Database::Read(std::string_view text, const ProgressCallback& progress) {
-    readError_.clear();
-    return DatabaseReader(*this, text).Run(progress);
+LoadResult Database::Read(std::string_view text, const ProgressCallback& progress) {
+    DatabaseReader reader(*this, text);
+    if (reader.Run(progress))
+        return {};
+    return LoadResult::Refused(reader.Error());
 }
 
-bool Database::Read(std::istream& in, const ProgressCallback& progress) {
+LoadResult Database::Read(std::istream& in, const ProgressCallback& progress) {
     if (in.fail())
-        return false;
+        return LoadResult::Refused("the stream has failed");
     std::string text;
     char buffer[1 << 16];
     std::streamsize got = 0;
@@ -428,24 +433,21 @@ bool Database::Read(std::istream& in, const ProgressCallback& progress) {
     return Read(text, progress);
 }
 
-bool Database::ReadFile(const std::string& path, const ProgressCallback& progress) {
+LoadResult Database::ReadFile(const std::string& path, const ProgressCallback& progress) {
     std::string text;
     std::string error;
     if (!plat::ReadWholeFile(path, text, kMaxDatabaseFileSize, &error)) {
-        readError_ = error;
         if (log_)
             *log_ << "NOT FOUND - " << path << ": " << error << std::endl;
-        return false;
+        return LoadResult::Refused(error);
     }
-    if (!ReadWholeText(text, progress)) {
-        if (log_)
-            *log_ << "FAILED - " << path << ": " << readError_ << std::endl;
-        return false;
-    }
-    return true;
+    LoadResult read = ReadWholeText(text, progress);
+    if (!read && log_)
+        *log_ << "FAILED - " << path << ": " << read.Reason() << std::endl;
+    return read;
 }
 
-bool Database::ReadWholeText(std::string_view text, const ProgressCallback& progress) {
+LoadResult Database::ReadWholeText(std::string_view text, const ProgressCallback& progress) {
     // A last number or name that runs to the text's end may have lost its
     // tail: such a text is not read at all. A comment ends at the end of the
     // text as at a line end, and a closed quote is whole.
@@ -454,9 +456,7 @@ bool Database::ReadWholeText(std::string_view text, const ProgressCallback& prog
     const size_t lineStart = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
     const size_t lineFirst = text.find_first_not_of(" \t\r\v\f", lineStart);
     const bool inComment = lineFirst != std::string_view::npos && text[lineFirst] == '#';
-    if (last != '"' && !TextScanner::IsSpace(last) && !inComment) {
-        readError_ = "the file ends inside a value, it is cut short";
-        return false;
-    }
+    if (last != '"' && !TextScanner::IsSpace(last) && !inComment)
+        return LoadResult::Refused("the file ends inside a value, it is cut short");
     return Read(text, progress);
 }

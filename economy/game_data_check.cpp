@@ -6,7 +6,6 @@
 #include "economy/city_config.h"
 #include "platform/file.h"
 #include "transport/station_layout.h"
-#include "transport/transport_log.h"
 #include "world/world_warnings.h"
 
 #include <cstdio>
@@ -22,16 +21,10 @@ bool Refuse(std::string& fault, std::string why) {
 } // namespace
 
 bool CheckStationLayoutText(std::string_view text, const std::string& path, std::string& fault) {
-    std::string first;
-    TransportWarningSink previous = SetTransportWarningSink([&first](const std::string& line) {
-        if (first.empty())
-            first = line;
-    });
+    std::vector<std::string> problems;
     StationLayouts layouts;
-    const uint32_t faults = layouts.Read(text, path);
-    SetTransportWarningSink(previous);
-    if (faults != 0)
-        return Refuse(fault, first + " (the station layouts are damaged)");
+    if (layouts.Read(text, path, &problems) != 0)
+        return Refuse(fault, problems.front() + " (the station layouts are damaged)");
     for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
         const StationRow* row = StationTable::Find(kind);
         if (row && !layouts.Get(row->LayoutIndex))
@@ -43,10 +36,10 @@ bool CheckStationLayoutText(std::string_view text, const std::string& path, std:
 }
 
 bool CheckTownPlanText(std::string_view text, const std::string& path, std::string& fault) {
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     const bool clean = ParseCityConfig(text, path);
-    if (!clean || WorldWarningCount() != warnings)
-        return Refuse(fault, LastWorldWarning() + " (the town plan rules are damaged)");
+    if (!clean || !warnings.Lines().empty())
+        return Refuse(fault, warnings.Last() + " (the town plan rules are damaged)");
     for (int32_t style = 0; style < CityStyleTable::RowCount(); ++style) {
         const CityStyleRow* row = CityStyleTable::Find(style);
         if (!row)

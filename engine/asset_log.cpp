@@ -5,12 +5,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
-
-namespace {
-
-thread_local std::string lastProblem;
-
-} // namespace
+#include <string>
 
 void LogAssetProblem(const char* format, ...) {
     std::array<char, 512> text;
@@ -20,14 +15,6 @@ void LogAssetProblem(const char* format, ...) {
     va_end(args);
     if (length < 0)
         return;
-    lastProblem.assign(text.data());
-    GetDebugLog().Printf(kLogCategoryAssets, "%s\n", lastProblem.c_str());
-}
-
-const std::string& LastAssetProblem() {
-    return lastProblem;
-}
-
-void ClearAssetProblem() {
-    lastProblem.clear();
+    GetDebugLog().Printf(kLogCategoryAssets, "%s\n", text.data());
+    AssetProblemCapture::Deliver(text.data());
 }

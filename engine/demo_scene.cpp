@@ -45,11 +45,11 @@ std::vector<uint8_t> GlyphOrder() {
 
 TextureHandle Load(const char* path, std::string& error, TextureSize* size = nullptr) {
     TextureSize info{};
-    ClearAssetProblem();
-    const TextureHandle h = LoadTgaTexture(path, DefaultTextureFormat(), size ? size : &info, true, 0);
+    std::string reason;
+    const TextureHandle h =
+        LoadTgaTexture(path, DefaultTextureFormat(), size ? size : &info, true, 0, &reason);
     if (h == 0 && error.empty())
-        error = std::string("cannot load ") + path +
-                (LastAssetProblem().empty() ? std::string() : " (" + LastAssetProblem() + ")");
+        error = std::string("cannot load ") + path + (reason.empty() ? std::string() : " (" + reason + ")");
     return h;
 }
 

@@ -170,10 +170,9 @@ int32_t LoadBitmapFont(std::string_view name, int32_t& size) {
         return 0;
     }
     Engine::TextureSize info;
-    ClearAssetProblem();
-    TextureHandle texture = LoadTgaTexture(path, Engine::DefaultTextureFormat(), &info, true, 0);
+    std::string reason;
+    TextureHandle texture = LoadTgaTexture(path, Engine::DefaultTextureFormat(), &info, true, 0, &reason);
     if (!texture) {
-        const std::string reason = LastAssetProblem();
         LogAssetProblem("font %s: %s", fileName.c_str(),
                         reason.empty() ? "the picture gives no texture" : reason.c_str());
         return 0;

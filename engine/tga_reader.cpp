@@ -95,10 +95,12 @@ size_t DecodeRleRow(const uint8_t* in, size_t available, uint32_t* out, const La
 } // namespace
 
 std::vector<uint32_t> ReadTga(const void* data, size_t size, int32_t& width, int32_t& height,
-                              std::string_view name) {
+                              std::string_view name, std::string* reason) {
     std::string label(name.empty() ? std::string_view("picture") : name);
     auto refuse = [&](const char* why) {
         LogAssetProblem("TGA %s: %s", label.c_str(), why);
+        if (reason)
+            *reason = "TGA " + label + ": " + why;
         return std::vector<uint32_t>();
     };
     if (!data || size < kHeaderSize)
@@ -199,28 +201,31 @@ bool ReadTgaFooter(const void* data, size_t size, TgaFooterValues& values) {
     return true;
 }
 
-bool ReadVfsFile(std::string_view path, std::vector<uint8_t>& bytes) {
+bool ReadVfsFile(std::string_view path, std::vector<uint8_t>& bytes, std::string* reason) {
     RefPtr<VfsFile> file = VfsOpen(path, kAccessRead, kOpenExisting);
     std::string label(path);
-    if (!file) {
-        LogAssetProblem("cannot open %s", label.c_str());
-        return false;
-    }
-    bytes.assign(file->Size(), 0);
-    uint32_t read = 0;
-    if (!file->Read(uint32_t(bytes.size()), bytes.data(), &read) || read != bytes.size()) {
-        LogAssetProblem("cannot read %s", label.c_str());
+    auto refuse = [&](const char* what) {
+        LogAssetProblem("%s %s", what, label.c_str());
+        if (reason)
+            *reason = what + (" " + label);
         bytes.clear();
         return false;
-    }
+    };
+    if (!file)
+        return refuse("cannot open");
+    bytes.assign(file->Size(), 0);
+    uint32_t read = 0;
+    if (!file->Read(uint32_t(bytes.size()), bytes.data(), &read) || read != bytes.size())
+        return refuse("cannot read");
     return true;
 }
 
-std::vector<uint32_t> ReadTgaFile(std::string_view path, int32_t& width, int32_t& height) {
+std::vector<uint32_t> ReadTgaFile(std::string_view path, int32_t& width, int32_t& height,
+                                  std::string* reason) {
     std::vector<uint8_t> bytes;
-    if (!ReadVfsFile(path, bytes))
+    if (!ReadVfsFile(path, bytes, reason))
         return {};
-    return ReadTga(bytes.data(), bytes.size(), width, height, path);
+    return ReadTga(bytes.data(), bytes.size(), width, height, path, reason);
 }
 
 bool FindKeyColour(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch, int32_t format,

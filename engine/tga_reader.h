@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,20 +29,22 @@ struct TgaFooterValues {
 // Decodes the TGA held in data[0, size). Types 2 and 10 (24 or 32 bits per
 // pixel) and 3 and 11 (8-bit grey, whose value is also the alpha) are read;
 // anything else, and any input that ends early, gives an empty result with
-// one log line naming `name`. Width and height are set only on success.
+// one log line naming `name`, which is also the reason (when asked for).
+// Width and height are set only on success.
 std::vector<uint32_t> ReadTga(const void* data, size_t size, int32_t& width, int32_t& height,
-                              std::string_view name = {});
+                              std::string_view name = {}, std::string* reason = nullptr);
 
 // True and the developer values when the footer's signature matches, the
 // developer-directory offset is not 0 and its 16 bytes lie before the footer.
 bool ReadTgaFooter(const void* data, size_t size, TgaFooterValues& values);
 
 // Reads the file through the virtual file system and decodes it.
-std::vector<uint32_t> ReadTgaFile(std::string_view path, int32_t& width, int32_t& height);
+std::vector<uint32_t> ReadTgaFile(std::string_view path, int32_t& width, int32_t& height,
+                                  std::string* reason = nullptr);
 
-// Reads a whole file through the virtual file system; false (one log line)
-// when it cannot be opened or read.
-bool ReadVfsFile(std::string_view path, std::vector<uint8_t>& bytes);
+// Reads a whole file through the virtual file system; false (one log line,
+// which is also the reason) when it cannot be opened or read.
+bool ReadVfsFile(std::string_view path, std::vector<uint8_t>& bytes, std::string* reason = nullptr);
 
 // The first pixel, in row order, whose alpha is 0. `pitch` is the distance
 // between rows in bytes. False when there is none, the format is outside

@@ -31,9 +31,9 @@ TextureHandle MakeTextureFromPixels(const uint32_t* pixels, int32_t format, Engi
 }
 
 TextureHandle LoadTgaTexture(std::string_view path, int32_t format, Engine::TextureSize* info, bool useKey,
-                             int32_t shift) {
+                             int32_t shift, std::string* reason) {
     int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels = ReadTgaFile(path, width, height);
+    std::vector<uint32_t> pixels = ReadTgaFile(path, width, height, reason);
     if (pixels.empty())
         return 0;
     CurrentFileScope scope(path);

@@ -16,9 +16,10 @@ TextureHandle MakeTextureFromPixels(const uint32_t* pixels, int32_t format, Engi
                                     bool useKey, int32_t shift, int32_t width, int32_t height, int32_t pitch);
 
 // The same for a TGA file read through the virtual file system; 0 (with a
-// log line) when it cannot be read or decoded.
+// log line, which is also the reason when asked for) when it cannot be read
+// or decoded.
 TextureHandle LoadTgaTexture(std::string_view path, int32_t format, Engine::TextureSize* info, bool useKey,
-                             int32_t shift);
+                             int32_t shift, std::string* reason = nullptr);
 // The same for a TGA held in memory.
 TextureHandle LoadTgaTextureFromMemory(const void* data, size_t size, int32_t format,
                                        Engine::TextureSize* info, bool useKey, int32_t shift);

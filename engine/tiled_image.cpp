@@ -44,11 +44,11 @@ void TiledImage::Release() {
 }
 
 bool TiledImage::LoadImage(const void* data, size_t size, int32_t format, int32_t frames,
-                           int32_t resolutionShift) {
+                           int32_t resolutionShift, std::string* reason) {
     FreeTextures();
     shift = std::clamp(resolutionShift, 0, Engine::kMaxScaleShift);
     int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels = ReadTga(data, size, width, height);
+    std::vector<uint32_t> pixels = ReadTga(data, size, width, height, {}, reason);
     if (!pixels.empty()) {
         const bool keyed = format == kFormatDisplayVideo || format == kFormatDisplaySystem;
         const EngineState& s = Engine::State();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TiledImage {
@@ -21,7 +22,9 @@ public:
     // Decodes the TGA and makes its textures; true when at least one was
     // made. Formats 6 and 7 give one keyed texture of the whole picture.
     // `frames` stacked frames share the picture's height (at least 1).
-    bool LoadImage(const void* data, size_t size, int32_t format, int32_t frames, int32_t shift);
+    // reason (when given) receives the decoder's refusal.
+    bool LoadImage(const void* data, size_t size, int32_t format, int32_t frames, int32_t shift,
+                   std::string* reason = nullptr);
 
     void AddRef() { ++refCount; }
     // Drops a reference; the last one deletes the image and its textures.

@@ -1,5 +1,7 @@
 #include "files/chunk_stream.h"
 
+#include "files/chunk_refusal.h"
+
 #include "platform/endian.h"
 
 #include <algorithm>
@@ -59,6 +61,8 @@ struct ChunkStreamState {
     ChunkStack chunks;
     BlockState block;
     std::string error;
+    // A reader's refusal of the data (RefuseStreamData), apart from failures.
+    std::string refusal;
 };
 
 namespace {
@@ -302,6 +306,7 @@ bool BeginSaveStream(std::unique_ptr<SaveStream> stream, std::string& headerText
     state.chunks.Clear();
     state.block = {};
     state.error.clear();
+    state.refusal.clear();
     state.failed = false;
     state.mode = 0;
     if (!stream) {
@@ -363,6 +368,15 @@ bool StreamFailed() {
 
 const std::string& StreamError() {
     return Current().error;
+}
+
+void RefuseStreamData(std::string reason) {
+    if (Current().refusal.empty())
+        Current().refusal = std::move(reason);
+}
+
+const std::string& StreamDataRefusal() {
+    return Current().refusal;
 }
 
 uint32_t BeginChunk(uint32_t& tag) {

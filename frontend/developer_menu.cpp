@@ -221,6 +221,7 @@ void CheckIslandFiles() {
     plat::MessageSink previous =
         plat::SetMessageSink([&done](const std::string& text, const std::string&) { done = text; });
     uint32_t failed = 0;
+    WorldWarningCapture warnings;
     {
         WorldScope scope(scratch.GetWorld());
         failed = TestIslandFiles();
@@ -228,7 +229,7 @@ void CheckIslandFiles() {
     plat::SetMessageSink(std::move(previous));
     std::string text = std::to_string(failed) + " island files failed";
     if (failed != 0)
-        text += "\n" + LastWorldWarning();
+        text += "\n" + warnings.Last();
     ShowDeveloperMessage("Test abgeschlossen", (done.empty() ? std::string() : done + "\n") + text);
 }
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Database whole;
     whole.Init();
-    const bool readWhole = whole.ReadWholeText(text);
+    const bool readWhole = whole.ReadWholeText(text).Ok();
     Database db;
     db.Init();
     if (!db.Read(text)) {

@@ -8,7 +8,6 @@
 #include "world/island_template.h"
 #include "world/map_check.h"
 #include "world/mountain.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -23,8 +22,8 @@ void Check(bool condition) {
         __builtin_trap();
 }
 
-void CheckRecord(bool loaded, const IslandTemplate& island) {
-    Check(loaded || !LastWorldError().empty());
+void CheckRecord(const LoadResult& loaded, const IslandTemplate& island) {
+    Check(loaded || !loaded.Reason().empty());
     if (!loaded) {
         Check(island.cells.empty() && island.mountains.empty() && island.width == 0);
         return;

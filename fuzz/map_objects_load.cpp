@@ -5,7 +5,6 @@
 #include "files/memory_stream.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -58,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BeginChunk(tag);
         bool done = false;
         if (tag == ChunkTag("obj")) {
-            bool ok = LoadMapObjects();
-            Check(ok || !LastWorldError().empty());
+            const LoadResult ok = LoadMapObjects();
+            Check(ok || !ok.Reason().empty());
             done = true;
         }
         EndChunk();

@@ -6,7 +6,6 @@
 #include "files/memory_stream.h"
 #include "world/cell_rows.h"
 #include "world/game_clock.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -65,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool loaded = false, ok = false;
         if (tag == ChunkTag("gmap")) {
             loaded = true;
-            ok = GetWorldMap().LoadWorldMap();
-            Check(ok || !LastWorldError().empty());
+            const LoadResult result = GetWorldMap().LoadWorldMap();
+            ok = result.Ok();
+            Check(ok || !result.Reason().empty());
         }
         EndChunk();
         if (loaded && ok)

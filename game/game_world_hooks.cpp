@@ -73,21 +73,16 @@ void GameWorldHooks::ResetWorld() {
         ResetPresentation();
 }
 
-namespace {
-
-// The station layouts and the town plan rules a game runs on; a file that
-// cannot be read or is damaged is reported as a fault of the game data, so
-// that the game's starter refuses to run on it.
-void LoadLayoutsAndTownRules(bool layouts, bool townRules) {
+void GameWorldHooks::LoadLayoutsAndTownRules(bool layouts, bool townRules) {
+    if (!layouts && !townRules)
+        return;
+    dataFault_.clear();
     if (layouts && !LoadStationConfig())
-        ReportGameDataFault(std::string(kStationConfigPath) +
-                            ": the station layouts cannot be read or are damaged");
+        dataFault_ = std::string(kStationConfigPath) + ": the station layouts cannot be read or are damaged";
     if (townRules && !LoadCityConfig())
-        ReportGameDataFault(InstallPath() + "/" + ConfigFolderName() +
-                            "/city_config.txt: the town plan rules cannot be read or are damaged");
+        dataFault_ = InstallPath() + "/" + ConfigFolderName() +
+                     "/city_config.txt: the town plan rules cannot be read or are damaged";
 }
-
-} // namespace
 
 void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
     if (Has(GameLayer::Towns)) {

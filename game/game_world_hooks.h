@@ -9,6 +9,7 @@
 #include "gameloop/world_hooks.h"
 
 #include <cstdint>
+#include <string>
 
 // The layers of the simulation, lowest first; a game is built through one
 // of them and has every layer below it.
@@ -34,6 +35,7 @@ public:
     std::unique_ptr<LoopClock> CreateClock() override;
     bool HasPlayer(uint8_t slot) const override;
     bool GetMapSize(uint32_t& width, uint32_t& height) const override;
+    std::string GameDataFault() const override { return dataFault_; }
     void ResetWorld() override;
     void NewGameInit(uint32_t mapWidth, uint32_t mapHeight) override;
     void AfterLoad() override;
@@ -76,7 +78,12 @@ private:
     // At a year's start: news of every vehicle type of the region first
     // offered in the new year.
     void AnnounceNewVehicleTypes();
+    // Reads the station layouts and the town plan rules a game runs on;
+    // a file that cannot be read or is damaged becomes the game's data
+    // fault.
+    void LoadLayoutsAndTownRules(bool layouts, bool townRules);
 
     GameLayer layer_;
     bool presentation_;
+    std::string dataFault_;
 };

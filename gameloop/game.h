@@ -5,6 +5,8 @@
 // through WorldHooks and the saved-game sections.
 #pragma once
 
+#include "data/load_result.h"
+
 #include "gameloop/game_command.h"
 #include "gameloop/game_random.h"
 #include "gameloop/loop_clock.h"
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // The loop's timestamps, in game milliseconds.
@@ -169,8 +172,19 @@ public:
 
     // The routine that writes and reads a section's content, or none for
     // an empty section.
-    using SectionSerializer = std::function<bool()>;
+    // A section's transfer in the current stream's direction: refused, with
+    // the reason when it has one, when its part cannot be loaded or stored.
+    using SectionSerializer = std::function<LoadResult()>;
     void SetSectionSerializer(SaveSection section, SectionSerializer serializer);
+    // A transfer that answers only whether it succeeded: refused without a
+    // reason when it did not.
+    template <class Transfer>
+    requires std::is_same_v < std::invoke_result_t<Transfer&>,
+    bool > void SetSectionSerializer(SaveSection section, Transfer transfer) {
+        SetSectionSerializer(section, SectionSerializer([transfer = std::move(transfer)]() mutable {
+                                 return transfer() ? LoadResult() : LoadResult::Refused({});
+                             }));
+    }
     const SectionSerializer& GetSectionSerializer(SaveSection section) const;
     // The loaded bytes of an interface section that no routine of this game
     // reads (a game run without its screens), written back unchanged.

@@ -36,23 +36,23 @@ void FrameClock::Advance(uint32_t ms) {
     time_ = uint32_t(std::min<uint64_t>(uint64_t(time_) + whole, kLargestGameTime));
 }
 
-bool FrameClock::Serialize() {
+LoadResult FrameClock::Serialize() {
     FrameClockRecord record{time_, ticks_, speed_, carry_};
     if (kFrameClockLayout.TransferSized(record) != 4 + kFrameClockLayout.Size())
-        return false;
+        return LoadResult::Refused({});
     if (StreamMode() == kStreamLoad) {
         if (!(record.speed >= 0.0f && record.speed <= 100.0f) ||
             !(record.carry >= 0.0f && record.carry < 1.0f))
-            return false;
+            return LoadResult::Refused({});
         if (record.time > kLargestGameTime) {
             GameLog("saved game: the clock's game time of %u ms is past its largest, %u ms", record.time,
                     kLargestGameTime);
-            return false;
+            return LoadResult::Refused({});
         }
         time_ = record.time;
         ticks_ = record.ticks;
         speed_ = record.speed;
         carry_ = record.carry;
     }
-    return true;
+    return {};
 }

@@ -3,6 +3,8 @@
 // 9000 ticks a year from 1850) and the speed.
 #pragma once
 
+#include "data/load_result.h"
+
 #include <cstdint>
 
 inline constexpr uint64_t kCalendarTicksPerYear = 9000;
@@ -16,8 +18,9 @@ public:
     virtual void AdvanceTick() = 0;
     virtual float GetSpeed() const = 0;
     virtual void SetSpeed(float speed) = 0;
-    // The clock's part of a saved game (the "time" section).
-    virtual bool Serialize() = 0;
+    // The clock's part of a saved game (the "time" section); refused, with
+    // the reason when the clock gives one, when the loaded part is unusable.
+    virtual LoadResult Serialize() = 0;
 
     uint32_t GetCurrentYear() const { return YearOfTick(GetTickCount()); }
     uint32_t GetMonth() const { return MonthOfTick(GetTickCount()); }
@@ -61,7 +64,7 @@ public:
     void AdvanceTick() override { ++ticks_; }
     float GetSpeed() const override { return speed_; }
     void SetSpeed(float speed) override { speed_ = speed; }
-    bool Serialize() override;
+    LoadResult Serialize() override;
 
     // Moves the game time on by ms scaled by the speed (whole milliseconds).
     void Advance(uint32_t ms);

@@ -9,7 +9,6 @@
 #include "world/island_template.h"
 #include "world/map_check.h"
 #include "world/player.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -125,16 +124,16 @@ bool ImportIslandAsWorld(Game& game, const std::string& path) {
     // The file is checked whole before the running world is touched.
     {
         IslandTemplate check;
-        if (!LoadIsland(path, &check))
-            return Refuse(path, LastWorldError());
+        if (const LoadResult loaded = LoadIsland(path, &check); !loaded)
+            return Refuse(path, loaded.Reason());
         if (check.width % 2 || check.height % 2)
             return Refuse(path, "an island of odd sides cannot be a world");
     }
     ResetWorld(game);
-    if (!LoadIsland(path, nullptr)) {
+    if (const LoadResult loaded = LoadIsland(path, nullptr); !loaded) {
         // The file changed under us; the world is left reset and empty.
         ResetWorld(game);
-        return Refuse(path, LastWorldError());
+        return Refuse(path, loaded.Reason());
     }
     // The island's load empties the companies with the rest of the world.
     CreatePlayers();

@@ -95,18 +95,18 @@ void NetGameClock::SkipTicks(uint32_t n) {
     baseTime_ = GetTime();
 }
 
-bool NetGameClock::Serialize() {
+LoadResult NetGameClock::Serialize() {
     const bool loading = StreamMode() == kStreamLoad;
     if (!loading)
         GetTime();
     // The file's speed is the host's; this clock's own speed stays, so that
     // a peer that loads reads the same speed as one that did not.
     const float speed = speed_;
-    if (!GameClock::Serialize())
-        return false;
+    if (LoadResult result = GameClock::Serialize(); !result)
+        return result;
     speed_ = speed;
     if (!loading)
-        return true;
+        return {};
     if (NetSession* session = Session()) {
         // The tick whose time is the saved time runs next, as it would have
         // in the game that was saved. A game saved alone stands between two
@@ -121,5 +121,5 @@ bool NetGameClock::Serialize() {
     }
     realStart_ = Now();
     baseTime_ = currentTime_;
-    return true;
+    return {};
 }

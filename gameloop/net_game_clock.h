@@ -27,7 +27,7 @@ public:
     uint32_t GetTime() override;
     // The players' speed setting does not apply: the host sets the pace.
     void SetSpeed(float) override {}
-    bool Serialize() override;
+    LoadResult Serialize() override;
     std::unique_ptr<GameClock> Clone() const override { return std::make_unique<NetGameClock>(*this); }
 
     // The paced game time at real time t: the base time while t is before

@@ -48,41 +48,23 @@ void StartGame(Game& game, uint32_t seed) {
 
 namespace {
 
-std::string& DataFault() {
-    static std::string fault;
-    return fault;
-}
-
-bool RefuseGameData(std::string fault) {
+GameDataResult RefuseGameData(std::string fault) {
     GameLog("%s", fault.c_str());
-    DataFault() = std::move(fault);
-    return false;
+    return {LoadResult::Refused(std::move(fault)), true};
 }
-
-} // namespace
-
-const std::string& GameDataFault() {
-    return DataFault();
-}
-
-void ReportGameDataFault(std::string fault) {
-    DataFault() = std::move(fault);
-}
-
-namespace {
 
 // The database at databasePath and the interface texts of the base folder;
 // the game's own database applies its "Root" table first.
-bool LoadTexts(const std::string& baseFolder, const std::string& databasePath, bool applyRoot, bool reload) {
-    DataFault().clear();
+GameDataResult LoadTexts(const std::string& baseFolder, const std::string& databasePath, bool applyRoot,
+                         bool reload) {
     Database& database = GetDatabase();
     XlatTexts& texts = GetXlatTexts();
     if (reload) {
         database.Init();
         texts.Clear();
     }
-    if (!database.ReadFile(databasePath))
-        return RefuseGameData(databasePath + ": the game database cannot be read: " + database.ReadError());
+    if (const LoadResult read = database.ReadFile(databasePath); !read)
+        return RefuseGameData(databasePath + ": the game database cannot be read: " + read.Reason());
     const std::string missing = database.MissingSchemaTable();
     if (!missing.empty())
         return RefuseGameData(databasePath + ": the game database has no table " + missing +
@@ -93,21 +75,22 @@ bool LoadTexts(const std::string& baseFolder, const std::string& databasePath, b
     std::string text;
     std::string error;
     if (!plat::ReadWholeFile(textPath, text, kMaxDatabaseFileSize, &error)) {
-        GameLog("%s: the interface texts %s", textPath.c_str(), error.c_str());
-        return false;
+        std::string line = textPath + ": the interface texts " + error;
+        GameLog("%s", line.c_str());
+        return {LoadResult::Refused(std::move(line)), false};
     }
     texts.Load(text);
     texts.SetLetter(GameLanguageLetter());
     database.ApplyAllTables(KindSelector::All);
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool LoadGameTexts(const std::string& baseFolder, bool reload) {
+GameDataResult LoadGameTexts(const std::string& baseFolder, bool reload) {
     return LoadTexts(baseFolder, baseFolder + "/config/MDConfig.gen", true, reload);
 }
 
-bool LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload) {
+GameDataResult LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload) {
     return LoadTexts(baseFolder, databasePath, false, reload);
 }

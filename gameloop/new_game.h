@@ -2,8 +2,11 @@
 // 256 x 256 map with a fresh local session, and back to an empty world.
 #pragma once
 
+#include "data/load_result.h"
+
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class Game;
 
@@ -23,23 +26,26 @@ void ResetWorld(Game& game);
 // generator seeded, the session running.
 void StartGame(Game& game, uint32_t seed);
 
+// The game data read: refused, with the reason naming the file, when the
+// game database or the interface texts cannot be used. DataDamaged tells a
+// refused game database (one that fails to read or lacks a table), which
+// no game runs on, from interface texts that alone failed.
+class GameDataResult : public LoadResult {
+public:
+    GameDataResult() = default;
+    GameDataResult(LoadResult result, bool dataDamaged)
+        : LoadResult(std::move(result)), dataDamaged_(dataDamaged) {}
+    bool DataDamaged() const { return dataDamaged_; }
+
+private:
+    bool dataDamaged_ = false;
+};
+
 // Reads the game database "config/MDConfig.gen" and the interface texts
 // "config/ingame.txt" under the base folder; with reload set, both are
-// emptied first. False, with a log line, when either cannot be read. The
-// game data must be whole: a database that fails to read or lacks a table,
-// and a "station_config.txt" or "config/city_config.txt" that is damaged or
-// lacks what the tables name, fail with GameDataFault set.
-bool LoadGameTexts(const std::string& baseFolder, bool reload);
+// emptied first. Refused, with a log line, when either cannot be read.
+GameDataResult LoadGameTexts(const std::string& baseFolder, bool reload);
 // The same with a region's database at databasePath (its "Root" table is
 // not applied); without reload it is read over the tables in use, so that
 // the values it holds replace those (a campaign mission's own rules).
-bool LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload);
-// Why the last LoadGameTexts or LoadRegionTexts refused the game data, naming the file; empty
-// when it did not (the interface texts alone may still have failed). A game
-// that found its station layouts or town plan rules damaged when it started
-// or loaded reports that here too (ReportGameDataFault).
-const std::string& GameDataFault();
-// Keeps why the game data a started game reads is damaged, naming the file,
-// for GameDataFault until the data is read again; the game's starter says it
-// (a tool that runs a world without the data need not).
-void ReportGameDataFault(std::string fault);
+GameDataResult LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload);

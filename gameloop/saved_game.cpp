@@ -18,7 +18,6 @@
 #include "platform/file_system.h"
 #include "world/game_clock.h"
 #include "world/random_streams.h"
-#include "world/world_errors.h"
 #include "world/world_warnings.h"
 
 #include <algorithm>
@@ -232,30 +231,36 @@ bool TransferKeptSection(std::vector<uint8_t>& bytes) {
     return bytes.empty() || TransferInChunk(bytes.data(), uint32_t(bytes.size())) == bytes.size();
 }
 
-bool SerializeSection(Game& game, size_t index) {
+// A part that answers only whether it succeeded.
+LoadResult SectionDone(bool ok) {
+    return ok ? LoadResult() : LoadResult::Refused({});
+}
+
+LoadResult SerializeSection(Game& game, size_t index) {
     if (const Game::SectionSerializer& owner = game.GetSectionSerializer(SaveSection(index)))
         return owner();
     // The interface state's own section still carries older saves' rules,
     // read below; the minimap's is drawn afresh.
     if (IsInterfaceSection(index) && SaveSection(index) != SaveSection::UiState &&
         SaveSection(index) != SaveSection::MiniMap)
-        return TransferKeptSection(game.KeptSections()[index]);
+        return SectionDone(TransferKeptSection(game.KeptSections()[index]));
     switch (SaveSection(index)) {
     case SaveSection::Time:
         return game.Clock().Serialize();
     case SaveSection::WorldMap:
-        return SerializeMapSize(game);
+        return SectionDone(SerializeMapSize(game));
     case SaveSection::Session:
-        return SerializeSessionSection(game);
+        return SectionDone(SerializeSessionSection(game));
     case SaveSection::Mission:
-        return game.Goals().Serialize();
+        return SectionDone(game.Goals().Serialize());
     case SaveSection::UiState:
         // Without the interface state a load still takes the rules that
         // older saves kept there only.
-        return StreamMode() != kStreamLoad || LoadRulesFromInterfaceSection(RulesOf(game.GetWorld()));
+        return SectionDone(StreamMode() != kStreamLoad ||
+                           LoadRulesFromInterfaceSection(RulesOf(game.GetWorld())));
     default:
         // Sections of parts that are not built yet stay empty.
-        return true;
+        return {};
     }
 }
 
@@ -334,21 +339,21 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
     for (size_t i = 0; i < kSaveSectionCount && ok; ++i) {
         uint32_t tag = kSaveSectionTags[i];
         BeginChunk(tag);
-        const uint32_t warnings = WorldWarningCount(), errors = WorldErrorCount();
+        WorldWarningCapture warnings;
         if (tag != kSaveSectionTags[i]) {
             loadProblem = "section " + ChunkTagName(kSaveSectionTags[i]) + " is missing";
             ok = false;
-        } else if (SaveSection(i) != SaveSection::MiniMap && !SerializeSection(game, i)) {
+        } else if (SaveSection(i) != SaveSection::MiniMap) {
             // The section's own refusal says most; a warning on the way
             // may only be what came before it.
-            loadProblem = "section " + ChunkTagName(tag) + " is damaged";
-            if (WorldErrorCount() != errors)
-                loadProblem += ": " + LastWorldError();
-            else if (WorldWarningCount() != warnings)
-                loadProblem += ": " + LastWorldWarning();
-            else if (!LastWorldError().empty())
-                loadProblem += ": " + LastWorldError();
-            ok = false;
+            if (const LoadResult result = SerializeSection(game, i); !result) {
+                loadProblem = "section " + ChunkTagName(tag) + " is damaged";
+                if (!result.Reason().empty())
+                    loadProblem += ": " + result.Reason();
+                else if (!warnings.Lines().empty())
+                    loadProblem += ": " + warnings.Last();
+                ok = false;
+            }
         }
         EndChunk();
         if (ok)
@@ -600,7 +605,7 @@ bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::
     for (size_t i = 0; i < kSaveSectionCount && ok && sectionsOk; ++i) {
         uint32_t tag = kSaveSectionTags[i];
         BeginChunk(tag);
-        sectionsOk = SerializeSection(game, i);
+        sectionsOk = SerializeSection(game, i).Ok();
         EndChunk();
         if (SaveSection(i) == SaveSection::Time)
             pause.emplace(game);
@@ -735,7 +740,7 @@ template <typename Part>
 bool TransferKeptParts(Game& game, bool withClock, Part&& part) {
     bool ok = true;
     if (withClock)
-        ok = part(kKeptClockTag, [&game] { return game.Clock().Serialize(); }) && ok;
+        ok = part(kKeptClockTag, [&game] { return game.Clock().Serialize().Ok(); }) && ok;
     ok = part(kKeptSessionTag, [&game] { return game.Session().SerializeSessionState(); }) && ok;
     ok = part(kKeptGoalsTag, [&game] { return game.Goals().Serialize(); }) && ok;
     return ok;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class WorldHooks {
 public:
@@ -21,6 +22,10 @@ public:
     virtual bool HasPlayer(uint8_t slot) const { return slot == 0 || slot == 4; }
     // The world map's size in tiles; false without a world map.
     virtual bool GetMapSize(uint32_t& /*width*/, uint32_t& /*height*/) const { return false; }
+    // Why the game data this game read when it started or loaded (the
+    // station layouts, the town plan rules) is damaged, naming the file;
+    // empty when it is whole. The game's starter refuses to run on it.
+    virtual std::string GameDataFault() const { return {}; }
 
     // Empties every part of the world, in the reset's fixed order, and
     // creates the players again.

@@ -13,7 +13,6 @@
 #include "world/player.h"
 #include "world/player_statistics.h"
 #include "world/special_events.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -34,15 +33,14 @@ public:
         if (Clock())
             Clock()->SetSpeed(speed);
     }
-    bool Serialize() override {
+    LoadResult Serialize() override {
         if (!Clock())
-            return false;
-        ClearWorldError();
-        if (!Clock()->Serialize()) {
-            GameLog("saved game: %s", LastWorldError().c_str());
-            return false;
+            return LoadResult::Refused({});
+        if (LoadResult result = Clock()->Serialize(); !result) {
+            GameLog("saved game: %s", result.Reason().c_str());
+            return result;
         }
-        return !StreamFailed();
+        return StreamFailed() ? LoadResult::Refused({}) : LoadResult();
     }
 
 private:
@@ -178,25 +176,27 @@ void InstallWorldModelSections(Game& game) {
                                                            uint32_t frame) {
         game.Post(PlaceSpriteCellsCommand(x, y, number, frame));
     };
-    game.SetSectionSerializer(SaveSection::WorldMap, [] {
+    game.SetSectionSerializer(SaveSection::WorldMap, []() -> LoadResult {
+        if (Loading())
+            return GetWorldMap().LoadWorldMap();
         // Route flags A and B are not kept in a game's save.
-        return Loading() ? GetWorldMap().LoadWorldMap() : GetWorldMap().SaveWorldMap(true);
+        return GetWorldMap().SaveWorldMap(true) ? LoadResult() : LoadResult::Refused(StreamError());
     });
-    game.SetSectionSerializer(SaveSection::Objects, [] {
+    game.SetSectionSerializer(SaveSection::Objects, []() -> LoadResult {
         if (!Loading())
-            return SaveMapObjects();
-        if (!LoadMapObjects())
-            return false;
+            return SaveMapObjects() ? LoadResult() : LoadResult::Refused(StreamError());
+        if (LoadResult result = LoadMapObjects(); !result)
+            return result;
         // Links of bridge pieces come from the file: cut those that loop or
         // lead nowhere before anything walks a chain.
         ValidateBridgeChains();
-        return true;
+        return {};
     });
-    game.SetSectionSerializer(SaveSection::Players, [] {
+    game.SetSectionSerializer(SaveSection::Players, []() -> LoadResult {
         if (Loading())
             return LoadPlayers();
         SavePlayers();
-        return !StreamFailed();
+        return StreamFailed() ? LoadResult::Refused(StreamError()) : LoadResult();
     });
     game.SetSectionSerializer(SaveSection::SpecialEvents, [] {
         if (Loading())

@@ -225,8 +225,8 @@ bool MakeWorld(Game& game, const CommandLine& o) {
             return false;
     }
     // The game found its station layouts or town rules damaged.
-    if (!GameDataFault().empty()) {
-        std::fprintf(stderr, "marrowdale: %s\n", GameDataFault().c_str());
+    if (const std::string fault = game.Hooks().GameDataFault(); !fault.empty()) {
+        std::fprintf(stderr, "marrowdale: %s\n", fault.c_str());
         return false;
     }
     return true;
@@ -421,8 +421,8 @@ bool ReadCommandScript(const std::string& path, std::vector<ScriptedCommand>& sc
 // The headless game runs without the texts, so their failure is only
 // reported; damaged game data (its line shown by the log) stops it.
 bool LoadHeadlessGameData(const std::string& data) {
-    LoadGameTexts(data, false);
-    std::string dataFault = GameDataFault();
+    const GameDataResult loaded = LoadGameTexts(data, false);
+    std::string dataFault = loaded.DataDamaged() ? loaded.Reason() : std::string();
     if (dataFault.empty() && !CheckGameDataFiles(data, dataFault))
         std::fprintf(stderr, "%s\n", dataFault.c_str());
     return dataFault.empty();

@@ -8,11 +8,13 @@
 #include "transport/transport_log.h"
 #include "world/directions.h"
 #include "world/game_clock.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
+#include "world/world_refusal.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <deque>
 #include <span>
 #include <tuple>
@@ -523,18 +525,32 @@ bool SaveSignals() {
     return ok && !StreamFailed();
 }
 
-bool LoadSignals() {
+// A refusal of the signal records: the log line, and the reason the
+// section gives.
+[[gnu::format(printf, 2, 3)]] void RefuseSignalRecords(std::string& refusal, const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    TransportWarning("%s", line);
+    refusal = line;
+}
+
+LoadResult LoadSignals() {
     SignalRegistry& registry = WorldSignals();
     // Older games saved an empty section: no signals.
     if (ChunkBytesLeft() == 0) {
         DeleteAllSignals();
         registry.loadedBlockStates.clear();
         registry.dirty = true;
-        return true;
+        return {};
     }
     std::vector<std::unique_ptr<Signal>> slots;
     std::vector<SignalRegistry::SavedBlockState> states;
     bool ok = true;
+    // Why the records are refused: logged, and the section's refusal.
+    std::string refusal;
     const uint32_t tags[] = {kTagSlots, kTagRecords, kTagStates};
     TransferTagList(tags, [&](uint32_t tag) {
         if (!ok)
@@ -566,7 +582,8 @@ bool LoadSignals() {
         if (tag == kTagSlots) {
             uint32_t count = 0;
             if (TransferSizedValue(count) != 8 || count > kMaxSlots) {
-                TransportWarning("signals: the slot count of \"sig1\" is damaged or above %u", kMaxSlots);
+                RefuseSignalRecords(refusal, "signals: the slot count of \"sig1\" is damaged or above %u",
+                                    kMaxSlots);
                 ok = false;
                 return;
             }
@@ -581,7 +598,7 @@ bool LoadSignals() {
             auto signal = std::make_unique<Signal>();
             if (ChunkBytesLeft() < 4 + kRecordBytes ||
                 kSignalRecordLayout.TransferSized(*signal) != 4 + kRecordBytes) {
-                TransportWarning("signals: a record of \"sig2\" is cut short");
+                RefuseSignalRecords(refusal, "signals: a record of \"sig2\" is cut short");
                 ok = false;
                 return;
             }
@@ -593,30 +610,28 @@ bool LoadSignals() {
             // Every record fills a slot of its own: a record set twice or
             // beyond the slot count means the records and the count differ.
             if (signal->id == 0 || signal->id > slots.size() || slots[signal->id - 1]) {
-                TransportWarning("signals: the record of signal %u names no free one of the %zu slots",
-                                 signal->id, slots.size());
+                RefuseSignalRecords(refusal,
+                                    "signals: the record of signal %u names no free one of the %zu slots",
+                                    signal->id, slots.size());
                 ok = false;
                 return;
             }
             if (!map.InMap(signal->x, signal->y)) {
-                TransportWarning("signals: signal %u at (%u, %u) lies off the map", signal->id, signal->x,
-                                 signal->y);
+                RefuseSignalRecords(refusal, "signals: signal %u at (%u, %u) lies off the map", signal->id,
+                                    signal->x, signal->y);
                 ok = false;
                 return;
             }
             slots[signal->id - 1] = std::move(signal);
         }
     });
-    if (!ok || StreamFailed()) {
-        // The saved game's loader says why from the world's errors.
-        ReportWorldError(ok ? "signal section refused: " + StreamError()
-                            : "signal section refused: " + LastTransportWarning());
-        return false;
-    }
+    if (!ok || StreamFailed())
+        return RefuseWorldFile(ok ? "signal section refused: " + StreamError()
+                                  : "signal section refused: " + refusal);
     registry.slots = std::move(slots);
     registry.dirty = true;
     registry.loadedBlockStates = std::move(states);
-    return true;
+    return {};
 }
 
 } // namespace
@@ -969,12 +984,16 @@ bool YearAtLeast1950() {
 }
 
 bool SerializeSignals() {
-    return StreamMode() == kStreamLoad ? LoadSignals() : SaveSignals();
+    return StreamMode() == kStreamLoad ? LoadSignals().Ok() : SaveSignals();
 }
 
 void InstallSignals(Game& game) {
     WorldServices& services = game.GetWorld().services;
     services.deleteSignal = [](uint32_t id) { DeleteSignal(id); };
     services.markSignalBlocksDirty = [] { MarkSignalsDirty(); };
-    game.SetSectionSerializer(SaveSection::Signals, [] { return SerializeSignals(); });
+    game.SetSectionSerializer(SaveSection::Signals, []() -> LoadResult {
+        if (StreamMode() == kStreamLoad)
+            return LoadSignals();
+        return SaveSignals() ? LoadResult() : LoadResult::Refused(StreamError());
+    });
 }

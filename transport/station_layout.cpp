@@ -53,8 +53,9 @@ bool ParseNumber(std::string_view word, int64_t& out) {
 // Reads one file's text; the layout table it fills is the caller's.
 class LayoutReader {
 public:
-    LayoutReader(std::vector<std::unique_ptr<StationLayout>>& layouts, std::string_view source)
-        : layouts_(layouts), source_(source) {}
+    LayoutReader(std::vector<std::unique_ptr<StationLayout>>& layouts, std::string_view source,
+                 std::vector<std::string>* problems)
+        : layouts_(layouts), source_(source), problems_(problems) {}
 
     uint32_t Read(std::string_view text) {
         size_t position = 0;
@@ -81,7 +82,17 @@ private:
         va_start(args, format);
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
-        TransportWarning("%.*s line %u: %s", int(source_.size()), source_.data(), lineNumber_, text);
+        char line[512];
+        std::snprintf(line, sizeof line, "%.*s line %u: %s", int(source_.size()), source_.data(), lineNumber_,
+                      text);
+        Problem(line);
+    }
+
+    // One problem: the log line, and the caller's list.
+    void Problem(const char* line) {
+        TransportWarning("%s", line);
+        if (problems_)
+            problems_->emplace_back(line);
         ++warnings_;
     }
 
@@ -298,11 +309,12 @@ private:
     void RefuseOversized() {
         for (size_t i = 0; i < layouts_.size(); ++i) {
             if (layouts_[i] && layouts_[i]->LoadAreaCount() > StationLayout::kMaxLoadAreaCount) {
-                TransportWarning(
-                    "%.*s: layout %zu has %u loading areas, more than %u can be reserved; refused",
-                    int(source_.size()), source_.data(), i, layouts_[i]->LoadAreaCount(),
-                    StationLayout::kMaxLoadAreaCount);
-                ++warnings_;
+                char line[512];
+                std::snprintf(line, sizeof line,
+                              "%.*s: layout %zu has %u loading areas, more than %u can be reserved; refused",
+                              int(source_.size()), source_.data(), i, layouts_[i]->LoadAreaCount(),
+                              StationLayout::kMaxLoadAreaCount);
+                Problem(line);
                 layouts_[i].reset();
             }
         }
@@ -310,6 +322,7 @@ private:
 
     std::vector<std::unique_ptr<StationLayout>>& layouts_;
     std::string_view source_;
+    std::vector<std::string>* problems_;
     uint32_t lineNumber_ = 0;
     uint32_t warnings_ = 0;
     bool inBlock_ = false;
@@ -409,8 +422,9 @@ bool TurnLayoutArea(const LayoutArea& area, int32_t width, int32_t height, uint3
     return int64_t(out.x) + out.w <= INT32_MAX && int64_t(out.y) + out.h <= INT32_MAX;
 }
 
-uint32_t StationLayouts::Read(std::string_view text, std::string_view sourceName) {
-    return LayoutReader(layouts_, sourceName).Read(text);
+uint32_t StationLayouts::Read(std::string_view text, std::string_view sourceName,
+                              std::vector<std::string>* problems) {
+    return LayoutReader(layouts_, sourceName, problems).Read(text);
 }
 
 const StationLayout* StationLayouts::Get(int64_t number) const {
@@ -423,7 +437,31 @@ StationLayouts& GetStationLayouts() {
     return gameLayouts;
 }
 
-bool LoadStationConfig(std::string_view path) {
+namespace {
+
+// A reading of the layouts: refused with its first problem when any.
+LoadResult ReadLayoutsInto(StationLayouts& layouts, std::string_view text, std::string_view name,
+                           std::vector<std::string>* problems) {
+    std::vector<std::string> found;
+    if (layouts.Read(text, name, &found) == 0)
+        return {};
+    LoadResult refused = LoadResult::Refused(found.front());
+    if (problems)
+        problems->insert(problems->end(), found.begin(), found.end());
+    return refused;
+}
+
+// The file itself cannot be used: the log line, the caller's list.
+LoadResult RefuseLayoutFile(std::string line, std::vector<std::string>* problems) {
+    TransportWarning("%s", line.c_str());
+    if (problems)
+        problems->push_back(line);
+    return LoadResult::Refused(std::move(line));
+}
+
+} // namespace
+
+LoadResult LoadStationConfig(std::string_view path, std::vector<std::string>* problems) {
     gameLayouts.Clear();
     RefPtr<VfsFile> file = VfsOpen(path, kAccessRead, kOpenExisting);
     const std::string name(path);
@@ -432,17 +470,14 @@ bool LoadStationConfig(std::string_view path) {
         std::string text;
         const std::string installed = InstallPath() + "/" + name;
         if (!InstallPath().empty() && plat::ReadWholeFile(installed, text))
-            return gameLayouts.Read(text, installed) == 0;
-        TransportWarning("cannot open %s: no station layouts", name.c_str());
-        return false;
+            return ReadLayoutsInto(gameLayouts, text, installed, problems);
+        return RefuseLayoutFile("cannot open " + name + ": no station layouts", problems);
     }
     std::string text(file->Size(), '\0');
     uint32_t read = 0;
-    if (!file->Read(uint32_t(text.size()), text.data(), &read) || read != text.size()) {
-        TransportWarning("cannot read %s: no station layouts", name.c_str());
-        return false;
-    }
-    return gameLayouts.Read(text, name) == 0;
+    if (!file->Read(uint32_t(text.size()), text.data(), &read) || read != text.size())
+        return RefuseLayoutFile("cannot read " + name + ": no station layouts", problems);
+    return ReadLayoutsInto(gameLayouts, text, name, problems);
 }
 
 bool GetStationSize(int32_t kind, int32_t rotationIndex, int32_t& w, int32_t& h) {

@@ -6,6 +6,8 @@
 // 1, 2, 4, 8) and move it to the station's origin.
 #pragma once
 
+#include "data/load_result.h"
+
 #include "transport/waypoint_list.h"
 
 #include <array>
@@ -123,8 +125,10 @@ public:
 
     // Reads a layout file's text, adding to and replacing the records read
     // before. Lines that cannot be used are skipped with a warning naming
-    // the source and line. Returns the number of warnings.
-    uint32_t Read(std::string_view text, std::string_view sourceName);
+    // the source and line, which problems (when given) also receives.
+    // Returns the number of warnings.
+    uint32_t Read(std::string_view text, std::string_view sourceName,
+                  std::vector<std::string>* problems = nullptr);
     // Forgets every layout.
     void Clear() { layouts_.clear(); }
 
@@ -143,10 +147,12 @@ inline constexpr std::string_view kStationConfigPath = "station_config.txt";
 // The game's layouts, read at new-game set-up.
 StationLayouts& GetStationLayouts();
 // Reads kStationConfigPath (or the given path) through the virtual file
-// system into the game's layouts, replacing them. False, with a warning, when
-// the file cannot be read (the table is empty) or holds damaged layouts (the
-// sound ones are kept).
-bool LoadStationConfig(std::string_view path = kStationConfigPath);
+// system into the game's layouts, replacing them. Refused, with the first
+// problem as the reason, when the file cannot be read (the table is empty)
+// or holds damaged layouts (the sound ones are kept); problems (when given)
+// receives every one.
+LoadResult LoadStationConfig(std::string_view path = kStationConfigPath,
+                             std::vector<std::string>* problems = nullptr);
 
 // Queries by station kind (a row of the `Station` table) and rotation bit.
 bool GetStationSize(int32_t kind, int32_t rotationIndex, int32_t& w, int32_t& h);

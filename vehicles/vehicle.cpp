@@ -1,6 +1,7 @@
 #include "vehicles/vehicle.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "files/chunk_refusal.h"
 #include "files/chunk_transfer.h"
 #include "files/record_layout.h"
 #include "gameloop/game_log.h"
@@ -12,7 +13,6 @@
 #include "world/object_manager.h"
 #include "world/prices.h"
 #include "world/special_track.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
 
 #include <bit>
@@ -125,7 +125,7 @@ void TransferCargoBook(CargoBook& book) {
         return;
     // An entry takes a sized key and a list header at least.
     if (loading && uint64_t(count) * 16 > ChunkBytesLeft()) {
-        ReportWorldError("vehicle: a cargo book counts " + std::to_string(count) + " destinations in " +
+        RefuseStreamData("vehicle: a cargo book counts " + std::to_string(count) + " destinations in " +
                          std::to_string(ChunkBytesLeft()) + " bytes");
         book.aboard.clear();
         return;

@@ -4,7 +4,7 @@
 #include "files/chunk_transfer.h"
 #include "platform/clock.h"
 #include "world/world.h"
-#include "world/world_errors.h"
+#include "world/world_refusal.h"
 #include "world/world_services.h"
 
 #include <algorithm>
@@ -152,10 +152,10 @@ uint32_t CurrentGameTimeMs() {
     return clock ? clock->GetTime() : 0;
 }
 
-bool GameClock::Serialize() {
+LoadResult GameClock::Serialize() {
     static constexpr uint32_t kTags[] = {ChunkTag("tim1")};
-    bool ok = true;
-    TransferTagList(kTags, [this, &ok](uint32_t tag) {
+    LoadResult result;
+    TransferTagList(kTags, [this, &result](uint32_t tag) {
         if (tag != ChunkTag("tim1"))
             return;
         bool loading = StreamMode() == kStreamLoad;
@@ -171,9 +171,8 @@ bool GameClock::Serialize() {
         if (!loading)
             return;
         if (time > kLargestGameTime) {
-            ReportWorldError("the clock's game time of " + std::to_string(time) +
-                             " ms is past its largest, " + std::to_string(kLargestGameTime) + " ms");
-            ok = false;
+            result = RefuseWorldFile("the clock's game time of " + std::to_string(time) +
+                                     " ms is past its largest, " + std::to_string(kLargestGameTime) + " ms");
             return;
         }
         tickCount_ = ticks;
@@ -182,5 +181,5 @@ bool GameClock::Serialize() {
         realStart_ = plat::Clock::Millis();
         baseTime_ = currentTime_;
     });
-    return ok;
+    return result;
 }

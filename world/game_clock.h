@@ -3,6 +3,8 @@
 // milliseconds that runs with real time scaled by the game speed.
 #pragma once
 
+#include "data/load_result.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,9 +55,9 @@ public:
     uint32_t GetDaysInMonth() const { return DaysInMonth(GetMonth(), GetCurrentYear()); }
     void AddTicks(uint32_t n) { tickCount_ += n; }
     void AddTime(int32_t ms);
-    // The "tim1" chunk, both directions. False, with the reason reported
-    // and the clock as it was, when the loaded time is past kLargestGameTime.
-    virtual bool Serialize();
+    // The "tim1" chunk, both directions. Refused, with the clock as it was,
+    // when the loaded time is past kLargestGameTime.
+    virtual LoadResult Serialize();
     virtual bool IsValid() const { return true; }
     // A copy of the same kind and state; each kind answers its own.
     virtual std::unique_ptr<GameClock> Clone() const { return std::make_unique<GameClock>(*this); }

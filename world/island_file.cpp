@@ -12,8 +12,8 @@
 #include "platform/file.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
+#include "world/world_refusal.h"
 #include "world/world_sections.h"
 #include "world/world_services.h"
 
@@ -30,9 +30,8 @@ constexpr uint32_t kRecordSize = 12;
 // Cells move through a small buffer in batches.
 constexpr uint32_t kBatchCells = 8192;
 
-bool Refuse(const std::string& reason) {
-    ReportWorldError("island refused: " + reason);
-    return false;
+LoadResult Refuse(const std::string& reason) {
+    return RefuseWorldFile("island refused: " + reason);
 }
 
 // A cell as the island keeps it: without the unused bits 29-31 and
@@ -74,7 +73,7 @@ void StoreCells(const std::vector<WorldCell>& cells) {
 
 // Reads exactly `expected` cells; the first 8 bytes of each stored element
 // are the two words in every layout (older ones add slots, dropped here).
-bool LoadCells(std::vector<WorldCell>& cells, uint32_t expected) {
+LoadResult LoadCells(std::vector<WorldCell>& cells, uint32_t expected) {
     uint32_t count = 0;
     uint32_t stored = TransferListHeader(count, kCellSize);
     if (stored == 0 || StreamFailed())
@@ -107,10 +106,10 @@ bool LoadCells(std::vector<WorldCell>& cells, uint32_t expected) {
     }
     for (WorldCell& cell : cells)
         SettleCell(cell);
-    return true;
+    return {};
 }
 
-bool TransferMapChunk(IslandTemplate* island) {
+LoadResult TransferMapChunk(IslandTemplate* island) {
     WorldMap& map = GetWorldMap();
     uint8_t header[kHeaderSize] = {};
     if (StreamMode() == kStreamStore) {
@@ -130,7 +129,7 @@ bool TransferMapChunk(IslandTemplate* island) {
         }
         TransferSized(header, kHeaderSize);
         StoreCells(island ? island->cells : map.GetGrid());
-        return true;
+        return {};
     }
 
     uint32_t moved = TransferSized(header, kHeaderSize);
@@ -144,20 +143,23 @@ bool TransferMapChunk(IslandTemplate* island) {
             return Refuse("a world of " + std::to_string(w) + " x " + std::to_string(h) +
                           " (even sizes only)");
         std::vector<WorldCell> cells;
-        if (!LoadCells(cells, w * h) || !map.SetMapSizeNoReset(w, h))
-            return false;
+        if (LoadResult loaded = LoadCells(cells, w * h); !loaded)
+            return loaded;
+        if (!map.SetMapSizeNoReset(w, h))
+            return Refuse("a world of " + std::to_string(w) + " x " + std::to_string(h) +
+                          " cannot be set up");
         map.GetGrid() = std::move(cells);
-        return true;
+        return {};
     }
     std::vector<WorldCell> cells;
-    if (!LoadCells(cells, w * h))
-        return false;
+    if (LoadResult loaded = LoadCells(cells, w * h); !loaded)
+        return loaded;
     island->width = w;
     island->height = h;
     island->headerWord2 = plat::LoadLE32(header + 8);
     island->headerWord3 = plat::LoadLE32(header + 12);
     island->cells = std::move(cells);
-    return true;
+    return {};
 }
 
 struct MountainRecord {
@@ -203,7 +205,7 @@ bool StoreMountains(IslandTemplate* island) {
     return true;
 }
 
-bool LoadMountains(IslandTemplate* island) {
+LoadResult LoadMountains(IslandTemplate* island) {
     uint32_t count = 0;
     uint32_t stored = TransferListHeader(count, kRecordSize);
     if (stored == 0 || StreamFailed())
@@ -257,13 +259,13 @@ bool LoadMountains(IslandTemplate* island) {
         if (StreamFailed())
             return Refuse("mountain " + std::to_string(index) + " is damaged: " + StreamError());
     }
-    return true;
+    return {};
 }
 
 // Whether every mountain's tile lies on the island's map (one never placed
 // keeps (-1, -1)) and its footprint is no larger than a map, as a loaded
 // world's objects must; else refused, naming the first that does not.
-bool MountainsOnTheMap(const IslandTemplate& island) {
+LoadResult MountainsOnTheMap(const IslandTemplate& island) {
     for (size_t i = 0; i < island.mountains.size(); ++i) {
         const Mountain* mountain = island.mountains[i].get();
         if (!mountain)
@@ -279,7 +281,7 @@ bool MountainsOnTheMap(const IslandTemplate& island) {
             return Refuse(name + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") lies off the " +
                           std::to_string(island.width) + " x " + std::to_string(island.height) + " map");
     }
-    return true;
+    return {};
 }
 
 bool StoreIsland(IslandTemplate* island) {
@@ -297,12 +299,12 @@ bool StoreIsland(IslandTemplate* island) {
     return !StreamFailed();
 }
 
-bool LoadIslandChunks(IslandTemplate* island) {
+LoadResult LoadIslandChunks(IslandTemplate* island) {
     bool sawMap = false, sawMountains = false;
     for (;;) {
         uint32_t tag = 0;
         bool present = BeginChunk(tag) != 0;
-        bool ok = true;
+        LoadResult ok;
         if (present && tag == kTagMap) {
             ok = !sawMap ? TransferMapChunk(island) : Refuse("a second map chunk");
             sawMap = true;
@@ -314,7 +316,7 @@ bool LoadIslandChunks(IslandTemplate* island) {
         if (StreamFailed())
             return Refuse("the file is damaged: " + StreamError());
         if (!ok)
-            return false;
+            return ok;
         if (!present)
             return Refuse("the file ends before its closing chunk");
         if (tag == 0)
@@ -324,20 +326,20 @@ bool LoadIslandChunks(IslandTemplate* island) {
         return Refuse("the map chunk is missing");
     if (!sawMountains)
         return Refuse("the mountain chunk is missing");
-    return true;
+    return {};
 }
 
 // Loads the plain chunk file once, in its own stream.
-bool RunLoad(std::span<const uint8_t> plain, IslandTemplate* island) {
+LoadResult RunLoad(std::span<const uint8_t> plain, IslandTemplate* island) {
     SaveStreamScope scope;
     std::string text(kSaveHeaderText);
     uint32_t version = kSaveStreamVersion;
     if (!BeginSaveStream(OpenMemoryReadStream(plain), text, version)) {
-        Refuse("no island file header: " + StreamError());
+        LoadResult refused = Refuse("no island file header: " + StreamError());
         CloseStream();
-        return false;
+        return refused;
     }
-    bool ok = SerializeIsland(island);
+    LoadResult ok = SerializeIsland(island);
     if (!CloseStream() && ok)
         return Refuse("the file is damaged: " + StreamError());
     return ok;
@@ -345,19 +347,21 @@ bool RunLoad(std::span<const uint8_t> plain, IslandTemplate* island) {
 
 } // namespace
 
-bool SerializeIsland(IslandTemplate* island) {
+LoadResult SerializeIsland(IslandTemplate* island) {
     if (StreamMode() == kStreamStore)
-        return StoreIsland(island);
+        return StoreIsland(island) ? LoadResult() : LoadResult::Refused(StreamError());
     if (StreamMode() != kStreamLoad)
-        return false;
+        return LoadResult::Refused("no stream");
     return LoadIslandChunks(island);
 }
 
-bool LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTemplate* island) {
+LoadResult LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTemplate* island) {
     // Everything is checked on a scratch record first, so that a refused
     // file leaves the record empty and the world as it was.
     auto scratch = std::make_unique<IslandTemplate>();
-    bool ok = RunLoad(plain, scratch.get()) && MountainsOnTheMap(*scratch);
+    LoadResult ok = RunLoad(plain, scratch.get());
+    if (ok)
+        ok = MountainsOnTheMap(*scratch);
     if (ok && !island && (scratch->width % 2 != 0 || scratch->height % 2 != 0))
         ok = Refuse("a world of " + std::to_string(scratch->width) + " x " + std::to_string(scratch->height) +
                     " (even sizes only)");
@@ -366,17 +370,17 @@ bool LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTemplate* is
         island->cells.clear();
         island->width = island->height = island->headerWord2 = island->headerWord3 = 0;
         if (!ok)
-            return false;
+            return ok;
         island->mountains = std::move(scratch->mountains);
         island->cells = std::move(scratch->cells);
         island->width = scratch->width;
         island->height = scratch->height;
         island->headerWord2 = scratch->headerWord2;
         island->headerWord3 = scratch->headerWord3;
-        return true;
+        return {};
     }
     if (!ok)
-        return false;
+        return ok;
     scratch.reset();
     ResetWorldState();
     ok = RunLoad(plain, nullptr);
@@ -388,7 +392,7 @@ bool LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTemplate* is
     return ok;
 }
 
-bool LoadIslandFromBytes(std::span<const uint8_t> file, IslandTemplate* island) {
+LoadResult LoadIslandFromBytes(std::span<const uint8_t> file, IslandTemplate* island) {
     if (file.size() >= kPackedSaveHeaderSize && plat::LoadLE32(file.data() + 4) > kMaxIslandPlainSize)
         return Refuse("it claims " + std::to_string(plat::LoadLE32(file.data() + 4)) + " bytes of content");
     std::vector<uint8_t> plain;
@@ -398,8 +402,7 @@ bool LoadIslandFromBytes(std::span<const uint8_t> file, IslandTemplate* island) 
     return LoadIslandFromPlainBytes(plain, island);
 }
 
-bool LoadIsland(const std::string& path, IslandTemplate* island) {
-    ClearWorldError();
+LoadResult LoadIsland(const std::string& path, IslandTemplate* island) {
     if (island) {
         island->mountains.clear();
         island->cells.clear();
@@ -414,14 +417,12 @@ bool LoadIsland(const std::string& path, IslandTemplate* island) {
     std::vector<uint8_t> bytes(size_t(size), 0);
     if (!file.ReadExact(bytes.data(), bytes.size()))
         return Refuse(path + " cannot be read");
-    if (!LoadIslandFromBytes(bytes, island)) {
-        ReportWorldError(path + ": " + LastWorldError());
-        return false;
-    }
-    return true;
+    if (LoadResult loaded = LoadIslandFromBytes(bytes, island); !loaded)
+        return RefuseWorldFile(path + ": " + loaded.Reason());
+    return {};
 }
 
-bool SaveIslandToBytes(const IslandTemplate* island, std::vector<uint8_t>& file) {
+LoadResult SaveIslandToBytes(const IslandTemplate* island, std::vector<uint8_t>& file) {
     if (island &&
         (island->width == 0 || island->height == 0 || island->width > kMaxIslandSize ||
          island->height > kMaxIslandSize || island->cells.size() != size_t(island->width) * island->height))
@@ -434,21 +435,21 @@ bool SaveIslandToBytes(const IslandTemplate* island, std::vector<uint8_t>& file)
         std::string text(kSaveHeaderText);
         uint32_t version = kSaveStreamVersion;
         bool ok = BeginSaveStream(std::make_unique<MemoryWriteStream>(plain), text, version);
-        ok = ok && SerializeIsland(const_cast<IslandTemplate*>(island));
+        ok = ok && SerializeIsland(const_cast<IslandTemplate*>(island)).Ok();
         if (!CloseStream() || !ok)
             return Refuse("the island could not be stored: " + StreamError());
     }
     if (!PackSaveImage(plain, file))
         return Refuse("the island could not be packed");
-    return true;
+    return {};
 }
 
-bool SaveIsland(const std::string& path, const IslandTemplate* island) {
+LoadResult SaveIsland(const std::string& path, const IslandTemplate* island) {
     std::vector<uint8_t> file;
-    if (!SaveIslandToBytes(island, file))
-        return false;
+    if (LoadResult stored = SaveIslandToBytes(island, file); !stored)
+        return stored;
     std::string error;
     if (!plat::WriteFileAtomically(path, file.data(), file.size(), &error))
         return Refuse(error);
-    return true;
+    return {};
 }

@@ -5,7 +5,6 @@
 #include "world/game_settings.h"
 #include "world/map_generator.h"
 #include "world/mountain.h"
-#include "world/world_errors.h"
 #include "world/world_warnings.h"
 
 IslandTemplate::IslandTemplate() = default;
@@ -83,8 +82,8 @@ void ScanIslands() {
             !IslandMatches(digits, settings.RegionCode, settings.Climate))
             continue;
         auto island = std::make_unique<IslandTemplate>();
-        if (!LoadIsland(JoinHostPath(folder, name), island.get())) {
-            WorldWarning("island %s left out: %s", name.c_str(), LastWorldError().c_str());
+        if (const LoadResult loaded = LoadIsland(JoinHostPath(folder, name), island.get()); !loaded) {
+            WorldWarning("island %s left out: %s", name.c_str(), loaded.Reason().c_str());
             continue;
         }
         island->regionMask = digits[0];

@@ -3,6 +3,8 @@
 // their file names, and the island file's load and save.
 #pragma once
 
+#include "data/load_result.h"
+
 #include "world/world_cell.h"
 
 #include <cstddef>
@@ -72,21 +74,22 @@ std::vector<std::string> ListIslandFiles(std::string& folder);
 void ScanIslands();
 
 // Reads one island file into a record, or with none as the whole world.
-// False, with the reason in LastWorldError, when the file cannot be read or
-// does not hold a sound island; the record is then left empty, and the
-// world is not touched.
-bool LoadIsland(const std::string& path, IslandTemplate* island);
+// Refused, with the reason, when the file cannot be read or does not hold a
+// sound island; the record is then left empty, and the world is not
+// touched.
+LoadResult LoadIsland(const std::string& path, IslandTemplate* island);
 // Writes a record, or with none the whole world, as an island file; the
-// file is replaced only when it is complete.
-bool SaveIsland(const std::string& path, const IslandTemplate* island);
+// file is replaced only when it is complete. Refused, with the reason, when
+// it cannot be written.
+LoadResult SaveIsland(const std::string& path, const IslandTemplate* island);
 // The same with the bytes of an island file (the compressed container).
-bool LoadIslandFromBytes(std::span<const uint8_t> file, IslandTemplate* island);
-bool SaveIslandToBytes(const IslandTemplate* island, std::vector<uint8_t>& file);
+LoadResult LoadIslandFromBytes(std::span<const uint8_t> file, IslandTemplate* island);
+LoadResult SaveIslandToBytes(const IslandTemplate* island, std::vector<uint8_t>& file);
 // Loads the plain chunk file inside the container (for tests and tools).
-bool LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTemplate* island);
+LoadResult LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTemplate* island);
 // Transfers the island's chunks in the direction of the current stream.
-// Loading refuses (false, with LastWorldError) sizes outside 1-2048 (even
+// Loading refuses, with the reason, sizes outside 1-2048 (even
 // ones for the world), a cell count other than width x height, and
 // mountain records of another kind, of index 0 or named twice. Cells keep
 // no row index: the file carries no row pools.
-bool SerializeIsland(IslandTemplate* island);
+LoadResult SerializeIsland(IslandTemplate* island);

@@ -1,5 +1,6 @@
 #include "world/object_manager.h"
 
+#include "files/chunk_refusal.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
@@ -9,8 +10,8 @@
 #include "world/special_track.h"
 #include "world/static_objects.h"
 #include "world/world.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
+#include "world/world_refusal.h"
 
 #include <algorithm>
 #include <bit>
@@ -467,10 +468,9 @@ void LoadRecordList(std::vector<ObjectRecord>& records) {
 // then id, category, subtype, ...) holds the object's id.
 constexpr uint32_t kBaseChunkIdAt = 12;
 
-bool RefuseObjects(std::string reason) {
-    ReportWorldError("object section refused: " + reason);
+LoadResult RefuseObjects(std::string reason) {
     DeleteAllMapObjects();
-    return false;
+    return RefuseWorldFile("object section refused: " + reason);
 }
 
 // Why a loaded object's place does not fit the map (loaded before the
@@ -534,7 +534,7 @@ bool SaveMapObjects() {
     return !StreamFailed();
 }
 
-bool LoadMapObjects(bool checkRecords) {
+LoadResult LoadMapObjects(bool checkRecords) {
     std::vector<ObjectRecord> records;
     for (CategoryList& list : Lists())
         list.freeListedLater = true;
@@ -592,9 +592,9 @@ bool LoadMapObjects(bool checkRecords) {
     // records follow the last: a record set left out would shift the
     // records of the objects after it and leave the last one blank.
     // Objects that loading others makes (not in the list) have no records.
-    // An object whose own lists count more records than they hold reports
-    // it as a world error; the section is refused for it.
-    const uint32_t errorsBefore = WorldErrorCount();
+    // An object whose own lists count more records than they hold refuses
+    // the stream's data; the section is refused for it.
+    const bool refusedBefore = !StreamDataRefusal().empty();
     std::vector<uint32_t> listed;
     if (checkRecords) {
         listed.reserve(records.size());
@@ -630,12 +630,12 @@ bool LoadMapObjects(bool checkRecords) {
                              " listed objects");
     if (StreamFailed())
         return RefuseObjects("an object's chunks are damaged: " + StreamError());
-    if (WorldErrorCount() != errorsBefore)
-        return RefuseObjects(LastWorldError());
+    if (!refusedBefore && !StreamDataRefusal().empty())
+        return RefuseObjects(StreamDataRefusal());
     for (CategoryList& list : Lists())
         for (size_t i = 0; i < list.slots.size(); ++i)
             if (MapObject* object = list.slots[i].get())
                 if (std::string problem = ObjectPositionProblem(*object); !problem.empty())
                     return RefuseObjects(problem);
-    return true;
+    return {};
 }

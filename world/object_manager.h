@@ -3,6 +3,8 @@
 // buildings, and saving and loading every object at its id.
 #pragma once
 
+#include "data/load_result.h"
+
 #include "world/map_object.h"
 
 #include <cstdint>
@@ -92,4 +94,4 @@ void NoteBuildingHighlighted(ObjectHandle id);
 // World files are read without it: one written without the economy's
 // object classes holds record sets that the game's classes read otherwise.
 bool SaveMapObjects();
-bool LoadMapObjects(bool checkRecords = true);
+LoadResult LoadMapObjects(bool checkRecords = true);

@@ -10,7 +10,7 @@
 #include "world/money.h"
 #include "world/random_streams.h"
 #include "world/world.h"
-#include "world/world_errors.h"
+#include "world/world_refusal.h"
 #include "world/world_services.h"
 #include "world/world_warnings.h"
 #include "world/yearly_modifiers.h"
@@ -155,10 +155,9 @@ void TransferDirectory(std::vector<DirectoryEntry>& entries, std::optional<uint3
 
 // A damaged section loads no player at all: the caller keeps the game that
 // ran before.
-bool RefusePlayers(const std::string& reason) {
-    ReportWorldError("player section refused: " + reason);
+LoadResult RefusePlayers(const std::string& reason) {
     DeleteAllPlayers();
-    return false;
+    return RefuseWorldFile("player section refused: " + reason);
 }
 
 void ChooseCurrentPlayerAfterLoad(World& world) {
@@ -535,7 +534,7 @@ void SavePlayers() {
     }
 }
 
-bool LoadPlayers() {
+LoadResult LoadPlayers() {
     World& world = CurrentWorld();
     std::vector<DirectoryEntry> entries;
     std::optional<uint32_t> count;
@@ -585,7 +584,7 @@ bool LoadPlayers() {
         return RefusePlayers(text);
     }
     ChooseCurrentPlayerAfterLoad(world);
-    return true;
+    return {};
 }
 
 std::vector<std::string> ParseAINames(std::string_view text) {

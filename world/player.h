@@ -4,6 +4,8 @@
 // through Pay, which books it in the statistics by category.
 #pragma once
 
+#include "data/load_result.h"
+
 #include "files/chunk_stream.h"
 #include "world/player_statistics.h"
 
@@ -196,4 +198,4 @@ std::vector<std::string> ParseAINames(std::string_view text);
 
 // The section "plr" of a saved game.
 void SavePlayers();
-bool LoadPlayers();
+LoadResult LoadPlayers();

@@ -4,6 +4,8 @@
 // the list of level crossings that hang off the grid.
 #pragma once
 
+#include "data/load_result.h"
+
 #include "data/generated/terrain_tables.h"
 #include "world/cell_planes.h"
 #include "world/cell_rows.h"
@@ -279,10 +281,10 @@ public:
     std::vector<CrossingEntry>& CrossingList() { return crossings_; }
 
     // The "gmap" chunks. Saving reads only; a game's save stores route
-    // flags A and B clear (clearRouteFlags). Loading refuses (false, with a
-    // logged reason) a header, grid or pool that does not hold together.
+    // flags A and B clear (clearRouteFlags). Loading refuses, with the
+    // reason, a header, grid or pool that does not hold together.
     bool SaveWorldMap(bool clearRouteFlags = false) const;
-    bool LoadWorldMap();
+    LoadResult LoadWorldMap();
 
     const TerrainRow* TerrainAt(uint32_t x, uint32_t y) const {
         return InMap(x, y) ? TerrainTable::Find(int32_t(cells_[size_t(y) * width_ + x].TerrainIndex()))

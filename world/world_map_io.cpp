@@ -4,12 +4,13 @@
 #include "world/world_map.h"
 
 #include "data/generated/terrain_tables.h"
+#include "files/chunk_refusal.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
 #include "world/game_clock.h"
 #include "world/map_object.h"
-#include "world/world_errors.h"
+#include "world/world_refusal.h"
 #include "world/world_services.h"
 
 #include <algorithm>
@@ -289,7 +290,7 @@ uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit, CellScan& 
         return 0;
     bool loading = StreamMode() == kStreamLoad;
     if (loading && count > limit) {
-        ReportWorldError("map cells: " + std::to_string(count) + " cells for a map of " +
+        RefuseStreamData("map cells: " + std::to_string(count) + " cells for a map of " +
                          std::to_string(limit));
         SkipInChunk(ChunkBytesLeft());
         return 0;
@@ -350,7 +351,7 @@ void LoadOldCells(std::vector<OldCell>& cells, uint32_t limit) {
     if (stored == 0)
         return;
     if (count > limit) {
-        ReportWorldError("map cells: " + std::to_string(count) + " cells for a map of " +
+        RefuseStreamData("map cells: " + std::to_string(count) + " cells for a map of " +
                          std::to_string(limit));
         SkipInChunk(ChunkBytesLeft());
         return;
@@ -408,7 +409,7 @@ void TransferRows(std::vector<Row>& rows, uint32_t limit) {
     if (!loading)
         return;
     if (rows.size() > limit) {
-        ReportWorldError("map rows: " + std::to_string(rows.size()) + " rows, at most " +
+        RefuseStreamData("map rows: " + std::to_string(rows.size()) + " rows, at most " +
                          std::to_string(limit));
         return;
     }
@@ -433,7 +434,7 @@ void TransferPool(CellRowPool<Row>& pool, uint32_t limit) {
             uint32_t count = pool.Size();
             if (Transfer(count) == 4 && loading) {
                 if (count > limit)
-                    ReportWorldError("map rows: a pool claims " + std::to_string(count) + " rows");
+                    RefuseStreamData("map rows: a pool claims " + std::to_string(count) + " rows");
                 else
                     pool.RowsForLoad().resize(count);
             }
@@ -688,13 +689,12 @@ bool ValidateRows(const std::vector<WorldCell>& cells, const std::vector<uint32_
     return true;
 }
 
-bool FailLoad(WorldMap& map, const std::string& reason) {
-    ReportWorldError("map refused: " + reason);
+LoadResult FailLoad(WorldMap& map, const std::string& reason) {
     map.SetPlanes(nullptr);
     map.GetGrid().assign(map.GetGrid().size(), WorldCell{});
     ResetCellRows();
     map.CrossingList().clear();
-    return false;
+    return RefuseWorldFile("map refused: " + reason);
 }
 
 // Older layouts keep a footprint's building id and, before version 2, a
@@ -790,7 +790,7 @@ bool WorldMap::SaveWorldMap(bool clearRouteFlags) const {
     return true;
 }
 
-bool WorldMap::LoadWorldMap() {
+LoadResult WorldMap::LoadWorldMap() {
     uint32_t version = GetStreamVersion();
     std::vector<OldCell> oldCells;
     bool sized = false;
@@ -800,7 +800,8 @@ bool WorldMap::LoadWorldMap() {
     // the current layout filled the grid.
     CellScan scan;
     int cellChunks = 0;
-    ClearWorldError();
+    // Only a refusal of the data made while the map loads counts.
+    const bool refusedBefore = !StreamDataRefusal().empty();
     planes_.reset();
     for (int step = 0; step < 4; ++step) {
         uint32_t tag = 0;
@@ -812,9 +813,8 @@ bool WorldMap::LoadWorldMap() {
             if (moved < 4 + 8 || w > kMaxMapSize || h > kMaxMapSize || w % 2 != 0 || h % 2 != 0 ||
                 (w == 0) != (h == 0)) {
                 EndChunk();
-                ReportWorldError("map refused: a map of " + std::to_string(w) + " x " + std::to_string(h) +
-                                 " (even sizes up to 2048 only)");
-                return false;
+                return RefuseWorldFile("map refused: a map of " + std::to_string(w) + " x " +
+                                       std::to_string(h) + " (even sizes up to 2048 only)");
             }
             revision_ = plat::LoadLE32(header + 8);
             std::copy(header + 12, header + 16, flags_);
@@ -864,8 +864,8 @@ bool WorldMap::LoadWorldMap() {
         std::fill(cells_.begin() + filled, cells_.end(), WorldCell{});
     if (StreamFailed())
         return FailLoad(*this, "the map section is damaged: " + StreamError());
-    if (!LastWorldError().empty())
-        return FailLoad(*this, LastWorldError());
+    if (!refusedBefore && !StreamDataRefusal().empty())
+        return FailLoad(*this, StreamDataRefusal());
     if (!sized)
         return FailLoad(*this, "the map header is missing");
 
@@ -924,5 +924,5 @@ bool WorldMap::LoadWorldMap() {
             }
         }
     }
-    return true;
+    return {};
 }

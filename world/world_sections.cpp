@@ -7,8 +7,8 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/special_events.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
+#include "world/world_refusal.h"
 
 void ResetWorldState() {
     DeleteAllMapObjects();
@@ -52,23 +52,22 @@ bool SaveWorldSections() {
     return ok && !StreamFailed();
 }
 
-bool LoadWorldSections() {
+LoadResult LoadWorldSections() {
     ResetWorldState();
-    ClearWorldError();
-    bool ok = true;
+    LoadResult result;
     for (;;) {
         uint32_t tag = 0;
         BeginChunk(tag);
         if (tag == ChunkTag("time")) {
             if (GameClock* clock = GetGameClock())
-                ok = clock->Serialize() && ok;
+                result = clock->Serialize();
         } else if (tag == ChunkTag("gmap")) {
-            ok = GetWorldMap().LoadWorldMap() && ok;
+            result = GetWorldMap().LoadWorldMap();
         } else if (tag == ChunkTag("obj")) {
-            ok = ok && LoadMapObjects(false);
+            result = LoadMapObjects(false);
             ValidateBridgeChains();
         } else if (tag == ChunkTag("plr")) {
-            ok = LoadPlayers() && ok;
+            result = LoadPlayers();
         } else if (tag == ChunkTag("SPE")) {
             // The monthly step that follows a load belongs to the game loop.
             SpecialEvents::EndAll();
@@ -76,12 +75,10 @@ bool LoadWorldSections() {
             SpecialEvents::ApplyAllRunning();
         }
         EndChunk();
-        if (tag == 0 || !ok || StreamFailed())
+        if (tag == 0 || !result || StreamFailed())
             break;
     }
-    if (StreamFailed()) {
-        ReportWorldError("the world sections are damaged: " + StreamError());
-        return false;
-    }
-    return ok;
+    if (StreamFailed())
+        return RefuseWorldFile("the world sections are damaged: " + StreamError());
+    return result;
 }

@@ -3,6 +3,8 @@
 // map objects ("obj"), the players ("plr") and the special events ("SPE").
 #pragma once
 
+#include "data/load_result.h"
+
 // Clears the objects, the row pools, the map's registries (the grid keeps
 // its size), the players and the special events; the state a load starts
 // from.
@@ -11,6 +13,6 @@ void ResetWorldState();
 // Writes the five sections and a closing chunk of tag 0.
 bool SaveWorldSections();
 // Reads the sections it finds, in any order, up to the chunk of tag 0, after ResetWorldState; needs
-// a current clock for "time". False, with LastWorldError, when a section
-// is refused.
-bool LoadWorldSections();
+// a current clock for "time". Refused, with the reason, when a section is
+// refused or the stream is damaged.
+LoadResult LoadWorldSections();

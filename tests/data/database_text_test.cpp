@@ -412,9 +412,10 @@ TEST_F(DatabaseTextTest, TheLastLineDecidesWhatIsCutShort) {
     for (const Case& c : cases) {
         Database read;
         read.InitFromSchema(schema.Rows());
-        EXPECT_EQ(read.ReadWholeText(c.text), c.read) << c.what << ": " << read.ReadError();
+        const LoadResult result = read.ReadWholeText(c.text);
+        EXPECT_EQ(result.Ok(), c.read) << c.what << ": " << result.Reason();
         if (!c.read) {
-            EXPECT_FALSE(read.ReadError().empty()) << c.what;
+            EXPECT_FALSE(result.Reason().empty()) << c.what;
         }
     }
 }

@@ -550,11 +550,11 @@ TEST_F(CityTest, DamagedTownChunksAreRepairedOrRefusedWithALogLine) {
         if (std::string(c.what) == "a name without its end")
             std::fill(damaged.begin() + std::ptrdiff_t(c.offset),
                       damaged.begin() + std::ptrdiff_t(c.offset) + 64, 'A');
-        const uint32_t warnings = WorldWarningCount();
+        WorldWarningCapture warnings;
         EXPECT_EQ(LoadSection(damaged), c.loads) << c.what;
         // A name is cut at 63 characters without a word; damage is logged.
         if (std::string(c.what) != "a name without its end") {
-            EXPECT_GT(WorldWarningCount(), warnings) << c.what;
+            EXPECT_FALSE(warnings.Lines().empty()) << c.what;
         }
         if (c.loads && c.check) {
             ASSERT_NE(GetCity(1), nullptr) << c.what;
@@ -562,9 +562,9 @@ TEST_F(CityTest, DamagedTownChunksAreRepairedOrRefusedWithALogLine) {
         }
     }
     // The undamaged section loads without a word and saves the same.
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     ASSERT_TRUE(LoadSection(saved));
-    EXPECT_EQ(WorldWarningCount(), warnings);
+    EXPECT_TRUE(warnings.Lines().empty());
     EXPECT_EQ(SaveSection(), saved);
 }
 

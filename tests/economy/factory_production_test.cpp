@@ -232,10 +232,10 @@ TEST_F(FactoryKindsTest, ACropGrowsInThreeStagesAndIsHarvestedAtTheNextMonth) {
     // Without a growth length the fields never start.
     ProductTable::GetOrCreateRow(kWheat)->GrowthMonthLength = 0;
     Factory& idle = Build(kCrop, 20, 40);
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     idle.MonthlyUpdate();
     EXPECT_EQ(idle.GetGrowthState(), 0);
-    EXPECT_GT(WorldWarningCount(), warnings);
+    EXPECT_FALSE(warnings.Lines().empty());
 }
 
 TEST_F(FactoryKindsTest, DemandFallsWithTenMonthsInStore) {
@@ -633,11 +633,11 @@ TEST_F(FactoryKindsTest, DamagedFactoryChunksAreRefusedOrRepairedWithALine) {
         const uint32_t headSize = plat::LoadLE32(bytes.data() + 4);
         plat::StoreLE32(bytes.data() + headSize - 4,
                         Crc32(std::span<const uint8_t>(bytes).subspan(headSize)));
-        const uint32_t warnings = WorldWarningCount();
+        WorldWarningCapture warnings;
         const bool loaded = LoadGameFromMemory(game_, bytes);
         EXPECT_EQ(loaded, c.loads) << c.what;
         if (loaded) {
-            EXPECT_GT(WorldWarningCount(), warnings) << c.what;
+            EXPECT_FALSE(warnings.Lines().empty()) << c.what;
         }
         for (Factory* f : AllFactories()) {
             for (int32_t p : f->GetAcceptedProducts())
@@ -669,11 +669,11 @@ TEST_F(FactoryKindsTest, DemandEventsRunUntilTheirDateIsReached) {
     // A run time without a span starts no event (and draws nothing by zero).
     demand->Modifier = economy_fixture::MakeTable({{0.5f, 2.0f}});
     demand->RunTime = economy_fixture::MakeTable({{3, 3}});
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     GlobalConstantsTable::GetOrCreateRow(0)->FactoryEventRadius = 1000;
     // Without a station near, no event either way.
     EXPECT_FALSE(StartDemandEvent(0, 1853));
-    EXPECT_EQ(WorldWarningCount(), warnings);
+    EXPECT_TRUE(warnings.Lines().empty());
     EXPECT_EQ(GetEventProducts(plant), (std::vector<int32_t>{kOre}));
 
     const ObjectHandle plantId = plant.GetId();

@@ -117,8 +117,9 @@ TEST_F(GameDataCut, TheDatabaseIsRefusedOrReadWhole) {
     }
     Database db;
     db.Init();
-    EXPECT_FALSE(db.ReadFile((folder_ / "none.gen").string()));
-    EXPECT_NE(db.ReadError(), "");
+    const LoadResult missing = db.ReadFile((folder_ / "none.gen").string());
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.Reason(), "");
 }
 
 TEST_F(GameDataCut, StationLayoutsAndTownRulesAreRefusedOrReadWhole) {

@@ -76,6 +76,7 @@ TEST(WideText, Code1252AndLatin1) {
 }
 
 TEST_F(FontManagerTest, BitmapFontsComeFromTheFirstMatchingFileAndAreShared) {
+    AssetProblemCapture problems;
     WriteFile("fonts/Small_7.tga", FontPicture(7, 3, 4));
     Definitions(
         R"(<Font name="Small" size="9"/><Font name="Small" size="12"/><Font name="Missing" size="9"/>)");
@@ -93,13 +94,13 @@ TEST_F(FontManagerTest, BitmapFontsComeFromTheFirstMatchingFileAndAreShared) {
     // Two glyphs of 5 and a character without one (spacing 0 + 5).
     EXPECT_EQ(FontManager::GetTextWidth(0, " !#"), 15);
 
-    ClearAssetProblem();
+    problems.Clear();
     EXPECT_EQ(FontManager::GetFont(2).bitmapFont, 0);
-    EXPECT_NE(LastAssetProblem().find("Missing"), std::string::npos);
+    EXPECT_NE(problems.Last().find("Missing"), std::string::npos);
     // The failure is kept: no second search.
-    ClearAssetProblem();
+    problems.Clear();
     EXPECT_EQ(FontManager::GetFont(2).bitmapFont, 0);
-    EXPECT_TRUE(LastAssetProblem().empty());
+    EXPECT_TRUE(problems.Last().empty());
     // Numbers outside the definitions.
     EXPECT_EQ(FontManager::GetFont(3).bitmapFont, 0);
     EXPECT_EQ(FontManager::GetTextHeight(3), 0);
@@ -107,6 +108,7 @@ TEST_F(FontManagerTest, BitmapFontsComeFromTheFirstMatchingFileAndAreShared) {
 }
 
 TEST_F(FontManagerTest, FontFilesWhoseNamesGiveNoUsableSizeAreRefused) {
+    AssetProblemCapture problems;
     WriteFile("fonts/NoSize.tga", FontPicture(7, 1, 4));
     WriteFile("fonts/Zero_0.tga", FontPicture(7, 1, 4));
     WriteFile("fonts/Huge_40.tga", FontPicture(7, 1, 4));
@@ -121,24 +123,25 @@ TEST_F(FontManagerTest, FontFilesWhoseNamesGiveNoUsableSizeAreRefused) {
                           {"Broken", "font Broken_7.tga: TGA"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearAssetProblem();
+        problems.Clear();
         int32_t size = -1;
         EXPECT_EQ(LoadBitmapFont(c.name, size), 0);
         EXPECT_EQ(size, 0);
-        EXPECT_NE(LastAssetProblem().find(c.reason), std::string::npos) << LastAssetProblem();
+        EXPECT_NE(problems.Last().find(c.reason), std::string::npos) << problems.Last();
     }
     EXPECT_TRUE(Engine::State().liveSurfaces.empty());
 }
 
 TEST_F(FontManagerTest, AMissingDefinitionFileIsReadOnce) {
+    AssetProblemCapture problems;
     FontManager::SetDefinitionFile((root / "config/none.xml").string());
-    ClearAssetProblem();
+    problems.Clear();
     EXPECT_EQ(FontManager::GetTextHeight(0), 0);
-    EXPECT_FALSE(LastAssetProblem().empty());
-    ClearAssetProblem();
+    EXPECT_FALSE(problems.Last().empty());
+    problems.Clear();
     EXPECT_EQ(FontManager::GetFont(0).bitmapFont, 0);
     EXPECT_EQ(FontManager::GetTextWidth(0, "abc"), 0);
-    EXPECT_TRUE(LastAssetProblem().empty());
+    EXPECT_TRUE(problems.Last().empty());
 }
 
 TEST_F(FontManagerTest, ColourIndexesPickTheTextColours) {
@@ -219,6 +222,7 @@ TEST_F(FontManagerTest, TextsOverTheMapGoToTheLayersOwnLists) {
 }
 
 TEST_F(FontManagerTest, TheDefaultFontsOfTheGameDataAllLoad) {
+    AssetProblemCapture problems;
     VfsShutdown();
     RegisterStandardSourceTypes();
     ASSERT_TRUE(VfsAddSource("file", "gamedata"));
@@ -230,7 +234,7 @@ TEST_F(FontManagerTest, TheDefaultFontsOfTheGameDataAllLoad) {
     for (int32_t n = 0; n < count; ++n) {
         SCOPED_TRACE(n);
         const FontEntry& entry = FontManager::GetFont(n);
-        ASSERT_NE(entry.bitmapFont, 0) << LastAssetProblem();
+        ASSERT_NE(entry.bitmapFont, 0) << problems.Last();
         const BitmapFont* font = Engine::GetBitmapFont(entry.bitmapFont);
         for (uint8_t c : std::string("AZaz09!?"))
             EXPECT_GT(font->glyphs[0][c].advance, 0.0f) << c;

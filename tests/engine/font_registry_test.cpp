@@ -59,15 +59,16 @@ TEST(FontRegistry, NamesThatCannotNameAFileKeepTheirNumberButDefineNoFont) {
 }
 
 TEST(FontRegistry, AFileThatIsNotWellFormedLeavesNoDefinitions) {
+    AssetProblemCapture problems;
     FontRegistry registry;
     ASSERT_TRUE(Load(registry, R"(<Fonts><Font name="A" size="1"/></Fonts>)"));
     const std::string bad[] = {"", "<Fonts><Font name=\"B\" size=\"2\"/>", "<Fonts><Font name=B/></Fonts>",
                                std::string("<Fonts>\0</Fonts>", 16)};
     for (const std::string& text : bad) {
-        ClearAssetProblem();
+        problems.Clear();
         EXPECT_FALSE(Load(registry, text));
         EXPECT_EQ(registry.Count(), 0);
-        EXPECT_NE(LastAssetProblem().find("fonts.xml"), std::string::npos);
+        EXPECT_NE(problems.Last().find("fonts.xml"), std::string::npos);
     }
 }
 

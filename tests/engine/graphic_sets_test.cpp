@@ -220,28 +220,30 @@ TEST_F(GraphicSetsTest, CompanionTextAndSubImagesComeWithFieldAZero) {
 // that does not start with a number is dropped but its picture is kept;
 // a damaged picture gives the kind's dummy.
 TEST_F(GraphicSetsTest, DamagedCompanionTextsAndPicturesAreReported) {
+    AssetProblemCapture problems;
     WritePicture("art/008_barns/008_0_00_00_00_barn.tga", 120, 60);
     WriteText("art/008_barns/008_0_00_00_00_barn.txt", "walls\n1 2\n");
-    ClearAssetProblem();
+    problems.Clear();
     TiledImage* barn = SpriteFetch(kKind, 8, 0);
     ASSERT_NE(barn, nullptr);
     EXPECT_EQ(barn->displayWidth, 120);
     EXPECT_EQ(GraphicSets::GetCompanion(barn), nullptr);
-    EXPECT_NE(LastAssetProblem().find("008_0_00_00_00_barn.txt"), std::string::npos) << LastAssetProblem();
+    EXPECT_NE(problems.Last().find("008_0_00_00_00_barn.txt"), std::string::npos) << problems.Last();
 
     std::vector<uint8_t> cut = WriteTga(std::vector<uint32_t>(120 * 60, 0xFF808080), 120, 60);
     cut.resize(cut.size() / 2);
     WriteFile("art/009_mills/009_0_00_00_00_mill.tga", cut);
-    ClearAssetProblem();
+    problems.Clear();
     TiledImage* mill = SpriteFetch(kKind, 9, 0);
     ASSERT_NE(mill, nullptr);
     EXPECT_EQ(mill->displayWidth, 4); // the dummy
-    EXPECT_NE(LastAssetProblem().find("009_0_00_00_00_mill.tga"), std::string::npos) << LastAssetProblem();
-    EXPECT_NE(LastAssetProblem().find("the pixel data ends early"), std::string::npos)
-        << "the decoder's reason: " << LastAssetProblem();
+    EXPECT_NE(problems.Last().find("009_0_00_00_00_mill.tga"), std::string::npos) << problems.Last();
+    EXPECT_NE(problems.Last().find("the pixel data ends early"), std::string::npos)
+        << "the decoder's reason: " << problems.Last();
 }
 
 TEST_F(GraphicSetsTest, CursorsLoadOnFirstUseFromTheirNames) {
+    AssetProblemCapture problems;
     WritePicture("gfx_uif/cursor_00_15_00_03_02_up.tga", 96, 64);
     WritePicture("gfx_uif/cursor_01_00_00_00_02_bad.tga", 96, 64);
     const CursorImage& up = GraphicSets::GetCursor(1);
@@ -252,9 +254,9 @@ TEST_F(GraphicSetsTest, CursorsLoadOnFirstUseFromTheirNames) {
     EXPECT_EQ(up.frameWidth, 32);
     EXPECT_EQ(up.frameHeight, 32);
     EXPECT_EQ(&GraphicSets::GetCursor(1), &up);
-    ClearAssetProblem();
+    problems.Clear();
     EXPECT_EQ(GraphicSets::GetCursor(2).texture, 0u);
-    EXPECT_NE(LastAssetProblem().find("cursor_01"), std::string::npos);
+    EXPECT_NE(problems.Last().find("cursor_01"), std::string::npos);
     EXPECT_EQ(GraphicSets::GetCursor(3).texture, 0u); // no file
     EXPECT_EQ(GraphicSets::GetCursor(0).texture, 0u);
     EXPECT_EQ(GraphicSets::GetCursor(11).texture, 0u);
@@ -282,6 +284,7 @@ TEST_F(GraphicSetsTest, InterfacePicturesByName) {
 namespace {
 
 TEST_F(GraphicSetsTest, TheDefaultCursorsOfTheGameDataAllLoad) {
+    AssetProblemCapture problems;
     VfsShutdown();
     RegisterStandardSourceTypes();
     ASSERT_TRUE(VfsAddSource("file", "gamedata"));
@@ -289,7 +292,7 @@ TEST_F(GraphicSetsTest, TheDefaultCursorsOfTheGameDataAllLoad) {
     for (int32_t n = 1; n < GraphicSets::kCursorCount; ++n) {
         SCOPED_TRACE(n);
         const CursorImage& cursor = GraphicSets::GetCursor(n);
-        ASSERT_NE(cursor.texture, 0u) << LastAssetProblem();
+        ASSERT_NE(cursor.texture, 0u) << problems.Last();
         EXPECT_GE(cursor.columns * cursor.rows, 1);
         EXPECT_LE(cursor.columns * cursor.rows, 16);
         EXPECT_LE(cursor.frameWidth, 64);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,14 +132,17 @@ TEST(TgaReader, RefusesMalformedFilesWithAClearLogLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearAssetProblem();
+        AssetProblemCapture logged;
         int32_t w = -1, h = -1;
-        auto decoded = ReadTga(c.file.data(), c.file.size(), w, h, "case.tga");
+        std::string reason;
+        auto decoded = ReadTga(c.file.data(), c.file.size(), w, h, "case.tga", &reason);
         EXPECT_TRUE(decoded.empty());
         EXPECT_EQ(w, -1);
         EXPECT_EQ(h, -1);
-        EXPECT_NE(LastAssetProblem().find("case.tga"), std::string::npos) << LastAssetProblem();
-        EXPECT_NE(LastAssetProblem().find(c.reason), std::string::npos) << LastAssetProblem();
+        EXPECT_NE(reason.find("case.tga"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        // The reason given back is the line the log wrote.
+        EXPECT_EQ(logged.Lines(), std::vector<std::string>{reason});
     }
 }
 

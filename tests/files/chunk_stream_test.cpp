@@ -1,4 +1,6 @@
+#include "files/chunk_refusal.h"
 #include "files/chunk_stream.h"
+#include "files/chunk_transfer.h"
 #include "files/file_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
@@ -7,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -276,6 +280,38 @@ TEST(ChunkStream, LoadersSkipUnknownChunksAndStopAtTagZero) {
         EXPECT_EQ(first, c.expected) << c.name;
         EXPECT_EQ(second, next) << c.name;
     }
+}
+
+// A reader that cannot use a record refuses the stream's data: the first
+// reason stays with the stream for the section's loader, the reading goes
+// on undisturbed, and the next stream starts without it.
+TEST(ChunkStream, ARefusalOfTheDataStaysWithItsStream) {
+    const Bytes bytes = Store([] {
+        for (uint32_t value : {7u, 8u}) {
+            uint32_t tag = ChunkTag("val");
+            BeginChunk(tag);
+            Transfer(value);
+            EndChunk();
+        }
+    });
+    std::vector<uint32_t> read;
+    std::string seen;
+    ASSERT_TRUE(Load(bytes, [&] {
+        EXPECT_EQ(StreamDataRefusal(), "");
+        for (int i = 0; i < 2; ++i) {
+            uint32_t tag = 0, value = 0;
+            BeginChunk(tag);
+            Transfer(value);
+            EndChunk();
+            read.push_back(value);
+            RefuseStreamData("record " + std::to_string(value) + " counts too much");
+        }
+        seen = StreamDataRefusal();
+    }));
+    EXPECT_EQ(read, (std::vector<uint32_t>{7, 8}));
+    EXPECT_EQ(seen, "record 7 counts too much");
+    ASSERT_TRUE(Load(bytes, [&] { seen = StreamDataRefusal(); }));
+    EXPECT_EQ(seen, "");
 }
 
 // An object whose closing chunk is missing reads no more chunks than its

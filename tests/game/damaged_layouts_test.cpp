@@ -73,10 +73,11 @@ TEST_F(DamagedLayouts, ANewGameReportsTheDamagedFile) {
         Game game;
         GameBuilder().Assemble(game);
         StartGame(game, 1);
+        const std::string fault = game.Hooks().GameDataFault();
         if (!c.named)
-            EXPECT_EQ(GameDataFault(), "");
+            EXPECT_EQ(fault, "");
         else
-            EXPECT_NE(GameDataFault().find(c.named), std::string::npos) << GameDataFault();
+            EXPECT_NE(fault.find(c.named), std::string::npos) << fault;
     }
 }
 

@@ -206,23 +206,27 @@ TEST(GameTexts, AreReadFromTheDataFolder) {
 }
 
 // A region's database is read with the installation's interface texts; a
-// database or texts that cannot be read refuse the region, the database
-// named in the fault.
+// database or texts that cannot be read refuse the region, with a reason
+// that names the file refused. Only a refused database is damaged data.
 TEST(GameTexts, ARegionsDatabaseIsReadWithTheInterfaceTexts) {
     auto quiet = SetGameLogSink([](const std::string&) {});
     const struct {
         const char* base;
         const char* database;
         bool read;
-        bool faultNamesDatabase;
+        bool damaged;
+        const char* named;
     } cases[] = {
-        {"gamedata", "gamedata/config/MDConfig.gen", true, false},
-        {"gamedata", "tests/no-such-region.gen", false, true},
-        {"tests/no-such-folder", "gamedata/config/MDConfig.gen", false, false},
+        {"gamedata", "gamedata/config/MDConfig.gen", true, false, ""},
+        {"gamedata", "tests/no-such-region.gen", false, true, "tests/no-such-region.gen"},
+        {"tests/no-such-folder", "gamedata/config/MDConfig.gen", false, false,
+         "tests/no-such-folder/config/ingame.txt"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LoadRegionTexts(c.base, c.database, true), c.read) << c.database;
-        EXPECT_EQ(GameDataFault().find(c.database) != std::string::npos, c.faultNamesDatabase) << c.database;
+        const GameDataResult result = LoadRegionTexts(c.base, c.database, true);
+        EXPECT_EQ(result.Ok(), c.read) << c.database;
+        EXPECT_EQ(result.DataDamaged(), c.damaged) << c.database;
+        EXPECT_NE(result.Reason().find(c.named), std::string::npos) << result.Reason();
     }
     EXPECT_TRUE(LoadGameTexts("gamedata", true));
     SetGameLogSink(quiet);

@@ -342,7 +342,7 @@ protected:
               LineSpec("ScrollBtnDown", 1, 200, 394, 216, 410).Image("arrow")})
             text += LayoutLine(line);
         ui.WriteLayout("UIF_Pool", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Pool")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Pool")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_Pool");
         tree = ui.manager.FindDialog("UIF_Pool")->GetControlAs<TreeListBox>(1);
         ASSERT_TRUE(tree);

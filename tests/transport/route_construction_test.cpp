@@ -2016,7 +2016,7 @@ TEST_F(RouteConstructionTest, SavedQueuesAreCheckedBeforeTheyAreTaken) {
     const std::vector<ConstructionStep> good = {{3, 3, 0, 0, 0, 4, 0}, {4, 3, 0, 0, 0, 4, 0}};
     // A good queue is taken, with the pending count of what it holds rather
     // than the file's.
-    ASSERT_TRUE(LoadQueueSection(QueueSection(1, 1, good, 99))) << LastTransportWarning();
+    ASSERT_TRUE(LoadQueueSection(QueueSection(1, 1, good, 99)));
     ConstructionQueue& queue = GetConstructionQueue();
     EXPECT_EQ(queue.buildCounter, 5u);
     ASSERT_EQ(queue.pending.size(), 1u);

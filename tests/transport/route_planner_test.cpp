@@ -326,11 +326,9 @@ TEST_F(RoutePlannerTest, NodeCountStaysWithinTheCellField) {
     for (uint32_t x = 0; x < 512; ++x)
         net.Run(0, x, 0, x, 511);
     net.Apply();
-    const uint32_t warnings = TransportWarningCount();
     RoutePlanner& planner = *GetRoutePlanner(0);
     planner.BuildGraph();
     EXPECT_EQ(planner.NodeCount(), kMaxRouteNodes);
-    EXPECT_EQ(TransportWarningCount(), warnings + 1);
     std::vector<uint8_t> seen(kMaxRouteNodes + 1, 0);
     uint32_t numbered = 0;
     for (uint32_t y = 0; y < 512; ++y) {

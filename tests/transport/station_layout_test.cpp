@@ -16,7 +16,8 @@ namespace {
 struct Read {
     StationLayouts layouts;
     uint32_t warnings = 0;
-    explicit Read(std::string_view text) { warnings = layouts.Read(text, "test.txt"); }
+    std::vector<std::string> problems;
+    explicit Read(std::string_view text) { warnings = layouts.Read(text, "test.txt", &problems); }
 };
 
 TEST(StationLayouts, ReadsBlocksAndReplacesRepeatedEntries) {
@@ -94,7 +95,8 @@ TEST(StationLayouts, DamagedLinesAreSkipped) {
         text += "STATION_DESC_END\n";
         Read r(text);
         EXPECT_GE(r.warnings, 1u) << c.name;
-        EXPECT_NE(LastTransportWarning().find("test.txt line"), std::string::npos) << c.name;
+        ASSERT_EQ(r.problems.size(), r.warnings) << c.name;
+        EXPECT_NE(r.problems.back().find("test.txt line"), std::string::npos) << c.name;
         const StationLayout* layout = r.layouts.Get(0);
         ASSERT_NE(layout, nullptr) << c.name;
         EXPECT_EQ(layout->points[3].x, 5) << c.name;
@@ -133,7 +135,8 @@ TEST(StationLayouts, LayoutsWithMoreThan31LoadingAreasAreRefused) {
     ASSERT_NE(r.layouts.Get(0), nullptr);
     EXPECT_EQ(r.layouts.Get(0)->LoadAreaCount(), 31u);
     EXPECT_EQ(r.layouts.Get(1), nullptr);
-    EXPECT_NE(LastTransportWarning().find("layout 1 has 32 loading areas"), std::string::npos);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_NE(r.problems[0].find("layout 1 has 32 loading areas"), std::string::npos);
 }
 
 TEST(StationLayouts, TurningPointsAreasAndMasks) {

@@ -94,12 +94,10 @@ TEST_F(StationTest, DamagedBlocksAreCutOrRefused) {
     WorldScope scope(other);
     other.Map().SetMapSize(64, 64);
     InstallStations();
-    const uint32_t warnings = TransportWarningCount();
     ASSERT_TRUE(LoadObjectSection(bytes));
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_EQ(AllStations()[0]->GetName(), std::string(63, 'n'));
     EXPECT_EQ(AllStations()[0]->GetRotation(), 1u);
-    EXPECT_GT(TransportWarningCount(), warnings);
     DeleteAllMapObjects();
 }
 

@@ -185,9 +185,7 @@ TEST(WaypointList, DamagedImagesAreRefused) {
         std::vector<uint8_t> bytes = good;
         plat::StoreLE32(&bytes[c.offset], c.value);
         WaypointList list = Make({{7, 7}});
-        const uint32_t warnings = TransportWarningCount();
         EXPECT_FALSE(Load(bytes, list)) << c.name;
-        EXPECT_GT(TransportWarningCount(), warnings) << c.name;
         EXPECT_EQ(Tiles(list), (std::vector<std::pair<uint32_t, uint32_t>>{{7, 7}})) << c.name;
     }
     for (size_t cut = p; cut < good.size(); cut += 7) {

@@ -113,21 +113,21 @@ TEST_F(DialogManagerTest, LoadsCentresAndCallsInit) {
 TEST_F(DialogManagerTest, RefusedLayoutsAddNothing) {
     ui.WriteLayout("UIF_Bad", "Dialog 0 0\nEND\n");
     ui.WriteLayout("UIF_EndsEarly", Layout({LineSpec("Dialog", 0, 0, 0, 10, 10), LineSpec("Dialogue", 1)}));
-    ClearAssetProblem();
+    ui.problems.Clear();
     for (const char* name : {"UIF_Bad", "UIF_Missing", "../UIF_Test"})
         EXPECT_FALSE(ui.manager.LoadLayout(name)) << name;
     EXPECT_TRUE(ui.manager.GetOpenDialogs().empty());
     // A keyword that makes no widget ends the layout; the frame above stays.
     ASSERT_TRUE(ui.manager.LoadLayout("UIF_EndsEarly"));
     EXPECT_EQ(ui.manager.FindDialog("UIF_EndsEarly")->GetControlCount(), 1);
-    EXPECT_NE(LastAssetProblem().find("keyword \"Dialogue\" makes no widget"), std::string::npos);
+    EXPECT_NE(ui.problems.Last().find("keyword \"Dialogue\" makes no widget"), std::string::npos);
     ui.manager.DestroyAllDialogs();
 
     // A layout whose Init handler loads the layout again is refused the
     // second time instead of loading without end.
     ASSERT_TRUE(ui.manager.LoadLayout("UIF_Self"));
     EXPECT_EQ(calls, (std::vector<std::string>{"LoadSelf", "refused"}));
-    EXPECT_NE(LastAssetProblem().find("opens itself"), std::string::npos);
+    EXPECT_NE(ui.problems.Last().find("opens itself"), std::string::npos);
     EXPECT_EQ(ui.manager.GetOpenDialogs().size(), 1u);
 }
 

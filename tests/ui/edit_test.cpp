@@ -30,7 +30,7 @@ protected:
              })
             text += LayoutLine(line);
         ui.WriteLayout("UIF_Edits", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Edits")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Edits")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_Edits");
         dialog = ui.manager.FindDialog("UIF_Edits");
         edit = dialog->GetControlAs<Edit>(1);

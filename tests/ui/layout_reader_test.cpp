@@ -248,6 +248,7 @@ TEST(LayoutFiles, NamesStayInTheLayoutFolder) {
 }
 
 TEST(LayoutFiles, ReadsLooseAndPackedLayoutsAndLogsRefusals) {
+    AssetProblemCapture problems;
     ScratchInstall install;
     const std::string good = Layout({{"Dialog", 0, 0, 0, 300, 200}, {"Button", 1, 10, 10, 50, 30}});
     install.Write("uif/Loose.uif", good);
@@ -268,17 +269,17 @@ TEST(LayoutFiles, ReadsLooseAndPackedLayoutsAndLogsRefusals) {
     EXPECT_TRUE(LoadLayoutPlan("Packed", plan));
     EXPECT_EQ(plan.widgets.size(), 2u);
 
-    ClearAssetProblem();
+    problems.Clear();
     EXPECT_TRUE(LoadLayoutPlan("Early", plan));
     EXPECT_EQ(plan.widgets.size(), 1u);
-    EXPECT_EQ(LastAssetProblem(),
+    EXPECT_EQ(problems.Last(),
               "layout uif/Early.uif: line 2: keyword \"Gauge\" makes no widget; the layout ends there");
     EXPECT_FALSE(LoadLayoutPlan("Broken.uif", plan));
-    EXPECT_EQ(LastAssetProblem(), "layout uif/Broken.uif: line 1: no \"END\" line");
+    EXPECT_EQ(problems.Last(), "layout uif/Broken.uif: line 1: no \"END\" line");
     EXPECT_FALSE(LoadLayoutPlan("Missing", plan));
-    EXPECT_EQ(LastAssetProblem(), "layout uif/Missing.uif: cannot be opened");
+    EXPECT_EQ(problems.Last(), "layout uif/Missing.uif: cannot be opened");
     EXPECT_FALSE(LoadLayoutPlan("../uif/Loose.uif", plan));
-    EXPECT_NE(LastAssetProblem().find("not a name in the layout folder"), std::string::npos);
+    EXPECT_NE(problems.Last().find("not a name in the layout folder"), std::string::npos);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ protected:
              })
             text += LayoutLine(line);
         ui.WriteLayout("UIF_Lists", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Lists")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Lists")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_Lists");
         dialog = ui.manager.FindDialog("UIF_Lists");
         bar = dialog->GetControlAs<ScrollBar>(1);

@@ -33,7 +33,7 @@ protected:
              })
             text += LayoutLine(line);
         ui.WriteLayout("UIF_Plain", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Plain")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Plain")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_Plain");
         dialog = ui.manager.FindDialog("UIF_Plain");
         ASSERT_TRUE(dialog);

@@ -36,7 +36,7 @@ TEST(ShippedLayouts, LoadAndCoverEveryWidgetKind) {
     std::set<WidgetKind> kinds;
     for (const std::string& name : names) {
         LayoutPlan plan;
-        ASSERT_TRUE(LoadLayoutPlan(name, plan)) << LastAssetProblem();
+        ASSERT_TRUE(LoadLayoutPlan(name, plan)) << ui.problems.Last();
         EXPECT_TRUE(plan.endedBy.empty()) << name << ": cut short by " << plan.endedBy;
         for (const LayoutWidget& widget : plan.widgets) {
             kinds.insert(widget.kind);
@@ -52,7 +52,7 @@ TEST(ShippedLayouts, LoadAndCoverEveryWidgetKind) {
                 }
             }
         }
-        EXPECT_TRUE(ui.manager.LoadLayout(name)) << name << ": " << LastAssetProblem();
+        EXPECT_TRUE(ui.manager.LoadLayout(name)) << name << ": " << ui.problems.Last();
     }
     for (WidgetKind kind : {WidgetKind::Button, WidgetKind::ListBox, WidgetKind::ScrollBtn,
                             WidgetKind::ScrollBar, WidgetKind::ComboBox, WidgetKind::Tab, WidgetKind::View,
@@ -82,7 +82,7 @@ TEST(ShippedLayouts, EachWindowsFrameIsTheWindowsSize) {
     ASSERT_TRUE(VfsAddSource("file", std::filesystem::absolute("gamedata").string()));
     for (const std::string& name : ShippedLayouts()) {
         LayoutPlan plan;
-        ASSERT_TRUE(LoadLayoutPlan(name, plan)) << LastAssetProblem();
+        ASSERT_TRUE(LoadLayoutPlan(name, plan)) << ui.problems.Last();
         ASSERT_FALSE(plan.widgets.empty()) << name;
         const UifLayoutRecord& frame = plan.widgets.front().record;
         if (frame.Image.empty())
@@ -107,7 +107,7 @@ TEST(ShippedLayouts, EachWindowFitsTheSmallestScreen) {
     std::set<std::string> pages;
     for (const std::string& name : ShippedLayouts()) {
         LayoutPlan& plan = plans[name];
-        ASSERT_TRUE(LoadLayoutPlan(name, plan)) << LastAssetProblem();
+        ASSERT_TRUE(LoadLayoutPlan(name, plan)) << ui.problems.Last();
         ASSERT_FALSE(plan.widgets.empty()) << name;
         for (const LayoutWidget& widget : plan.widgets)
             if (widget.kind == WidgetKind::Tab && !widget.record.OpenLayout.empty())

@@ -37,7 +37,7 @@ protected:
             text += l;
         }
         ui.WriteLayout("UIF_Spin", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Spin")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Spin")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_Spin");
         dialog = ui.manager.FindDialog("UIF_Spin");
         spinner = dialog->GetControlAs<Spin>(1);

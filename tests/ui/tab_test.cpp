@@ -39,7 +39,7 @@ protected:
                            LayoutLine(LineSpec("Dialog", 0, 0, 0, 400, 280)) +
                                LayoutLine(LineSpec("Button", 5, 10, 10, 70, 30, "PageButton").Image("btn")) +
                                "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Tabs")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Tabs")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_Tabs");
         dialog = ui.manager.FindDialog("UIF_Tabs");
         a = dialog->GetControlAs<Tab>(1);

@@ -27,7 +27,7 @@ protected:
              })
             text += LayoutLine(line);
         ui.WriteLayout("UIF_Texts", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Texts")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Texts")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_Texts");
         dialog = ui.manager.FindDialog("UIF_Texts");
         plain = dialog->GetControlAs<Text>(1);
@@ -110,9 +110,9 @@ TEST_F(TextTest, TextFilesStayInTheTextFolder) {
                    LayoutLine(LineSpec("Dialog", 0, 0, 0, 10, 10)) +
                        "Text 0 1 0 0 10 10 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"\" \"\" "
                        "\"\" \"../../etc/passwd\" \"\"\nEND\n");
-    ClearAssetProblem();
+    ui.problems.Clear();
     ASSERT_TRUE(ui.manager.LoadLayout("UIF_File"));
-    EXPECT_NE(LastAssetProblem().find("not a name in the text folder"), std::string::npos);
+    EXPECT_NE(ui.problems.Last().find("not a name in the text folder"), std::string::npos);
     EXPECT_EQ(ui.manager.FindDialog("UIF_File")->GetControlAs<Text>(1)->GetText(), "");
 }
 

@@ -23,7 +23,7 @@ protected:
                                      LineSpec("ScrollBtnDown", 3, 200, 74, 216, 90).Image("arrow")})
             text += LayoutLine(line);
         ui.WriteLayout("UIF_Tree", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Tree")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Tree")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_Tree");
         dialog = ui.manager.FindDialog("UIF_Tree");
         tree = dialog->GetControlAs<TreeListBox>(2);
@@ -125,7 +125,7 @@ TEST(TreeDropDown, AComboOpensItsTreeAndAClickChoosesAnItem) {
           LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo")})
         text += LayoutLine(line);
     ui.WriteLayout("UIF_TreeCombo", text + "END\n");
-    ASSERT_TRUE(ui.manager.LoadLayout("UIF_TreeCombo")) << LastAssetProblem();
+    ASSERT_TRUE(ui.manager.LoadLayout("UIF_TreeCombo")) << ui.problems.Last();
     ui.manager.OpenDialog("UIF_TreeCombo");
     Dialog* dialog = ui.manager.FindDialog("UIF_TreeCombo");
     auto* tree = dialog->GetControlAs<TreeListBox>(1);
@@ -166,8 +166,8 @@ TEST(TreeDropDown, PartnersOfOneIdAreAllBoundAndAClickOpensOnlyTheList) {
           LineSpec("Text", 6, 0, 0, 10, 10)})
         text += LayoutLine(line);
     ui.WriteLayout("UIF_Shared", text + "END\n");
-    ASSERT_TRUE(ui.manager.LoadLayout("UIF_Shared")) << LastAssetProblem();
-    EXPECT_NE(LastAssetProblem().find("keyword \"Gauge\" makes no widget"), std::string::npos);
+    ASSERT_TRUE(ui.manager.LoadLayout("UIF_Shared")) << ui.problems.Last();
+    EXPECT_NE(ui.problems.Last().find("keyword \"Gauge\" makes no widget"), std::string::npos);
     ui.manager.OpenDialog("UIF_Shared");
     Dialog* dialog = ui.manager.FindDialog("UIF_Shared");
     ASSERT_EQ(dialog->GetControlCount(), 5) << "the lines from the unknown keyword on make nothing";
@@ -211,7 +211,7 @@ protected:
         const HandlerEntry handlers[] = {{"Pressed", [](UifControl*) { ++presses; }}};
         ui.registry.RegisterTable("UIF_DropDowns", handlers);
         presses = 0;
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_DropDowns")) << LastAssetProblem();
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_DropDowns")) << ui.problems.Last();
         ui.manager.OpenDialog("UIF_DropDowns");
         dialog = ui.manager.FindDialog("UIF_DropDowns");
         tree = dialog->GetControlAs<TreeListBox>(1);

@@ -4,6 +4,7 @@
 // frame as the game does.
 #pragma once
 
+#include "engine/asset_log.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
 #include "platform/clock.h"
@@ -129,6 +130,8 @@ public:
     }
 
     static constexpr UiRect kScreen{0, 0, 1024, 768};
+    // Made first: sees every asset problem of the driver's life.
+    AssetProblemCapture problems;
     ScratchInstall install;
     RecordingPainter painter;
     RecordingSounds sounds;

@@ -12,7 +12,6 @@
 #include "vehicles/harvester.h"
 #include "vehicles/movers.h"
 #include "world/catchment_parties.h"
-#include "world/world_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +160,7 @@ TEST_F(MoverTest, AHarvesterIsSavedWithItsRecordAndABadRecordEndsIt) {
     const ObjectHandle farmId = farm.GetId();
     const uint32_t nextStep = harvester.GetNextStep();
     const std::vector<uint8_t> bytes = SaveObjects();
-    ASSERT_TRUE(LoadObjects(bytes)) << LastWorldError();
+    ASSERT_TRUE(LoadObjects(bytes));
     auto* loaded = dynamic_cast<Harvester*>(MovingObjectFromId(id));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetX(), 7);

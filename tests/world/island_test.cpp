@@ -3,13 +3,13 @@
 #include "files/packed_save.h"
 #include "platform/endian.h"
 #include "tests/files/scratch_folder.h"
+#include "tests/loaded.h"
 #include "tests/world/world_fixture.h"
 #include "world/cell_rows.h"
 #include "world/game_settings.h"
 #include "world/island_template.h"
 #include "world/map_generator.h"
 #include "world/mountain.h"
-#include "world/world_errors.h"
 #include "world/world_sections.h"
 
 #include <algorithm>
@@ -201,7 +201,7 @@ TEST_F(IslandTest, RecordRoundTripIsByteIdentical) {
     Bytes first, second;
     ASSERT_TRUE(SaveIslandToBytes(island.get(), first));
     IslandTemplate loaded;
-    ASSERT_TRUE(LoadIslandFromBytes(first, &loaded)) << LastWorldError();
+    ASSERT_TRUE(Loaded(LoadIslandFromBytes(first, &loaded)));
     ASSERT_TRUE(SaveIslandToBytes(&loaded, second));
     EXPECT_EQ(first, second);
 
@@ -230,12 +230,13 @@ TEST_F(IslandTest, SaveAndLoadThroughFiles) {
     auto island = SampleIsland();
     ASSERT_TRUE(SaveIsland(folder / "1111.mdi", island.get()));
     IslandTemplate loaded;
-    ASSERT_TRUE(LoadIsland(folder / "1111.mdi", &loaded)) << LastWorldError();
+    ASSERT_TRUE(Loaded(LoadIsland(folder / "1111.mdi", &loaded)));
     EXPECT_EQ(loaded.cells.size(), 24u);
 
-    EXPECT_FALSE(LoadIsland(folder / "missing.mdi", &loaded));
+    const LoadResult missing = LoadIsland(folder / "missing.mdi", &loaded);
+    EXPECT_FALSE(missing);
     EXPECT_TRUE(loaded.cells.empty());
-    EXPECT_NE(LastWorldError().find("missing.mdi"), std::string::npos) << LastWorldError();
+    EXPECT_NE(missing.Reason().find("missing.mdi"), std::string::npos) << missing.Reason();
 
     // A record whose cells do not fill its size is not written at all.
     island->cells.pop_back();
@@ -329,16 +330,16 @@ TEST_F(IslandTest, DamagedFilesAreRefused) {
     };
     for (const Case& c : cases) {
         IslandTemplate loaded;
-        ClearWorldError();
-        EXPECT_FALSE(LoadIslandFromPlainBytes(c.plain, &loaded)) << c.what;
-        EXPECT_FALSE(LastWorldError().empty()) << c.what;
+        const LoadResult result = LoadIslandFromPlainBytes(c.plain, &loaded);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.Reason().find("island refused: "), std::string::npos)
+            << c.what << ": " << result.Reason();
         EXPECT_TRUE(loaded.cells.empty()) << c.what;
     }
     // The sound neighbours of those cases load.
     IslandTemplate loaded;
-    EXPECT_TRUE(
-        LoadIslandFromPlainBytes(SimpleFile(3, 5, {MountainRecord(1), MountainRecord(0x7FFFF)}), &loaded))
-        << LastWorldError();
+    EXPECT_TRUE(Loaded(
+        LoadIslandFromPlainBytes(SimpleFile(3, 5, {MountainRecord(1), MountainRecord(0x7FFFF)}), &loaded)));
     EXPECT_EQ(loaded.mountains.size(), 0x7FFFFu);
 }
 
@@ -347,8 +348,9 @@ TEST_F(IslandTest, PackedHeaderClaimingHugeContentIsRefused) {
     ASSERT_TRUE(SaveIslandToBytes(SampleIsland().get(), packed));
     plat::StoreLE32(packed.data() + 4, kMaxIslandPlainSize + 1);
     IslandTemplate loaded;
-    EXPECT_FALSE(LoadIslandFromBytes(packed, &loaded));
-    EXPECT_NE(LastWorldError().find("claims"), std::string::npos) << LastWorldError();
+    const LoadResult result = LoadIslandFromBytes(packed, &loaded);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.Reason().find("claims"), std::string::npos) << result.Reason();
 }
 
 // Cells that name rows of pools the file does not carry become plain
@@ -372,13 +374,12 @@ TEST_F(IslandTest, CellsKeepNoRowIndex) {
     const uint32_t routeRows = Rows().route.Size(), plainRows = Rows().plain.Size();
     for (uint32_t elementSize : {8u, 16u}) {
         IslandTemplate loaded;
-        ASSERT_TRUE(LoadIslandFromPlainBytes(PlainFile([&] {
-                                                 WriteMapChunk(4, 2, cells, elementSize);
-                                                 WriteMountainChunk({});
-                                                 WriteClosingChunk();
-                                             }),
-                                             &loaded))
-            << LastWorldError();
+        ASSERT_TRUE(Loaded(LoadIslandFromPlainBytes(PlainFile([&] {
+                                                        WriteMapChunk(4, 2, cells, elementSize);
+                                                        WriteMountainChunk({});
+                                                        WriteClosingChunk();
+                                                    }),
+                                                    &loaded)));
         const uint32_t expectedKinds[] = {kCellPlain, kCellPlain, kCellPlain, kCellWaterway,
                                           kCellPlain, kCellPlain, kCellPlain, kCellPlain};
         for (size_t i = 0; i < cells.size(); ++i) {
@@ -413,7 +414,7 @@ TEST_F(IslandTest, WholeWorldRoundTrip) {
     ASSERT_TRUE(SaveIslandToBytes(nullptr, file));
     ResetWorld(20, 20);
     CreateMapObject(kCategoryBuilding, Mountain::kSubtype);
-    ASSERT_TRUE(LoadIslandFromBytes(file, nullptr)) << LastWorldError();
+    ASSERT_TRUE(Loaded(LoadIslandFromBytes(file, nullptr)));
 
     EXPECT_EQ(Map().GetWidth(), 8u);
     EXPECT_EQ(Map().GetHeight(), 6u);
@@ -443,15 +444,15 @@ TEST_F(IslandTest, IslandWithManyMountainsLoadsAsWorld) {
         records.push_back(MountainRecord(i));
     ResetWorld(4, 4);
     // The mountains stand at (0, 1) to (199, 1).
-    ASSERT_TRUE(LoadIslandFromPlainBytes(SimpleFile(256, 4, records), nullptr)) << LastWorldError();
+    ASSERT_TRUE(Loaded(LoadIslandFromPlainBytes(SimpleFile(256, 4, records), nullptr)));
     EXPECT_EQ(MapObjectSlotCount(kCategoryBuilding), 200u);
     EXPECT_NE(MapObjectFromId(MountainRecord(200).handle), nullptr);
 
     // On a narrower map the last ones stand off it: refused, the world kept.
-    ClearWorldError();
-    EXPECT_FALSE(LoadIslandFromPlainBytes(SimpleFile(198, 4, records), nullptr));
-    EXPECT_NE(LastWorldError().find("at (198, 1) lies off the 198 x 4 map"), std::string::npos)
-        << LastWorldError();
+    const LoadResult offTheMap = LoadIslandFromPlainBytes(SimpleFile(198, 4, records), nullptr);
+    EXPECT_FALSE(offTheMap);
+    EXPECT_NE(offTheMap.Reason().find("at (198, 1) lies off the 198 x 4 map"), std::string::npos)
+        << offTheMap.Reason();
     EXPECT_EQ(Map().GetWidth(), 256u);
 }
 

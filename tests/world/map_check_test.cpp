@@ -175,10 +175,10 @@ TEST_F(MapCheckTest, TestIslandFilesCountsFailures) {
         plat::SetMessageSink([&shown](const std::string& text, const std::string& caption) {
             shown.push_back(text + "|" + caption);
         });
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     EXPECT_EQ(TestIslandFiles(), 3u);
     plat::SetMessageSink(previous);
-    EXPECT_EQ(WorldWarningCount() - warnings, 3u);
+    EXPECT_EQ(warnings.Lines().size(), 3u);
     EXPECT_EQ(shown, std::vector<std::string>{"Testfunktion fertig|Test abgeschlossen"});
 }
 

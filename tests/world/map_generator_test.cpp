@@ -291,9 +291,9 @@ TEST_F(MapGeneratorTest, UnusableOrMissingIslandsLeaveTheMapWater) {
     torn->cells.resize(3);
     for (const std::vector<const IslandTemplate*>& islands :
          {std::vector<const IslandTemplate*>{}, {empty.get()}, {empty.get(), torn.get()}}) {
-        uint32_t warnings = WorldWarningCount();
+        WorldWarningCapture warnings;
         PlaceIslands(islands, {});
-        EXPECT_GT(WorldWarningCount(), warnings);
+        EXPECT_FALSE(warnings.Lines().empty());
         EXPECT_EQ(LandTiles(), 0u);
         EXPECT_EQ(GetMapGeneratorCounters().islandsPlaced, 0u);
     }
@@ -312,9 +312,9 @@ TEST_F(MapGeneratorTest, CityNamesAreReadLineByLineWithinBounds) {
     EXPECT_EQ(names[2], std::string(kMaxCityNameLength, 'x'));
     EXPECT_EQ(names[3], "Corriwen");
 
-    uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     EXPECT_TRUE(LoadCityNames(4).empty());
-    EXPECT_EQ(WorldWarningCount(), warnings + 1);
+    EXPECT_EQ(warnings.Lines().size(), 1u);
 
     // A line of bytes that continue no character cuts to nothing and gives
     // no (empty) name.
@@ -395,11 +395,11 @@ TEST_F(GeneratorPassesTest, TownsTakeNamesFromTheRegionsList) {
 }
 
 TEST_F(GeneratorPassesTest, ATownWithoutANameLeftIsNamedAfterItsIndex) {
-    uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     GenerateMap({});
     ASSERT_EQ(towns_.size(), 1u);
     EXPECT_EQ(towns_.begin()->second.name, "Town " + std::to_string(towns_.begin()->first));
-    EXPECT_GT(WorldWarningCount(), warnings);
+    EXPECT_FALSE(warnings.Lines().empty());
 }
 
 TEST_F(GeneratorPassesTest, ATownThatCannotGrowIsRemoved) {
@@ -459,10 +459,10 @@ TEST_F(GeneratorPassesTest, NoFactoryLinesWithoutLinesOrDensity) {
         FactoryLinesTable::Clear();
         AddLine(0, {1}, c.region);
         GetMapGeneratorSettings().FactoryDensity = c.density;
-        uint32_t warnings = WorldWarningCount();
+        WorldWarningCapture warnings;
         GenerateMap({});
         EXPECT_TRUE(posted_.empty()) << c.region << " " << c.density;
-        EXPECT_GT(WorldWarningCount(), warnings);
+        EXPECT_FALSE(warnings.Lines().empty());
     }
 }
 
@@ -476,13 +476,13 @@ TEST_F(GeneratorPassesTest, WithoutIslandFilesTheMapStaysWater) {
     s.MapHeight = 16;
     int32_t resets = 0;
     GeneratorServices().resetWorld = [&] { ++resets; };
-    uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     GenerateMap({});
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(Map().GetWidth(), 32u);
     EXPECT_EQ(Map().GetHeight(), 16u);
     EXPECT_EQ(LandTiles(), 0u);
-    EXPECT_GE(WorldWarningCount(), warnings + 2);
+    EXPECT_GE(warnings.Lines().size(), 2u);
     EXPECT_TRUE(posted_.empty());
 
     // A size the map cannot take changes nothing.

@@ -1,10 +1,10 @@
 #include "files/chunk_transfer.h"
 #include "platform/file.h"
 #include "tests/files/scratch_folder.h"
+#include "tests/loaded.h"
 #include "tests/world/economy_fixture.h"
 #include "world/player.h"
 #include "world/random_streams.h"
-#include "world/world_errors.h"
 #include "world/world_warnings.h"
 
 #include <array>
@@ -323,11 +323,10 @@ TEST_F(PlayersTest, DirectoryAndRecordsThatDisagreeAreRefused) {
         for (int i = 0; i < c.recordSets; ++i)
             NeutralPlayerChunks(w, 10 + i, false);
         CreatePlayers();
-        ClearWorldError();
-        bool loaded = false;
+        LoadResult loaded;
         ASSERT_TRUE(LoadSection(WrapSection(w.bytes), [&loaded] { loaded = LoadPlayers(); }));
         if (!c.reason) {
-            EXPECT_TRUE(loaded);
+            EXPECT_TRUE(Loaded(loaded));
             ASSERT_NE(GetPlayer(0), nullptr);
             EXPECT_EQ(GetPlayer(0)->GetMoney(), 10);
             ASSERT_NE(GetPlayer(4), nullptr);
@@ -335,7 +334,7 @@ TEST_F(PlayersTest, DirectoryAndRecordsThatDisagreeAreRefused) {
             continue;
         }
         EXPECT_FALSE(loaded);
-        EXPECT_NE(LastWorldError().find(c.reason), std::string::npos) << LastWorldError();
+        EXPECT_NE(loaded.Reason().find(c.reason), std::string::npos) << loaded.Reason();
         // Nothing of a refused section stays behind.
         for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot)
             EXPECT_EQ(GetPlayer(slot), nullptr) << slot;

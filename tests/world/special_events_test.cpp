@@ -270,10 +270,10 @@ TEST_F(SpecialEventsTest, SectionRoundTripsAndDamagedRowsAreDropped) {
     w.U32(4);
     w.End();
     w.Empty();
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     ASSERT_TRUE(LoadSection(WrapSection(w.bytes), [] { SpecialEvents::Load(); }));
     EXPECT_EQ(SpecialEvents::RunningEvent(0), -1);
     EXPECT_EQ(SpecialEvents::RunningEvent(1), -1);
     EXPECT_EQ(SpecialEvents::RunningEvent(2), 2);
-    EXPECT_GT(WorldWarningCount(), warnings);
+    EXPECT_FALSE(warnings.Lines().empty());
 }

@@ -204,11 +204,11 @@ TEST_F(StaticObjectsTest, HeadquarterFromADamagedSaveIsRepaired) {
     hq->MapObject::SetOwner(9);
     const Bytes stored = StoreSection([] { SaveMapObjects(); });
     DeleteAllMapObjects();
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     ASSERT_TRUE(LoadSection(stored, [] { EXPECT_TRUE(LoadMapObjects()); }));
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot)
         EXPECT_EQ(GetPlayerHeadquarter(slot), nullptr);
-    EXPECT_GT(WorldWarningCount(), warnings);
+    EXPECT_FALSE(warnings.Lines().empty());
 
     // A part count that disagrees with the parts follows the parts.
     ChunkWriter w;
@@ -284,7 +284,7 @@ TEST_F(StaticObjectsTest, StorageChunksReadNoFurtherThanTheirBytes) {
         w.U32(i);
     w.End();
     w.Empty();
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     ASSERT_TRUE(LoadSection(WrapSection(w.bytes), [&] { hall.Serialize(); }));
     EXPECT_EQ(hall.GetStock(0), 2);
     uint32_t first = 0, rest[2] = {0, 0};
@@ -293,7 +293,7 @@ TEST_F(StaticObjectsTest, StorageChunksReadNoFurtherThanTheirBytes) {
     EXPECT_EQ(rest[1], 2u);
     hall.TakeUnit(0, first, rest);
     EXPECT_EQ(first, 4u);
-    EXPECT_GT(WorldWarningCount(), warnings);
+    EXPECT_FALSE(warnings.Lines().empty());
 }
 
 TEST_F(StaticObjectsTest, WaterTowerCostsOnlyOnceFinal) {
@@ -360,10 +360,10 @@ TEST_F(StaticObjectsTest, ProductStockCountsAndRoundTrips) {
     w.Begin(ChunkTag("ist1"));
     w.U32(1000000);
     w.End();
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     ASSERT_TRUE(LoadSection(WrapSection(w.bytes), [&] { loaded.Serialize(); }));
     EXPECT_TRUE(loaded.Records().empty());
-    EXPECT_EQ(WorldWarningCount(), warnings + 1);
+    EXPECT_EQ(warnings.Lines().size(), 1u);
 }
 
 TEST_F(StaticObjectsTest, HousesGrowStageByStage) {
@@ -486,9 +486,9 @@ TEST_F(StaticObjectsTest, MountainsTakeTheirShape) {
     Mountain* lost = Create<Mountain>(Mountain::kSubtype);
     lost->Place(40, 40, 3, 0, 0, 0, true);
     lost->SetTemplateIndex(17);
-    const uint32_t warnings = WorldWarningCount();
+    WorldWarningCapture warnings;
     EXPECT_FALSE(ApplyMou1Templates());
-    EXPECT_EQ(WorldWarningCount(), warnings + 1) << "the mountain without template is reported";
+    EXPECT_EQ(warnings.Lines().size(), 1u) << "the mountain without template is reported";
     // A loaded world keeps a route laid over a shape cell; a new one is
     // stamped whole.
     Map().SetRouteKindAndClear(11, 11, 2);

@@ -4,11 +4,11 @@
 #include "files/memory_stream.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "tests/loaded.h"
 #include "world/building.h"
 #include "world/cell_rows.h"
 #include "world/game_clock.h"
 #include "world/map_check.h"
-#include "world/world_errors.h"
 #include "world_fixture.h"
 
 #include <algorithm>
@@ -32,14 +32,14 @@ Bytes WriteStream(uint32_t version, const std::function<void()>& body) {
     return bytes;
 }
 
-bool ReadStream(const Bytes& bytes, const std::function<bool()>& body) {
+LoadResult ReadStream(const Bytes& bytes, const std::function<LoadResult()>& body) {
     std::string text;
     uint32_t version = 0;
     if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
-        return false;
-    bool ok = body();
+        return LoadResult::Refused("not a stream: " + StreamError());
+    LoadResult result = body();
     CloseStream();
-    return ok;
+    return result;
 }
 
 void Chunk(uint32_t tag, const std::function<void()>& body) {
@@ -126,18 +126,18 @@ protected:
     static Bytes Save() {
         return WriteStream(kSaveStreamVersion, [] { EXPECT_TRUE(SaveWorldSections()); });
     }
-    static bool Load(const Bytes& bytes) {
+    static LoadResult Load(const Bytes& bytes) {
         return ReadStream(bytes, [] { return LoadWorldSections(); });
     }
-    static bool LoadMap(const Bytes& bytes) {
+    static LoadResult LoadMap(const Bytes& bytes) {
         return ReadStream(bytes, [] {
             ResetWorldState();
-            ClearWorldError();
             uint32_t tag = 0;
             BeginChunk(tag);
-            bool ok = tag == ChunkTag("gmap") && GetWorldMap().LoadWorldMap();
+            LoadResult result =
+                tag == ChunkTag("gmap") ? GetWorldMap().LoadWorldMap() : LoadResult::Refused("no map chunk");
             EndChunk();
-            return ok;
+            return result;
         });
     }
     static Bytes GmapStream(uint32_t version, const std::function<void()>& body) {
@@ -149,7 +149,7 @@ TEST_F(WorldSaveTest, SaveLoadSaveIsByteIdentical) {
     BuildSampleWorld();
     Bytes first = Save();
     ResetWorld(8, 8);
-    ASSERT_TRUE(Load(first)) << LastWorldError();
+    ASSERT_TRUE(Loaded(Load(first)));
     Bytes second = Save();
     EXPECT_EQ(first, second);
 
@@ -238,7 +238,7 @@ TEST_F(WorldSaveTest, OlderCellLayoutLoads) {
             Pool(ChunkTag("gmf3"), 2, 0xFFFFFFFF, 12, {0x180001, 0, 0, 0x180002, 0, 0});
         });
     });
-    ASSERT_TRUE(LoadMap(bytes)) << LastWorldError();
+    ASSERT_TRUE(Loaded(LoadMap(bytes)));
     EXPECT_EQ(Map().GetRouteSubKind(0, 0), 1u);
     EXPECT_EQ(Map().GetLayer1Object(0, 0), 0x180001u);
     EXPECT_EQ(Map().GetRouteSignal(0, 0), 0u) << "the extra 4 bytes of each route row are skipped";
@@ -261,7 +261,7 @@ TEST_F(WorldSaveTest, AHeaderAfterTheCellsStartsTheGridAgain) {
         });
         Header(2, 2);
     });
-    ASSERT_TRUE(LoadMap(bytes)) << LastWorldError();
+    ASSERT_TRUE(Loaded(LoadMap(bytes)));
     EXPECT_EQ(Map().GetWidth(), 2u);
     for (uint32_t y = 0; y < 2; ++y)
         for (uint32_t x = 0; x < 2; ++x)
@@ -343,8 +343,9 @@ TEST_F(WorldSaveTest, BadMapSectionsAreRefused) {
         SCOPED_TRACE(c.name);
         ResetWorld(8, 8);
         Bytes bytes = GmapStream(4, c.body);
-        EXPECT_FALSE(LoadMap(bytes));
-        EXPECT_FALSE(LastWorldError().empty());
+        const LoadResult loaded = LoadMap(bytes);
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(loaded.Reason().find("map refused: "), std::string::npos) << loaded.Reason();
         // Whatever was read, the pools are usable again.
         EXPECT_EQ(Rows().route.FreeHead(), 0u);
     }
@@ -380,8 +381,9 @@ TEST_F(WorldSaveTest, BadObjectSectionsAreRefused) {
             });
             Chunk(0, [] {});
         });
-        EXPECT_FALSE(Load(bytes));
-        EXPECT_FALSE(LastWorldError().empty());
+        const LoadResult loaded = Load(bytes);
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(loaded.Reason().empty());
         EXPECT_EQ(MapObjectSlotCount(1), 0u);
     }
 }
@@ -414,7 +416,7 @@ TEST_F(WorldSaveTest, ObjectsPastTheirSlotCountsLoad) {
             });
             Chunk(0, [] {});
         });
-        ASSERT_TRUE(Load(bytes)) << LastWorldError();
+        ASSERT_TRUE(Loaded(Load(bytes)));
         EXPECT_EQ(MapObjectSlotCount(1), kObjects);
         EXPECT_NE(MapObjectFromId(0x80000 + kObjects), nullptr);
     }
@@ -434,7 +436,7 @@ TEST_F(WorldSaveTest, ObjectChunksKeepTheClassIdentity) {
         });
         Chunk(0, [] {});
     });
-    ASSERT_TRUE(Load(bytes)) << LastWorldError();
+    ASSERT_TRUE(Loaded(Load(bytes)));
     auto* b = static_cast<Building*>(MapObjectFromId(0x80001));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->GetId(), 0x80001u);
@@ -481,17 +483,16 @@ TEST_F(WorldSaveTest, ObjectsOffTheMapAreRefused) {
             });
             Chunk(0, [] {});
         });
-        ClearWorldError();
-        const bool loaded = ReadStream(bytes, [] {
+        const LoadResult loaded = ReadStream(bytes, [] {
             uint32_t tag = 0;
             BeginChunk(tag);
-            bool ok = LoadMapObjects();
+            LoadResult result = LoadMapObjects();
             EndChunk();
-            return ok;
+            return result;
         });
-        EXPECT_EQ(loaded, c.refusal == nullptr) << LastWorldError();
+        EXPECT_EQ(loaded.Ok(), c.refusal == nullptr) << loaded.Reason();
         if (c.refusal) {
-            EXPECT_NE(LastWorldError().find(c.refusal), std::string::npos) << LastWorldError();
+            EXPECT_NE(loaded.Reason().find(c.refusal), std::string::npos) << loaded.Reason();
             EXPECT_EQ(MapObjectFromId(id), nullptr);
         }
         DeleteAllMapObjects();
@@ -540,13 +541,12 @@ TEST_F(WorldSaveTest, ObjectSectionWithRecordsMissingOrToSpareIsRefused) {
         return out;
     };
     auto load = [](const Bytes& bytes) {
-        ClearWorldError();
         return ReadStream(bytes, [] {
             uint32_t tag = 0;
             BeginChunk(tag);
-            bool ok = LoadMapObjects();
+            LoadResult result = LoadMapObjects();
             EndChunk();
-            return ok;
+            return result;
         });
     };
 
@@ -559,21 +559,23 @@ TEST_F(WorldSaveTest, ObjectSectionWithRecordsMissingOrToSpareIsRefused) {
     const Section bothSection = split(both), oneSection = split(one);
     ASSERT_LT(oneSection.records.size(), bothSection.records.size());
 
-    ASSERT_TRUE(load(both)) << LastWorldError();
+    ASSERT_TRUE(Loaded(load(both)));
     EXPECT_NE(MapObjectFromId(first), nullptr);
     EXPECT_NE(MapObjectFromId(second), nullptr);
     DeleteAllMapObjects();
 
-    EXPECT_FALSE(load(craft(both, bothSection, bothSection.directory, oneSection.records)));
+    LoadResult refused = load(craft(both, bothSection, bothSection.directory, oneSection.records));
+    EXPECT_FALSE(refused);
     // The first object finds the second's records where its own should be.
-    EXPECT_NE(LastWorldError().find("the records of object 0x80001 are missing"), std::string::npos)
-        << LastWorldError();
+    EXPECT_NE(refused.Reason().find("the records of object 0x80001 are missing"), std::string::npos)
+        << refused.Reason();
     EXPECT_EQ(MapObjectFromId(first), nullptr);
     DeleteAllMapObjects();
-    EXPECT_FALSE(load(craft(both, bothSection, oneSection.directory, bothSection.records)));
-    EXPECT_NE(LastWorldError().find("the records of object 0x80002 are missing (another object's"),
+    refused = load(craft(both, bothSection, oneSection.directory, bothSection.records));
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.Reason().find("the records of object 0x80002 are missing (another object's"),
               std::string::npos)
-        << LastWorldError();
+        << refused.Reason();
     DeleteAllMapObjects();
 
     // As many record sets as listed objects, but the first object's are a
@@ -588,10 +590,11 @@ TEST_F(WorldSaveTest, ObjectSectionWithRecordsMissingOrToSpareIsRefused) {
     ASSERT_GT(secondAt, 0u);
     Bytes twice(records.begin() + std::ptrdiff_t(secondAt), records.end());
     twice.insert(twice.end(), records.begin() + std::ptrdiff_t(secondAt), records.end());
-    EXPECT_FALSE(load(craft(both, bothSection, bothSection.directory, twice)));
-    EXPECT_NE(LastWorldError().find("the records of object 0x80001 are missing (another object's"),
+    refused = load(craft(both, bothSection, bothSection.directory, twice));
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.Reason().find("the records of object 0x80001 are missing (another object's"),
               std::string::npos)
-        << LastWorldError();
+        << refused.Reason();
     EXPECT_EQ(MapObjectFromId(first), nullptr);
     DeleteAllMapObjects();
 }
@@ -645,11 +648,12 @@ TEST_F(WorldSaveTest, AClockPastItsLargestTimeIsRefused) {
         GameClock* clock = CreateGameClock(0);
         clock->AddTicks(5);
         const bool good = time <= kLargestGameTime;
-        EXPECT_EQ(Load(bytes), good);
+        const LoadResult loaded = Load(bytes);
+        EXPECT_EQ(loaded.Ok(), good);
         if (good) {
             EXPECT_EQ(clock->GetTime(), time);
         } else {
-            EXPECT_NE(LastWorldError().find("past its largest"), std::string::npos) << LastWorldError();
+            EXPECT_NE(loaded.Reason().find("past its largest"), std::string::npos) << loaded.Reason();
             EXPECT_EQ(clock->GetTicks(), 5u) << "the clock is left as it was";
         }
     }
@@ -722,7 +726,8 @@ TEST_F(WorldSaveTest, CellsNeedingAnotherLookAreFoundAnywhereInARow) {
                 const Bytes saved = Save();
                 ResetWorld(8, 8);
                 TerrainTable::GetOrCreateRow(kFarLand);
-                EXPECT_EQ(Load(saved), !c.refused) << LastWorldError();
+                const LoadResult loaded = Load(saved);
+                EXPECT_EQ(loaded.Ok(), !c.refused) << loaded.Reason();
                 if (!c.refused) {
                     EXPECT_EQ(Map().GetCellKind(x, 2), c.kind);
                 }
@@ -797,7 +802,7 @@ TEST_F(WorldSaveTest, LoadedCellPlanesFollowTheCells) {
         const Bytes saved = Save();
         ResetWorld(8, 8);
         rows();
-        ASSERT_TRUE(Load(saved)) << what << ": " << LastWorldError();
+        ASSERT_TRUE(Loaded(Load(saved))) << what;
         checkPlanes(what.c_str());
 
         // Terrain painted, waterways made and taken away.

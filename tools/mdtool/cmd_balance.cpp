@@ -194,8 +194,11 @@ bool PlayLine(const std::string& data, const std::string& file, LineAccount& acc
             std::filesystem::path(data + "/" + saved).replace_extension(".gen");
         if (saved.rfind("missions/", 0) == 0 && std::filesystem::exists(rules)) {
             overlaid = true;
-            if (!LoadGameTexts(data, true) || !LoadRegionTexts(data, rules.string(), false))
-                return Fail(file + ": " + GameDataFault()), false;
+            GameDataResult read = LoadGameTexts(data, true);
+            if (read)
+                read = LoadRegionTexts(data, rules.string(), false);
+            if (!read)
+                return Fail(file + ": " + read.Reason()), false;
         }
     } else {
         NewWorldOptions options;

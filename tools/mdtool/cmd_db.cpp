@@ -100,7 +100,7 @@ int RunDb(const Args& args) {
 bool ReadDatabaseInto(Database& db, const std::string& path) {
     std::ostringstream log;
     db.SetLog(&log);
-    bool read = db.ReadFile(path);
+    bool read = db.ReadFile(path).Ok();
     db.SetLog(nullptr);
     if (read)
         return true;

@@ -10,7 +10,6 @@
 #include "world/map_check.h"
 #include "world/mountain.h"
 #include "world/world_cell.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 #include "world/world_warnings.h"
@@ -295,8 +294,8 @@ int Make(const Args& args) {
         return Fail("island make needs --digits, --out and an even size from 16 to 256");
     IslandTemplate island;
     DrawIsland(island, digits, seed, w, h);
-    if (!SaveIsland(out, &island))
-        return Fail(out + ": " + LastWorldError());
+    if (const LoadResult saved = SaveIsland(out, &island); !saved)
+        return Fail(out + ": " + saved.Reason());
     size_t landCells = std::count_if(island.cells.begin(), island.cells.end(),
                                      [](const WorldCell& c) { return c.TerrainIndex() != kWater; });
     std::printf("%s: %u x %u island, %zu land cells, %zu mountains\n", out.c_str(), w, h, landCells,
@@ -324,12 +323,12 @@ int List(const Args& args) {
             continue;
         }
         IslandTemplate island;
-        if (LoadIsland(folder + "/" + name, &island))
+        if (const LoadResult loaded = LoadIsland(folder + "/" + name, &island))
             std::printf("%s %u%u%u%u %u x %u, %zu mountains\n", Printable(name).c_str(), digits[0], digits[1],
                         digits[2], digits[3], island.width, island.height, CountMountains(island));
         else
             std::printf("%s %u%u%u%u not loaded: %s\n", Printable(name).c_str(), digits[0], digits[1],
-                        digits[2], digits[3], Printable(LastWorldError()).c_str());
+                        digits[2], digits[3], Printable(loaded.Reason()).c_str());
     }
     return 0;
 }
@@ -339,11 +338,11 @@ int Check(const Args& args) {
         return Usage(kIslandUsage);
     const std::string& path = args[1];
     IslandTemplate island;
-    if (!LoadIsland(path, &island))
-        return Fail(LastWorldError());
+    if (const LoadResult loaded = LoadIsland(path, &island); !loaded)
+        return Fail(loaded.Reason());
     // The island as the world, for the map checks.
-    if (!LoadIsland(path, nullptr))
-        return Fail(LastWorldError());
+    if (const LoadResult loaded = LoadIsland(path, nullptr); !loaded)
+        return Fail(loaded.Reason());
     bool cells = MapCheck::CheckCells();
     bool blocks = MapCheck();
     std::printf("%s: %u x %u, %zu mountains, decoration cells %s, terrain blocks %s\n",
@@ -362,10 +361,11 @@ int Test(const Args& args) {
     const size_t files = ListIslandFiles(folder).size();
     if (folder.empty())
         return Fail(args[1] + " has no folder " + kIslandFolder);
+    WorldWarningCapture warnings;
     const uint32_t failed = TestIslandFiles();
     std::printf("%u of %zu island files failed\n", failed, files);
     if (failed != 0)
-        std::printf("the last: %s\n", LastWorldWarning().c_str());
+        std::printf("the last: %s\n", warnings.Last().c_str());
     return failed == 0 ? 0 : 1;
 }
 

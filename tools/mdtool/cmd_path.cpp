@@ -49,7 +49,7 @@ bool LoadWorldFile(const std::string& path) {
         return false;
     }
     DeleteAllMapObjects();
-    bool ok = LoadWorldSections();
+    const bool ok = LoadWorldSections().Ok();
     return CloseStream() && ok;
 }
 

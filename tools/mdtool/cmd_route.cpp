@@ -39,7 +39,7 @@ bool LoadWorldFile(const std::string& path) {
         return false;
     }
     DeleteAllMapObjects();
-    bool ok = LoadWorldSections();
+    const bool ok = LoadWorldSections().Ok();
     return CloseStream() && ok;
 }
 

@@ -47,28 +47,24 @@ void PrintLayout(uint32_t number, const StationLayout& layout) {
 int RunLayouts(const Args& args) {
     if (args.size() > 2)
         return Usage(kStationUsage);
-    uint32_t warnings = 0;
-    TransportWarningSink previous = SetTransportWarningSink([&warnings](const std::string& line) {
-        std::fprintf(stderr, "mdtool: %s\n", Printable(line).c_str());
-        ++warnings;
-    });
+    std::vector<std::string> layoutProblems;
     StationLayouts& layouts = GetStationLayouts();
     bool read = false;
     if (args.size() == 2) {
         std::string text;
-        if (!plat::ReadWholeFile(args[1], text)) {
-            SetTransportWarningSink(previous);
+        if (!plat::ReadWholeFile(args[1], text))
             return Fail("cannot read " + args[1]);
-        }
         layouts.Clear();
-        layouts.Read(text, args[1]);
+        layouts.Read(text, args[1], &layoutProblems);
         read = true;
     } else {
         VfsShutdown();
         RegisterStandardSourceTypes();
-        read = VfsAddSource("file", kGameData) && LoadStationConfig();
+        read = VfsAddSource("file", kGameData) && LoadStationConfig(kStationConfigPath, &layoutProblems);
     }
-    SetTransportWarningSink(previous);
+    for (const std::string& line : layoutProblems)
+        std::fprintf(stderr, "mdtool: %s\n", Printable(line).c_str());
+    const uint32_t warnings = uint32_t(layoutProblems.size());
     if (!read)
         return Fail("no station layouts read");
     for (uint32_t n = 0; n < layouts.Size(); ++n) {

@@ -46,7 +46,7 @@ bool LoadInterfaceTexts(const std::string& path, std::string& reason) {
     Database& database = GetDatabase();
     std::ostringstream log;
     database.SetLog(&log);
-    const bool read = database.ReadFile(path);
+    const bool read = database.ReadFile(path).Ok();
     database.SetLog(nullptr);
     if (!read) {
         reason = log.str().substr(0, log.str().find('\n'));

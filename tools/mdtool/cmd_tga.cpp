@@ -24,12 +24,9 @@ bool Decode(const std::string& path, std::vector<uint8_t>& bytes, std::vector<ui
         error = path + ": " + error;
         return false;
     }
-    ClearAssetProblem();
-    pixels = ReadTga(bytes.data(), bytes.size(), width, height, path);
-    if (pixels.empty()) {
-        error = LastAssetProblem();
+    pixels = ReadTga(bytes.data(), bytes.size(), width, height, path, &error);
+    if (pixels.empty())
         return false;
-    }
     return true;
 }
 

@@ -15,7 +15,6 @@
 #include "world/game_clock.h"
 #include "world/map_check.h"
 #include "world/object_manager.h"
-#include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -149,17 +148,19 @@ bool SaveTo(const std::string& path) {
     return CloseStream() && ok;
 }
 
-bool LoadFrom(const std::string& path) {
+LoadResult LoadFrom(const std::string& path) {
     std::string text;
     uint32_t version = 0;
     if (!BeginSaveStream(OpenFileReadStream(path), text, version)) {
-        ReportWorldError("not a chunk file: " + StreamError());
-        return false;
+        LoadResult refused = LoadResult::Refused("not a chunk file: " + StreamError());
+        CloseStream();
+        return refused;
     }
     CreateGameClock(0);
-    bool ok = LoadWorldSections();
-    bool closed = CloseStream();
-    return ok && closed;
+    const LoadResult loaded = LoadWorldSections();
+    if (!CloseStream() && loaded)
+        return LoadResult::Refused(StreamError());
+    return loaded;
 }
 
 // Pulls "--db FILE" out of the arguments.
@@ -221,8 +222,8 @@ int Resave(const Args& args) {
             return Fail("cannot write " + args[2] + " as a saved game");
         return 0;
     }
-    if (!LoadFrom(args[1]))
-        return Fail(args[1] + ": " + LastWorldError());
+    if (const LoadResult loaded = LoadFrom(args[1]); !loaded)
+        return Fail(args[1] + ": " + loaded.Reason());
     if (!SaveTo(args[2]))
         return Fail("cannot write " + args[2] + ": " + StreamError());
     return 0;
@@ -238,8 +239,8 @@ int Info(const Args& args) {
             return 1;
         std::printf("kind saved game\n");
     } else {
-        if (!LoadFrom(args[1]))
-            return Fail(args[1] + ": " + LastWorldError());
+        if (const LoadResult loaded = LoadFrom(args[1]); !loaded)
+            return Fail(args[1] + ": " + loaded.Reason());
         std::printf("kind world file\n");
     }
     WorldMap& map = GetWorldMap();
@@ -284,8 +285,8 @@ int Check(const Args& args) {
         tool = std::make_unique<ToolGame>();
         if (!LoadSavedGame(*tool, args[1]))
             return 1;
-    } else if (!LoadFrom(args[1])) {
-        return Fail(args[1] + ": " + LastWorldError());
+    } else if (const LoadResult loaded = LoadFrom(args[1]); !loaded) {
+        return Fail(args[1] + ": " + loaded.Reason());
     }
     const uint32_t cleared = ClearStaleRouteReservations();
     const bool cells = MapCheck::CheckCells();
@@ -312,8 +313,8 @@ int Run(const Args& args) {
         return Usage(kWorldUsage);
     if (LooksLikeSavedGame(args[1]))
         return Fail(args[1] + ": a saved game; world run takes world files (a saved game runs in the game)");
-    if (!LoadFrom(args[1]))
-        return Fail(args[1] + ": " + LastWorldError());
+    if (const LoadResult loaded = LoadFrom(args[1]); !loaded)
+        return Fail(args[1] + ": " + loaded.Reason());
     RunCalendarMonths(months);
     if (!SaveTo(out))
         return Fail("cannot write " + out + ": " + StreamError());

@@ -41,9 +41,9 @@ inline bool LoadToolGameData(const std::string& data) {
         if (logged.empty())
             logged = line;
     });
-    const bool loaded = LoadGameTexts(data, false);
+    const GameDataResult loaded = LoadGameTexts(data, false);
     SetGameLogSink(previous);
-    std::string fault = GameDataFault();
+    std::string fault = loaded.DataDamaged() ? loaded.Reason() : std::string();
     if (loaded && CheckGameDataFiles(data, fault))
         return true;
     Fail(!fault.empty() ? fault : !logged.empty() ? logged : data + ": the game data cannot be read");
