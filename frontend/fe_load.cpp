@@ -137,7 +137,7 @@ void FE_Load::LoadSelectedGame(UifControl*) {
     }
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
-    ControlBar::Refresh(1);
+    RefreshControlBar(1);
 }
 
 void FE_Load::AskToDeleteSelected(UifControl*) {

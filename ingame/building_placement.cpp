@@ -64,9 +64,9 @@ int32_t Preview(int32_t x, int32_t y, bool fits, SpriteRef look, int64_t price) 
     ShowBuildingPreview(look, x, y, placeable);
     SetConstructionCostPreview(fits ? float(price) : 0.0f);
     if (fits)
-        ControlBar::SetStatusText(FillFormat(TextTables::GetIT1(kBuildingPriceText), FormatAmount(price)));
+        SetStatusLine(FillFormat(TextTables::GetIT1(kBuildingPriceText), FormatAmount(price)));
     else
-        ControlBar::ClearStatusText();
+        ClearStatusLine();
     return placeable ? 1 : 0;
 }
 

@@ -175,7 +175,7 @@ bool PreviewStationAt(int32_t x, int32_t y) {
                                 GetCursorColor(placeable ? 0 : 1));
     }
     if (!placeable) {
-        ControlBar::SetStatusText(BlockedLine(tool));
+        SetStatusLine(BlockedLine(tool));
         SetConstructionCostPreview(0);
         return false;
     }

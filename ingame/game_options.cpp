@@ -61,7 +61,6 @@ GameOptionSettings& GameOptions() {
 
 void ResetGameOptions() {
     GameOptions() = {};
-    TownToRename = 0;
 }
 
 void UIF_Options::ShowSettings(UifControl*) {

@@ -2,7 +2,6 @@
 #include "ingame/in_game_windows.h"
 
 #include "engine/viewport.h"
-#include "ingame/building_list_window.h"
 #include "ingame/building_placement.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
@@ -170,7 +169,7 @@ int32_t& PreMenuWindow::Remembered(const std::string& name) {
 }
 
 PreMenuWindow::PreMenuWindow(std::string windowName) : InGameWindow(std::move(windowName)) {
-    if (name == "UIF_PreInfo" && !FromNewsList)
+    if (name == "UIF_PreInfo" && !MapFlags().fromNewsList)
         Remembered(name) = -1;
 }
 
@@ -180,9 +179,9 @@ PreMenuWindow::~PreMenuWindow() {
         name == "UIF_PreConstruct" &&
         (tool == UIF_PreConstruct::kStorageHallTool || tool == UIF_PreConstruct::kHeadquarterTool)) {
         SetConstructionCostPreview(0);
-        ControlBar::ClearStatusText();
+        ClearStatusLine();
     }
-    if (name != "UIF_PreInfo" || !FromNewsList)
+    if (name != "UIF_PreInfo" || !MapFlags().fromNewsList)
         Remembered(name) = -1;
 }
 
@@ -208,7 +207,7 @@ void PreMenuWindow::Init(UifControl* control) {
     if (name == "UIF_PreInfo") {
         for (int32_t n = 1; n <= 2; ++n) {
             Button* button = dialog->GetControlAs<Button>(n);
-            if (button && FromNewsList && Remembered(name) == n && !button->IsDisabled())
+            if (button && MapFlags().fromNewsList && Remembered(name) == n && !button->IsDisabled())
                 button->CheckQuiet();
         }
         if (!InMission())
@@ -230,12 +229,12 @@ void PreMenuWindow::Init(UifControl* control) {
         ToolIcons::Show(dialog->GetControlAs<Button>(8), ToolIcons::Headquarters());
         if (Button* hq = dialog->GetControlAs<Button>(8); hq && (hasHq || InMission()))
             hq->Disable();
-        if (ConstructionRouteMode >= 1 && ConstructionRouteMode <= 8) {
-            if (Button* button = dialog->GetControlAs<Button>(ConstructionRouteMode)) {
+        if (MapFlags().constructionRouteMode >= 1 && MapFlags().constructionRouteMode <= 8) {
+            if (Button* button = dialog->GetControlAs<Button>(MapFlags().constructionRouteMode)) {
                 button->CheckQuiet();
                 dialog->UncheckRadioGroup(button);
             }
-            ConstructionRouteMode = -1;
+            MapFlags().constructionRouteMode = -1;
             Selected(control);
         }
     }
@@ -277,11 +276,6 @@ void PreMenuWindow::Selected(UifControl* control) {
     remembered = pressed;
     CloseScreensDownTo(name);
     LastPreMenuChoice() = target.choice;
-    if (std::string_view(target.window) == "UIF_BuildingList") {
-        SetBuildingListKind(target.choice.mode);
-        SetBuildingListConnectionType(target.choice.connectionType);
-        SetBuildingListVehicleType(target.choice.vehicleType);
-    }
     if (*target.window) {
         PushInGameWindow(target.window);
         return;
@@ -312,7 +306,7 @@ bool ToolCell(int32_t& tool, MapCell& cell) {
     if (DialogManager::Program().IsMouseOverDialog()) {
         // Over a window the building is neither shown nor priced.
         SetConstructionCostPreview(0);
-        ControlBar::ClearStatusText();
+        ClearStatusLine();
         return false;
     }
     cell = Viewport::GetCursorCell();

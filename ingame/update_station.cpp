@@ -49,7 +49,14 @@ constexpr int32_t kUpdateStationTextTitle = 8, kTextAble = 9, kTextUnable = 10;
 // running costs.
 constexpr int32_t kTextHeadquarters = 10;
 
-int32_t selectedAction = -1;
+// The action chosen last: a window opened again offers it checked.
+struct ChosenStationAction {
+    int32_t value = -1;
+};
+
+int32_t& SelectedAction() {
+    return ScreenStack::InGame().Kept<ChosenStationAction>().value;
+}
 
 std::string UpdateStationText(int32_t row) {
     return ScreenText<UIF_UpdateStationTable>(row);
@@ -127,7 +134,7 @@ void Offer(Button& button, int32_t value, const std::string& text, const std::st
     button.SetUserValue(value);
     button.SetText(text);
     button.SetToolTipText(tip);
-    button.SetChecked(value == selectedAction);
+    button.SetChecked(value == SelectedAction());
     button.Enable();
     button.Show();
 }
@@ -319,8 +326,8 @@ bool UIF_UpdateStation::Step() {
     const bool result = InGameWindow::Step();
     DialogManager& manager = DialogManager::Program();
     const MapCell cell = Viewport::GetCursorCell();
-    const bool overMap = WorldInputEnabled && !manager.IsMouseOverDialog() && cell.x >= 0 && cell.y >= 0 &&
-                         InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y));
+    const bool overMap = MapFlags().worldInput && !manager.IsMouseOverDialog() && cell.x >= 0 &&
+                         cell.y >= 0 && InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y));
     const bool family = Family() == kHeadquartersFamily;
     const bool overObject =
         overMap && (family ? PickHeadquartersAtCursor() != nullptr : PickStationAtCursor() != nullptr);
@@ -343,13 +350,14 @@ bool UIF_UpdateStation::Step() {
 
 void UIF_UpdateStation::OnMouseUp(const void* event) {
     const auto* mouse = static_cast<const MouseEvent*>(event);
-    if (!mouse || mouse->button != 1 || !WorldInputEnabled || DialogManager::Program().IsMouseOverDialog())
+    if (!mouse || mouse->button != 1 || !MapFlags().worldInput ||
+        DialogManager::Program().IsMouseOverDialog())
         return;
     const MapCell cell = Viewport::GetCursorCell();
     if (cell.x < 0 || cell.y < 0 || !InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y)))
         return;
-    selectedAction = CheckedAction();
-    ApplyStationAction(Family(), selectedAction);
+    SelectedAction() = CheckedAction();
+    ApplyStationAction(Family(), SelectedAction());
 }
 
 void UIF_UpdateStation::OfferFamilyActions(UifControl* control) {
@@ -393,7 +401,7 @@ void UIF_UpdateStation::SelectPressedAction(UifControl* control) {
     Dialog* dialog = UpdateStationDialog(control);
     if (!dialog)
         return;
-    selectedAction = -1;
+    SelectedAction() = -1;
     for (int32_t b = 1; b <= kButtons; ++b) {
         Button* button = dialog->GetControlAs<Button>(b);
         if (!button)
@@ -401,7 +409,7 @@ void UIF_UpdateStation::SelectPressedAction(UifControl* control) {
         if (button != control)
             button->Uncheck();
         else if (button->IsChecked())
-            selectedAction = button->GetUserValue();
+            SelectedAction() = button->GetUserValue();
     }
 }
 
