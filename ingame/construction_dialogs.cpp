@@ -515,9 +515,20 @@ ConstructionToolHooks& GetConstructionToolHooks() {
     return hooks;
 }
 
+namespace {
+// The drag tools of the construction dialogs and of the area demolition,
+// kept by the in-game stack: the station tools and the map screen share
+// them with the dialogs.
+struct ConstructionDrag {
+    MapDragTool tool;
+};
+struct AreaDemolitionDrag {
+    MapDragTool tool;
+};
+} // namespace
+
 MapDragTool& ConstructionDragTool() {
-    static MapDragTool tool;
-    return tool;
+    return ScreenStack::InGame().Kept<ConstructionDrag>().tool;
 }
 
 ConstructionDialog::ConstructionDialog(const ConstructionDialogKind& kind)
@@ -707,8 +718,7 @@ void CancelConstructionByEscape(int32_t key) {
 }
 
 MapDragTool& AreaDemolitionTool() {
-    static MapDragTool tool;
-    return tool;
+    return ScreenStack::InGame().Kept<AreaDemolitionDrag>().tool;
 }
 
 void AreaDemolitionStep() {

@@ -55,8 +55,7 @@ std::string MinimapText(int32_t row) {
 } // namespace
 
 GameOptionSettings& GameOptions() {
-    static GameOptionSettings settings;
-    return settings;
+    return ScreenStack::InGame().Kept<GameOptionSettings>();
 }
 
 void ResetGameOptions() {

@@ -159,13 +159,19 @@ std::array<uint8_t, 6> VehicleGroupFlags() {
 }
 
 PreMenuChoice& LastPreMenuChoice() {
-    static PreMenuChoice choice;
-    return choice;
+    return ScreenStack::InGame().Kept<PreMenuChoice>();
 }
 
+namespace {
+// The button each pre-menu strip had pressed, kept by the in-game stack
+// across the strips' openings.
+struct PressedPreMenuButtons {
+    std::map<std::string, int32_t> pressed;
+};
+} // namespace
+
 int32_t& PreMenuWindow::Remembered(const std::string& name) {
-    static std::map<std::string, int32_t> remembered;
-    return remembered.try_emplace(name, -1).first->second;
+    return ScreenStack::InGame().Kept<PressedPreMenuButtons>().pressed.try_emplace(name, -1).first->second;
 }
 
 PreMenuWindow::PreMenuWindow(std::string windowName) : InGameWindow(std::move(windowName)) {
