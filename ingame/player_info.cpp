@@ -5,7 +5,6 @@
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
 #include "engine/graphic_sets.h"
-#include "game/company_purchase.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
 #include "ui/dialog_manager.h"
@@ -152,11 +151,14 @@ bool UIF_PlayerInfo::Step() {
     const Player* current = GetCurrentPlayer(InGameWorld());
     const Player* shown = ShownCompany();
     bool canBuy = false;
-    if (shown && current && shown != current) {
-        int64_t price = 0;
-        canBuy =
-            CanBuyPlayer(GetPlayerIndex(InGameWorld(), current), GetPlayerIndex(InGameWorld(), shown), price);
-        purchasePrice_ = price;
+    // The purchase command answers whether Buy may go ahead and what it
+    // would take from the company's money (nothing while it is unlimited).
+    if (const Game* game = InGameGame(); game && shown && current && shown != current) {
+        const BuyPlayerCommand purchase(GetPlayerIndex(InGameWorld(), current),
+                                        GetPlayerIndex(InGameWorld(), shown));
+        const CommandOutcome outcome = purchase.Query(*game);
+        canBuy = outcome.accepted;
+        purchasePrice_ = outcome.accepted ? outcome.cost : 0;
     }
     if (Button* buy = dialog->GetControlAs<Button>(kBuy))
         canBuy ? buy->Enable() : buy->Disable();

@@ -91,6 +91,7 @@ std::vector<std::string> EmptyHandlers(const CommandHandlers& h) {
         {"setSchedule", h.vehicle.setSchedule != nullptr},
         {"deleteSchedule", h.vehicle.deleteSchedule != nullptr},
         {"buyPlayer", h.vehicle.buyPlayer != nullptr},
+        {"queryBuyPlayer", h.vehicle.queryBuyPlayer != nullptr},
         {"replacePlayer", h.vehicle.replacePlayer != nullptr},
         {"companyPurchase", h.companyPurchase != nullptr},
     };

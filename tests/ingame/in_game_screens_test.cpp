@@ -12,7 +12,9 @@
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
+#include "game/company_purchase.h"
 #include "game/game_builder.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/net_messages.h"
@@ -1497,6 +1499,9 @@ TEST_F(InfoWindows, RenamingAStationThatIsGoneChangesNothingAndCloses) {
 
 TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
     WorldScope scope(game_.GetWorld());
+    // The window asks the purchase command, as a built game answers it.
+    InstallVehicleCommands(game_);
+    game_.Handlers().companyPurchase = CanBuyPlayer;
     CreatePlayers();
     ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
     InterfaceStateOf().setup.startYear = 1900;
