@@ -30,6 +30,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -205,14 +206,36 @@ std::string StationExtensionTip(int32_t n) {
     return WithLineBreaks(row->Name) + "\n" + WithLineBreaks(row->Description);
 }
 
+namespace {
+
+// What the action's command answers for the player: what it would take from
+// the company's money, or the price it asks where only the money is short;
+// none where the command is refused otherwise.
+std::optional<int64_t> AnsweredPrice(GameCommand&& command, int32_t player) {
+    const Game* game = InGameGame();
+    if (!game)
+        return std::nullopt;
+    command.SetPlayerId(uint8_t(player));
+    const CommandOutcome outcome = command.Query(*game);
+    if (outcome.accepted)
+        return outcome.cost;
+    if (outcome.price > 0)
+        return outcome.price;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string StationActionToolTip(int32_t family, int32_t action) {
     const int32_t player = UpdateStationPlayerIndex();
     std::string tip = UpdateStationText(kUpdateStationTextTitle) + "\n";
-    const auto able = [&tip](const std::string& what, int64_t cost) {
-        tip += FormatDatabaseText(UpdateStationText(kTextAble), {what, FormatAmount(cost)});
+    const auto unable = [&tip] { return tip + UpdateStationText(kTextUnable); };
+    const auto able = [&tip, &unable](const std::string& what, std::optional<int64_t> cost) {
+        if (!cost)
+            return unable();
+        tip += FormatDatabaseText(UpdateStationText(kTextAble), {what, FormatAmount(*cost)});
         return tip;
     };
-    const auto unable = [&tip] { return tip + UpdateStationText(kTextUnable); };
     if (family == kHeadquartersFamily) {
         const Headquarter* own =
             player >= 0 ? GetPlayerHeadquarter(InGameWorld(), uint32_t(player)) : nullptr;
@@ -226,7 +249,8 @@ std::string StationActionToolTip(int32_t family, int32_t action) {
         // What the extension costs to build, as the command charges it (its
         // running costs are the button's to tell).
         const HeadquarterRow* row = HeadquarterTable::Find(part);
-        return able(row ? WithLineBreaks(row->Name) : std::to_string(part), GetHeadquarterPrice(part));
+        return able(row ? WithLineBreaks(row->Name) : std::to_string(part),
+                    AnsweredPrice(UpdateStationCommand(uint32_t(part)), player));
     }
     const Station* station = PickStationAtCursor();
     if (!station || station->GetOwner() != player || action < 0 ||
@@ -236,19 +260,24 @@ std::string StationActionToolTip(int32_t family, int32_t action) {
         const int32_t set = GetGrafikUpdate(*station);
         if (set < 0)
             return unable();
-        return able(UpdateStationText(kTextRestyle), GetStationRestyleCost(*station, set));
+        return able(UpdateStationText(kTextRestyle),
+                    AnsweredPrice(StationRestyleCommand(station->GetId(), uint32_t(set)), player));
     }
     if (action == kUpgradeFirstPath || action == kUpgradeSecondPath) {
         const int32_t target =
             GetStationUpgradeIndex(station->GetKind(), uint32_t(action - kUpgradeFirstPath));
-        if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player))
+        int32_t ox = 0, oy = 0;
+        if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player, &ox, &oy))
             return unable();
         return able(UpdateStationText(action == kUpgradeFirstPath ? FirstPathText(family) : kTextSecondPath),
-                    GetStationUpgradeCost({station->GetId(), target}));
+                    AnsweredPrice(
+                        StationUpgradeCommand(station->GetId(), uint32_t(target), uint32_t(ox), uint32_t(oy)),
+                        player));
     }
     if (!station->CanAddExtension(uint32_t(action)))
         return unable();
-    return able(GetStationExtentionName(action), GetStationExtentionPrice(action));
+    return able(GetStationExtentionName(action),
+                AnsweredPrice(BuildStationExtentionCommand(station->GetId(), uint32_t(action)), player));
 }
 
 bool StationInFamily(const StationRow& station, int32_t family) {
