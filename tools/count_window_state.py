@@ -31,7 +31,7 @@ FOLDERS = ["ingame", "frontend"]
 # The counts may only fall: lower a ceiling when a window moves its state
 # into its object.
 CEILINGS = {
-    "ingame": {"module": 2, "local": 5},
+    "ingame": {"module": 0, "local": 5},
     "frontend": {"module": 1, "local": 1},
 }
 TYPE_KEYWORDS = ("class", "struct", "union", "enum")
