@@ -32,8 +32,9 @@
 #include <algorithm>
 #include <cstdio>
 
-int32_t CampaignRegion = kRegionUsa;
-std::vector<int32_t> CampaignMissionRows;
+CampaignChoices& CampaignChoice() {
+    return ScreenStack::InGame().Kept<CampaignChoices>();
+}
 
 namespace {
 
@@ -113,16 +114,16 @@ bool FE_Campaign::Enter() {
     return true;
 }
 
-void FE_Campaign::Init(UifControl*) {
+void FE_Campaign::ListRegionMissions(UifControl*) {
     Dialog* dialog = DialogManager::Program().FindDialog(std::string(kMissionScreen) + ".uif");
-    CampaignMissionRows.clear();
+    missionRows_.clear();
     if (!dialog)
         return;
-    int32_t& progress = GetMissionProgress()[RegionCodeToIndex(uint32_t(CampaignRegion))];
-    CampaignMissionRows = ListCampaignMissions(CampaignRegion, progress);
+    int32_t& progress = GetMissionProgress()[RegionCodeToIndex(uint32_t(CampaignChoice().region))];
+    missionRows_ = ListCampaignMissions(CampaignChoice().region, progress);
     if (ListBox* list = dialog->GetControlAs<ListBox>(1)) {
         list->Clear();
-        for (int32_t mission : CampaignMissionRows) {
+        for (int32_t mission : missionRows_) {
             ListRowTexts row;
             row.text = MissionTitle(mission);
             list->AddRow(row);
@@ -132,13 +133,15 @@ void FE_Campaign::Init(UifControl*) {
         text->SetText(ScreenText<FE_CampaignTable>(0));
 }
 
-void FE_Campaign::Load(UifControl*) {
+void FE_Campaign::StartSelectedMission(UifControl*) {
     Dialog* dialog = DialogManager::Program().FindDialog(std::string(kMissionScreen) + ".uif");
     const ListBox* list = dialog ? dialog->GetControlAs<ListBox>(1) : nullptr;
     const int32_t selected = list ? list->GetSelection() : -1;
-    if (selected < 0 || size_t(selected) >= CampaignMissionRows.size())
+    if (selected < 0 || size_t(selected) >= missionRows_.size())
         return;
-    StartCampaignMission(CampaignMissionRows[size_t(selected)]);
+    // Starting may close this screen: the mission is read before.
+    const int32_t mission = missionRows_[size_t(selected)];
+    StartCampaignMission(mission);
 }
 
 void FE_Campaign::Cancel(UifControl* control) {
@@ -250,7 +253,7 @@ void BeginCampaignMission() {
     if (CurrentMissionNumber() == kNoMission ||
         RulesOf(InGameWorld()).MissionDifficulty != InterfaceState::kNoSetupValue)
         return;
-    FromNewsList = 0;
+    MapFlags().fromNewsList = 0;
     PushInGameWindow("UIF_MissionBriefing");
     ClearCityServiceFlags();
     ApplyPlayerSettings();
@@ -259,12 +262,14 @@ void BeginCampaignMission() {
     if (Game* game = InGameGame())
         ui.setup.startYear = game->Clock().GetCurrentYear();
     InitUiStateDefaults(world);
-    ControlBar::Refresh(kRefreshAll);
+    RefreshControlBar(kRefreshAll);
 }
 
 void InstallCampaign(HandlerRegistry& registry) {
     const HandlerEntry missions[] = {
-        {"Init", &FE_Campaign::Init}, {"Load", &FE_Campaign::Load}, {"Cancel", &FE_Campaign::Cancel}};
+        {"Init", &RunOnOpenWindow<FE_Campaign, &FE_Campaign::ListRegionMissions>},
+        {"Load", &RunOnOpenWindow<FE_Campaign, &FE_Campaign::StartSelectedMission>},
+        {"Cancel", &FE_Campaign::Cancel}};
     FE_SelectCountryCampain::Register(registry);
     registry.RegisterTable(kMissionScreen, missions);
     // The main menu's campaign entry opens the region screen.

@@ -18,17 +18,18 @@ class UifControl;
 class World;
 
 // The region chosen on the region screen: 1 Europe, 2 the USA (at start),
-// 4 Australia.
-extern int32_t CampaignRegion;
-// The mission row of each row of the mission list, in list order.
-extern std::vector<int32_t> CampaignMissionRows;
+// 4 Australia; kept by the in-game stack across the screen's openings.
+struct CampaignChoices {
+    int32_t region = kRegionUsa;
+};
+CampaignChoices& CampaignChoice();
 
 // The campaign's region screen.
 class FE_SelectCountryCampain final : public RegionScreen<FE_SelectCountryCampain> {
 public:
     static constexpr const char* kLayout = "FE_SelectCountryCampain";
     using Texts = FE_SelectCountryCampainTable;
-    static int32_t& Region() { return CampaignRegion; }
+    static int32_t& Region() { return CampaignChoice().region; }
     // On to the region's missions.
     static std::unique_ptr<Screen> Next();
 };
@@ -38,10 +39,18 @@ public:
     FE_Campaign() { name = "FE_Campaign"; }
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    // Starts the mission of the selected row; nothing without one.
-    static void Load(UifControl* control);
+    // The layout's handlers, bound to the open screen: "Init" lists the
+    // region's missions, "Load" starts the selected row's mission (nothing
+    // without one), "Cancel" goes back to the menu.
+    void ListRegionMissions(UifControl* control);
+    void StartSelectedMission(UifControl* control);
     static void Cancel(UifControl* control);
+
+    // The mission row of each row of the list, in list order.
+    const std::vector<int32_t>& MissionRows() const { return missionRows_; }
+
+private:
+    std::vector<int32_t> missionRows_;
 };
 
 // The missions the region lists, in row order, for the region's progress

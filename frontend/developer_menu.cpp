@@ -55,11 +55,18 @@ constexpr const char* kImportedMapName = "Game.sb2";
 constexpr const char* kDeveloperSaveName = "Game.mds";
 constexpr const char* kDeveloperPackedSaveName = "Game.mdp";
 
-// Whether the developer's saves and loads take the packed variant.
-bool developerSavesPacked = false;
+// Whether the developer's saves and loads take the packed variant: the
+// menu's switch, kept by the in-game stack across its openings.
+struct DeveloperSaveChoice {
+    bool packed = false;
+};
+
+bool& DeveloperSavesPacked() {
+    return ScreenStack::InGame().Kept<DeveloperSaveChoice>().packed;
+}
 
 const char* DeveloperSaveName() {
-    return developerSavesPacked ? kDeveloperPackedSaveName : kDeveloperSaveName;
+    return DeveloperSavesPacked() ? kDeveloperPackedSaveName : kDeveloperSaveName;
 }
 
 Dialog* DeveloperMenuDialog() {
@@ -112,7 +119,7 @@ void StartDeveloperGame() {
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
     RequestFullRedraw(InGameWorld());
-    ControlBar::Refresh(1);
+    RefreshControlBar(1);
 }
 
 void ShowTextureMemory() {
@@ -237,7 +244,7 @@ void CheckIslandFiles() {
 // not paid for yet stays out of it, as in every save.
 void SaveDeveloperGame(Game& game) {
     const std::string path = SaveFolder() + "/" + DeveloperSaveName();
-    const bool saved = GameSaveWriter(game, developerSavesPacked)(path);
+    const bool saved = GameSaveWriter(game, DeveloperSavesPacked())(path);
     ShowDeveloperMessage("Save Game", std::string(saved ? "Saving Successfull: " : "Saving Error: ") + path);
 }
 
@@ -247,12 +254,12 @@ void LoadDeveloperGame(Game& game) {
     if (RefusedInNetworkGame(game, "Load Game"))
         return;
     const std::string path = SaveFolder() + "/" + DeveloperSaveName();
-    if (!GameLoadReader(game, developerSavesPacked)(path)) {
+    if (!GameLoadReader(game, DeveloperSavesPacked())(path)) {
         ShowDeveloperMessage("Load Game", "Loading Error: " + path);
         return;
     }
     RequestFullRedraw(game.GetWorld());
-    ControlBar::Refresh(1);
+    RefreshControlBar(1);
     ShowDeveloperMessage("Load Game", "Loading Successfull: " + path);
 }
 
@@ -281,7 +288,7 @@ const DeveloperEntryRow kDeveloperEntries[] = {
      }},
     {DeveloperEntry::PlayerIcons,
      [] { return std::string("Player icons: ") + OnOff(GetDisplayToggles().showPlayerIcons != 0); },
-     [](Game&) { ControlBar::TogglePlayerIcons(nullptr); }},
+     [](Game&) { TogglePlayerIcons(); }},
     {DeveloperEntry::TextIds, [] { return std::string("Text ids: ") + OnOff(TextTables::ShowTextIds()); },
      [](Game&) { TextTables::SetShowTextIds(!TextTables::ShowTextIds()); }},
     {DeveloperEntry::TextMarker, [] { return std::string("Text marker: ") + OnOff(GetShowXlatMarker()); },
@@ -311,8 +318,9 @@ const DeveloperEntryRow kDeveloperEntries[] = {
      [](Game&) { ToggleDeveloperFlag(*Engine::UseVertexBufferFlag()); }},
     {DeveloperEntry::SaveGame, [] { return std::string("Save ") + DeveloperSaveName(); }, SaveDeveloperGame},
     {DeveloperEntry::LoadGame, [] { return std::string("Load ") + DeveloperSaveName(); }, LoadDeveloperGame},
-    {DeveloperEntry::PackedSaves, [] { return std::string("Packed saves: ") + OnOff(developerSavesPacked); },
-     [](Game&) { developerSavesPacked = !developerSavesPacked; }},
+    {DeveloperEntry::PackedSaves,
+     [] { return std::string("Packed saves: ") + OnOff(DeveloperSavesPacked()); },
+     [](Game&) { DeveloperSavesPacked() = !DeveloperSavesPacked(); }},
 };
 
 const DeveloperEntryRow* FindDeveloperEntry(int32_t id) {

@@ -46,11 +46,9 @@
 #include <cctype>
 #include <limits>
 
-int32_t EndlessRegion = 2;
-int32_t EndlessYearIndex = 0;
-int32_t EndlessDifficulty = 0;
-uint8_t EndlessSignalOption = 0;
-int32_t EndlessOpponentCount = 0;
+EndlessChoices& EndlessChoice() {
+    return ScreenStack::InGame().Kept<EndlessChoices>();
+}
 
 namespace {
 
@@ -190,7 +188,7 @@ void BeginEndlessSetup() {
     rules.ReBuy = 0;
     SetUpGameRules(rules, kRuleMission | kRuleReBuy);
     SetSpeed(0.0f);
-    ControlBar::Refresh(kRefreshSpeed);
+    RefreshControlBar(kRefreshSpeed);
 }
 
 int64_t EndlessStartMoney(int32_t difficulty) {
@@ -238,7 +236,7 @@ void FE_EndlessGame::Init(UifControl*) {
         return;
     if (ListBox* list = dialog->GetControlAs<ListBox>(1)) {
         list->Clear();
-        for (const std::string& title : ListEndlessMaps(InstallPath(), EndlessRegion)) {
+        for (const std::string& title : ListEndlessMaps(InstallPath(), EndlessChoice().region)) {
             ListRowTexts row;
             row.text = ShownMapName(title);
             row.text2 = title;
@@ -255,8 +253,8 @@ void FE_EndlessGame::Load(UifControl*) {
     ListRowTexts row;
     if (!list || !game || list->GetSelection() < 0 || !list->GetRow(list->GetSelection(), row))
         return;
-    const std::string path = InstallPath() + "/" + kMapsFolderName + EndlessRegionFolder(EndlessRegion) +
-                             "/" + row.text2 + kSaveExtension;
+    const std::string path = InstallPath() + "/" + kMapsFolderName +
+                             EndlessRegionFolder(EndlessChoice().region) + "/" + row.text2 + kSaveExtension;
     OpenProgressScreen(GetLoadSaveDlgText(1) + " " + row.text + "...");
     HideFrontEndDialog();
     HideControlBarAndPanel();
@@ -287,11 +285,11 @@ void FE_EndlessGame::Cancel(UifControl* control) {
 
 FE_EndlessYear::FE_EndlessYear() {
     name = kYear;
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
 }
 
 bool FE_EndlessYear::Enter() {
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
     OpenLayout(kYear);
     return Screen::Enter();
 }
@@ -313,11 +311,11 @@ void ReadStartYearButtons(const char* layout, int32_t& yearIndex) {
 }
 
 void FE_EndlessYear::Init(UifControl*) {
-    InitStartYearButtons(kYear, EndlessYearIndex);
+    InitStartYearButtons(kYear, EndlessChoice().yearIndex);
 }
 
 void FE_EndlessYear::Select(UifControl*) {
-    ReadStartYearButtons(kYear, EndlessYearIndex);
+    ReadStartYearButtons(kYear, EndlessChoice().yearIndex);
 }
 
 void FE_EndlessYear::Okay(UifControl*) {
@@ -327,7 +325,7 @@ void FE_EndlessYear::Okay(UifControl*) {
         return;
     dialog->Hide();
     UIF_Panel::ReleaseActiveButton();
-    const uint32_t year = uint32_t(1850 + 25 * EndlessYearIndex);
+    const uint32_t year = uint32_t(1850 + 25 * EndlessChoice().yearIndex);
     GameSettingsBlock block = GetGameSettingsBlock();
     block.startYear = year;
     SetGameSettingsBlock(block);
@@ -346,7 +344,7 @@ void FE_EndlessYear::Cancel(UifControl*) {
 
 FE_EndlessDifficulty::FE_EndlessDifficulty() {
     name = kDifficulty;
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
 }
 
 bool FE_EndlessDifficulty::Enter() {
@@ -356,43 +354,43 @@ bool FE_EndlessDifficulty::Enter() {
 
 void FE_EndlessDifficulty::Init(UifControl*) {
     const auto* checked =
-        std::find(std::begin(kDifficultyOfButton), std::end(kDifficultyOfButton), EndlessDifficulty);
+        std::find(std::begin(kDifficultyOfButton), std::end(kDifficultyOfButton), EndlessChoice().difficulty);
     InitChoiceButtons<FE_EndlessDifficultyTable>(kDifficulty, 4,
                                                  int32_t(checked - std::begin(kDifficultyOfButton)));
     Dialog* dialog = FindLayout(kDifficulty);
     if (!dialog)
         return;
     if (Button* signal = dialog->GetControlAs<Button>(8))
-        signal->SetChecked(EndlessSignalOption == 1);
+        signal->SetChecked(EndlessChoice().signalOption == 1);
     SetTextWidget(dialog, 9, ScreenText<FE_EndlessDifficultyTable>(5));
 }
 
 void FE_EndlessDifficulty::Easy(UifControl*) {
-    EndlessDifficulty = 0;
+    EndlessChoice().difficulty = 0;
 }
 
 void FE_EndlessDifficulty::Medium(UifControl*) {
-    EndlessDifficulty = 1;
+    EndlessChoice().difficulty = 1;
 }
 
 void FE_EndlessDifficulty::Hard(UifControl*) {
-    EndlessDifficulty = 2;
+    EndlessChoice().difficulty = 2;
 }
 
 void FE_EndlessDifficulty::Cheat(UifControl*) {
-    EndlessDifficulty = 3;
+    EndlessChoice().difficulty = 3;
 }
 
 void FE_EndlessDifficulty::SelectSignal(UifControl*) {
-    EndlessSignalOption = IsChecked(FindLayout(kDifficulty), 8) ? 1 : 0;
+    EndlessChoice().signalOption = IsChecked(FindLayout(kDifficulty), 8) ? 1 : 0;
 }
 
 void FE_EndlessDifficulty::Okay(UifControl*) {
     GameSettingsBlock block = GetGameSettingsBlock();
-    const int32_t d = EndlessDifficulty;
+    const int32_t d = EndlessChoice().difficulty;
     block.difficulty = d >= 3 ? 0 : uint32_t(std::max(d, 0));
     block.cheat = d >= 3 ? 1 : 0;
-    block.signal = EndlessSignalOption;
+    block.signal = EndlessChoice().signalOption;
     // The money is set while it is not standing still.
     SetGameSettingsBlock(block);
     if (d < 3)
@@ -412,33 +410,33 @@ void FE_EndlessDifficulty::Cancel(UifControl*) {
 
 FE_EndlessOpponent::FE_EndlessOpponent() {
     name = kOpponent;
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
 }
 
 bool FE_EndlessOpponent::Enter() {
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
     OpenLayout(kOpponent);
     return Screen::Enter();
 }
 
 void FE_EndlessOpponent::Init(UifControl*) {
-    InitChoiceButtons<FE_EndlessOpponentTable>(kOpponent, 4, EndlessOpponentCount);
+    InitChoiceButtons<FE_EndlessOpponentTable>(kOpponent, 4, EndlessChoice().opponentCount);
 }
 
 void FE_EndlessOpponent::Zero(UifControl*) {
-    EndlessOpponentCount = 0;
+    EndlessChoice().opponentCount = 0;
 }
 
 void FE_EndlessOpponent::One(UifControl*) {
-    EndlessOpponentCount = 1;
+    EndlessChoice().opponentCount = 1;
 }
 
 void FE_EndlessOpponent::Two(UifControl*) {
-    EndlessOpponentCount = 2;
+    EndlessChoice().opponentCount = 2;
 }
 
 void FE_EndlessOpponent::Three(UifControl*) {
-    EndlessOpponentCount = 3;
+    EndlessChoice().opponentCount = 3;
 }
 
 void FE_EndlessOpponent::Okay(UifControl*) {
@@ -447,13 +445,13 @@ void FE_EndlessOpponent::Okay(UifControl*) {
     ScreenStack& stack = ScreenStack::InGame();
     if (stack.Top() && stack.Top()->name == kOpponent)
         stack.CloseTopScreen();
-    WorldInputEnabled = 1;
+    MapFlags().worldInput = 1;
     World& world = InGameWorld();
-    for (int32_t i = 0; i < EndlessOpponentCount; ++i)
+    for (int32_t i = 0; i < EndlessChoice().opponentCount; ++i)
         CreateAIPlayer(world, i, std::numeric_limits<uint32_t>::max());
     InitUiStateDefaults(world);
     SetSpeed(1.0f);
-    ControlBar::Refresh(kRefreshSpeed);
+    RefreshControlBar(kRefreshSpeed);
 }
 
 void FE_EndlessOpponent::Cancel(UifControl*) {

@@ -17,21 +17,25 @@ class HandlerRegistry;
 struct UiState;
 class UifControl;
 
-// The choices, kept for the whole process. Region codes: 1 Europe, 2 USA,
-// 4 Australia. The start year is 1850 + 25 x the year index.
-extern int32_t EndlessRegion;
-extern int32_t EndlessYearIndex;
-// 0 easy, 1 medium, 2 hard, 3 unlimited money.
-extern int32_t EndlessDifficulty;
-extern uint8_t EndlessSignalOption;
-extern int32_t EndlessOpponentCount;
+// The choices of the endless game's screens, kept by the in-game stack
+// across their openings. Region codes: 1 Europe, 2 USA, 4 Australia. The
+// start year is 1850 + 25 x the year index.
+struct EndlessChoices {
+    int32_t region = 2;
+    int32_t yearIndex = 0;
+    // 0 easy, 1 medium, 2 hard, 3 unlimited money.
+    int32_t difficulty = 0;
+    uint8_t signalOption = 0;
+    int32_t opponentCount = 0;
+};
+EndlessChoices& EndlessChoice();
 
 // The endless game's region screen.
 class FE_SelectCountryEndless final : public RegionScreen<FE_SelectCountryEndless> {
 public:
     static constexpr const char* kLayout = "FE_SelectCountryEndless";
     using Texts = FE_SelectCountryEndlessTable;
-    static int32_t& Region() { return EndlessRegion; }
+    static int32_t& Region() { return EndlessChoice().region; }
     // On to the region's prepared maps.
     static std::unique_ptr<Screen> Next();
     // On to the random map.

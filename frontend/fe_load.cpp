@@ -66,9 +66,16 @@ SaveKind LoadScreenSaveKind() {
     return game != nullptr && game->Session().IsNetworkGame() ? SaveKind::Network : SaveKind::Local;
 }
 
+namespace {
+// The game loaded last, kept by the in-game stack across the screen's
+// openings.
+struct LoadedGamePath {
+    std::string path;
+};
+} // namespace
+
 std::string& CurrentGamePath() {
-    static std::string path;
-    return path;
+    return ScreenStack::InGame().Kept<LoadedGamePath>().path;
 }
 
 bool FE_Load::Enter() {
@@ -137,7 +144,7 @@ void FE_Load::LoadSelectedGame(UifControl*) {
     }
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
-    ControlBar::Refresh(1);
+    RefreshControlBar(1);
 }
 
 void FE_Load::AskToDeleteSelected(UifControl*) {

@@ -48,7 +48,7 @@ std::string MainMenuText(int32_t row) {
 
 FE_Main::FE_Main() {
     name = kFeMainLayout;
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
 }
 
 bool FE_Main::Enter() {
@@ -65,7 +65,7 @@ bool FE_Main::Enter() {
 bool FE_Main::Leave() {
     DialogManager::Program().CloseDialog(kFeMainLayout);
     ShowControlBarAndPanel();
-    WorldInputEnabled = 1;
+    MapFlags().worldInput = 1;
     return Screen::Leave();
 }
 
@@ -133,7 +133,7 @@ void FE_Main::ContinueGame(UifControl*) {
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
     RequestFullRedraw(game->GetWorld());
-    ControlBar::Refresh(1);
+    RefreshControlBar(1);
 }
 
 void FE_Main::Exit(UifControl*) {

@@ -84,7 +84,7 @@ void LoadMenuBackgroundGame() {
     const WorldMap& map = game->GetWorld().Map();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     RequestFullRedraw(game->GetWorld());
-    ControlBar::Refresh(1);
+    RefreshControlBar(1);
 }
 
 void ShowControlBarAndPanel() {

@@ -31,8 +31,9 @@
 
 #include <algorithm>
 
-int32_t RandomMapSize = 1;
-int32_t RandomYearIndex = 0;
+RandomMapChoices& RandomMapChoice() {
+    return ScreenStack::InGame().Kept<RandomMapChoices>();
+}
 
 namespace {
 
@@ -132,35 +133,35 @@ void FinishGeneratedMap() {
     block = GetGameSettingsBlock();
     block.mission = -1;
     SetGameSettingsBlock(block);
-    ControlBar::Refresh(kRefreshSpeed);
+    RefreshControlBar(kRefreshSpeed);
 }
 
 // --- size ------------------------------------------------------------------------
 
 bool FE_RandomMap::Enter() {
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
     OpenLayout(kRandomMap);
     return Screen::Enter();
 }
 
 void FE_RandomMap::Init(UifControl*) {
-    InitChoiceButtons<FE_RandomMapTable>(kRandomMap, 4, RandomMapSize - 1);
+    InitChoiceButtons<FE_RandomMapTable>(kRandomMap, 4, RandomMapChoice().mapSize - 1);
 }
 
 void FE_RandomMap::Small(UifControl*) {
-    RandomMapSize = 1;
+    RandomMapChoice().mapSize = 1;
 }
 
 void FE_RandomMap::Medium(UifControl*) {
-    RandomMapSize = 2;
+    RandomMapChoice().mapSize = 2;
 }
 
 void FE_RandomMap::Large(UifControl*) {
-    RandomMapSize = 3;
+    RandomMapChoice().mapSize = 3;
 }
 
 void FE_RandomMap::XLarge(UifControl*) {
-    RandomMapSize = 4;
+    RandomMapChoice().mapSize = 4;
 }
 
 void FE_RandomMap::Okay(UifControl*) {
@@ -176,21 +177,21 @@ void FE_RandomMap::Cancel(UifControl* control) {
 
 FE_RandomYear::FE_RandomYear() {
     name = kRandomYear;
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
 }
 
 bool FE_RandomYear::Enter() {
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
     OpenLayout(kRandomYear);
     return Screen::Enter();
 }
 
 void FE_RandomYear::Init(UifControl*) {
-    InitStartYearButtons(kRandomYear, RandomYearIndex);
+    InitStartYearButtons(kRandomYear, RandomMapChoice().yearIndex);
 }
 
 void FE_RandomYear::Select(UifControl*) {
-    ReadStartYearButtons(kRandomYear, RandomYearIndex);
+    ReadStartYearButtons(kRandomYear, RandomMapChoice().yearIndex);
 }
 
 void FE_RandomYear::Okay(UifControl*) {
@@ -307,13 +308,13 @@ void FE_MapGenerator::Okay(UifControl*) {
     if (!game)
         return;
     MapGeneratorSettings& s = GetMapGeneratorSettings();
-    s.MapWidth = s.MapHeight = uint32_t(std::clamp(RandomMapSize, 1, 4) * 256);
+    s.MapWidth = s.MapHeight = uint32_t(std::clamp(RandomMapChoice().mapSize, 1, 4) * 256);
     s.GenerateIslands = s.GenerateTowns = s.GenerateFactories = 1;
     ShowProgress(101);
     NewWorldOptions options;
     options.settings = s;
     options.seed = uint32_t(plat::Clock::SeedTime() % 12345);
-    options.startYear = uint32_t(1850 + 25 * std::clamp(RandomYearIndex, 0, 6));
+    options.startYear = uint32_t(1850 + 25 * std::clamp(RandomMapChoice().yearIndex, 0, 6));
     // Generation, the map checks and the towns' growth up to the start year.
     if (!GenerateNewWorld(*game, options, MapGeneratorProgress))
         return;
@@ -321,7 +322,7 @@ void FE_MapGenerator::Okay(UifControl*) {
     GameSettingsBlock block = GetGameSettingsBlock();
     block.startYear = options.startYear;
     SetGameSettingsBlock(block);
-    ControlBar::Update();
+    UpdateControlBar();
     UIF_Panel::ReleaseActiveButton();
     HideFrontEndDialog();
     ShowControlBarAndPanel();

@@ -10,10 +10,15 @@
 class HandlerRegistry;
 class UifControl;
 
-// 1 small, 2 medium, 3 large, 4 extra large: a side of 256 x the size.
-extern int32_t RandomMapSize;
-// The start year is 1850 + 25 x the index.
-extern int32_t RandomYearIndex;
+// The random map's choices, kept by the in-game stack across the screens'
+// openings.
+struct RandomMapChoices {
+    // 1 small, 2 medium, 3 large, 4 extra large: a side of 256 x the size.
+    int32_t mapSize = 1;
+    // The start year is 1850 + 25 x the index.
+    int32_t yearIndex = 0;
+};
+RandomMapChoices& RandomMapChoice();
 
 class FE_RandomMap : public Screen {
 public:

@@ -562,10 +562,11 @@ CommandOutcome BuildHeadquarterCommand::Query(const Game& game) const {
     return AnswerFromWorld(game, *this, &QueryBuilding<BuildHeadquarterCommand, CheckHeadquarter>);
 }
 
-CommandOutcome UpdateStationCommand::Execute(Game&) {
+CommandOutcome UpdateStationCommand::CheckPart(Player*& player, Headquarter*& headquarter,
+                                               int64_t& price) const {
     const uint8_t slot = GetPlayerId();
-    Player* player = GetPlayer(slot);
-    Headquarter* headquarter = GetPlayerHeadquarter(slot);
+    player = GetPlayer(slot);
+    headquarter = GetPlayerHeadquarter(slot);
     // Only the parts the building has, each bought once.
     if (!player || !headquarter)
         return CommandOutcome::Refused("player %u has no headquarters", slot);
@@ -573,7 +574,26 @@ CommandOutcome UpdateStationCommand::Execute(Game&) {
         return CommandOutcome::Refused("headquarters have no part %u", upgrade);
     if (headquarter->HasFlag(upgrade))
         return CommandOutcome::Refused("the headquarters have part %u already", upgrade);
-    const int64_t price = GetHeadquarterPrice(int32_t(upgrade));
+    price = GetHeadquarterPrice(int32_t(upgrade));
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome UpdateStationCommand::Query(const Game& game) const {
+    // The check only reads; the world is bound for what it asks.
+    WorldScope scope(const_cast<World&>(game.GetWorld()));
+    Player* player = nullptr;
+    Headquarter* headquarter = nullptr;
+    int64_t price = 0;
+    const CommandOutcome outcome = CheckPart(player, headquarter, price);
+    return outcome.accepted ? AnswerCharge(*player, price) : outcome;
+}
+
+CommandOutcome UpdateStationCommand::Execute(Game&) {
+    Player* player = nullptr;
+    Headquarter* headquarter = nullptr;
+    int64_t price = 0;
+    if (CommandOutcome refused = CheckPart(player, headquarter, price); !refused.accepted)
+        return refused;
     if (!player->CanAfford(price))
         return CommandOutcome::CannotAfford(price);
     headquarter->AddPart(upgrade);

@@ -6,6 +6,9 @@
 #include "gameloop/game_command.h"
 #include "world/map_generator.h"
 
+class Headquarter;
+class Player;
+
 // Builds a factory of a type.
 class BuildFactoryCommand final : public FixedPayloadCommand<BuildFactoryCommand, 1, 20>, public TileFields {
 public:
@@ -150,11 +153,19 @@ public:
     explicit UpdateStationCommand(uint32_t aUpgrade) : upgrade(aUpgrade) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Answers from the world as it stands: refused, or accepted with what
+    // it would take from the issuer's money.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "UpdateStationCommand"; }
     void Fields(PayloadIo& io) { io.U32(upgrade); }
 
     // A row of the headquarters table and a bit of its upgrade word.
     uint32_t upgrade = 0;
+
+private:
+    // Whether the issuer may add the part in the bound world; its company,
+    // its headquarters and the part's price when it may.
+    CommandOutcome CheckPart(Player*& player, Headquarter*& headquarter, int64_t& price) const;
 };
 
 // Places a decoration or its preview.

@@ -11,6 +11,7 @@
 #include "gameloop/station_upgrade_commands.h"
 #include "gameloop/vehicle_commands.h"
 #include "platform/endian.h"
+#include "world/player.h"
 #include "world/world.h"
 
 namespace {
@@ -171,4 +172,12 @@ std::unique_ptr<GameCommand> CommandFromMessage(const uint8_t* message, uint32_t
         return nullptr;
     }
     return command;
+}
+
+CommandOutcome AnswerCharge(const Player& payer, int64_t price) {
+    if (!payer.CanAfford(price))
+        return CommandOutcome::CannotAfford(price);
+    CommandOutcome outcome = CommandOutcome::Accepted();
+    outcome.cost = payer.WouldBeCharged(price);
+    return outcome;
 }

@@ -15,6 +15,7 @@
 class World;
 
 class Game;
+class Player;
 
 // A game message: u32 kind (0 for commands), u8 player, u8 spare, u16 type
 // id, then the payload; all little-endian, at most 32768 bytes in all.
@@ -76,6 +77,12 @@ void SetLocalPlayerSlot(uint8_t slot);
 void SetLocalPlayerSlot(World& world, uint8_t slot);
 uint8_t LocalPlayerSlot();
 uint8_t LocalPlayerSlot(const World& world);
+
+// What a command that charges the price to the payer answers before it
+// runs: refused when the payer cannot pay it, else accepted with what it
+// would take from the money (nothing while the company's money is
+// unlimited).
+CommandOutcome AnswerCharge(const Player& payer, int64_t price);
 
 // A command whose payload has a fixed size, transferred by the derived
 // class's Fields (PayloadIo&).

@@ -23,6 +23,10 @@ CommandOutcome DemolishStationCommand::Query(const Game& game) const {
     return AnswerFromWorld(game, *this, game.Handlers().station.queryDemolish);
 }
 
+CommandOutcome BuildStationExtentionCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().station.queryExtend);
+}
+
 CommandOutcome BuildStationExtentionCommand::Execute(Game& game) {
     if (game.Handlers().station.extend)
         return game.Handlers().station.extend(game.GetWorld(), *this);

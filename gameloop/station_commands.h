@@ -89,6 +89,9 @@ public:
         : stationId(aStationId), extension(aExtension) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Answers from the world as it stands: refused, or accepted with what
+    // it would take from the issuer's money.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuildStationExtentionCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(stationId);
@@ -115,4 +118,8 @@ struct StationCommandHandlers {
     CommandOutcome (*extend)(World& world, const BuildStationExtentionCommand& command) = nullptr;
     CommandOutcome (*upgrade)(World& world, const StationUpgradeCommand& command) = nullptr;
     CommandOutcome (*restyle)(World& world, const StationRestyleCommand& command) = nullptr;
+    // Answer the queries of the three above from the world as it stands.
+    CommandOutcome (*queryExtend)(World& world, const BuildStationExtentionCommand& command) = nullptr;
+    CommandOutcome (*queryUpgrade)(World& world, const StationUpgradeCommand& command) = nullptr;
+    CommandOutcome (*queryRestyle)(World& world, const StationRestyleCommand& command) = nullptr;
 };

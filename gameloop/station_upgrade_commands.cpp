@@ -9,8 +9,16 @@ CommandOutcome StationUpgradeCommand::Execute(Game& game) {
     return RefuseUnavailable("stations");
 }
 
+CommandOutcome StationUpgradeCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().station.queryUpgrade);
+}
+
 CommandOutcome StationRestyleCommand::Execute(Game& game) {
     if (game.Handlers().station.restyle)
         return game.Handlers().station.restyle(game.GetWorld(), *this);
     return RefuseUnavailable("stations");
+}
+
+CommandOutcome StationRestyleCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().station.queryRestyle);
 }

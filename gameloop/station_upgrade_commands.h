@@ -11,6 +11,9 @@ public:
         : stationId(aStationId), targetKind(aTargetKind), originX(aOriginX), originY(aOriginY) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Answers from the world as it stands: refused, or accepted with what
+    // it would take from the issuer's money.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "StationUpgradeCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(stationId);
@@ -33,6 +36,9 @@ public:
         : stationId(aStationId), graphicSet(aGraphicSet) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Answers from the world as it stands: refused, or accepted with what
+    // it would take from the issuer's money.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "StationRestyleCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(stationId);

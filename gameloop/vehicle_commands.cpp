@@ -64,6 +64,14 @@ CommandOutcome BuyPlayerCommand::Execute(Game& game) {
     return RefuseUnavailable("companies");
 }
 
+CommandOutcome BuyPlayerCommand::Query(const Game& game) const {
+    if (!game.Handlers().vehicle.queryBuyPlayer)
+        return game.TryCommand(*this);
+    // The check only reads; the world is bound for what it asks.
+    WorldScope scope(const_cast<World&>(game.GetWorld()));
+    return game.Handlers().vehicle.queryBuyPlayer(game, *this);
+}
+
 CommandOutcome ReplacePlayerCommand::Execute(Game& game) {
     // A computer company gives up itself; the host's company (slot 0),
     // whose game runs the computer companies, may replace one too. Another

@@ -95,6 +95,9 @@ public:
     BuyPlayerCommand(uint32_t aBuyer, uint32_t aBought) : bought(aBought), buyer(aBuyer) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Answers from the world as it stands: refused, or accepted with what
+    // the purchase would take from the buyer's money.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuyPlayerCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(bought);
@@ -142,6 +145,8 @@ struct VehicleCommandHandlers {
     CommandOutcome (*setSchedule)(World& world, const SetScheduleCommand& command) = nullptr;
     CommandOutcome (*deleteSchedule)(World& world, const DeleteScheduleCommand& command) = nullptr;
     CommandOutcome (*buyPlayer)(Game& game, const BuyPlayerCommand& command) = nullptr;
+    // Answers a purchase's query from the world as it stands.
+    CommandOutcome (*queryBuyPlayer)(const Game& game, const BuyPlayerCommand& command) = nullptr;
     CommandOutcome (*replacePlayer)(Game& game, const ReplacePlayerCommand& command) = nullptr;
 };
 

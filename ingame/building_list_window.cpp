@@ -28,11 +28,6 @@ constexpr const char* kRowImage = "BuildingSchedule_listbox.tga";
 constexpr int32_t kList = 1;
 constexpr int32_t kAttraction = 5, kAttractionWithType = 6;
 
-int32_t shownListKind = -1;
-int32_t shownConnectionType = -1;
-int32_t shownVehicleType = -1;
-std::vector<BuildingListEntry> shownEntries;
-
 // The player's locale when it orders text by rules of its own; none in
 // the plain "C" locale or when the environment names none that exists.
 const std::collate<char>* PlayerCollation() {
@@ -56,18 +51,6 @@ std::string TypedName(const Factory& factory) {
 
 } // namespace
 
-void SetBuildingListKind(int32_t kind) {
-    shownListKind = kind;
-}
-
-void SetBuildingListConnectionType(int32_t type) {
-    shownConnectionType = type;
-}
-
-void SetBuildingListVehicleType(int32_t type) {
-    shownVehicleType = type;
-}
-
 bool BuildingNameLess(const std::string& a, const std::string& b) {
     if (const std::collate<char>* collation = PlayerCollation())
         return collation->compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size()) < 0;
@@ -85,10 +68,10 @@ bool BuildingNameLess(const std::string& a, const std::string& b) {
     return less || (!greater && a < b);
 }
 
-std::vector<BuildingListEntry> CollectBuildingList() {
+std::vector<BuildingListEntry> CollectBuildingList(const BuildingListChoice& choice) {
     std::vector<BuildingListEntry> out;
     std::vector<MapObject*> objects;
-    if (shownListKind == 0 || shownListKind == 1) {
+    if (choice.kind == 0 || choice.kind == 1) {
         GetMapObjects(InGameWorld(), objects, kSelectCategory | kSelectSubtype, kCategoryBuilding,
                       kFactorySubtype, 0);
         for (MapObject* object : objects) {
@@ -97,13 +80,12 @@ std::vector<BuildingListEntry> CollectBuildingList() {
                 continue;
             const int32_t typ = factory->GetFactoryTyp();
             const bool attraction = typ == kAttraction || typ == kAttractionWithType;
-            if (shownListKind == 0 && typ == kAttraction)
+            if (choice.kind == 0 && typ == kAttraction)
                 out.push_back({factory->GetId(), factory->GetName()});
-            else if ((shownListKind == 0 && typ == kAttractionWithType) ||
-                     (shownListKind == 1 && !attraction))
+            else if ((choice.kind == 0 && typ == kAttractionWithType) || (choice.kind == 1 && !attraction))
                 out.push_back({factory->GetId(), TypedName(*factory)});
         }
-    } else if (shownListKind >= 2 && shownListKind <= 7) {
+    } else if (choice.kind >= 2 && choice.kind <= 7) {
         const Player* local = GetCurrentPlayer(InGameWorld());
         if (!local)
             return out;
@@ -112,8 +94,8 @@ std::vector<BuildingListEntry> CollectBuildingList() {
         for (MapObject* object : objects) {
             const auto* station = dynamic_cast<const Station*>(object);
             const StationRow* row = station ? StationTable::Find(station->GetTypeIndex()) : nullptr;
-            if (!row || row->ConnectionType != shownConnectionType ||
-                (shownVehicleType != -1 && row->SupportedVehicleType != shownVehicleType))
+            if (!row || row->ConnectionType != choice.connectionType ||
+                (choice.vehicleType != -1 && row->SupportedVehicleType != choice.vehicleType))
                 continue;
             out.push_back({station->GetId(), station->GetName()});
         }
@@ -124,24 +106,27 @@ std::vector<BuildingListEntry> CollectBuildingList() {
     return out;
 }
 
-const std::vector<BuildingListEntry>& UIF_BuildingList::Entries() {
-    return shownEntries;
+UIF_BuildingList::UIF_BuildingList(BuildingListChoice choice)
+    : InGameWindow("UIF_BuildingList"), choice_(choice) {}
+
+bool OpenBuildingList(BuildingListChoice choice) {
+    return ScreenStack::InGame().PushScreen(std::make_unique<UIF_BuildingList>(choice));
 }
 
-void UIF_BuildingList::Init(UifControl*) {
+void UIF_BuildingList::ListBuildings(UifControl*) {
     Dialog* dialog = DialogManager::Program().FindDialog(kBuildingListWindowLayout);
     if (!dialog)
         return;
-    shownEntries = CollectBuildingList();
+    entries_ = CollectBuildingList(choice_);
     PlaceInGameWindow(kBuildingListWindowLayout);
     auto* list = dialog->GetControlAs<TreeListBox>(kList);
     if (!list)
         return;
     list->Clear();
     list->SetDrawMode(0);
-    for (size_t i = 0; i < shownEntries.size(); ++i) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
         auto item = std::make_unique<TreeListItem>();
-        item->text = shownEntries[i].name;
+        item->text = entries_[i].name;
         item->id = int32_t(i);
         item->backgroundCollapsed = item->backgroundExpanded = kRowImage;
         item->iconExpanded = item->iconCollapsed = std::string();
@@ -149,21 +134,21 @@ void UIF_BuildingList::Init(UifControl*) {
     }
 }
 
-void UIF_BuildingList::GoTo(UifControl*) {
+void UIF_BuildingList::CentreOnChosen(UifControl*) {
     Dialog* dialog = DialogManager::Program().FindDialog(kBuildingListWindowLayout);
     auto* list = dialog ? dialog->GetControlAs<TreeListBox>(kList) : nullptr;
     const TreeListItem* item = list ? list->GetSelectedItem() : nullptr;
-    if (!item || item->id < 0 || size_t(item->id) >= shownEntries.size())
+    if (!item || item->id < 0 || size_t(item->id) >= entries_.size())
         return;
     // The building may have gone since the list was made.
-    const MapObject* object = MapObjectFromId(InGameWorld(), shownEntries[size_t(item->id)].object);
+    const MapObject* object = MapObjectFromId(InGameWorld(), entries_[size_t(item->id)].object);
     if (!object || object->GetCategory() != kCategoryBuilding)
         return;
     Viewport::CenterOn(object->GetX(), object->GetY());
     RequestFullRedraw(InGameWorld());
 }
 
-void UIF_BuildingList::Cancel(UifControl*) {
+void UIF_BuildingList::Close(UifControl*) {
     DialogManager::Program().CloseDialog(kBuildingListWindowLayout);
     ScreenStack& stack = ScreenStack::InGame();
     if (stack.Top() && stack.Top()->name == "UIF_BuildingList")

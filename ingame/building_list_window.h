@@ -3,19 +3,22 @@
 // of one connection type, and centring the map view on the chosen one.
 #pragma once
 
+#include "ingame/in_game_windows.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class UifControl;
 
-// What the next list shows; the building-list pre-menu sets them before it
-// opens the window. Kind 0: the factories of kinds 5 and 6 (attractions),
+// What a list shows. Kind 0: the factories of kinds 5 and 6 (attractions),
 // 1: the other factories, 2 to 7: the local company's stations of the
 // connection type (and vehicle type unless -1).
-void SetBuildingListKind(int32_t kind);
-void SetBuildingListConnectionType(int32_t type);
-void SetBuildingListVehicleType(int32_t type);
+struct BuildingListChoice {
+    int32_t kind = -1;
+    int32_t connectionType = -1;
+    int32_t vehicleType = -1;
+};
 
 struct BuildingListEntry {
     // Resolved when used: a building removed since the list was made is
@@ -24,19 +27,29 @@ struct BuildingListEntry {
     std::string name;
 };
 
-// The entries of the set kind, ordered by name as the player's locale
-// orders them.
-std::vector<BuildingListEntry> CollectBuildingList();
+// The entries of the choice, ordered by name as the player's locale orders
+// them.
+std::vector<BuildingListEntry> CollectBuildingList(const BuildingListChoice& choice);
 // Whether a comes before b by the player's locale (case and accents by its
 // rules); names without a locale fall back to letters before case, then bytes.
 bool BuildingNameLess(const std::string& a, const std::string& b);
 
-class UIF_BuildingList {
+class UIF_BuildingList : public InGameWindow {
 public:
-    // Handlers of the layout.
-    static void Init(UifControl* control);
-    static void GoTo(UifControl* control);
-    static void Cancel(UifControl* control);
+    explicit UIF_BuildingList(BuildingListChoice choice);
 
-    static const std::vector<BuildingListEntry>& Entries();
+    // The layout's handlers: "Init" lists the buildings, "GoTo" centres the
+    // map on the chosen one, "Cancel" closes the list.
+    void ListBuildings(UifControl* control);
+    void CentreOnChosen(UifControl* control);
+    static void Close(UifControl* control);
+
+    const std::vector<BuildingListEntry>& Entries() const { return entries_; }
+
+private:
+    BuildingListChoice choice_;
+    std::vector<BuildingListEntry> entries_;
 };
+
+// Opens the list of the choice over the map.
+bool OpenBuildingList(BuildingListChoice choice);

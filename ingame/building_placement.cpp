@@ -68,9 +68,9 @@ int32_t Preview(int32_t x, int32_t y, bool fits, SpriteRef look, const CommandOu
     ShowBuildingPreview(look, x, y, placeable);
     SetConstructionCostPreview(priced ? float(price) : 0.0f);
     if (priced)
-        ControlBar::SetStatusText(FillFormat(TextTables::GetIT1(kBuildingPriceText), FormatAmount(price)));
+        SetStatusLine(FillFormat(TextTables::GetIT1(kBuildingPriceText), FormatAmount(price)));
     else
-        ControlBar::ClearStatusText();
+        ClearStatusLine();
     return placeable ? 1 : 0;
 }
 

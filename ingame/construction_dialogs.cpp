@@ -61,16 +61,13 @@ constexpr int32_t kRoadValues[kRoadPages][kRoadTools] = {
 };
 // clang-format on
 
-int32_t trackPage = 1, trackSelection = -1;
-int32_t roadPage = 1, roadSelection = 0;
-
 // clang-format off
 const ConstructionDialogKind kTrains{
     "UIF_ConstructTrains", 1, kTrackPages, 7, kTrackTools, 29, 30, 31, 4000, 4999, 13000,
-    &kTrackValues[0][0], kTrackPageButtons, &trackPage, &trackSelection};
+    &kTrackValues[0][0], kTrackPageButtons, &ConstructionPages::track};
 const ConstructionDialogKind kTrucks{
     "UIF_ConstructTrucks", 2, kRoadPages, 4, kRoadTools, 15, 16, 17, 2000, 2999, 3000,
-    &kRoadValues[0][0], kRoadPageButtons, &roadPage, &roadSelection};
+    &kRoadValues[0][0], kRoadPageButtons, &ConstructionPages::road};
 // clang-format on
 
 // Texts of the dialogs' tables.
@@ -194,14 +191,14 @@ void NameTrackTool(int32_t v, bool& offered, std::string& caption) {
 // Captions, tooltips and enabled states of the page's tool buttons; the
 // checked button's value becomes the selection.
 void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
-    *kind.selection = -1;
-    const int32_t pageRow = ValueOf(kind, *kind.page, 0);
+    RememberedPage(kind).selection = -1;
+    const int32_t pageRow = ValueOf(kind, RememberedPage(kind).page, 0);
     bool anyChecked = false;
     for (int32_t t = 0; t < kind.toolCount; ++t) {
         Button* button = dialog->GetControlAs<Button>(kind.firstTool + t);
         if (!button)
             continue;
-        const int32_t v = ValueOf(kind, *kind.page, t);
+        const int32_t v = ValueOf(kind, RememberedPage(kind).page, t);
         if (v >= kind.skipFrom)
             continue;
         bool offered = v >= 0;
@@ -263,17 +260,17 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
 
 void ReadSelection(const ConstructionDialogKind& kind) {
     Dialog* dialog = DialogOf(kind);
-    *kind.selection = -1;
+    RememberedPage(kind).selection = -1;
     if (!dialog)
         return;
     for (int32_t t = 0; t < kind.toolCount; ++t) {
         Button* button = dialog->GetControlAs<Button>(kind.firstTool + t);
         if (button && button->IsChecked() && !button->IsDisabled()) {
-            *kind.selection = button->GetUserValue();
+            RememberedPage(kind).selection = button->GetUserValue();
             break;
         }
     }
-    ConstructionDialog::ApplySelection(kind, *kind.selection);
+    ConstructionDialog::ApplySelection(kind, RememberedPage(kind).selection);
 }
 
 bool CanPay(uint64_t amount) {
@@ -347,7 +344,7 @@ void InitDialog(const ConstructionDialogKind& kind) {
             button->Disable();
             continue;
         }
-        if (p == *kind.page)
+        if (p == RememberedPage(kind).page)
             chosen = p;
     }
     if (chosen < 0)
@@ -355,7 +352,7 @@ void InitDialog(const ConstructionDialogKind& kind) {
             if (Button* button = dialog->GetControlAs<Button>(kind.pageButtons[p - 1]);
                 button && !button->IsDisabled())
                 chosen = p;
-    *kind.page = chosen;
+    RememberedPage(kind).page = chosen;
     // A disabled page was unchecked above; checking it again would give it
     // an enabled look.
     for (int32_t p = 1; p <= kind.pageCount; ++p)
@@ -380,7 +377,7 @@ void SelectPage(const ConstructionDialogKind& kind) {
     for (int32_t p = 1; p <= kind.pageCount; ++p) {
         Button* button = dialog->GetControlAs<Button>(kind.pageButtons[p - 1]);
         if (button && button->IsChecked() && !button->IsDisabled()) {
-            *kind.page = p;
+            RememberedPage(kind).page = p;
             break;
         }
     }
@@ -447,10 +444,14 @@ bool IsRoadTypeAvailable(int32_t row) {
     return IsRouteTypeAvailable(row, 2, CurrentYear());
 }
 
+ConstructionPageMemory& RememberedPage(const ConstructionDialogKind& kind) {
+    return ScreenStack::InGame().Kept<ConstructionPages>().*kind.memory;
+}
+
 void SelectTrackPageForRow(int32_t row) {
     for (int32_t p = 1; p <= kTrackPages; ++p)
         if (kTrackValues[p - 1][0] == row)
-            trackPage = p;
+            RememberedPage(kTrains).page = p;
 }
 
 std::vector<int32_t> TrackDialogPageRows() {
@@ -485,7 +486,7 @@ std::vector<int32_t> RoadDialogPageRoutes(int32_t page, uint32_t year) {
 void SelectRoadPageForRow(int32_t row) {
     for (int32_t p = 1; p <= kRoadPages; ++p)
         if (row > 0 && kRoadValues[p - 1][0] == row)
-            roadPage = p;
+            RememberedPage(kTrucks).page = p;
 }
 
 bool CanConfirmConstruction(const ConstructionUndo& undo, bool needsValid, bool canAfford) {
@@ -514,9 +515,20 @@ ConstructionToolHooks& GetConstructionToolHooks() {
     return hooks;
 }
 
+namespace {
+// The drag tools of the construction dialogs and of the area demolition,
+// kept by the in-game stack: the station tools and the map screen share
+// them with the dialogs.
+struct ConstructionDrag {
+    MapDragTool tool;
+};
+struct AreaDemolitionDrag {
+    MapDragTool tool;
+};
+} // namespace
+
 MapDragTool& ConstructionDragTool() {
-    static MapDragTool tool;
-    return tool;
+    return ScreenStack::InGame().Kept<ConstructionDrag>().tool;
 }
 
 ConstructionDialog::ConstructionDialog(const ConstructionDialogKind& kind)
@@ -526,7 +538,7 @@ ConstructionDialog::~ConstructionDialog() {
     // Whatever was not committed goes when the dialog closes.
     UndoAllPending();
     SetConstructionCostPreview(0);
-    ControlBar::ClearStatusText();
+    ClearStatusLine();
     EndStationToolMarks();
 }
 
@@ -550,7 +562,7 @@ bool ConstructionDialog::Step() {
     if (!DialogOf(kind_))
         return true;
     ConstructionUndo& undo = GetConstructionUndo();
-    const int32_t value = *kind_.selection;
+    const int32_t value = RememberedPage(kind_).selection;
     const MapToolInput input = FrameInput();
     MapDragTool& tool = ConstructionDragTool();
     int64_t cost = int64_t(undo.PendingCost());
@@ -575,17 +587,17 @@ bool ConstructionDialog::Step() {
         SetConstructionCostPreview(float(cost));
     bool pricedLine = false;
     if (tool.IsDemolish() && tool.GetState() == 1)
-        ControlBar::SetStatusText(DemolitionLine(kind_, cost));
+        SetStatusLine(DemolitionLine(kind_, cost));
     else if (routeValue && ((tool.GetState() == 1 && !tool.PreviewValid()) || tool.Refused()))
-        ControlBar::SetStatusText(RouteRefusalLine(kind_, tool.PreviewRefusal(), tool.Row()));
+        SetStatusLine(RouteRefusalLine(kind_, tool.PreviewRefusal(), tool.Row()));
     else if (const int32_t refusal = kind_.routeType == 1 && !undo.IsEmpty() && !undo.Valid()
                                          ? RefusalText(undo.LastRefusal())
                                          : 0;
              refusal != 0 && tool.GetState() != 1)
         // Okay stays disabled: the player is told why.
-        ControlBar::SetStatusText(undo.LastRefusal() == ConstructionUndo::Refusal::SpanEndAtStation
-                                      ? RouteRefusalLine(kind_, SpanRefusal::Ends, undo.RefusedRow())
-                                      : DialogText(kind_, refusal));
+        SetStatusLine(undo.LastRefusal() == ConstructionUndo::Refusal::SpanEndAtStation
+                          ? RouteRefusalLine(kind_, SpanRefusal::Ends, undo.RefusedRow())
+                          : DialogText(kind_, refusal));
     else
         pricedLine = true;
     // The station and building tools step after the price line: a station
@@ -595,8 +607,7 @@ bool ConstructionDialog::Step() {
         if (const auto& step = GetConstructionToolHooks().step; step && value >= 0) {
             SetConstructionCostPreview(0);
             if (pricedLine)
-                ControlBar::SetStatusText(
-                    FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
+                SetStatusLine(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
             step(value, input);
             const float piece = GetConstructionCostPreview();
             if (pricedLine && piece > 0)
@@ -605,7 +616,7 @@ bool ConstructionDialog::Step() {
                 pricedLine = false;
         }
     if (pricedLine)
-        ControlBar::SetStatusText(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
+        SetStatusLine(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
     return true;
 }
 
@@ -707,8 +718,7 @@ void CancelConstructionByEscape(int32_t key) {
 }
 
 MapDragTool& AreaDemolitionTool() {
-    static MapDragTool tool;
-    return tool;
+    return ScreenStack::InGame().Kept<AreaDemolitionDrag>().tool;
 }
 
 void AreaDemolitionStep() {
@@ -720,13 +730,13 @@ void AreaDemolitionStep() {
     if (tool.Step(input, GameMapToolPlanner(), GetConstructionUndo(), PostToGame) ==
         MapToolEvent::Cancelled) {
         UIF_Panel::ReleaseActiveButton();
-        ControlBar::ClearStatusText();
+        ClearStatusLine();
         return;
     }
     if (!input.overDialog)
         tool.MarkCells(input, MarkDemolishedCell);
     if (tool.GetState() == 1)
-        ControlBar::SetStatusText(DemolitionLine(kTrains, tool.PreviewCost()));
+        SetStatusLine(DemolitionLine(kTrains, tool.PreviewCost()));
 }
 
 void InstallConstructionDialogs() {

@@ -68,6 +68,17 @@ ConstructionToolHooks& GetConstructionToolHooks();
 MapDragTool& ConstructionDragTool();
 
 // What distinguishes the two dialogs.
+// The page and the tool a construction dialog shows, remembered across its
+// openings for the program's run.
+struct ConstructionPageMemory {
+    int32_t page = 1;
+    int32_t selection = -1;
+};
+struct ConstructionPages {
+    ConstructionPageMemory track{1, -1};
+    ConstructionPageMemory road{1, 0};
+};
+
 struct ConstructionDialogKind {
     const char* name;
     int32_t routeType;
@@ -83,9 +94,12 @@ struct ConstructionDialogKind {
     const int32_t* values;
     // The layout's button of each page, the first page's first.
     const int32_t* pageButtons;
-    int32_t* page;
-    int32_t* selection;
+    // Where the dialog remembers its page and tool across openings.
+    ConstructionPageMemory ConstructionPages::*memory;
 };
+
+// The page and tool of the dialog of the kind, kept by the in-game stack.
+ConstructionPageMemory& RememberedPage(const ConstructionDialogKind& kind);
 
 class ConstructionDialog : public InGameWindow {
 public:

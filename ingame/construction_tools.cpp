@@ -74,8 +74,7 @@ struct PendingMarks {
 };
 
 PendingMarks& Pending() {
-    static PendingMarks marks;
-    return marks;
+    return ScreenStack::InGame().Kept<PendingMarks>();
 }
 
 // The status line of a station that does not fit at the tool's place: a
@@ -117,8 +116,17 @@ int64_t StationOfUndoRecord(uint32_t x, uint32_t y, uint32_t row) {
     return -1;
 }
 
+namespace {
+// The value each construction dialog has chosen, kept by the in-game stack
+// across the dialogs' openings.
+struct ChosenConstructionValues {
+    std::map<std::string, int32_t, std::less<>> values;
+};
+} // namespace
+
 int32_t& SelectedConstructionValue(std::string_view dialog) {
-    static std::map<std::string, int32_t, std::less<>> values;
+    std::map<std::string, int32_t, std::less<>>& values =
+        ScreenStack::InGame().Kept<ChosenConstructionValues>().values;
     auto it = values.find(dialog);
     if (it == values.end())
         it = values.emplace(std::string(dialog), -1).first;
@@ -179,7 +187,7 @@ bool PreviewStationAt(int32_t x, int32_t y) {
                                 int32_t(at.y), GetCursorColor(placeable ? 0 : 1));
     }
     if (!placeable) {
-        ControlBar::SetStatusText(BlockedLine(tool));
+        SetStatusLine(BlockedLine(tool));
         SetConstructionCostPreview(0);
         return false;
     }

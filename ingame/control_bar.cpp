@@ -12,6 +12,7 @@
 #include "ingame/player_info.h"
 #include "ingame/tool_icons.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
@@ -29,9 +30,10 @@ constexpr const char* kBarLayout = "ControlBar.uif";
 constexpr int32_t kBarBottomGap = 58;
 constexpr std::array<const char*, 2> kMiniMapLayouts = {"MiniMap_S_Dlg.uif", "MiniMap_L_Dlg.uif"};
 
-std::string statusText;
-float costPreview = 0.0f;
-float rememberedSpeed = 0.0f;
+// The construction a tool previews, until the in-game screens are left.
+struct ConstructionCostPreview {
+    float cost = 0.0f;
+};
 
 Dialog* Bar() {
     return DialogManager::Program().FindDialog(kBarLayout);
@@ -71,9 +73,6 @@ void ApplySpeed(Game& game, float speed) {
         game.Clock().SetSpeed(speed);
 }
 
-// The speed last shown, so that a network game's bar follows the host.
-float shownSpeed = -1.0f;
-
 bool MiniMapOpen() {
     for (const char* layout : kMiniMapLayouts) {
         if (DialogManager::Program().FindDialog(layout))
@@ -93,8 +92,46 @@ void Toggle(uint32_t& flag) {
 } // namespace
 
 DisplayToggles& GetDisplayToggles() {
-    static DisplayToggles toggles;
-    return toggles;
+    return ScreenStack::InGame().Kept<DisplayToggles>();
+}
+
+ControlBar* ShownControlBar() {
+    return ScreenStack::InGame().FindKept<ControlBar>();
+}
+
+void MakeControlBar() {
+    ScreenStack::InGame().Forget<ControlBar>();
+    ScreenStack::InGame().Kept<ControlBar>();
+}
+
+void ForgetControlBar() {
+    ScreenStack::InGame().Forget<ControlBar>();
+    ScreenStack::InGame().Forget<ConstructionCostPreview>();
+}
+
+void RefreshControlBar(uint8_t mask) {
+    if (ControlBar* bar = ShownControlBar())
+        bar->Refresh(mask);
+}
+
+void UpdateControlBar() {
+    if (ControlBar* bar = ShownControlBar())
+        bar->ShowMoneyDateAndStatus();
+}
+
+void SetStatusLine(std::string text) {
+    if (ControlBar* bar = ShownControlBar())
+        bar->SetStatusText(std::move(text));
+}
+
+void ClearStatusLine() {
+    if (ControlBar* bar = ShownControlBar())
+        bar->ClearStatusText();
+}
+
+std::string StatusLine() {
+    const ControlBar* bar = ShownControlBar();
+    return bar ? bar->StatusText() : std::string();
 }
 
 int32_t SpeedButtonFor(float f) {
@@ -118,35 +155,16 @@ float FasterSpeed(float f) {
 }
 
 void SetConstructionCostPreview(float cost) {
-    costPreview = cost;
+    ScreenStack::InGame().Kept<ConstructionCostPreview>().cost = cost;
 }
 
 float GetConstructionCostPreview() {
-    return costPreview;
+    const ConstructionCostPreview* preview = ScreenStack::InGame().FindKept<ConstructionCostPreview>();
+    return preview ? preview->cost : 0.0f;
 }
 
 std::string ControlBar::Text(int32_t row) {
     return ScreenText<ControlBarTable>(row);
-}
-
-void ControlBar::SetStatusText(std::string text) {
-    statusText = std::move(text);
-}
-
-void ControlBar::ClearStatusText() {
-    statusText.clear();
-}
-
-const std::string& ControlBar::StatusText() {
-    return statusText;
-}
-
-float ControlBar::RememberedSpeed() {
-    return rememberedSpeed;
-}
-
-void ControlBar::ForgetSpeed() {
-    rememberedSpeed = 0.0f;
 }
 
 void ControlBar::PlaceAtBottom() {
@@ -160,8 +178,8 @@ void ControlBar::Refresh(uint8_t mask) {
         return;
     if (mask & kRefreshSpeed) {
         Game* game = InGameGame();
-        shownSpeed = game ? ShownSpeed(*game) : 1.0f;
-        const int32_t chosen = SpeedButtonFor(shownSpeed);
+        shownSpeed_ = game ? ShownSpeed(*game) : 1.0f;
+        const int32_t chosen = SpeedButtonFor(shownSpeed_);
         for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
             SetChecked(dialog, n, n == chosen);
     }
@@ -184,13 +202,13 @@ void ControlBar::Refresh(uint8_t mask) {
         SetChecked(dialog, kBarMiniMap, MiniMapOpen());
 }
 
-void ControlBar::Exit(UifControl*) {
+void ExitFromControlBar(UifControl*) {
     if (Game* game = InGameGame(); game != nullptr && !KeepGameForExit(*game))
         return;
     ScreenStack::Application().CloseTopScreen();
 }
 
-void ControlBar::Speed(UifControl*) {
+void ControlBar::ApplyPressedSpeed(UifControl*) {
     Dialog* dialog = Bar();
     Game* game = InGameGame();
     if (!dialog || !game)
@@ -205,7 +223,7 @@ void ControlBar::Speed(UifControl*) {
     if (pressed < 0)
         return;
     // A mission window holds the clock still: the bar shows it so again.
-    if (ClockPausedByDialog) {
+    if (ClockPausedByDialog()) {
         Refresh(kRefreshSpeed);
         return;
     }
@@ -217,10 +235,10 @@ void ControlBar::Speed(UifControl*) {
     if (pressed == kBarPause) {
         const float speed = ShownSpeed(*game);
         if (speed > 0.0f) {
-            rememberedSpeed = speed;
+            rememberedSpeed_ = speed;
             ApplySpeed(*game, 0.0f);
         } else {
-            ApplySpeed(*game, rememberedSpeed > 0.0f ? rememberedSpeed : 1.0f);
+            ApplySpeed(*game, rememberedSpeed_ > 0.0f ? rememberedSpeed_ : 1.0f);
         }
         Refresh(kRefreshSpeed);
         return;
@@ -235,58 +253,58 @@ void ControlBar::Speed(UifControl*) {
 // The viewport's own zoom commands, as the wheel and the keys give them:
 // they keep the point under the mouse, draw the view again and take the
 // pictures of the new level.
-void ControlBar::ZoomIn(UifControl*) {
+void ZoomMapIn(UifControl*) {
     Viewport::Zoom(0);
 }
 
-void ControlBar::ZoomOut(UifControl*) {
+void ZoomMapOut(UifControl*) {
     Viewport::Zoom(1);
 }
 
-void ControlBar::ToggleTrees(UifControl*) {
+void ToggleTrees(UifControl*) {
     MapViewState& view = MapViewOf(InGameWorld());
     Toggle(view.showTrees);
     view.RequestObjectRedraw();
-    Refresh(kRefreshTrees);
+    RefreshControlBar(kRefreshTrees);
 }
 
-void ControlBar::ToggleBuildings(UifControl*) {
+void ToggleBuildings(UifControl*) {
     MapViewState& view = MapViewOf(InGameWorld());
     Toggle(view.showBuildings);
     view.RequestObjectRedraw();
-    Refresh(kRefreshBuildings);
+    RefreshControlBar(kRefreshBuildings);
 }
 
-void ControlBar::ToggleSigns(UifControl*) {
+void ToggleSigns(UifControl*) {
     Toggle(GetDisplayToggles().showSigns);
-    Refresh(kRefreshSigns);
+    RefreshControlBar(kRefreshSigns);
 }
 
-void ControlBar::ToggleLoadIcons(UifControl*) {
+void ToggleLoadIcons(UifControl*) {
     Toggle(GetDisplayToggles().showLoadIcons);
-    Refresh(kRefreshLoadIcons);
+    RefreshControlBar(kRefreshLoadIcons);
 }
 
-void ControlBar::TogglePlayerIcons(UifControl*) {
+void TogglePlayerIcons(UifControl*) {
     Toggle(GetDisplayToggles().showPlayerIcons);
-    Refresh(kRefreshPlayerIcons);
+    RefreshControlBar(kRefreshPlayerIcons);
 }
 
-void ControlBar::TogglePlayerColor(UifControl*) {
+void TogglePlayerColours(UifControl*) {
     DisplayToggles& toggles = GetDisplayToggles();
     MapViewState& view = MapViewOf(InGameWorld());
     toggles.showPlayerColour = view.colourShown[0] != 0 ? 0 : 1;
     for (uint32_t p = 0; p < kPlayerColourCount; ++p)
         view.SetPlayerColourShown(p, toggles.showPlayerColour != 0);
     view.RequestPartialRedraw();
-    Refresh(kRefreshPlayerColour);
+    RefreshControlBar(kRefreshPlayerColour);
 }
 
-void ControlBar::ToggleMiniMap(UifControl*) {
+void ToggleMiniMapFromBar(UifControl*) {
     ToggleMiniMapDialog();
 }
 
-void ControlBar::Init(UifControl*) {
+void ControlBar::PlaceAndShowButtons(UifControl*) {
     Dialog* dialog = Bar();
     if (!dialog)
         return;
@@ -304,11 +322,11 @@ void ControlBar::Init(UifControl*) {
     Refresh(kRefreshAll);
 }
 
-void ControlBar::Update(UifControl*) {
+void ControlBar::ShowMoneyDateAndStatus(UifControl*) {
     Dialog* dialog = Bar();
     if (!dialog)
         return;
-    SetBarText(dialog, kBarStatus, statusText);
+    SetBarText(dialog, kBarStatus, statusText_);
     if (GameClock* clock = GetGameClock(InGameWorld())) {
         const GameDate date = clock->GetDate();
         const uint64_t args[] = {date.day, uint64_t(date.month) + 1, date.year};
@@ -317,14 +335,45 @@ void ControlBar::Update(UifControl*) {
     const Player* player = GetCurrentPlayer(InGameWorld());
     SetBarText(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
     // The company's emblem in its colour.
-    static CompanyEmblemView emblem;
-    emblem.Show(dialog->GetControlAs<View>(kBarEmblem), player);
+    emblem_.Show(dialog->GetControlAs<View>(kBarEmblem), player);
     // The speed may change beside the bar: the keys (P, + and -), a window
     // that holds the clock, a network game's host. The bar follows; a pause
     // made so is ended by its Pause button at the speed it stopped.
-    if (Game* game = InGameGame(); game && ShownSpeed(*game) != shownSpeed) {
-        if (ShownSpeed(*game) == 0.0f && shownSpeed > 0.0f)
-            rememberedSpeed = shownSpeed;
+    if (Game* game = InGameGame(); game && ShownSpeed(*game) != shownSpeed_) {
+        if (ShownSpeed(*game) == 0.0f && shownSpeed_ > 0.0f)
+            rememberedSpeed_ = shownSpeed_;
         Refresh(kRefreshSpeed);
     }
+}
+
+namespace {
+
+// A layout's handler bound to the shown bar; without one the event is
+// ignored.
+template <void (ControlBar::*Member)(UifControl*)>
+void OnControlBar(UifControl* control) {
+    if (ControlBar* bar = ShownControlBar())
+        (bar->*Member)(control);
+}
+
+const HandlerEntry kControlBarHandlers[] = {
+    {"Exit", &ExitFromControlBar},
+    {"Speed", &OnControlBar<&ControlBar::ApplyPressedSpeed>},
+    {"ZoomIn", &ZoomMapIn},
+    {"ZoomOut", &ZoomMapOut},
+    {"ToggleTrees", &ToggleTrees},
+    {"ToggleBuildings", &ToggleBuildings},
+    {"ToggleSigns", &ToggleSigns},
+    {"ToggleLoadIcons", &ToggleLoadIcons},
+    {"TogglePlayerIcons", &TogglePlayerIcons},
+    {"TogglePlayerColor", &TogglePlayerColours},
+    {"ToggleMiniMap", &ToggleMiniMapFromBar},
+    {"Init", &OnControlBar<&ControlBar::PlaceAndShowButtons>},
+    {"Update", &OnControlBar<&ControlBar::ShowMoneyDateAndStatus>},
+};
+
+} // namespace
+
+void RegisterControlBarHandlers(HandlerRegistry& registry) {
+    registry.RegisterTable("ControlBar", kControlBarHandlers);
 }

@@ -4,9 +4,12 @@
 // the tools write each frame.
 #pragma once
 
+#include "ingame/player_info.h"
+
 #include <cstdint>
 #include <string>
 
+class HandlerRegistry;
 class UifControl;
 
 // Widget numbers of "ControlBar.uif".
@@ -43,7 +46,8 @@ enum ControlBarRefresh : uint8_t {
 };
 
 // The switches of what the map shows besides the world, as the toggles set
-// them (trees and buildings live in the map view).
+// them (trees and buildings live in the map view). Kept by the in-game stack
+// for the program's run: a new game shows what the last one did.
 struct DisplayToggles {
     uint32_t showSigns = 1;
     uint8_t showLoadIcons = 1;
@@ -52,39 +56,72 @@ struct DisplayToggles {
 };
 DisplayToggles& GetDisplayToggles();
 
+// The bar's own state: made when the in-game screens are entered, gone when
+// they are left (ShownControlBar). Its handlers run on it.
 class ControlBar {
 public:
-    // Handlers of the layout.
-    static void Exit(UifControl* control);
-    static void Speed(UifControl* control);
-    static void ZoomIn(UifControl* control);
-    static void ZoomOut(UifControl* control);
-    static void ToggleTrees(UifControl* control);
-    static void ToggleBuildings(UifControl* control);
-    static void ToggleSigns(UifControl* control);
-    static void ToggleLoadIcons(UifControl* control);
-    static void TogglePlayerIcons(UifControl* control);
-    static void TogglePlayerColor(UifControl* control);
-    static void ToggleMiniMap(UifControl* control);
-    static void Init(UifControl* control);
-    // Once per frame: money, date and status line.
-    static void Update(UifControl* control = nullptr);
+    // "Speed": sets the clock to the speed button pressed; Pause stops it
+    // and, pressed again, brings back the speed it stopped.
+    void ApplyPressedSpeed(UifControl* control);
+    // "Init": places the bar, gives the buttons their icons and states.
+    void PlaceAndShowButtons(UifControl* control);
+    // "Update", once per frame: money, date, emblem and status line; the
+    // speed buttons follow a speed changed elsewhere.
+    void ShowMoneyDateAndStatus(UifControl* control = nullptr);
 
     // Sets the buttons' checked states from the game for the mask's bits.
-    static void Refresh(uint8_t mask);
-    static void SetStatusText(std::string text);
-    static void ClearStatusText();
-    static const std::string& StatusText();
+    void Refresh(uint8_t mask);
+    void SetStatusText(std::string text) { statusText_ = std::move(text); }
+    void ClearStatusText() { statusText_.clear(); }
+    const std::string& StatusText() const { return statusText_; }
+    // The speed that pause brings back (0: none remembered).
+    float RememberedSpeed() const { return rememberedSpeed_; }
+
     // Moves the bar to the left edge, 58 pixels above the bottom.
     static void PlaceAtBottom();
     // Row n of the bar's texts, "\n" escapes made line breaks.
     static std::string Text(int32_t row);
-    // The speed that pause brings back (0: none remembered).
-    static float RememberedSpeed();
-    static void ForgetSpeed();
+
+private:
+    std::string statusText_;
+    float rememberedSpeed_ = 0.0f;
+    // The speed last shown, so that a network game's bar follows the host.
+    float shownSpeed_ = -1.0f;
+    CompanyEmblemView emblem_;
 };
 
-// The cost of the construction that a tool previews; 0 clears it.
+// The in-game screens' control bar; null while they are not entered.
+ControlBar* ShownControlBar();
+// Makes the bar anew (entering the in-game screens) or forgets it (leaving).
+void MakeControlBar();
+void ForgetControlBar();
+
+// What the screens and tools ask of the shown bar; nothing without one.
+void RefreshControlBar(uint8_t mask);
+void UpdateControlBar();
+void SetStatusLine(std::string text);
+void ClearStatusLine();
+// The status line shown; empty without a bar.
+std::string StatusLine();
+
+// The bar's buttons that hold no state of the bar: the keys and the
+// developer's menu press them too.
+void ExitFromControlBar(UifControl* control = nullptr);
+void ZoomMapIn(UifControl* control = nullptr);
+void ZoomMapOut(UifControl* control = nullptr);
+void ToggleTrees(UifControl* control = nullptr);
+void ToggleBuildings(UifControl* control = nullptr);
+void ToggleSigns(UifControl* control = nullptr);
+void ToggleLoadIcons(UifControl* control = nullptr);
+void TogglePlayerIcons(UifControl* control = nullptr);
+void TogglePlayerColours(UifControl* control = nullptr);
+void ToggleMiniMapFromBar(UifControl* control = nullptr);
+
+// The bar's handlers by their layout names.
+void RegisterControlBarHandlers(HandlerRegistry& registry);
+
+// The cost of the construction that a tool previews; 0 clears it. Kept by
+// the in-game stack until the in-game screens are left.
 void SetConstructionCostPreview(float cost);
 float GetConstructionCostPreview();
 

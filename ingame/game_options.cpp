@@ -55,13 +55,11 @@ std::string MinimapText(int32_t row) {
 } // namespace
 
 GameOptionSettings& GameOptions() {
-    static GameOptionSettings settings;
-    return settings;
+    return ScreenStack::InGame().Kept<GameOptionSettings>();
 }
 
 void ResetGameOptions() {
     GameOptions() = {};
-    TownToRename = 0;
 }
 
 void UIF_Options::ShowSettings(UifControl*) {

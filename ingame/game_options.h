@@ -73,20 +73,3 @@ public:
 private:
     Copy working_;
 };
-
-// The town that "UIF_NewCityNameDlg" renames (its index), 0 for none.
-extern int32_t TownToRename;
-
-class UIF_NewStationName {
-public:
-    static void Init(UifControl* control);
-    static void Okay(UifControl* control);
-    // Shared by both renaming windows: closes the window unchanged.
-    static void Cancel(UifControl* control);
-};
-
-class UIF_NewCityNameDlg {
-public:
-    static void Init(UifControl* control);
-    static void Okay(UifControl* control);
-};

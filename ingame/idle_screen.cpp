@@ -9,6 +9,7 @@
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
 #include "ingame/panel.h"
+#include "ingame/rename_windows.h"
 #include "ingame/world_tooltip.h"
 #include "transport/station.h"
 #include "transport/station_tool.h"
@@ -27,11 +28,9 @@
 #include <string>
 #include <vector>
 
-uint8_t WorldInputEnabled = 1;
-uint8_t FromNewsList = 0;
-uint8_t MainMenuPending = 1;
-int32_t ConstructionRouteMode = -1;
-uint32_t StationToRename = 0;
+MapScreenFlags& MapFlags() {
+    return ScreenStack::InGame().Kept<MapScreenFlags>();
+}
 
 namespace {
 
@@ -62,7 +61,7 @@ IdleScreenHooks& GetIdleScreenHooks() {
 }
 
 bool IdleScreen::Step() {
-    ControlBar::ClearStatusText();
+    ClearStatusLine();
     UpdateWorldToolTip();
     return true;
 }
@@ -82,7 +81,7 @@ uint32_t GetRouteRowAtCursor(int32_t x, int32_t y) {
 
 void IdleScreen::OnMouseUp(const void* event) {
     const auto* mouse = static_cast<const MouseEvent*>(event);
-    if (!mouse || mouse->button != 1 || !WorldInputEnabled)
+    if (!mouse || mouse->button != 1 || !MapFlags().worldInput)
         return;
     const MapCell cell = Viewport::GetCursorCell();
     if (cell.x < 0 || cell.y < 0 || !InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y)))
@@ -100,10 +99,10 @@ void IdleScreen::OnMouseUp(const void* event) {
         return;
     // The dialog opens on the page of the clicked way.
     if (uint32_t(route->RouteType) == kRouteRail) {
-        ConstructionRouteMode = 2;
+        MapFlags().constructionRouteMode = 2;
         SelectTrackPageForRow(int32_t(row));
     } else if (uint32_t(route->RouteType) == kRouteRoad) {
-        ConstructionRouteMode = 1;
+        MapFlags().constructionRouteMode = 1;
         SelectRoadPageForRow(int32_t(row));
     } else {
         return;
@@ -283,8 +282,7 @@ bool HandleBuildingClick(int32_t x, int32_t y, bool shift) {
     if (building->GetSubtype() != kStationSubtype)
         return true;
     if (shift) {
-        StationToRename = building->GetId();
-        PushInGameWindow("UIF_NewStationName");
+        OpenStationRename(building->GetId());
         return true;
     }
     if (const auto& schedule = GetIdleScreenHooks().newStationSchedule) {
@@ -334,7 +332,7 @@ bool ShowWaitingMissionResult() {
         return false;
     const NewsItem item = *result;
     ticker.erase(result);
-    FromNewsList = 0;
+    MapFlags().fromNewsList = 0;
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
     ShowEventPopup(item);
@@ -355,7 +353,7 @@ void ShowNextNewsPopup() {
     const bool popups = !hooks.newsPopupsEnabled || hooks.newsPopupsEnabled();
     if (popups || front.kind == kNewsMissionResult) {
         ticker.pop_front();
-        FromNewsList = 0;
+        MapFlags().fromNewsList = 0;
         ShowEventPopup(front);
     } else {
         ticker.clear();
@@ -363,7 +361,7 @@ void ShowNextNewsPopup() {
 }
 
 void ReopenNewsList() {
-    if (!FromNewsList || !HasInGameWindow("UIF_NewsList"))
+    if (!MapFlags().fromNewsList || !HasInGameWindow("UIF_NewsList"))
         return;
     const Screen* top = Top();
     if (top && top->name == kIdleScreenName && PushInGameWindow("UIF_PreInfo"))
@@ -375,9 +373,9 @@ void UpdateInGameScreens() {
     ScreenStack& stack = ScreenStack::InGame();
     DialogManager& manager = DialogManager::Program();
     IdleScreenHooks& hooks = GetIdleScreenHooks();
-    if (MainMenuPending && hooks.makeMainMenu) {
+    if (MapFlags().mainMenuPending && hooks.makeMainMenu) {
         stack.PushScreen(hooks.makeMainMenu());
-        MainMenuPending = 0;
+        MapFlags().mainMenuPending = 0;
         if (hooks.afterFirstMainMenu)
             hooks.afterFirstMainMenu();
     }
@@ -424,9 +422,9 @@ void UpdateInGameScreens() {
         event.button = 3;
         top->OnMouseUp(&event);
         // A right click closes every window over the map.
-        if (WorldInputEnabled) {
+        if (MapFlags().worldInput) {
             if (topName == "UIF_NewsList") {
-                FromNewsList = 0;
+                MapFlags().fromNewsList = 0;
                 CloseScreensDownTo(kIdleScreenName);
                 UIF_Panel::ReleaseActiveButton();
             } else {

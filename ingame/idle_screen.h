@@ -31,14 +31,20 @@ public:
     void OnMouseUp(const void* event) override;
 };
 
-// Flags of the map screen: the running game takes map input; an event
-// window was opened from the news list (closing it reopens the list).
-extern uint8_t WorldInputEnabled;
-extern uint8_t FromNewsList;
-// Set until the main menu has been pushed over the first frame's game.
-extern uint8_t MainMenuPending;
-// The construction pre-menu's preselected button: 2 track, 1 road, -1 none.
-extern int32_t ConstructionRouteMode;
+// Flags of the map screen, kept by the in-game stack for the program's run.
+struct MapScreenFlags {
+    // The running game takes map input.
+    uint8_t worldInput = 1;
+    // An event window was opened from the news list (closing it reopens
+    // the list).
+    uint8_t fromNewsList = 0;
+    // Set until the main menu has been pushed over the first frame's game.
+    uint8_t mainMenuPending = 1;
+    // The construction pre-menu's preselected button: 2 track, 1 road, -1
+    // none.
+    int32_t constructionRouteMode = -1;
+};
+MapScreenFlags& MapFlags();
 
 // Hooks of the windows around the map screen that other parts provide:
 // the main menu pushed on the first frame, the area demolition tool's input
@@ -73,9 +79,6 @@ void ShowEventPopup(const NewsItem& item);
 void ShowNextNewsPopup();
 // Reopens the news list when the closed window came from it.
 void ReopenNewsList();
-// The station that the renaming window ("UIF_NewStationName") renames: its
-// object id, 0 for none.
-extern uint32_t StationToRename;
 
 // What lies under the cursor cell for its clicks and its tooltip: the
 // vehicle holding one of the cell's lanes, else an aircraft whose head

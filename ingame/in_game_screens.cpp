@@ -36,28 +36,6 @@
 
 namespace {
 
-const HandlerEntry kControlBarHandlers[] = {
-    {"Exit", &ControlBar::Exit},
-    {"Speed", &ControlBar::Speed},
-    {"ZoomIn", &ControlBar::ZoomIn},
-    {"ZoomOut", &ControlBar::ZoomOut},
-    {"ToggleTrees", &ControlBar::ToggleTrees},
-    {"ToggleBuildings", &ControlBar::ToggleBuildings},
-    {"ToggleSigns", &ControlBar::ToggleSigns},
-    {"ToggleLoadIcons", &ControlBar::ToggleLoadIcons},
-    {"TogglePlayerIcons", &ControlBar::TogglePlayerIcons},
-    {"TogglePlayerColor", &ControlBar::TogglePlayerColor},
-    {"ToggleMiniMap", &ControlBar::ToggleMiniMap},
-    {"Init", &ControlBar::Init},
-    {"Update", &ControlBar::Update},
-};
-
-const HandlerEntry kNewsListHandlers[] = {
-    {"Init", &UIF_NewsList::Init},
-    {"GoTo", &UIF_NewsList::GoTo},
-    {"Cancel", &UIF_NewsList::Cancel},
-};
-
 const HandlerEntry kPanelHandlers[] = {
     {"Init", &UIF_Panel::Init},
     {"Selected", &UIF_Panel::Selected},
@@ -67,10 +45,9 @@ const HandlerEntry kPanelHandlers[] = {
 
 void InstallInGameScreens() {
     HandlerRegistry& registry = HandlerRegistry::Program();
-    registry.RegisterTable("ControlBar", kControlBarHandlers);
+    RegisterControlBarHandlers(registry);
     registry.RegisterTable("UIF_Panel", kPanelHandlers);
-    registry.RegisterTable("UIF_NewsList", kNewsListHandlers);
-    RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<InGameWindow>("UIF_NewsList"); });
+    UIF_NewsList::Install();
     // The additional-options menu and its windows, the balance sheet and
     // the building list.
     InstallOptionWindows();
@@ -91,8 +68,8 @@ void InstallInGameScreens() {
         RotateStationTool(key);
         CancelConstructionByEscape(key);
     };
-    ProgramShellHooks().clockHeld = [] { return ClockPausedByDialog != 0; };
-    ControlBarRefreshHook() = [](uint32_t mask) { ControlBar::Refresh(uint8_t(mask)); };
+    ProgramShellHooks().clockHeld = [] { return ClockPausedByDialog() != 0; };
+    ControlBarRefreshHook() = [](uint32_t mask) { RefreshControlBar(uint8_t(mask)); };
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;
@@ -102,7 +79,9 @@ void InstallInGameScreens() {
 
 namespace {
 // The last keep for an exit failed: the next exit leaves all the same.
-bool exitKeepFailed = false;
+struct ExitKeep {
+    bool failed = false;
+};
 } // namespace
 
 bool KeepGameForExit(Game& game) {
@@ -117,13 +96,14 @@ bool KeepGameForExit(Game& game) {
     // last stays the one that Continue brings back.
     if (MissionBeforePlay())
         return true;
+    bool& failed = ScreenStack::InGame().Kept<ExitKeep>().failed;
     if (SaveLastSavedGame(game.Clock().GetCurrentYear(), GameSaveWriter(game))) {
-        exitKeepFailed = false;
+        failed = false;
         return true;
     }
-    if (exitKeepFailed)
+    if (failed)
         return true;
-    exitKeepFailed = true;
+    failed = true;
     ShowMessageBox(GetLoadSaveDlgText(6) + " " + kLastSaveName + ".", true);
     return false;
 }
@@ -160,6 +140,7 @@ void EnterInGameScreens(Game& game) {
     // puts it back.
     game.Autosave().beforeSave = [] { GetConstructionUndo().RevertForSave(); };
     game.Autosave().afterSave = [] { GetConstructionUndo().ReapplyAll(); };
+    MakeControlBar();
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout("ControlBar"))
         ControlBar::PlaceAtBottom();
@@ -185,7 +166,7 @@ void StepInGameScreens(Game& game) {
 static void StepShownInGameScreens() {
     UpdateInGameScreens();
     StepInfoWindows();
-    ControlBar::Update();
+    UpdateControlBar();
     // The map shows the town name signs, the company icons and what the
     // vehicles carry as the control bar's toggles say.
     const DisplayToggles& toggles = GetDisplayToggles();
@@ -201,9 +182,7 @@ void LeaveInGameScreens(Game& game) {
     DialogManager& manager = DialogManager::Program();
     manager.CloseDialog("ControlBar.uif");
     manager.CloseDialog("UIF_Panel.uif");
-    ControlBar::ClearStatusText();
-    ControlBar::ForgetSpeed();
-    SetConstructionCostPreview(0.0f);
+    ForgetControlBar();
     game.Hooks().newsSink = nullptr;
     game.SetMessageSink(nullptr);
     game.SetSectionSerializer(SaveSection::News, nullptr);

@@ -16,8 +16,16 @@ std::map<std::string, InGameWindowFactory, std::less<>>& Factories() {
     return factories;
 }
 
-Game* runningGame = nullptr;
-World* shownWorld = nullptr;
+// The game the screens serve and the world they show without one, kept by
+// the in-game stack from the game screen's Enter to its Leave.
+struct ServedGame {
+    Game* running = nullptr;
+    World* world = nullptr;
+};
+
+ServedGame& Served() {
+    return ScreenStack::InGame().Kept<ServedGame>();
+}
 
 // Escape answers a window with its "Cancel" handler. A window whose layout
 // has no button of that name (a close box bound to "Close", a pop-up's lone
@@ -48,25 +56,26 @@ bool PushInGameWindow(std::string_view name) {
 }
 
 Game* InGameGame() {
-    return runningGame;
+    return Served().running;
 }
 
 void SetInGameGame(Game* game) {
-    runningGame = game;
+    Served().running = game;
 }
 
 World& InGameWorld() {
-    if (runningGame)
-        return runningGame->GetWorld();
-    if (!shownWorld) {
+    const ServedGame& served = Served();
+    if (served.running)
+        return served.running->GetWorld();
+    if (!served.world) {
         std::fputs("fatal: a screen reached the world it shows while it shows none\n", stderr);
         std::abort();
     }
-    return *shownWorld;
+    return *served.world;
 }
 
 void SetInGameWorld(World* world) {
-    shownWorld = world;
+    Served().world = world;
 }
 
 bool InGameWindow::Enter() {

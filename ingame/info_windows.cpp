@@ -10,6 +10,7 @@
 #include "ingame/panel.h"
 #include "ingame/player_info.h"
 #include "ingame/pre_menus.h"
+#include "ingame/rename_windows.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 
@@ -52,9 +53,9 @@ const HandlerEntry kNewVehicleHandlers[] = {
     {"Cancel", &UIF_Popup_NewVehicle::Okay},
 };
 const HandlerEntry kPlayerInfoHandlers[] = {
-    {"Init", &UIF_PlayerInfo::Init},
-    {"Selected", &UIF_PlayerInfo::Selected},
-    {"BuyPlayer", &UIF_PlayerInfo::BuyPlayer},
+    {"Init", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::ListCompanies>},
+    {"Selected", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::TakeChosenCompany>},
+    {"BuyPlayer", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::BuyChosenCompany>},
     {"Close", &ClosePlayerInfo},
     {"Cancel", &ClosePlayerInfo},
 };
@@ -83,16 +84,6 @@ const HandlerEntry kMinimapOptionsHandlers[] = {
     {"CheckPlayer4", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<3>>},
     {"Okay", OnMinimapOptions<&UIF_Minimap::ApplyAndClose>},
     {"Cancel", &UIF_Minimap::Close},
-};
-const HandlerEntry kStationNameHandlers[] = {
-    {"Init", &UIF_NewStationName::Init},
-    {"Okay", &UIF_NewStationName::Okay},
-    {"Cancel", &UIF_NewStationName::Cancel},
-};
-const HandlerEntry kCityNameHandlers[] = {
-    {"Init", &UIF_NewCityNameDlg::Init},
-    {"Okay", &UIF_NewCityNameDlg::Okay},
-    {"Cancel", &UIF_NewStationName::Cancel},
 };
 const HandlerEntry kChartsHandlers[] = {
     {"Init", &UIF_Charts::Init},
@@ -134,8 +125,6 @@ void InstallInfoWindows() {
     registry.RegisterTable("UIF_PlayerInfo", kPlayerInfoHandlers);
     registry.RegisterTable("UIF_Options", kOptionsHandlers);
     registry.RegisterTable("UIF_Minimap", kMinimapOptionsHandlers);
-    registry.RegisterTable("UIF_NewStationName", kStationNameHandlers);
-    registry.RegisterTable("UIF_NewCityNameDlg", kCityNameHandlers);
     registry.RegisterTable("UIF_Charts", kChartsHandlers);
     registry.RegisterTable("MiniMap_S_Dlg", kMiniMapHandlers);
     registry.RegisterTable("MiniMap_L_Dlg", kMiniMapHandlers);
@@ -143,12 +132,13 @@ void InstallInfoWindows() {
         registry.RegisterTable(name, kPreMenuHandlers);
         RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });
     }
-    for (const char* name : {"UIF_Popup_SpecialEvent", "UIF_Popup_FactoryEvent", "UIF_Popup_NewVehicle",
-                             "UIF_NewStationName", "UIF_NewCityNameDlg", "UIF_Charts"})
+    for (const char* name :
+         {"UIF_Popup_SpecialEvent", "UIF_Popup_FactoryEvent", "UIF_Popup_NewVehicle", "UIF_Charts"})
         PlainWindow(name);
     Window<UIF_Options>("UIF_Options");
     Window<UIF_Minimap>("UIF_Minimap");
     Window<UIF_PlayerInfo>("UIF_PlayerInfo");
+    InstallRenameWindows();
     InstallBuyVehicleWindow();
     InstallMiniMapWindow();
     GetIdleScreenHooks().newsPopupsEnabled = [] { return GameOptions().newsPopups != 0; };

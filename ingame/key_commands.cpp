@@ -39,19 +39,19 @@ void DecideMission(Game& game, MissionOutcome outcome) {
 void RunCommand(uint8_t command, Game& game) {
     switch (KeyCommand(command)) {
     case KeyCommand::Buildings:
-        ControlBar::ToggleBuildings(nullptr);
+        ToggleBuildings();
         break;
     case KeyCommand::Trees:
-        ControlBar::ToggleTrees(nullptr);
+        ToggleTrees();
         break;
     case KeyCommand::Signs:
-        ControlBar::ToggleSigns(nullptr);
+        ToggleSigns();
         break;
     case KeyCommand::LoadIcons:
-        ControlBar::ToggleLoadIcons(nullptr);
+        ToggleLoadIcons();
         break;
     case KeyCommand::PlayerColours:
-        ControlBar::TogglePlayerColor(nullptr);
+        TogglePlayerColours();
         break;
     case KeyCommand::MiniMap:
         ToggleMiniMapDialog();

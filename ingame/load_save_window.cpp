@@ -47,9 +47,17 @@ enum Row : int32_t {
     kRowCloseButton = 18,
 };
 
-std::string lastSaveName;
-SaveWriter customWriter;
-std::function<bool(const std::string&)> customReader;
+// What the window remembers across its openings: the name saved or loaded
+// last, and the writer and reader put in place of the game's.
+struct LoadSaveMemory {
+    std::string lastSaveName;
+    SaveWriter writer;
+    std::function<bool(const std::string&)> reader;
+};
+
+LoadSaveMemory& LoadSaveKept() {
+    return ScreenStack::InGame().Kept<LoadSaveMemory>();
+}
 
 Dialog* TheLoadSave() {
     return DialogManager::Program().FindDialog(kLoadSaveWindowLayout);
@@ -115,8 +123,8 @@ uint32_t LoadSaveYear() {
 }
 
 SaveWriter Writer() {
-    if (customWriter)
-        return customWriter;
+    if (LoadSaveKept().writer)
+        return LoadSaveKept().writer;
     Game* game = InGameGame();
     if (!game)
         return [](const std::string&) { return false; };
@@ -124,8 +132,8 @@ SaveWriter Writer() {
 }
 
 std::function<bool(const std::string&)> Reader() {
-    if (customReader)
-        return customReader;
+    if (LoadSaveKept().reader)
+        return LoadSaveKept().reader;
     Game* game = InGameGame();
     if (!game)
         return [](const std::string&) { return false; };
@@ -186,7 +194,7 @@ bool WriteTyped(const std::string& typed) {
         WriteSaveFile(UIF_LoadSaveDlg::Folder(), typed, LoadSaveYear(), ListedEntries(), Writer(), file);
     CloseProgressScreen();
     if (saved) {
-        lastSaveName = typed;
+        LoadSaveKept().lastSaveName = typed;
         return true;
     }
     ShowMessage(GetLoadSaveDlgText(kRowSaveFailed) + " " + file + ".");
@@ -201,19 +209,19 @@ std::string FormatSaveRowText(const std::string& name, const std::string& year, 
 }
 
 const std::string& UIF_LoadSaveDlg::LastSaveName() {
-    return lastSaveName;
+    return LoadSaveKept().lastSaveName;
 }
 
 void UIF_LoadSaveDlg::SetLastSaveName(std::string name) {
-    lastSaveName = std::move(name);
+    LoadSaveKept().lastSaveName = std::move(name);
 }
 
 void UIF_LoadSaveDlg::SetWriter(SaveWriter writer) {
-    customWriter = std::move(writer);
+    LoadSaveKept().writer = std::move(writer);
 }
 
 void UIF_LoadSaveDlg::SetReader(std::function<bool(const std::string& path)> reader) {
-    customReader = std::move(reader);
+    LoadSaveKept().reader = std::move(reader);
 }
 
 SaveWriter UIF_LoadSaveDlg::CurrentWriter() {
@@ -263,18 +271,18 @@ void UIF_LoadSaveDlg::Init(UifControl*) {
         row.text2 = entry;
         list->AddRow(row);
     }
-    if (lastSaveName.empty())
+    if (LoadSaveKept().lastSaveName.empty())
         return;
     const auto found = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
-        return DropLastFiveChars(e) == lastSaveName;
+        return DropLastFiveChars(e) == LoadSaveKept().lastSaveName;
     });
     if (found == entries.end()) {
-        lastSaveName.clear();
+        LoadSaveKept().lastSaveName.clear();
         return;
     }
     list->SetSelection(int32_t(found - entries.begin()));
     if (Edit* field = NameField())
-        field->SetText(lastSaveName);
+        field->SetText(LoadSaveKept().lastSaveName);
 }
 
 void UIF_LoadSaveDlg::Select(UifControl*) {
@@ -357,8 +365,8 @@ void UIF_LoadSaveDlg::Load(UifControl*) {
     const bool loaded = Reader()(path);
     CloseProgressScreen();
     if (loaded) {
-        lastSaveName = typed.empty() ? DropLastFiveChars(entry) : typed;
-        ControlBar::Refresh(kRefreshAll);
+        LoadSaveKept().lastSaveName = typed.empty() ? DropLastFiveChars(entry) : typed;
+        RefreshControlBar(kRefreshAll);
     } else {
         ShowMessage(GetLoadSaveDlgText(kRowLoadFailed) + " " + file + ".");
     }
@@ -410,8 +418,8 @@ void UIF_LoadSaveDlg::ConfirmDelete() {
                 }
             }
         }
-        if (DropLastFiveChars(file.substr(0, file.size() - 4)) == lastSaveName)
-            lastSaveName.clear();
+        if (DropLastFiveChars(file.substr(0, file.size() - 4)) == LoadSaveKept().lastSaveName)
+            LoadSaveKept().lastSaveName.clear();
     } else {
         GameLog("the save %s was not deleted", file.c_str());
     }

@@ -9,6 +9,7 @@
 #include "ingame/idle_screen.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
 #include "ui/widgets/user_view.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
@@ -26,13 +27,21 @@ constexpr int32_t kGate = 2;
 // A press held longer than this drags the window instead.
 constexpr uint32_t kDragAfterMs = 400;
 
-uint32_t pressStart = 0;
-bool dragging = false;
-UiPoint anchor{-1, -1};
-// Whether a drag holds the cursor in its rectangle.
-bool cursorConfined = false;
-// A game started or was loaded: the window follows its interface state.
-bool followState = false;
+// The window's press and drag, kept by the in-game stack: the window is a
+// dialog beside the bars, no screen of its own.
+struct MiniMapPress {
+    uint32_t pressStart = 0;
+    bool dragging = false;
+    UiPoint anchor{-1, -1};
+    // Whether a drag holds the cursor in its rectangle.
+    bool cursorConfined = false;
+    // A game started or was loaded: the window follows its interface state.
+    bool followState = false;
+};
+
+MiniMapPress& MiniMapPressState() {
+    return ScreenStack::InGame().Kept<MiniMapPress>();
+}
 
 bool Small() {
     return MiniMapOf(InGameWorld()).smallSize != 0;
@@ -106,16 +115,16 @@ void ConfineCursorForDrag(Dialog* dialog, UiPoint grab) {
     const UiRect& w = manager.GetUiWorkRect();
     manager.Mouse().ClipCursor(
         {w.left + g.x - d.left, w.top + g.y - d.top, w.right - (d.right - g.x), w.bottom - (d.bottom - g.y)});
-    cursorConfined = true;
+    MiniMapPressState().cursorConfined = true;
 }
 
 void EndPress() {
-    pressStart = 0;
-    dragging = false;
-    anchor = {-1, -1};
-    if (cursorConfined) {
+    MiniMapPressState().pressStart = 0;
+    MiniMapPressState().dragging = false;
+    MiniMapPressState().anchor = {-1, -1};
+    if (MiniMapPressState().cursorConfined) {
         DialogManager::Program().Mouse().ReleaseCursorClip();
-        cursorConfined = false;
+        MiniMapPressState().cursorConfined = false;
     }
     if (User* picture = Picture(OpenWindow()))
         picture->SetMouseActive(false);
@@ -207,7 +216,7 @@ void ToggleMiniMapDialog() {
         CloseMiniMapDialog();
     else
         OpenMiniMapDialog();
-    ControlBar::Refresh(kRefreshMiniMap);
+    RefreshControlBar(kRefreshMiniMap);
 }
 
 void SwitchMiniMapSize() {
@@ -256,23 +265,23 @@ void FollowInterfaceState() {
     if (open)
         OpenMiniMapDialog();
     ui.SetMiniMapOpen(open && IsMiniMapDialogOpen());
-    ControlBar::Refresh(kRefreshMiniMap);
+    RefreshControlBar(kRefreshMiniMap);
 }
 
 } // namespace
 
 void InstallMiniMapWindow() {
-    MiniMapFromStateHook() = [] { followState = true; };
+    MiniMapFromStateHook() = [] { MiniMapPressState().followState = true; };
 }
 
 void LeaveMiniMapWindow() {
-    followState = false;
+    MiniMapPressState().followState = false;
     CloseMiniMapDialog();
 }
 
 void StepMiniMapWindow() {
-    if (followState && !IsFrontEndScreenOnTop()) {
-        followState = false;
+    if (MiniMapPressState().followState && !IsFrontEndScreenOnTop()) {
+        MiniMapPressState().followState = false;
         FollowInterfaceState();
     }
     MiniMapOf(InGameWorld()).Update();
@@ -288,23 +297,24 @@ void StepMiniMapWindow() {
     const UiRect r = picture->GetLayoutRecord().Rect;
     if (mouse.IsLeftButtonDown()) {
         const uint32_t now = plat::Clock::Millis() | 1u;
-        if (pressStart == 0 && !dragging && r.Contains(at)) {
-            pressStart = now;
+        if (MiniMapPressState().pressStart == 0 && !MiniMapPressState().dragging && r.Contains(at)) {
+            MiniMapPressState().pressStart = now;
             picture->SetMouseActive(true);
         }
-        if (pressStart != 0 && !dragging && now - pressStart > kDragAfterMs) {
-            dragging = true;
-            anchor = at;
+        if (MiniMapPressState().pressStart != 0 && !MiniMapPressState().dragging &&
+            now - MiniMapPressState().pressStart > kDragAfterMs) {
+            MiniMapPressState().dragging = true;
+            MiniMapPressState().anchor = at;
             ConfineCursorForDrag(dialog, at);
         }
-        if (dragging) {
-            dialog->MoveBy(at.x - anchor.x, at.y - anchor.y);
-            anchor = at;
+        if (MiniMapPressState().dragging) {
+            dialog->MoveBy(at.x - MiniMapPressState().anchor.x, at.y - MiniMapPressState().anchor.y);
+            MiniMapPressState().anchor = at;
         }
         return;
     }
     if (mouse.IsLeftButtonReleased()) {
-        const bool wasDrag = dragging;
+        const bool wasDrag = MiniMapPressState().dragging;
         EndPress();
         if (wasDrag || !r.Contains(at))
             return;
@@ -341,7 +351,7 @@ void MiniMap_S_Dlg::SetNewMapOrigin(UifControl*) {}
 void MiniMap_S_Dlg::Close(UifControl*) {
     CloseMiniMapDialog();
     MiniMapOf(InGameWorld()).smallSize = 1;
-    ControlBar::Refresh(kRefreshMiniMap);
+    RefreshControlBar(kRefreshMiniMap);
 }
 
 void MiniMap_S_Dlg::Nothing(UifControl*) {}

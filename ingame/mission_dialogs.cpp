@@ -33,9 +33,19 @@
 #include <algorithm>
 #include <deque>
 
-uint8_t ClockPausedByDialog = 0;
-int32_t UIF_mission_difficulty::chosenDifficulty = 0;
-uint8_t UIF_mission_difficulty::signalOption = 0;
+namespace {
+struct PausingWindows {
+    uint8_t clockHeld = 0;
+};
+} // namespace
+
+uint8_t& ClockPausedByDialog() {
+    return ScreenStack::InGame().Kept<PausingWindows>().clockHeld;
+}
+
+UIF_mission_difficulty::Choice& UIF_mission_difficulty::Chosen() {
+    return ScreenStack::InGame().Kept<Choice>();
+}
 
 namespace {
 
@@ -267,8 +277,8 @@ SavedClockSpeed::SavedClockSpeed() {
         return;
     speed_ = game->Clock().GetSpeed();
     game->Clock().SetSpeed(0.0f);
-    ClockPausedByDialog = 1;
-    ControlBar::Refresh(kRefreshSpeed);
+    ClockPausedByDialog() = 1;
+    RefreshControlBar(kRefreshSpeed);
 }
 
 SavedClockSpeed::~SavedClockSpeed() {
@@ -281,13 +291,13 @@ void SavedClockSpeed::Restore() {
     if (Game* game = InGameGame())
         game->Clock().SetSpeed(*speed_);
     speed_.reset();
-    ClockPausedByDialog = 0;
-    ControlBar::Refresh(kRefreshSpeed);
+    ClockPausedByDialog() = 0;
+    RefreshControlBar(kRefreshSpeed);
 }
 
 // --- the briefing ---------------------------------------------------------------
 
-UIF_MissionBriefing::UIF_MissionBriefing() : fromNewsList_(FromNewsList != 0) {
+UIF_MissionBriefing::UIF_MissionBriefing() : fromNewsList_(MapFlags().fromNewsList != 0) {
     name = kBriefing;
     if (!fromNewsList_)
         pause_.emplace();
@@ -296,7 +306,7 @@ UIF_MissionBriefing::UIF_MissionBriefing() : fromNewsList_(FromNewsList != 0) {
 bool UIF_MissionBriefing::Enter() {
     OpenMissionWindow(kBriefing);
     if (!fromNewsList_)
-        WorldInputEnabled = 0;
+        MapFlags().worldInput = 0;
     state = kRunning;
     return true;
 }
@@ -306,7 +316,7 @@ void UIF_MissionBriefing::Init(UifControl*) {
     if (!dialog)
         return;
     // From the news list the way to the main menu is closed.
-    if (FromNewsList)
+    if (MapFlags().fromNewsList)
         if (UifControl* toMenu = dialog->GetControl(5))
             toMenu->Disable();
     ListBox* list = dialog->GetControlAs<ListBox>(1);
@@ -328,7 +338,7 @@ void UIF_MissionBriefing::Init(UifControl*) {
 
 void UIF_MissionBriefing::Okay(UifControl*) {
     UIF_MissionBriefing* window = TopWindow<UIF_MissionBriefing>(kBriefing);
-    const bool fromNews = window ? window->fromNewsList_ : FromNewsList != 0;
+    const bool fromNews = window ? window->fromNewsList_ : MapFlags().fromNewsList != 0;
     if (window && window->pause_)
         window->pause_->Restore();
     CloseMissionWindow(kBriefing);
@@ -337,12 +347,12 @@ void UIF_MissionBriefing::Okay(UifControl*) {
         return;
     }
     PushInGameWindow(kDifficulty);
-    WorldInputEnabled = 1;
+    MapFlags().worldInput = 1;
 }
 
 void UIF_MissionBriefing::Cancel(UifControl*) {
     UIF_MissionBriefing* window = TopWindow<UIF_MissionBriefing>(kBriefing);
-    const bool fromNews = window ? window->fromNewsList_ : FromNewsList != 0;
+    const bool fromNews = window ? window->fromNewsList_ : MapFlags().fromNewsList != 0;
     if (window && window->pause_)
         window->pause_->Restore();
     CloseMissionWindow(kBriefing);
@@ -361,7 +371,7 @@ UIF_mission_difficulty::UIF_mission_difficulty() {
 
 bool UIF_mission_difficulty::Enter() {
     OpenMissionWindow(kDifficulty);
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
     state = kRunning;
     return true;
 }
@@ -373,34 +383,34 @@ void UIF_mission_difficulty::Init(UifControl*) {
     for (int32_t i = 0; i < 3; ++i)
         if (Button* button = dialog->GetControlAs<Button>(2 + i)) {
             button->SetText(DifficultyText(i));
-            if (i == chosenDifficulty)
+            if (i == Chosen().difficulty)
                 button->CheckQuiet();
         }
     if (Text* text = dialog->GetControlAs<Text>(1))
         text->SetText(DifficultyText(3));
     if (Button* signal = dialog->GetControlAs<Button>(7))
-        signal->SetChecked(signalOption == 1);
+        signal->SetChecked(Chosen().signalOption == 1);
     if (Text* text = dialog->GetControlAs<Text>(8))
         text->SetText(DifficultyText(4));
 }
 
 void UIF_mission_difficulty::Easy(UifControl*) {
-    chosenDifficulty = 0;
+    Chosen().difficulty = 0;
 }
 
 void UIF_mission_difficulty::Medium(UifControl*) {
-    chosenDifficulty = 1;
+    Chosen().difficulty = 1;
 }
 
 void UIF_mission_difficulty::Hard(UifControl*) {
-    chosenDifficulty = 2;
+    Chosen().difficulty = 2;
 }
 
 void UIF_mission_difficulty::SelectSignal(UifControl*) {
     Dialog* dialog = FindWindow(kDifficulty);
     const Button* signal = dialog ? dialog->GetControlAs<Button>(7) : nullptr;
     if (signal)
-        signalOption = signal->IsChecked() ? 1 : 0;
+        Chosen().signalOption = signal->IsChecked() ? 1 : 0;
 }
 
 void UIF_mission_difficulty::Okay(UifControl*) {
@@ -409,23 +419,23 @@ void UIF_mission_difficulty::Okay(UifControl*) {
     // sets them, and with the switch the rail stations' signals.
     if (Game* game = InGameGame()) {
         UiState rules = RulesOf(game->GetWorld());
-        rules.Difficulty = uint32_t(chosenDifficulty);
-        rules.MissionDifficulty = uint32_t(chosenDifficulty);
-        rules.DifficultySwitch = signalOption != 0 ? 1 : 0;
+        rules.Difficulty = uint32_t(Chosen().difficulty);
+        rules.MissionDifficulty = uint32_t(Chosen().difficulty);
+        rules.DifficultySwitch = Chosen().signalOption != 0 ? 1 : 0;
         game->Post(
             SetGameRulesCommand(rules, kRuleDifficulty | kRuleMissionDifficulty | kRuleDifficultySwitch));
     }
     if (UIF_mission_difficulty* window = TopWindow<UIF_mission_difficulty>(kDifficulty))
         window->pause_.Restore();
     CloseMissionWindow(kDifficulty);
-    WorldInputEnabled = 1;
+    MapFlags().worldInput = 1;
     NewsList::Clear(InGameWorld());
     NewsItem briefing;
     briefing.kind = kNewsMissionBriefing;
     NewsList::Add(InGameWorld(), briefing, false);
     if (Game* game = InGameGame())
         game->Clock().SetSpeed(1.0f);
-    ControlBar::Refresh(kRefreshSpeed);
+    RefreshControlBar(kRefreshSpeed);
 }
 
 void UIF_mission_difficulty::Cancel(UifControl*) {
@@ -476,7 +486,7 @@ UIF_Mission_wonlost::UIF_Mission_wonlost() {
 
 bool UIF_Mission_wonlost::Enter() {
     OpenMissionWindow(kResult);
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
     state = kRunning;
     return true;
 }
@@ -514,7 +524,7 @@ void UIF_Mission_wonlost::Okay(UifControl*) {
     CloseMissionWindow(kResult);
     if (mission != kNoMission && GetMissionDialogHooks().startMission)
         GetMissionDialogHooks().startMission(mission);
-    WorldInputEnabled = 1;
+    MapFlags().worldInput = 1;
 }
 
 void UIF_Mission_wonlost::Cancel(UifControl*) {
@@ -530,7 +540,7 @@ void UIF_Mission_wonlost::Cancel(UifControl*) {
     if (UIF_Mission_wonlost* window = TopWindow<UIF_Mission_wonlost>(kResult))
         window->pause_.Restore();
     CloseMissionWindow(kResult);
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
     OpenMainMenu();
 }
 

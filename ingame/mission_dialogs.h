@@ -100,7 +100,7 @@ private:
     std::optional<float> speed_;
 };
 // Set while a pausing window holds the clock.
-extern uint8_t ClockPausedByDialog;
+uint8_t& ClockPausedByDialog();
 
 class UIF_MissionBriefing : public Screen {
 public:
@@ -130,9 +130,13 @@ public:
     static void Okay(UifControl* control);
     static void Cancel(UifControl* control);
 
-    // Kept between openings: 0 easy, 1 medium, 2 hard; the signal option.
-    static int32_t chosenDifficulty;
-    static uint8_t signalOption;
+    // Kept between openings by the in-game stack: 0 easy, 1 medium, 2 hard;
+    // the signal option.
+    struct Choice {
+        int32_t difficulty = 0;
+        uint8_t signalOption = 0;
+    };
+    static Choice& Chosen();
 
 private:
     SavedClockSpeed pause_;

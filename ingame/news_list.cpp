@@ -5,6 +5,7 @@
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
+#include "ui/screen_stack.h"
 #include "world/game_clock.h"
 #include "world/world.h"
 #include "world/world_warnings.h"
@@ -146,13 +147,16 @@ void AddSimulationNews(World& world, uint32_t kind, int32_t x, int32_t y, int32_
 }
 
 namespace {
-NewsItem shownItem;
+// The item the event window opened last shows; kept by the in-game stack.
+struct ShownNews {
+    NewsItem item;
+};
 } // namespace
 
 void SetShownNewsItem(const NewsItem& item) {
-    shownItem = item;
+    ScreenStack::InGame().Kept<ShownNews>().item = item;
 }
 
 const NewsItem& ShownNewsItem() {
-    return shownItem;
+    return ScreenStack::InGame().Kept<ShownNews>().item;
 }

@@ -7,6 +7,7 @@
 #include "ingame/in_game_windows.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/widgets/list_box.h"
 #include "world/data_text.h"
 
@@ -15,19 +16,11 @@ namespace {
 constexpr const char* kNewsLayout = "UIF_NewsList.uif";
 constexpr int32_t kNewsRows = 1;
 
-// Rows map to items: items of a kind without a row are passed over, so a
-// row's index need not be its item's.
-std::vector<size_t> rowItems;
-
 std::string DatePattern() {
     return ScreenText<UIF_NewsListTable>(0);
 }
 
 } // namespace
-
-const std::vector<size_t>& UIF_NewsList::RowItems() {
-    return rowItems;
-}
 
 std::string UIF_NewsList::Headline(const NewsItem& item) {
     std::string text;
@@ -66,12 +59,12 @@ std::string UIF_NewsList::Headline(const NewsItem& item) {
     return text.empty() ? std::string("-") : text;
 }
 
-void UIF_NewsList::Init(UifControl*) {
+void UIF_NewsList::ListNews(UifControl*) {
     Dialog* dialog = DialogManager::Program().FindDialog(kNewsLayout);
     if (!dialog)
         return;
     PlaceInGameWindow(kNewsLayout);
-    rowItems.clear();
+    rowItems_.clear();
     auto* list = dialog->GetControlAs<ListBox>(kNewsRows);
     if (!list)
         return;
@@ -86,31 +79,47 @@ void UIF_NewsList::Init(UifControl*) {
         ListRowTexts row;
         row.text = FillNumberPattern(pattern, args) + "  " + headline;
         list->AddRow(row);
-        rowItems.push_back(i);
+        rowItems_.push_back(i);
     }
 }
 
-void UIF_NewsList::GoTo(UifControl*) {
+void UIF_NewsList::OpenChosenItem(UifControl*) {
     DialogManager& manager = DialogManager::Program();
     Dialog* dialog = manager.FindDialog(kNewsLayout);
     auto* list = dialog ? dialog->GetControlAs<ListBox>(kNewsRows) : nullptr;
     if (!list)
         return;
     const int32_t row = list->GetSelection();
-    if (row < 0 || size_t(row) >= rowItems.size() ||
-        rowItems[size_t(row)] >= NewsList::Items(InGameWorld()).size())
+    if (row < 0 || size_t(row) >= rowItems_.size() ||
+        rowItems_[size_t(row)] >= NewsList::Items(InGameWorld()).size())
         return;
-    const NewsItem item = NewsList::Items(InGameWorld())[rowItems[size_t(row)]];
-    FromNewsList = 1;
+    const NewsItem item = NewsList::Items(InGameWorld())[rowItems_[size_t(row)]];
+    MapFlags().fromNewsList = 1;
     UIF_Panel::ReleaseActiveButton();
     manager.CloseDialog(kNewsLayout);
+    // Closing deletes this window: nothing of it is read after.
     ScreenStack::InGame().CloseTopScreen();
     ShowEventPopup(item);
 }
 
-void UIF_NewsList::Cancel(UifControl*) {
-    FromNewsList = 0;
+void UIF_NewsList::CloseList(UifControl*) {
+    MapFlags().fromNewsList = 0;
     UIF_Panel::ReleaseActiveButton();
     DialogManager::Program().CloseDialog(kNewsLayout);
     ScreenStack::InGame().CloseTopScreen();
+}
+
+namespace {
+
+const HandlerEntry kNewsListHandlers[] = {
+    {"Init", RunOnOpenWindow<UIF_NewsList, &UIF_NewsList::ListNews>},
+    {"GoTo", RunOnOpenWindow<UIF_NewsList, &UIF_NewsList::OpenChosenItem>},
+    {"Cancel", RunOnOpenWindow<UIF_NewsList, &UIF_NewsList::CloseList>},
+};
+
+} // namespace
+
+void UIF_NewsList::Install() {
+    HandlerRegistry::Program().RegisterTable("UIF_NewsList", kNewsListHandlers);
+    RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<UIF_NewsList>(); });
 }

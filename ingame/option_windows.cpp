@@ -1,10 +1,13 @@
 #include "ingame/option_windows.h"
 
+#include "ingame/pre_menus.h"
+
 #include "ingame/additional_options.h"
 #include "ingame/balance_sheet_window.h"
 #include "ingame/building_list_window.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/load_save_window.h"
+#include "ingame/pre_menus.h"
 #include "ingame/retire_window.h"
 #include "ingame/sound_window.h"
 #include "ui/handler_registry.h"
@@ -50,9 +53,9 @@ const HandlerEntry kBilanzHandlers[] = {
 };
 
 const HandlerEntry kBuildingListHandlers[] = {
-    {"Init", &UIF_BuildingList::Init},
-    {"GoTo", &UIF_BuildingList::GoTo},
-    {"Cancel", &UIF_BuildingList::Cancel},
+    {"Init", &RunOnOpenWindow<UIF_BuildingList, &UIF_BuildingList::ListBuildings>},
+    {"GoTo", &RunOnOpenWindow<UIF_BuildingList, &UIF_BuildingList::CentreOnChosen>},
+    {"Cancel", &UIF_BuildingList::Close},
 };
 
 template <class T>
@@ -79,5 +82,10 @@ void InstallOptionWindows() {
     RegisterInGameWindow("UIF_Retire", Made<UIF_Retire>());
     RegisterInGameWindow("UIF_Sound", Made<UIF_Sound>());
     RegisterInGameWindow("UIF_Bilanz", Made<UIF_Bilanz>());
-    RegisterInGameWindow("UIF_BuildingList", Plain("UIF_BuildingList"));
+    // Opened by name (the pre-menu's strip), it lists what the strip chose.
+    RegisterInGameWindow("UIF_BuildingList", [] {
+        const PreMenuChoice& chosen = LastPreMenuChoice();
+        return std::make_unique<UIF_BuildingList>(
+            BuildingListChoice{chosen.mode, chosen.connectionType, chosen.vehicleType});
+    });
 }

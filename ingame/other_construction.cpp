@@ -54,9 +54,18 @@ constexpr int32_t kTotalText = 3450;
 // The station family of each page: harbours, then the three airport kinds.
 constexpr int32_t kPageFamily[kPages] = {250, 300, 350, 400};
 
-std::array<int32_t, kPages> selection = {-1, -1, -1, -1};
-// Whether the stack was empty when the buttons were last set; -1 unknown.
-int32_t emptyMemory = -1;
+// The dialog's page and each page's chosen station, remembered across its
+// openings by the in-game stack; whether the stack was empty when the
+// buttons were last set (-1 unknown), forgotten at each opening.
+struct OtherConstructionMemory {
+    int32_t page = 0;
+    std::array<int32_t, kPages> selection = {-1, -1, -1, -1};
+    int32_t emptyMemory = -1;
+};
+
+OtherConstructionMemory& OtherMemory() {
+    return ScreenStack::InGame().Kept<OtherConstructionMemory>();
+}
 
 std::string OtherDialogText(int32_t row) {
     return ScreenText<UIF_ConstructAircraftsShipsAndMoreTable>(row);
@@ -88,19 +97,19 @@ void RefreshOtherPending(bool force) {
     const bool affordable =
         player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
     RefreshPendingWorkButtons(*dialog, {kOkayButton, kUndoButton, kCancelButton, {kDemolishButton}},
-                              CanConfirmConstruction(GetConstructionUndo(), false, affordable), emptyMemory,
-                              force);
+                              CanConfirmConstruction(GetConstructionUndo(), false, affordable),
+                              OtherMemory().emptyMemory, force);
 }
 
 void ChooseStation(int32_t page, int32_t value) {
-    selection[size_t(page)] = value;
+    OtherMemory().selection[size_t(page)] = value;
     SelectedConstructionValue(kName) = value;
     if (value >= 0 && value < 1000)
         GetStationTool(InGameWorld()).row = uint32_t(value);
 }
 
 bool MapCellUnderMouse(MapCell& cell) {
-    if (!WorldInputEnabled || DialogManager::Program().IsMouseOverDialog())
+    if (!MapFlags().worldInput || DialogManager::Program().IsMouseOverDialog())
         return false;
     cell = Viewport::GetCursorCell();
     return cell.x >= 0 && cell.y >= 0 && InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y));
@@ -146,7 +155,7 @@ bool DemolishStationOfPage(int32_t page, int32_t x, int32_t y) {
 }
 
 UIF_ConstructAircraftsShipsAndMore::UIF_ConstructAircraftsShipsAndMore() : InGameWindow(kName) {
-    emptyMemory = -1;
+    OtherMemory().emptyMemory = -1;
 }
 
 UIF_ConstructAircraftsShipsAndMore::~UIF_ConstructAircraftsShipsAndMore() {
@@ -154,34 +163,31 @@ UIF_ConstructAircraftsShipsAndMore::~UIF_ConstructAircraftsShipsAndMore() {
     UndoAll();
     SelectedConstructionValue(kName) = -1;
     SetConstructionCostPreview(0);
-    ControlBar::ClearStatusText();
+    ClearStatusLine();
     EndStationToolMarks();
 }
 
 int32_t& UIF_ConstructAircraftsShipsAndMore::Page() {
-    static int32_t page = 0;
-    return page;
+    return OtherMemory().page;
 }
 
 bool UIF_ConstructAircraftsShipsAndMore::Step() {
     RefreshOtherPending(false);
-    ControlBar::SetStatusText(
-        FillFormat(TextTables::GetIT1(kTotalText),
-                   FormatAmount(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)))));
+    SetStatusLine(FillFormat(TextTables::GetIT1(kTotalText),
+                             FormatAmount(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)))));
     return true;
 }
 
 void UIF_ConstructAircraftsShipsAndMore::OnMouseMove(const void*) {
-    const int32_t value = selection[size_t(ClampedPage())];
+    const int32_t value = OtherMemory().selection[size_t(ClampedPage())];
     MapCell cell;
     if (value < 0 || value >= 1000 || !MapCellUnderMouse(cell))
         return;
     // A station that fits tells its price added to the pending work's.
     if (PreviewStationAt(cell.x, cell.y))
-        ControlBar::SetStatusText(
-            FillFormat(TextTables::GetIT1(kTotalText),
-                       FormatAmount(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX / 2)) +
-                                    int64_t(GetConstructionCostPreview()))));
+        SetStatusLine(FillFormat(TextTables::GetIT1(kTotalText),
+                                 FormatAmount(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX / 2)) +
+                                              int64_t(GetConstructionCostPreview()))));
 }
 
 void UIF_ConstructAircraftsShipsAndMore::OnMouseUp(const void* event) {
@@ -196,7 +202,7 @@ void UIF_ConstructAircraftsShipsAndMore::OnMouseUp(const void* event) {
     if (mouse->button != 1 || !MapCellUnderMouse(cell))
         return;
     const int32_t page = ClampedPage();
-    const int32_t value = selection[size_t(page)];
+    const int32_t value = OtherMemory().selection[size_t(page)];
     if (value >= 0 && value < 1000)
         BuildStationAt(cell.x, cell.y);
     else if (value == kDemolishValue)
@@ -255,7 +261,7 @@ void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
         chosen = rows[0];
     }
     ChooseStation(page, chosen);
-    emptyMemory = -1;
+    OtherMemory().emptyMemory = -1;
     RefreshOtherPending(true);
 }
 

@@ -17,7 +17,15 @@ constexpr const char* kPanelLayout = "UIF_Panel.uif";
 // Between the panel and the bottom of the screen lies the control bar.
 constexpr int32_t kPanelBottomGap = 58;
 
-int32_t activeEntry = -1;
+// The entry whose window is open (or tool runs), -1 for none; kept by the
+// in-game stack beside the panel.
+struct PanelEntry {
+    int32_t active = -1;
+};
+
+int32_t& ActivePanelEntry() {
+    return ScreenStack::InGame().Kept<PanelEntry>().active;
+}
 
 constexpr std::array<std::string_view, kPanelButtonCount + 1> kEntryWindows = {
     "",
@@ -40,7 +48,7 @@ Button* PanelButton(Dialog* dialog, int32_t n) {
 
 // The entry becomes the active one; the area tool starts afresh.
 void Activate(int32_t n) {
-    activeEntry = n;
+    ActivePanelEntry() = n;
     if (n == kPanelAreaDemolition && GetIdleScreenHooks().areaToolReset)
         GetIdleScreenHooks().areaToolReset();
 }
@@ -52,7 +60,7 @@ std::string_view UIF_Panel::WindowOfEntry(int32_t n) {
 }
 
 int32_t UIF_Panel::ActiveEntry() {
-    return activeEntry;
+    return ActivePanelEntry();
 }
 
 void UIF_Panel::Init(UifControl*) {
@@ -73,9 +81,9 @@ void UIF_Panel::Selected(UifControl*) {
     // A mission window that holds the game (the briefing, the difficulty
     // choice, the result) is answered first: closed by a panel entry, the
     // mission would run on without its difficulty or its end.
-    if (ClockPausedByDialog) {
+    if (ClockPausedByDialog()) {
         for (int32_t n = 1; n <= kPanelButtonCount; ++n)
-            if (Button* button = PanelButton(dialog, n); button && n != activeEntry)
+            if (Button* button = PanelButton(dialog, n); button && n != ActivePanelEntry())
                 button->Uncheck();
         return;
     }
@@ -89,9 +97,9 @@ void UIF_Panel::Selected(UifControl*) {
     }
     if (pressed < 0)
         return;
-    if (pressed == activeEntry) {
+    if (pressed == ActivePanelEntry()) {
         PanelButton(dialog, pressed)->Uncheck();
-        activeEntry = -1;
+        ActivePanelEntry() = -1;
         return;
     }
     // Entries whose window is not there yet become active all the same.
@@ -102,7 +110,7 @@ void UIF_Panel::Selected(UifControl*) {
 }
 
 void UIF_Panel::SetActiveButton(int32_t n) {
-    if (n < 1 || n > kPanelButtonCount || n == activeEntry)
+    if (n < 1 || n > kPanelButtonCount || n == ActivePanelEntry())
         return;
     Activate(n);
     Dialog* dialog = DialogManager::Program().FindDialog(kPanelLayout);
@@ -124,11 +132,11 @@ void UIF_Panel::PressButton(int32_t n) {
 }
 
 void UIF_Panel::ReleaseActiveButton() {
-    if (activeEntry < 0)
+    if (ActivePanelEntry() < 0)
         return;
-    if (Button* button = PanelButton(DialogManager::Program().FindDialog(kPanelLayout), activeEntry))
+    if (Button* button = PanelButton(DialogManager::Program().FindDialog(kPanelLayout), ActivePanelEntry()))
         button->Uncheck();
-    activeEntry = -1;
+    ActivePanelEntry() = -1;
 }
 
 void CloseScreensDownTo(std::string_view name) {

@@ -10,13 +10,18 @@ void PostToShownGame(const GameCommand& command) {
         game->Post(command);
 }
 
+// The player's pending construction, kept by the in-game stack: the
+// construction dialogs, the station tools and the autosave share it.
+struct PlayerConstructionUndo {
+    ConstructionUndo stack{PostToShownGame};
+};
+
 } // namespace
 
 ConstructionUndo& GetConstructionUndo() {
-    static ConstructionUndo stack(PostToShownGame);
-    return stack;
+    return ScreenStack::InGame().Kept<PlayerConstructionUndo>().stack;
 }
 
 void ResetConstructionUndo() {
-    GetConstructionUndo() = ConstructionUndo(PostToShownGame);
+    ScreenStack::InGame().Forget<PlayerConstructionUndo>();
 }

@@ -5,7 +5,6 @@
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
 #include "engine/graphic_sets.h"
-#include "game/company_purchase.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
 #include "ui/dialog_manager.h"
@@ -28,8 +27,6 @@ constexpr int32_t kPlayerInfoTitle = 5, kEmblemView = 6, kTexts = 7, kValues = 1
 // graphic number, in its colour.
 constexpr int32_t kIconKind = 12, kEmblemFrame = 91, kButtonEmblemFrame = 92;
 constexpr uint32_t kPlayerInfoCompanySlots = 4;
-
-int64_t purchasePrice = 0;
 
 std::string UiText(int32_t row) {
     return ScreenText<UIF_PlayerInfoTable>(row);
@@ -54,12 +51,13 @@ std::string EmblemOf(const Player* company, int32_t frame) {
     return DialogManager::Program().Painter().ImageSize(name, 1, size) ? name : std::string();
 }
 
+} // namespace
+
 // Buttons without a company are disabled; the others show its small emblem.
-void DisableEmptyButtons(Dialog* dialog) {
-    const PlayerInfoSlotState& state = PlayerInfoSlots();
+void UIF_PlayerInfo::DisableEmptyButtons(Dialog* dialog) const {
     for (int32_t i = 0; i < kButtonCount; ++i) {
         if (Button* button = CompanyButton(dialog, i)) {
-            const int32_t slot = state.slots[size_t(i)];
+            const int32_t slot = slots_.slots[size_t(i)];
             if (slot < 0) {
                 button->Uncheck();
                 button->Disable();
@@ -76,14 +74,14 @@ void DisableEmptyButtons(Dialog* dialog) {
     }
 }
 
-// The company the chosen button shows; null when it is gone.
-const Player* ShownCompany() {
-    const PlayerInfoSlotState& state = PlayerInfoSlots();
-    if (state.selected < 0 || state.selected >= kButtonCount)
+const Player* UIF_PlayerInfo::ShownCompany() const {
+    if (slots_.selected < 0 || slots_.selected >= kButtonCount)
         return nullptr;
-    const int32_t slot = state.slots[size_t(state.selected)];
+    const int32_t slot = slots_.slots[size_t(slots_.selected)];
     return slot >= 0 ? GetPlayer(InGameWorld(), uint32_t(slot)) : nullptr;
 }
+
+namespace {
 
 void AddPair(ListBox* texts, ListBox* values, const std::string& text, const std::string& value) {
     ListRowTexts row;
@@ -91,12 +89,6 @@ void AddPair(ListBox* texts, ListBox* values, const std::string& text, const std
     texts->AddRow(row);
     row.text = value;
     values->AddRow(row);
-}
-
-// The emblem of the company the window shows.
-CompanyEmblemView& InfoWindowEmblem() {
-    static CompanyEmblemView shown;
-    return shown;
 }
 
 } // namespace
@@ -119,11 +111,6 @@ void CompanyEmblemView::Show(View* view, const Player* company) {
     view->SetImage(true, {0, 0, size.frameWidth, size.frameHeight}, name_, 0);
 }
 
-PlayerInfoSlotState& PlayerInfoSlots() {
-    static PlayerInfoSlotState state;
-    return state;
-}
-
 std::array<int32_t, 4> PlayerInfoButtonSlots(uint32_t current) {
     std::array<int32_t, 4> slots{-1, -1, -1, -1};
     slots[0] = int32_t(current);
@@ -136,31 +123,22 @@ std::array<int32_t, 4> PlayerInfoButtonSlots(uint32_t current) {
     return slots;
 }
 
-UIF_PlayerInfo::~UIF_PlayerInfo() {
-    PlayerInfoSlots() = {};
-}
-
-int64_t UIF_PlayerInfo::PurchasePrice() {
-    return purchasePrice;
-}
-
-void UIF_PlayerInfo::Init(UifControl*) {
+void UIF_PlayerInfo::ListCompanies(UifControl*) {
     Dialog* dialog = ThePlayerInfo();
     if (!dialog)
         return;
     PlaceInGameWindow(kPlayerInfoLayout);
-    PlayerInfoSlotState& state = PlayerInfoSlots();
-    state.slots = PlayerInfoButtonSlots(GetPlayerIndex(InGameWorld(), GetCurrentPlayer(InGameWorld())));
-    state.selected = 0;
+    slots_.slots = PlayerInfoButtonSlots(GetPlayerIndex(InGameWorld(), GetCurrentPlayer(InGameWorld())));
+    slots_.selected = 0;
     DisableEmptyButtons(dialog);
 }
 
-void UIF_PlayerInfo::Selected(UifControl*) {
+void UIF_PlayerInfo::TakeChosenCompany(UifControl*) {
     Dialog* dialog = ThePlayerInfo();
     for (int32_t i = 0; i < kButtonCount; ++i) {
         Button* button = CompanyButton(dialog, i);
         if (button && button->IsChecked() && !button->IsDisabled()) {
-            PlayerInfoSlots().selected = i;
+            slots_.selected = i;
             return;
         }
     }
@@ -173,11 +151,14 @@ bool UIF_PlayerInfo::Step() {
     const Player* current = GetCurrentPlayer(InGameWorld());
     const Player* shown = ShownCompany();
     bool canBuy = false;
-    if (shown && current && shown != current) {
-        int64_t price = 0;
-        canBuy =
-            CanBuyPlayer(GetPlayerIndex(InGameWorld(), current), GetPlayerIndex(InGameWorld(), shown), price);
-        purchasePrice = price;
+    // The purchase command answers whether Buy may go ahead and what it
+    // would take from the company's money (nothing while it is unlimited).
+    if (const Game* game = InGameGame(); game && shown && current && shown != current) {
+        const BuyPlayerCommand purchase(GetPlayerIndex(InGameWorld(), current),
+                                        GetPlayerIndex(InGameWorld(), shown));
+        const CommandOutcome outcome = purchase.Query(*game);
+        canBuy = outcome.accepted;
+        purchasePrice_ = outcome.accepted ? outcome.cost : 0;
     }
     if (Button* buy = dialog->GetControlAs<Button>(kBuy))
         canBuy ? buy->Enable() : buy->Disable();
@@ -197,7 +178,7 @@ bool UIF_PlayerInfo::Step() {
             };
             AddPair(texts, values, UiText(1), FormatAmount(shown->GetMoney()));
             AddPair(texts, values, "", "");
-            AddPair(texts, values, UiText(2), canBuy ? FormatAmount(purchasePrice) : UiText(13));
+            AddPair(texts, values, UiText(2), canBuy ? FormatAmount(purchasePrice_) : UiText(13));
             AddPair(texts, values, "", "");
             const uint32_t accounts[] = {0, 1, 2, 3, 4, 6, 5};
             for (int32_t i = 0; i < 7; ++i)
@@ -211,7 +192,7 @@ bool UIF_PlayerInfo::Step() {
         }
     }
     if (auto* emblem = dialog->GetControlAs<View>(kEmblemView))
-        InfoWindowEmblem().Show(emblem, shown);
+        emblem_.Show(emblem, shown);
     if (auto* title = dialog->GetControlAs<Text>(kPlayerInfoTitle))
         title->SetText(shown
                            ? FormatDatabaseText("%s - %s", {shown->GetManagerName(), shown->GetCompanyName()})
@@ -219,18 +200,17 @@ bool UIF_PlayerInfo::Step() {
     return true;
 }
 
-void UIF_PlayerInfo::BuyPlayer(UifControl*) {
+void UIF_PlayerInfo::BuyChosenCompany(UifControl*) {
     Dialog* dialog = ThePlayerInfo();
     Button* buy = dialog ? dialog->GetControlAs<Button>(kBuy) : nullptr;
     Game* game = InGameGame();
     const Player* current = GetCurrentPlayer(InGameWorld());
-    PlayerInfoSlotState& state = PlayerInfoSlots();
-    if (!buy || buy->IsDisabled() || !game || !current || state.selected < 0 ||
-        state.selected >= kButtonCount || state.slots[size_t(state.selected)] < 0)
+    if (!buy || buy->IsDisabled() || !game || !current || slots_.selected < 0 ||
+        slots_.selected >= kButtonCount || slots_.slots[size_t(slots_.selected)] < 0)
         return;
     game->Post(BuyPlayerCommand(GetPlayerIndex(InGameWorld(), current),
-                                uint32_t(state.slots[size_t(state.selected)])));
-    state.slots[size_t(state.selected)] = -1;
-    state.selected = 0;
+                                uint32_t(slots_.slots[size_t(slots_.selected)])));
+    slots_.slots[size_t(slots_.selected)] = -1;
+    slots_.selected = 0;
     DisableEmptyButtons(dialog);
 }

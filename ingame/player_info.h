@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+class Dialog;
 class Player;
 class UifControl;
 class View;
@@ -34,7 +35,6 @@ struct PlayerInfoSlotState {
     std::array<int32_t, 4> slots{-1, -1, -1, -1};
     int32_t selected = -1;
 };
-PlayerInfoSlotState& PlayerInfoSlots();
 
 // The slots of the buttons for a local company in `current`: the local one
 // first, then the others in turn after it.
@@ -43,12 +43,25 @@ std::array<int32_t, 4> PlayerInfoButtonSlots(uint32_t current);
 class UIF_PlayerInfo : public InGameWindow {
 public:
     UIF_PlayerInfo() : InGameWindow("UIF_PlayerInfo") {}
-    ~UIF_PlayerInfo() override;
     bool Step() override;
 
-    static void Init(UifControl* control);
-    static void Selected(UifControl* control);
-    static void BuyPlayer(UifControl* control);
+    // The layout's handlers, bound to the open window: "Init" gives the
+    // buttons their companies, "Selected" takes the pressed one,
+    // "BuyPlayer" buys the chosen company.
+    void ListCompanies(UifControl* control);
+    void TakeChosenCompany(UifControl* control);
+    void BuyChosenCompany(UifControl* control);
+
+    const PlayerInfoSlotState& Slots() const { return slots_; }
     // The price of the last purchase check.
-    static int64_t PurchasePrice();
+    int64_t PurchasePrice() const { return purchasePrice_; }
+
+private:
+    // The company the chosen button shows; null when it is gone.
+    const Player* ShownCompany() const;
+    void DisableEmptyButtons(Dialog* dialog) const;
+
+    PlayerInfoSlotState slots_;
+    int64_t purchasePrice_ = 0;
+    CompanyEmblemView emblem_;
 };

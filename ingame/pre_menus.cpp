@@ -2,7 +2,6 @@
 #include "ingame/in_game_windows.h"
 
 #include "engine/viewport.h"
-#include "ingame/building_list_window.h"
 #include "ingame/building_placement.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
@@ -160,17 +159,23 @@ std::array<uint8_t, 6> VehicleGroupFlags() {
 }
 
 PreMenuChoice& LastPreMenuChoice() {
-    static PreMenuChoice choice;
-    return choice;
+    return ScreenStack::InGame().Kept<PreMenuChoice>();
 }
 
+namespace {
+// The button each pre-menu strip had pressed, kept by the in-game stack
+// across the strips' openings.
+struct PressedPreMenuButtons {
+    std::map<std::string, int32_t> pressed;
+};
+} // namespace
+
 int32_t& PreMenuWindow::Remembered(const std::string& name) {
-    static std::map<std::string, int32_t> remembered;
-    return remembered.try_emplace(name, -1).first->second;
+    return ScreenStack::InGame().Kept<PressedPreMenuButtons>().pressed.try_emplace(name, -1).first->second;
 }
 
 PreMenuWindow::PreMenuWindow(std::string windowName) : InGameWindow(std::move(windowName)) {
-    if (name == "UIF_PreInfo" && !FromNewsList)
+    if (name == "UIF_PreInfo" && !MapFlags().fromNewsList)
         Remembered(name) = -1;
 }
 
@@ -180,9 +185,9 @@ PreMenuWindow::~PreMenuWindow() {
         name == "UIF_PreConstruct" &&
         (tool == UIF_PreConstruct::kStorageHallTool || tool == UIF_PreConstruct::kHeadquarterTool)) {
         SetConstructionCostPreview(0);
-        ControlBar::ClearStatusText();
+        ClearStatusLine();
     }
-    if (name != "UIF_PreInfo" || !FromNewsList)
+    if (name != "UIF_PreInfo" || !MapFlags().fromNewsList)
         Remembered(name) = -1;
 }
 
@@ -208,7 +213,7 @@ void PreMenuWindow::Init(UifControl* control) {
     if (name == "UIF_PreInfo") {
         for (int32_t n = 1; n <= 2; ++n) {
             Button* button = dialog->GetControlAs<Button>(n);
-            if (button && FromNewsList && Remembered(name) == n && !button->IsDisabled())
+            if (button && MapFlags().fromNewsList && Remembered(name) == n && !button->IsDisabled())
                 button->CheckQuiet();
         }
         if (!InMission())
@@ -230,12 +235,12 @@ void PreMenuWindow::Init(UifControl* control) {
         ToolIcons::Show(dialog->GetControlAs<Button>(8), ToolIcons::Headquarters());
         if (Button* hq = dialog->GetControlAs<Button>(8); hq && (hasHq || InMission()))
             hq->Disable();
-        if (ConstructionRouteMode >= 1 && ConstructionRouteMode <= 8) {
-            if (Button* button = dialog->GetControlAs<Button>(ConstructionRouteMode)) {
+        if (MapFlags().constructionRouteMode >= 1 && MapFlags().constructionRouteMode <= 8) {
+            if (Button* button = dialog->GetControlAs<Button>(MapFlags().constructionRouteMode)) {
                 button->CheckQuiet();
                 dialog->UncheckRadioGroup(button);
             }
-            ConstructionRouteMode = -1;
+            MapFlags().constructionRouteMode = -1;
             Selected(control);
         }
     }
@@ -277,11 +282,6 @@ void PreMenuWindow::Selected(UifControl* control) {
     remembered = pressed;
     CloseScreensDownTo(name);
     LastPreMenuChoice() = target.choice;
-    if (std::string_view(target.window) == "UIF_BuildingList") {
-        SetBuildingListKind(target.choice.mode);
-        SetBuildingListConnectionType(target.choice.connectionType);
-        SetBuildingListVehicleType(target.choice.vehicleType);
-    }
     if (*target.window) {
         PushInGameWindow(target.window);
         return;
@@ -312,7 +312,7 @@ bool ToolCell(int32_t& tool, MapCell& cell) {
     if (DialogManager::Program().IsMouseOverDialog()) {
         // Over a window the building is neither shown nor priced.
         SetConstructionCostPreview(0);
-        ControlBar::ClearStatusText();
+        ClearStatusLine();
         return false;
     }
     cell = Viewport::GetCursorCell();

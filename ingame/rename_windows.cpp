@@ -1,15 +1,15 @@
+#include "ingame/rename_windows.h"
+
 #include "economy/city.h"
 #include "gameloop/game.h"
 #include "gameloop/rename_commands.h"
-#include "ingame/game_options.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/widgets/edit.h"
 #include "world/object_manager.h"
-
-int32_t TownToRename = 0;
 
 namespace {
 
@@ -29,14 +29,27 @@ void CloseRename(const char* layout) {
         ScreenStack::InGame().CloseTopScreen();
 }
 
+// "Cancel" of both windows: closes the one open unchanged.
+void CloseRenameWindow(UifControl*) {
+    if (FindRenameDialog(kStationName))
+        CloseRename(kStationName);
+    if (FindRenameDialog(kCityName))
+        CloseRename(kCityName);
+}
+
 } // namespace
 
-void UIF_NewStationName::Init(UifControl*) {
+UIF_NewStationName::UIF_NewStationName(uint32_t station)
+    : InGameWindow("UIF_NewStationName"), station_(station) {}
+
+UIF_NewCityNameDlg::UIF_NewCityNameDlg(int32_t town) : InGameWindow("UIF_NewCityNameDlg"), town_(town) {}
+
+void UIF_NewStationName::ShowStationName(UifControl*) {
     Dialog* dialog = FindRenameDialog(kStationName);
     if (!dialog)
         return;
     PlaceInGameWindow(kStationName);
-    auto* station = dynamic_cast<Station*>(MapObjectFromId(InGameWorld(), StationToRename));
+    auto* station = dynamic_cast<Station*>(MapObjectFromId(InGameWorld(), station_));
     auto* field = dialog->GetControlAs<Edit>(kNameField);
     if (!station || !field)
         return;
@@ -44,35 +57,27 @@ void UIF_NewStationName::Init(UifControl*) {
     field->SetText(station->GetName());
 }
 
-void UIF_NewStationName::Okay(UifControl*) {
+void UIF_NewStationName::RenameStation(UifControl*) {
     Dialog* dialog = FindRenameDialog(kStationName);
     auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
     // The station is looked up again: it may have been pulled down since.
-    auto* station = dynamic_cast<Station*>(MapObjectFromId(InGameWorld(), StationToRename));
+    auto* station = dynamic_cast<Station*>(MapObjectFromId(InGameWorld(), station_));
     if (!field)
         return;
     // The name is part of the world: every player of a network game takes
     // it in the same tick.
     if (Game* game = InGameGame(); game && station)
         game->Post(RenameStationCommand(station->GetId(), field->GetText().substr(0, kNameBytes)));
-    StationToRename = 0;
+    // Closing deletes this window: nothing of it is read after.
     CloseRename(kStationName);
 }
 
-void UIF_NewStationName::Cancel(UifControl*) {
-    StationToRename = 0;
-    if (FindRenameDialog(kStationName))
-        CloseRename(kStationName);
-    if (FindRenameDialog(kCityName))
-        CloseRename(kCityName);
-}
-
-void UIF_NewCityNameDlg::Init(UifControl*) {
+void UIF_NewCityNameDlg::ShowTownName(UifControl*) {
     Dialog* dialog = FindRenameDialog(kCityName);
     if (!dialog)
         return;
     PlaceInGameWindow(kCityName);
-    const City* town = TownToRename ? GetCity(InGameWorld(), TownToRename) : nullptr;
+    const City* town = town_ ? GetCity(InGameWorld(), town_) : nullptr;
     auto* field = dialog->GetControlAs<Edit>(kNameField);
     if (!town || !field)
         return;
@@ -80,14 +85,46 @@ void UIF_NewCityNameDlg::Init(UifControl*) {
     field->SetText(town->GetName());
 }
 
-void UIF_NewCityNameDlg::Okay(UifControl*) {
+void UIF_NewCityNameDlg::RenameTown(UifControl*) {
     Dialog* dialog = FindRenameDialog(kCityName);
     auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
-    const City* town = TownToRename ? GetCity(InGameWorld(), TownToRename) : nullptr;
+    const City* town = town_ ? GetCity(InGameWorld(), town_) : nullptr;
     if (!field)
         return;
     if (Game* game = InGameGame(); game && town)
-        game->Post(RenameTownCommand(uint32_t(TownToRename), field->GetText().substr(0, kNameBytes)));
-    TownToRename = 0;
+        game->Post(RenameTownCommand(uint32_t(town_), field->GetText().substr(0, kNameBytes)));
     CloseRename(kCityName);
+}
+
+bool OpenStationRename(uint32_t station) {
+    return ScreenStack::InGame().PushScreen(std::make_unique<UIF_NewStationName>(station));
+}
+
+bool OpenTownRename(int32_t town) {
+    return ScreenStack::InGame().PushScreen(std::make_unique<UIF_NewCityNameDlg>(town));
+}
+
+namespace {
+
+const HandlerEntry kStationNameHandlers[] = {
+    {"Init", RunOnOpenWindow<UIF_NewStationName, &UIF_NewStationName::ShowStationName>},
+    {"Okay", RunOnOpenWindow<UIF_NewStationName, &UIF_NewStationName::RenameStation>},
+    {"Cancel", &CloseRenameWindow},
+};
+
+const HandlerEntry kCityNameHandlers[] = {
+    {"Init", RunOnOpenWindow<UIF_NewCityNameDlg, &UIF_NewCityNameDlg::ShowTownName>},
+    {"Okay", RunOnOpenWindow<UIF_NewCityNameDlg, &UIF_NewCityNameDlg::RenameTown>},
+    {"Cancel", &CloseRenameWindow},
+};
+
+} // namespace
+
+void InstallRenameWindows() {
+    HandlerRegistry& registry = HandlerRegistry::Program();
+    registry.RegisterTable("UIF_NewStationName", kStationNameHandlers);
+    registry.RegisterTable("UIF_NewCityNameDlg", kCityNameHandlers);
+    // Opened by name, they rename nothing.
+    RegisterInGameWindow("UIF_NewStationName", [] { return std::make_unique<UIF_NewStationName>(); });
+    RegisterInGameWindow("UIF_NewCityNameDlg", [] { return std::make_unique<UIF_NewCityNameDlg>(); });
 }

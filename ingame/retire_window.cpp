@@ -44,11 +44,11 @@ int64_t LocalPlayerScore() {
 }
 
 UIF_Retire::UIF_Retire() : InGameWindow("UIF_Retire") {
-    WorldInputEnabled = 0;
+    MapFlags().worldInput = 0;
 }
 
 UIF_Retire::~UIF_Retire() {
-    WorldInputEnabled = 1;
+    MapFlags().worldInput = 1;
 }
 
 void UIF_Retire::ShowSummary(UifControl*) {

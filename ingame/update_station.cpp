@@ -30,6 +30,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -49,7 +50,14 @@ constexpr int32_t kUpdateStationTextTitle = 8, kTextAble = 9, kTextUnable = 10;
 // running costs.
 constexpr int32_t kTextHeadquarters = 10;
 
-int32_t selectedAction = -1;
+// The action chosen last: a window opened again offers it checked.
+struct ChosenStationAction {
+    int32_t value = -1;
+};
+
+int32_t& SelectedAction() {
+    return ScreenStack::InGame().Kept<ChosenStationAction>().value;
+}
 
 std::string UpdateStationText(int32_t row) {
     return ScreenText<UIF_UpdateStationTable>(row);
@@ -127,7 +135,7 @@ void Offer(Button& button, int32_t value, const std::string& text, const std::st
     button.SetUserValue(value);
     button.SetText(text);
     button.SetToolTipText(tip);
-    button.SetChecked(value == selectedAction);
+    button.SetChecked(value == SelectedAction());
     button.Enable();
     button.Show();
 }
@@ -198,14 +206,36 @@ std::string StationExtensionTip(int32_t n) {
     return WithLineBreaks(row->Name) + "\n" + WithLineBreaks(row->Description);
 }
 
+namespace {
+
+// What the action's command answers for the player: what it would take from
+// the company's money, or the price it asks where only the money is short;
+// none where the command is refused otherwise.
+std::optional<int64_t> AnsweredPrice(GameCommand&& command, int32_t player) {
+    const Game* game = InGameGame();
+    if (!game)
+        return std::nullopt;
+    command.SetPlayerId(uint8_t(player));
+    const CommandOutcome outcome = command.Query(*game);
+    if (outcome.accepted)
+        return outcome.cost;
+    if (outcome.price > 0)
+        return outcome.price;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string StationActionToolTip(int32_t family, int32_t action) {
     const int32_t player = UpdateStationPlayerIndex();
     std::string tip = UpdateStationText(kUpdateStationTextTitle) + "\n";
-    const auto able = [&tip](const std::string& what, int64_t cost) {
-        tip += FormatDatabaseText(UpdateStationText(kTextAble), {what, FormatAmount(cost)});
+    const auto unable = [&tip] { return tip + UpdateStationText(kTextUnable); };
+    const auto able = [&tip, &unable](const std::string& what, std::optional<int64_t> cost) {
+        if (!cost)
+            return unable();
+        tip += FormatDatabaseText(UpdateStationText(kTextAble), {what, FormatAmount(*cost)});
         return tip;
     };
-    const auto unable = [&tip] { return tip + UpdateStationText(kTextUnable); };
     if (family == kHeadquartersFamily) {
         const Headquarter* own =
             player >= 0 ? GetPlayerHeadquarter(InGameWorld(), uint32_t(player)) : nullptr;
@@ -219,7 +249,8 @@ std::string StationActionToolTip(int32_t family, int32_t action) {
         // What the extension costs to build, as the command charges it (its
         // running costs are the button's to tell).
         const HeadquarterRow* row = HeadquarterTable::Find(part);
-        return able(row ? WithLineBreaks(row->Name) : std::to_string(part), GetHeadquarterPrice(part));
+        return able(row ? WithLineBreaks(row->Name) : std::to_string(part),
+                    AnsweredPrice(UpdateStationCommand(uint32_t(part)), player));
     }
     const Station* station = PickStationAtCursor();
     if (!station || station->GetOwner() != player || action < 0 ||
@@ -229,19 +260,24 @@ std::string StationActionToolTip(int32_t family, int32_t action) {
         const int32_t set = GetGrafikUpdate(*station);
         if (set < 0)
             return unable();
-        return able(UpdateStationText(kTextRestyle), GetStationRestyleCost(*station, set));
+        return able(UpdateStationText(kTextRestyle),
+                    AnsweredPrice(StationRestyleCommand(station->GetId(), uint32_t(set)), player));
     }
     if (action == kUpgradeFirstPath || action == kUpgradeSecondPath) {
         const int32_t target =
             GetStationUpgradeIndex(station->GetKind(), uint32_t(action - kUpgradeFirstPath));
-        if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player))
+        int32_t ox = 0, oy = 0;
+        if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player, &ox, &oy))
             return unable();
         return able(UpdateStationText(action == kUpgradeFirstPath ? FirstPathText(family) : kTextSecondPath),
-                    GetStationUpgradeCost({station->GetId(), target}));
+                    AnsweredPrice(
+                        StationUpgradeCommand(station->GetId(), uint32_t(target), uint32_t(ox), uint32_t(oy)),
+                        player));
     }
     if (!station->CanAddExtension(uint32_t(action)))
         return unable();
-    return able(GetStationExtentionName(action), GetStationExtentionPrice(action));
+    return able(GetStationExtentionName(action),
+                AnsweredPrice(BuildStationExtentionCommand(station->GetId(), uint32_t(action)), player));
 }
 
 bool StationInFamily(const StationRow& station, int32_t family) {
@@ -319,8 +355,8 @@ bool UIF_UpdateStation::Step() {
     const bool result = InGameWindow::Step();
     DialogManager& manager = DialogManager::Program();
     const MapCell cell = Viewport::GetCursorCell();
-    const bool overMap = WorldInputEnabled && !manager.IsMouseOverDialog() && cell.x >= 0 && cell.y >= 0 &&
-                         InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y));
+    const bool overMap = MapFlags().worldInput && !manager.IsMouseOverDialog() && cell.x >= 0 &&
+                         cell.y >= 0 && InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y));
     const bool family = Family() == kHeadquartersFamily;
     const bool overObject =
         overMap && (family ? PickHeadquartersAtCursor() != nullptr : PickStationAtCursor() != nullptr);
@@ -343,13 +379,14 @@ bool UIF_UpdateStation::Step() {
 
 void UIF_UpdateStation::OnMouseUp(const void* event) {
     const auto* mouse = static_cast<const MouseEvent*>(event);
-    if (!mouse || mouse->button != 1 || !WorldInputEnabled || DialogManager::Program().IsMouseOverDialog())
+    if (!mouse || mouse->button != 1 || !MapFlags().worldInput ||
+        DialogManager::Program().IsMouseOverDialog())
         return;
     const MapCell cell = Viewport::GetCursorCell();
     if (cell.x < 0 || cell.y < 0 || !InGameWorld().Map().InMap(uint32_t(cell.x), uint32_t(cell.y)))
         return;
-    selectedAction = CheckedAction();
-    ApplyStationAction(Family(), selectedAction);
+    SelectedAction() = CheckedAction();
+    ApplyStationAction(Family(), SelectedAction());
 }
 
 void UIF_UpdateStation::OfferFamilyActions(UifControl* control) {
@@ -393,7 +430,7 @@ void UIF_UpdateStation::SelectPressedAction(UifControl* control) {
     Dialog* dialog = UpdateStationDialog(control);
     if (!dialog)
         return;
-    selectedAction = -1;
+    SelectedAction() = -1;
     for (int32_t b = 1; b <= kButtons; ++b) {
         Button* button = dialog->GetControlAs<Button>(b);
         if (!button)
@@ -401,7 +438,7 @@ void UIF_UpdateStation::SelectPressedAction(UifControl* control) {
         if (button != control)
             button->Uncheck();
         else if (button->IsChecked())
-            selectedAction = button->GetUserValue();
+            SelectedAction() = button->GetUserValue();
     }
 }
 

@@ -33,8 +33,7 @@ struct WorldToolTip {
 };
 
 WorldToolTip& TipState() {
-    static WorldToolTip state;
-    return state;
+    return ScreenStack::InGame().Kept<WorldToolTip>();
 }
 
 void Drop() {

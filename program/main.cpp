@@ -244,7 +244,7 @@ void InstallProgramScreens() {
     hooks.newsCount = [](Game& game) { return uint32_t(NewsList::Items(game.GetWorld()).size()); };
     hooks.messageBoxText = OpenMessageBoxText;
     hooks.mapToolTipText = ShownWorldToolTip;
-    hooks.statusText = [] { return ControlBar::StatusText(); };
+    hooks.statusText = [] { return StatusLine(); };
     hooks.closeMessageBox = CloseMessageBoxWithoutAnswer;
     hooks.readSettings = [] {
         StartUserData(InstallPath(), HandlerRegistry::Program());
@@ -340,8 +340,8 @@ bool StartWindowedNetworkGame(Game& game, const CommandLine& o) {
         game.Session().StartSession();
         if (!LoadBackgroundGame(game, o.shell.data, plat::Clock::Timestamp()))
             GameLog("the front end's game did not load; the empty game stays");
-        MainMenuPending = 0;
-        SetMessageBoxCallback([] { MainMenuPending = 1; });
+        MapFlags().mainMenuPending = 0;
+        SetMessageBoxCallback([] { MapFlags().mainMenuPending = 1; });
         ShowMessageBox(waitText(row), true);
         return true;
     };
@@ -382,7 +382,7 @@ bool StartWindowedNetworkGame(Game& game, const CommandLine& o) {
     CloseProgressScreen();
     std::fflush(stdout);
     // The player comes to the map, not to the main menu.
-    MainMenuPending = 0;
+    MapFlags().mainMenuPending = 0;
     return true;
 }
 

@@ -31,8 +31,8 @@ FOLDERS = ["ingame", "frontend"]
 # The counts may only fall: lower a ceiling when a window moves its state
 # into its object.
 CEILINGS = {
-    "ingame": {"module": 36, "local": 19},
-    "frontend": {"module": 11, "local": 2},
+    "ingame": {"module": 0, "local": 5},
+    "frontend": {"module": 1, "local": 1},
 }
 TYPE_KEYWORDS = ("class", "struct", "union", "enum")
 SKIP_STARTS = ("using", "typedef", "template", "namespace", "friend", "static_assert", "return", "extern template")

@@ -11,6 +11,7 @@
 #include "transport/pathfinder.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
+#include "transport/station_charge.h"
 #include "transport/station_tool.h"
 #include "world/catchment.h"
 #include "world/directions.h"
@@ -519,25 +520,30 @@ CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& comma
     return outcome;
 }
 
-CommandOutcome ExecuteExtend(World& world, const BuildStationExtentionCommand& command) {
-    Station* station = GetStation(command.stationId);
-    Player* player = GetPlayer(world, command.GetPlayerId());
+// Whether the extension may be added in the world as it stands; the station,
+// the company and the price when it may.
+CommandOutcome CheckExtend(World& world, const BuildStationExtentionCommand& command, StationCharge& charge) {
+    Station* station = charge.station = GetStation(command.stationId);
+    charge.player = GetPlayer(world, command.GetPlayerId());
     if (!station)
         return CommandOutcome::Refused("there is no station %u", command.stationId);
-    if (!player)
+    if (!charge.player)
         return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
     // An extension without room is refused rather than paid for nothing.
     if (command.extension > INT32_MAX || !station->CanAddExtension(command.extension))
         return CommandOutcome::Refused("station %u has no room for extension %u", command.stationId,
                                        command.extension);
-    const int64_t price = GetStationExtentionPrice(int32_t(command.extension));
-    if (!player->CanAfford(price))
-        return CommandOutcome::CannotAfford(price);
-    station->AddExtension(command.extension);
-    NoteStationChanged(station->GetId());
-    player->Pay(-price, kAccountStations, command.extension);
-    ConstructionChanged(world) = true;
+    charge.price = GetStationExtentionPrice(int32_t(command.extension));
     return CommandOutcome::Accepted();
+}
+
+CommandOutcome ExecuteExtend(World& world, const BuildStationExtentionCommand& command) {
+    return RunStationCharge<BuildStationExtentionCommand, CheckExtend>(
+        world, command, [&command](StationCharge& charge) {
+            charge.station->AddExtension(command.extension);
+            NoteStationChanged(charge.station->GetId());
+            charge.player->Pay(-charge.price, kAccountStations, command.extension);
+        });
 }
 
 // A company names its own stations and the neutral ones, as the map's
@@ -1158,5 +1164,6 @@ void InstallStationCommands(Game& game) {
     handlers.demolish = ExecuteDemolish;
     handlers.queryDemolish = QueryRemoval<DemolishStationCommand, Station, CheckDemolish>;
     handlers.extend = ExecuteExtend;
+    handlers.queryExtend = QueryStationCharge<BuildStationExtentionCommand, CheckExtend>;
     game.Handlers().rename.station = ExecuteRenameStation;
 }

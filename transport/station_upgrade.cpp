@@ -6,6 +6,7 @@
 #include "gameloop/game.h"
 #include "gameloop/station_upgrade_commands.h"
 #include "transport/station.h"
+#include "transport/station_charge.h"
 #include "transport/station_construction.h"
 #include "transport/station_tool.h"
 #include "world/catchment.h"
@@ -120,52 +121,66 @@ void PlannedOrigin(const Station& station, int32_t target, int32_t& x, int32_t& 
         y -= dX;
 }
 
-CommandOutcome ExecuteUpgrade(World& world, const StationUpgradeCommand& command) {
+StationUpgradeRequest RequestOf(const StationUpgradeCommand& command) {
+    return {command.stationId, int32_t(std::min<uint32_t>(command.targetKind, INT32_MAX))};
+}
+
+// Whether the upgrade may go ahead in the world as it stands; the station,
+// the company, the cost and where the larger station stands when it may.
+CommandOutcome CheckUpgrade(World& world, const StationUpgradeCommand& command, StationCharge& charge) {
     const int32_t playerId = command.GetPlayerId();
-    const StationUpgradeRequest request{command.stationId,
-                                        int32_t(std::min<uint32_t>(command.targetKind, INT32_MAX))};
-    Station* station = GetStation(command.stationId);
-    Player* player = GetPlayer(world, uint32_t(playerId));
-    if (!station || !player)
+    charge.station = GetStation(command.stationId);
+    charge.player = GetPlayer(world, uint32_t(playerId));
+    if (!charge.station || !charge.player)
         return CommandOutcome::Refused("no station %u of player %d", command.stationId, playerId);
-    int32_t x = 0, y = 0;
     // Only the owner enlarges a station, and only where it fits.
-    if (station->GetOwner() != playerId || !CanUpgradeStation(request, playerId, &x, &y))
+    if (charge.station->GetOwner() != playerId ||
+        !CanUpgradeStation(RequestOf(command), playerId, &charge.x, &charge.y))
         return CommandOutcome::Refused("station %u cannot grow to row %u", command.stationId,
                                        command.targetKind);
-    const int64_t cost = GetStationUpgradeCost(request);
-    if (!player->CanAfford(cost))
-        return CommandOutcome::CannotAfford(cost);
-    station->UpgradeTo(x, y, request.targetRow);
-    player->Pay(-cost, kAccountStations, uint32_t(request.targetRow));
-    LinkNeighbourStations();
-    LinkFactoriesToStations();
-    LinkStorageHallsToStations();
-    LinkStationsToTowns();
-    RefreshStations();
-    ConstructionChanged(world) = true;
+    charge.price = GetStationUpgradeCost(RequestOf(command));
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteRestyle(World& world, const StationRestyleCommand& command) {
+// Whether the restyle may go ahead in the world as it stands; the station,
+// the company and the cost when it may.
+CommandOutcome CheckRestyle(World& world, const StationRestyleCommand& command, StationCharge& charge) {
     const int32_t playerId = command.GetPlayerId();
-    Station* station = GetStation(command.stationId);
-    Player* player = GetPlayer(world, uint32_t(playerId));
-    if (!station || !player || station->GetOwner() != playerId)
+    Station* station = charge.station = GetStation(command.stationId);
+    charge.player = GetPlayer(world, uint32_t(playerId));
+    if (!station || !charge.player || station->GetOwner() != playerId)
         return CommandOutcome::Refused("no station %u of player %d", command.stationId, playerId);
     const int32_t graphicSet = int32_t(std::min<uint32_t>(command.graphicSet, INT32_MAX));
     if (graphicSet == station->GetGraphicStage())
         return CommandOutcome::Refused("station %u already has graphic set %d", command.stationId,
                                        graphicSet);
-    const int64_t cost = GetStationRestyleCost(*station, graphicSet);
-    if (!player->CanAfford(cost))
-        return CommandOutcome::CannotAfford(cost);
-    station->SetGraphicStage(graphicSet);
-    if (station->GetMode() == kModeTrack && RestyleRewritesTrack() == 1)
-        UpdateMapTiles(*station);
-    player->Pay(-cost, kAccountStations, uint32_t(station->GetKind()));
-    ConstructionChanged(world) = true;
+    charge.price = GetStationRestyleCost(*station, graphicSet);
     return CommandOutcome::Accepted();
+}
+
+CommandOutcome ExecuteUpgrade(World& world, const StationUpgradeCommand& command) {
+    return RunStationCharge<StationUpgradeCommand, CheckUpgrade>(
+        world, command, [&command](StationCharge& charge) {
+            const int32_t row = RequestOf(command).targetRow;
+            charge.station->UpgradeTo(charge.x, charge.y, row);
+            charge.player->Pay(-charge.price, kAccountStations, uint32_t(row));
+            LinkNeighbourStations();
+            LinkFactoriesToStations();
+            LinkStorageHallsToStations();
+            LinkStationsToTowns();
+            RefreshStations();
+        });
+}
+
+CommandOutcome ExecuteRestyle(World& world, const StationRestyleCommand& command) {
+    return RunStationCharge<StationRestyleCommand, CheckRestyle>(
+        world, command, [&command](StationCharge& charge) {
+            Station& station = *charge.station;
+            station.SetGraphicStage(int32_t(std::min<uint32_t>(command.graphicSet, INT32_MAX)));
+            if (station.GetMode() == kModeTrack && RestyleRewritesTrack() == 1)
+                UpdateMapTiles(station);
+            charge.player->Pay(-charge.price, kAccountStations, uint32_t(station.GetKind()));
+        });
 }
 
 } // namespace
@@ -276,4 +291,6 @@ void InstallStationUpgradeCommands(Game& game) {
     StationCommandHandlers& handlers = game.Handlers().station;
     handlers.upgrade = ExecuteUpgrade;
     handlers.restyle = ExecuteRestyle;
+    handlers.queryUpgrade = QueryStationCharge<StationUpgradeCommand, CheckUpgrade>;
+    handlers.queryRestyle = QueryStationCharge<StationRestyleCommand, CheckRestyle>;
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Screen {
@@ -79,11 +80,50 @@ public:
     // Runs the top screen once according to its state.
     void UpdateScreens();
 
+    // State the stack's screens share beyond any one window: the control
+    // bar shown under all of them, a dialog's page remembered across its
+    // openings. One object of each class, made on first use and kept until
+    // Forget or the stack's end; Clear leaves it.
+    template <class T>
+    T& Kept() {
+        if (T* kept = FindKept<T>())
+            return *kept;
+        std::shared_ptr<T> made = std::make_shared<T>();
+        T& result = *made;
+        kept_.emplace_back(&KeptKey<T>::tag, std::move(made));
+        return result;
+    }
+    template <class T>
+    T* FindKept() const {
+        for (const auto& [key, state] : kept_)
+            if (key == &KeptKey<T>::tag)
+                return static_cast<T*>(state.get());
+        return nullptr;
+    }
+    template <class T>
+    void Forget() {
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->first == &KeptKey<T>::tag) {
+                // Taken out before it is destroyed: its destructor may ask
+                // the stack for it again.
+                std::shared_ptr<void> gone = std::move(it->second);
+                kept_.erase(it);
+                return;
+            }
+    }
+
     // The program's two stacks: the application's and the in-game one.
     static ScreenStack& Application();
     static ScreenStack& InGame();
 
 private:
+    template <class T>
+    struct KeptKey {
+        static inline const char tag = 0;
+    };
+
+    // Declared before the screens, so that the screens go first.
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> kept_;
     std::deque<std::unique_ptr<Screen>> screens_;
 };
 

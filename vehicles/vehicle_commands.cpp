@@ -194,18 +194,39 @@ void RelinkStations() {
     RefreshStations();
 }
 
-CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
-    Player* buyer = GetPlayer(game.GetWorld(), command.buyer);
-    Player* bought = GetPlayer(game.GetWorld(), command.bought);
+// Whether the purchase may go ahead in the world as it stands; the buyer and
+// the price when it may.
+CommandOutcome CheckBuyPlayer(const Game& game, const BuyPlayerCommand& command, Player*& buyer,
+                              int64_t& price) {
+    World& world = const_cast<World&>(game.GetWorld());
+    buyer = GetPlayer(world, command.buyer);
+    const Player* bought = GetPlayer(world, command.bought);
     // Only a company buys for itself, and only another company.
     if (command.buyer != command.GetPlayerId() || command.buyer >= kCompanySlots ||
         command.bought >= kCompanySlots || command.buyer == command.bought || !buyer || !bought)
         return CommandOutcome::Refused("player %u cannot buy company %u for company %u",
                                        command.GetPlayerId(), command.bought, command.buyer);
-    int64_t price = 0;
+    price = 0;
     const CompanyPurchaseTest test = game.Handlers().companyPurchase;
     if (!test || !test(command.buyer, command.bought, price))
         return CommandOutcome::Refused("company %u may not buy company %u", command.buyer, command.bought);
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome QueryBuyPlayer(const Game& game, const BuyPlayerCommand& command) {
+    Player* buyer = nullptr;
+    int64_t price = 0;
+    CommandOutcome outcome = CheckBuyPlayer(game, command, buyer, price);
+    if (outcome.accepted)
+        outcome.cost = buyer->WouldBeCharged(price);
+    return outcome;
+}
+
+CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
+    Player* buyer = nullptr;
+    int64_t price = 0;
+    if (CommandOutcome refused = CheckBuyPlayer(game, command, buyer, price); !refused.accepted)
+        return refused;
     PlayerStatistics* statistics = buyer->GetStatistics();
     for (MapObject* building : ObjectsOf(game.GetWorld(), kCategoryBuilding, command.bought)) {
         // A company has one headquarters: the bought one becomes the buyer's
@@ -292,5 +313,6 @@ void InstallVehicleCommands(Game& game) {
     handlers.setSchedule = ExecuteSetSchedule;
     handlers.deleteSchedule = ExecuteDeleteSchedule;
     handlers.buyPlayer = ExecuteBuyPlayer;
+    handlers.queryBuyPlayer = QueryBuyPlayer;
     handlers.replacePlayer = ExecuteReplacePlayer;
 }

@@ -120,11 +120,8 @@ protected:
         RegisterMessageBoxHandlers(HandlerRegistry::Program());
         GetIdleScreenHooks().makeMainMenu = [] { return std::make_unique<ChainScreen>("FE_Main"); };
         ProgramInGameHooks().enter(game_);
-        EndlessRegion = 1;
-        EndlessYearIndex = 0;
-        EndlessDifficulty = 0;
-        EndlessOpponentCount = 0;
-        EndlessSignalOption = 0;
+        // A player's first choices, in Europe where the scratch maps lie.
+        EndlessChoice() = EndlessChoices{.region = 1};
     }
     void TearDown() override { CloseFrontEnd(game_); }
     // Pushes the screen and runs the stack until it is entered.
@@ -177,18 +174,18 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
         const char* next;
     };
     const Mode modes[] = {
-        {"FE_SelectCountryCampain", CampaignRegion, EndlessRegion,
+        {"FE_SelectCountryCampain", CampaignChoice().region, EndlessChoice().region,
          []() -> std::unique_ptr<Screen> { return std::make_unique<FE_SelectCountryCampain>(); },
          &FE_SelectCountryCampain::SelectUSA, &FE_SelectCountryCampain::SelectEurope,
          &FE_SelectCountryCampain::SelectAustralia, &FE_SelectCountryCampain::Okay,
          ScreenText<FE_SelectCountryCampainTable>(0), "FE_Campaign"},
-        {"FE_SelectCountryEndless", EndlessRegion, CampaignRegion,
+        {"FE_SelectCountryEndless", EndlessChoice().region, CampaignChoice().region,
          []() -> std::unique_ptr<Screen> { return std::make_unique<FE_SelectCountryEndless>(); },
          &FE_SelectCountryEndless::SelectUSA, &FE_SelectCountryEndless::SelectEurope,
          &FE_SelectCountryEndless::SelectAustralia, &FE_SelectCountryEndless::Okay,
          ScreenText<FE_SelectCountryEndlessTable>(0), "FE_EndlessGame"},
     };
-    const int32_t savedCampaign = CampaignRegion;
+    const int32_t savedCampaign = CampaignChoice().region;
     for (const Mode& m : modes) {
         struct Case {
             UiHandler select; // none: the region is set as it stands
@@ -225,7 +222,7 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
             DialogManager::Program().UpdateDialogs();
         }
     }
-    CampaignRegion = savedCampaign;
+    CampaignChoice().region = savedCampaign;
 }
 
 TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
@@ -274,7 +271,7 @@ TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
     EXPECT_EQ(GetGameSettingsBlock().mission, -1);
 
     // The year's Okay does nothing until its dialog is open.
-    EndlessYearIndex = 1;
+    EndlessChoice().yearIndex = 1;
     FE_EndlessYear::Okay(nullptr);
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
     ScreenStack::InGame().UpdateScreens();
@@ -299,8 +296,8 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
         ASSERT_NE(player, nullptr);
         GetUiState().UnlimitedMoney = 0;
         player->Pay(123 - player->GetMoney(), -1, 0);
-        EndlessDifficulty = c.choice;
-        EndlessSignalOption = c.cheat;
+        EndlessChoice().difficulty = c.choice;
+        EndlessChoice().signalOption = c.cheat;
         Enter(std::make_unique<FE_EndlessDifficulty>());
         FE_EndlessDifficulty::Okay(nullptr);
         const GameSettingsBlock block = GetGameSettingsBlock();
@@ -329,14 +326,14 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
 TEST_F(EndlessSetup, OpponentsAreMadeAndTheGameRuns) {
     for (int32_t count : {0, 3}) {
         const uint32_t before = CountPlayers();
-        EndlessOpponentCount = count;
+        EndlessChoice().opponentCount = count;
         game_.Clock().SetSpeed(0.0f);
         Enter(std::make_unique<FE_EndlessOpponent>());
-        EXPECT_EQ(WorldInputEnabled, 0);
+        EXPECT_EQ(MapFlags().worldInput, 0);
         FE_EndlessOpponent::Okay(nullptr);
         EXPECT_EQ(CountPlayers(), before + uint32_t(count));
         EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle"}));
-        EXPECT_EQ(WorldInputEnabled, 1);
+        EXPECT_EQ(MapFlags().worldInput, 1);
         EXPECT_EQ(game_.Clock().GetSpeed(), 1.0f);
     }
     for (uint32_t slot = 1; slot < 4; ++slot)

@@ -69,7 +69,7 @@ protected:
         CreateGameClock(0);
         InstallInGameScreens();
         InstallFrontEnd();
-        MainMenuPending = 0;
+        MapFlags().mainMenuPending = 0;
         ProgramInGameHooks().enter(game_);
         ScreenStack::InGame().PushScreen(std::make_unique<FE_Main>());
         Frame();
@@ -78,8 +78,8 @@ protected:
         CloseMessageBoxWithoutAnswer();
         ProgramInGameHooks().leave(game_);
         GetIdleScreenHooks() = {};
-        MainMenuPending = 1;
-        WorldInputEnabled = 1;
+        MapFlags().mainMenuPending = 1;
+        MapFlags().worldInput = 1;
         InstallPath() = savedInstall_;
         ClearProgramQuit();
     }
@@ -135,7 +135,7 @@ protected:
 TEST_F(FrontEndScreens, ContinueIsOfferedOnlyWithALastGame) {
     ASSERT_NE(Find("FE_Main"), nullptr);
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
-    EXPECT_EQ(WorldInputEnabled, 0);
+    EXPECT_EQ(MapFlags().worldInput, 0);
     Button* continueButton = Find("FE_Main")->GetControlAs<Button>(1);
     ASSERT_NE(continueButton, nullptr);
     EXPECT_TRUE(continueButton->IsDisabled());
@@ -159,7 +159,7 @@ TEST_F(FrontEndScreens, ContinueReloadsTheGameLeftForTheMenu) {
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_EQ(game_.Random().State(), kept);
-    EXPECT_EQ(WorldInputEnabled, 1);
+    EXPECT_EQ(MapFlags().worldInput, 1);
 }
 
 TEST_F(FrontEndScreens, AFailedContinueKeepsTheLastGameAndStaysInTheMenu) {

@@ -12,7 +12,9 @@
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
+#include "game/company_purchase.h"
 #include "game/game_builder.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/net_messages.h"
@@ -37,6 +39,7 @@
 #include "ingame/player_construction_undo.h"
 #include "ingame/player_info.h"
 #include "ingame/pre_menus.h"
+#include "ingame/rename_windows.h"
 #include "platform/clock.h"
 #include "transport/route_construction.h"
 #include "transport/station.h"
@@ -171,13 +174,34 @@ TEST_F(InGameScreens, EnterOpensBothBarsAtTheBottomOverTheMapScreen) {
 
 TEST_F(InGameScreens, LeaveEmptiesTheStackAndClosesTheBars) {
     Frame();
+    // What the bar holds goes with it: the status line, the speed that
+    // pause brings back, a tool's price.
+    game_.Clock().SetSpeed(4.0f);
+    ClickBar(kBarPause);
+    ASSERT_EQ(ShownControlBar()->RememberedSpeed(), 4.0f);
+    SetStatusLine("building");
+    SetConstructionCostPreview(25.0f);
     ProgramInGameHooks().leave(game_);
     DialogManager::Program().UpdateDialogs();
     EXPECT_TRUE(ScreenStack::InGame().Empty());
     EXPECT_EQ(Find("ControlBar.uif"), nullptr);
     EXPECT_EQ(Find("UIF_Panel.uif"), nullptr);
     EXPECT_EQ(InGameGame(), nullptr);
+    EXPECT_EQ(ShownControlBar(), nullptr);
+    EXPECT_EQ(StatusLine(), "");
+    EXPECT_EQ(GetConstructionCostPreview(), 0.0f);
     ProgramInGameHooks().enter(game_);
+    ASSERT_NE(ShownControlBar(), nullptr);
+    EXPECT_EQ(ShownControlBar()->RememberedSpeed(), 0.0f);
+    EXPECT_EQ(StatusLine(), "");
+    // The display switches are the program's: a game entered anew shows
+    // what the last one did.
+    const bool signs = GetDisplayToggles().showSigns != 0;
+    ClickBar(kBarSigns);
+    ProgramInGameHooks().leave(game_);
+    ProgramInGameHooks().enter(game_);
+    EXPECT_EQ(GetDisplayToggles().showSigns != 0, !signs);
+    ClickBar(kBarSigns);
 }
 
 TEST_F(InGameScreens, SpeedButtonsSetTheClock) {
@@ -200,9 +224,11 @@ TEST_F(InGameScreens, SpeedButtonsSetTheClock) {
         {{4}, 0.0f, 1.0f, 5},
     };
     for (const Case& c : cases) {
-        ControlBar::ForgetSpeed();
+        // Each case on a bar of its own, as a game entered anew shows it.
+        ProgramInGameHooks().leave(game_);
+        ProgramInGameHooks().enter(game_);
         game_.Clock().SetSpeed(c.start);
-        ControlBar::Refresh(kRefreshSpeed);
+        RefreshControlBar(kRefreshSpeed);
         Frame();
         for (int32_t n : c.presses)
             ClickBar(n);
@@ -234,8 +260,8 @@ TEST_F(InGameScreens, RefreshShowsTheSpeedItIsNearest) {
                                                {3.0f, 7}, {4.0f, 7}, {6.0f, 8}, {8.0f, 8}};
     for (auto [speed, button] : cases) {
         game_.Clock().SetSpeed(speed);
-        ControlBar::Refresh(0);
-        ControlBar::Refresh(kRefreshSpeed);
+        RefreshControlBar(0);
+        RefreshControlBar(kRefreshSpeed);
         for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
             EXPECT_EQ(BarButton(n)->IsChecked(), n == button) << "speed " << speed;
     }
@@ -259,7 +285,7 @@ TEST_F(InGameScreens, TheColourButtonFollowsTheGamesView) {
     for (bool shown : {true, false, true}) {
         for (uint32_t p = 0; p < kPlayerColourCount; ++p)
             view.SetPlayerColourShown(p, shown);
-        ControlBar::Refresh(kRefreshAll);
+        RefreshControlBar(kRefreshAll);
         EXPECT_EQ(BarButton(kBarPlayerColour)->IsChecked(), shown);
         ClickBar(kBarPlayerColour);
         EXPECT_EQ(view.colourShown[0] != 0, !shown);
@@ -271,8 +297,8 @@ TEST_F(InGameScreens, TheColourButtonFollowsTheGamesView) {
 TEST_F(InGameScreens, UpdateWritesDateMoneyAndStatus) {
     Frame();
     GetGameClock()->AddTicks(9000 * 10);
-    ControlBar::SetStatusText("building");
-    ControlBar::Update();
+    SetStatusLine("building");
+    UpdateControlBar();
     Dialog* bar = Find("ControlBar.uif");
     EXPECT_EQ(bar->GetControlAs<Text>(kBarStatus)->GetText(), "building");
     EXPECT_EQ(bar->GetControlAs<Text>(kBarDate)->GetText(), "01/01/1860");
@@ -728,7 +754,7 @@ TEST_F(InGameScreens, AClickOnARouteOpensItsConstruction) {
                          [] { return std::make_unique<RecordingWindow>("UIF_PreConstruct", nullptr); });
     Frame();
     for (const Case& c : cases) {
-        ConstructionRouteMode = -1;
+        MapFlags().constructionRouteMode = -1;
         UIF_Panel::ReleaseActiveButton();
         CloseScreensDownTo(kIdleScreenName);
         map.SetRouteKindAndClear(10, 12, 1);
@@ -739,7 +765,7 @@ TEST_F(InGameScreens, AClickOnARouteOpensItsConstruction) {
         Viewport::SetCursorCell(10, 12);
         Frame();
         Click({500, 200});
-        EXPECT_EQ(ConstructionRouteMode, c.mode) << c.what;
+        EXPECT_EQ(MapFlags().constructionRouteMode, c.mode) << c.what;
         EXPECT_EQ(UIF_Panel::ActiveEntry(), c.entry) << c.what;
         EXPECT_EQ(StackNames().size(), c.entry == 4 ? 2u : 1u) << c.what;
     }
@@ -768,17 +794,19 @@ TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
     EXPECT_EQ(dialog->GetRect().bottom, 768 - 60);
     auto* list = dialog->GetControlAs<ListBox>(1);
     ASSERT_TRUE(list);
-    ASSERT_EQ(UIF_NewsList::RowItems(), (std::vector<size_t>{0, 2}));
+    const UIF_NewsList* window = OpenInGameWindow<UIF_NewsList>();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->RowItems(), (std::vector<size_t>{0, 2}));
     EXPECT_NE(list->GetRows()[0].text.find("Vehicle breakdown"), std::string::npos)
         << list->GetRows()[0].text;
     const UiRect second = list->RowScreenRect(1);
     Click({second.left + 20, second.top + second.Height() / 2});
     Frame();
     EXPECT_EQ(ShownNewsItem().kind, kNewsFactoryGrows);
-    EXPECT_EQ(FromNewsList, 1);
+    EXPECT_EQ(MapFlags().fromNewsList, 1);
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_Popup_FactoryEvent"}));
     EXPECT_EQ(Find("UIF_NewsList.uif"), nullptr);
-    FromNewsList = 0;
+    MapFlags().fromNewsList = 0;
 }
 
 // A started special event is news about its row once the world model is
@@ -1278,11 +1306,10 @@ TEST_F(InfoWindows, TheBuildingToolsTellThePriceAndPlaceOnlyWhatIsPaidFor) {
         ASSERT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreConstruct"}));
         Choose("UIF_PreConstruct.uif", c.tool, &PreMenuWindow::Selected);
         Frame();
-        ControlBar::ClearStatusText();
+        ClearStatusLine();
         Viewport::SetCursorCell(x, 10);
         Frame();
-        EXPECT_NE(ControlBar::StatusText().find(FormatAmount(c.price)), std::string::npos)
-            << ControlBar::StatusText();
+        EXPECT_NE(StatusLine().find(FormatAmount(c.price)), std::string::npos) << StatusLine();
         EXPECT_EQ(c.preview(x, 10), c.placed ? 1 : 0);
         EXPECT_EQ(c.place(x, 10), c.placed ? 1 : 0);
         game_.DrainCommands();
@@ -1290,7 +1317,7 @@ TEST_F(InfoWindows, TheBuildingToolsTellThePriceAndPlaceOnlyWhatIsPaidFor) {
         // Put away, the tool leaves no price behind.
         CloseScreensDownTo(kIdleScreenName);
         UIF_Panel::ReleaseActiveButton();
-        EXPECT_EQ(ControlBar::StatusText(), "");
+        EXPECT_EQ(StatusLine(), "");
         x += 12;
     }
     Viewport::ClearCursorCell();
@@ -1310,7 +1337,7 @@ TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
         item.x = c.x;
         item.y = c.y;
         item.subject = 0;
-        FromNewsList = c.fromList ? 1 : 0;
+        MapFlags().fromNewsList = c.fromList ? 1 : 0;
         ShowEventPopup(item);
         Frame();
         ASSERT_EQ(StackNames().back(), "UIF_Popup_FactoryEvent");
@@ -1319,7 +1346,7 @@ TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
         EXPECT_EQ(Viewport::GetOrigin() == before, c.x < 0) << c.x;
         EXPECT_EQ(StackNames().back(), c.fromList ? "UIF_NewsList" : "Idle");
         CloseScreensDownTo(kIdleScreenName);
-        FromNewsList = 0;
+        MapFlags().fromNewsList = 0;
     }
 }
 
@@ -1338,15 +1365,17 @@ TEST_F(InfoWindows, CompanyWindowListsTheCompaniesAndBuysOnlyWhenAllowed) {
     ASSERT_EQ(labels.size(), values.size());
     EXPECT_EQ(labels.back().text, "Passengers carried this year");
     EXPECT_EQ(values.back().text, FormatNumber(1234));
-    EXPECT_EQ(PlayerInfoSlots().slots, (std::array<int32_t, 4>{0, -1, -1, -1}));
+    const UIF_PlayerInfo* window = OpenInGameWindow<UIF_PlayerInfo>();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Slots().slots, (std::array<int32_t, 4>{0, -1, -1, -1}));
     for (int32_t n = 2; n <= 4; ++n)
         EXPECT_TRUE(Box("UIF_PlayerInfo.uif", n)->IsDisabled()) << n;
     // The own company cannot be bought.
     EXPECT_TRUE(Box("UIF_PlayerInfo.uif", 15)->IsDisabled());
-    UIF_PlayerInfo::BuyPlayer(nullptr);
-    EXPECT_EQ(PlayerInfoSlots().slots[0], 0);
+    Handler("UIF_PlayerInfo", "BuyPlayer")(nullptr);
+    EXPECT_EQ(window->Slots().slots[0], 0);
     CloseScreensDownTo(kIdleScreenName);
-    EXPECT_EQ(PlayerInfoSlots().selected, -1);
+    EXPECT_EQ(OpenInGameWindow<UIF_PlayerInfo>(), nullptr);
 }
 
 // The charts draw finished years only: in the first year the frame says so,
@@ -1450,17 +1479,19 @@ TEST_F(InfoWindows, EscapeDropsPendingConstructionUnlessAMessageBoxIsShown) {
 TEST_F(InfoWindows, RenamingAStationThatIsGoneChangesNothingAndCloses) {
     // The station is kept by its id and looked up again: one pulled down
     // meanwhile is simply not renamed.
-    StationToRename = 987654;
-    Open("UIF_NewStationName");
-    Find("UIF_NewStationName.uif")->GetControlAs<Edit>(1)->SetText("Harbour");
-    UIF_NewStationName::Okay(nullptr);
+    ASSERT_TRUE(OpenStationRename(987654));
     Frame();
-    EXPECT_EQ(StationToRename, 0u);
+    Frame();
+    ASSERT_EQ(OpenInGameWindow<UIF_NewStationName>()->StationId(), 987654u);
+    Find("UIF_NewStationName.uif")->GetControlAs<Edit>(1)->SetText("Harbour");
+    Handler("UIF_NewStationName", "Okay")(nullptr);
+    Frame();
+    EXPECT_EQ(OpenInGameWindow<UIF_NewStationName>(), nullptr);
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
-    // Cancel closes the window too.
-    TownToRename = 0;
+    // Cancel closes the window too; opened by its name it renames nothing.
     Open("UIF_NewCityNameDlg");
-    UIF_NewStationName::Cancel(nullptr);
+    EXPECT_EQ(OpenInGameWindow<UIF_NewCityNameDlg>()->TownIndex(), 0);
+    Handler("UIF_NewCityNameDlg", "Cancel")(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     EXPECT_EQ(Find("UIF_NewCityNameDlg.uif"), nullptr);
@@ -1468,6 +1499,9 @@ TEST_F(InfoWindows, RenamingAStationThatIsGoneChangesNothingAndCloses) {
 
 TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
     WorldScope scope(game_.GetWorld());
+    // The window asks the purchase command, as a built game answers it.
+    InstallVehicleCommands(game_);
+    game_.Handlers().companyPurchase = CanBuyPlayer;
     CreatePlayers();
     ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
     InterfaceStateOf().setup.startYear = 1900;
@@ -1478,15 +1512,17 @@ TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
     for (const Case& c : {Case{1920, false}, Case{1921, true}}) {
         GetGameClock()->SetYear(c.year);
         Open("UIF_PlayerInfo");
-        EXPECT_EQ(PlayerInfoSlots().slots, (std::array<int32_t, 4>{0, 1, -1, -1}));
-        Choose("UIF_PlayerInfo.uif", 2, &UIF_PlayerInfo::Selected);
+        const UIF_PlayerInfo* window = OpenInGameWindow<UIF_PlayerInfo>();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->Slots().slots, (std::array<int32_t, 4>{0, 1, -1, -1}));
+        Choose("UIF_PlayerInfo.uif", 2, Handler("UIF_PlayerInfo", "Selected"));
         Frame();
-        EXPECT_EQ(PlayerInfoSlots().selected, 1);
+        EXPECT_EQ(window->Slots().selected, 1);
         EXPECT_EQ(!Box("UIF_PlayerInfo.uif", 15)->IsDisabled(), c.enabled) << c.year;
         const size_t queued = game_.Session().QueuedMessages();
-        UIF_PlayerInfo::BuyPlayer(nullptr);
+        Handler("UIF_PlayerInfo", "BuyPlayer")(nullptr);
         EXPECT_EQ(game_.Session().QueuedMessages(), queued + (c.enabled ? 1 : 0));
-        EXPECT_EQ(PlayerInfoSlots().slots[1], c.enabled ? -1 : 1);
+        EXPECT_EQ(window->Slots().slots[1], c.enabled ? -1 : 1);
         EXPECT_EQ(Box("UIF_PlayerInfo.uif", 2)->IsDisabled(), c.enabled);
         CloseScreensDownTo(kIdleScreenName);
         Frame();
@@ -1553,7 +1589,7 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     static ClipRecorder host;
     host.clips.clear();
     dialogs_.mouse.SetCursorHost(&host);
-    ControlBar::ToggleMiniMap(nullptr);
+    ToggleMiniMapFromBar();
     Frame();
     Dialog* window = Find("MiniMap_S_Dlg.uif");
     ASSERT_NE(window, nullptr);

@@ -171,9 +171,9 @@ TEST_F(InGameShot, BalanceSheetAndBuildingListShowTheirFramesAndTexts) {
         ASSERT_TRUE(AddPlayer(std::make_unique<Player>(0), true));
     }
     GetCurrentPlayer()->GetStatistics()->AddToRow(0, int64_t(7) << 32);
-    SetBuildingListKind(1);
     for (const char* window : {"UIF_Bilanz", "UIF_BuildingList"}) {
-        ASSERT_TRUE(PushInGameWindow(window));
+        ASSERT_TRUE(std::string_view(window) == "UIF_BuildingList" ? OpenBuildingList({1})
+                                                                   : PushInGameWindow(window));
         Shot();
         Shot();
         Dialog* dialog = manager.FindDialog(std::string(window) + ".uif");

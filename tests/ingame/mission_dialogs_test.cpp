@@ -108,11 +108,11 @@ protected:
         StartGame(game_, 1);
         SetInGameGame(&game_);
         game_.Clock().SetSpeed(4.0f);
-        FromNewsList = 0;
+        MapFlags().fromNewsList = 0;
     }
     void TearDown() override {
         SetInGameGame(nullptr);
-        FromNewsList = 0;
+        MapFlags().fromNewsList = 0;
     }
     Game game_;
 };
@@ -121,10 +121,10 @@ TEST_F(MissionPause, AWindowClosedFromOutsideGivesTheSpeedBack) {
     {
         UIF_Mission_wonlost result;
         EXPECT_EQ(game_.Clock().GetSpeed(), 0.0f);
-        EXPECT_EQ(ClockPausedByDialog, 1);
+        EXPECT_EQ(ClockPausedByDialog(), 1);
     }
     EXPECT_EQ(game_.Clock().GetSpeed(), 4.0f);
-    EXPECT_EQ(ClockPausedByDialog, 0);
+    EXPECT_EQ(ClockPausedByDialog(), 0);
 }
 
 TEST_F(MissionPause, SpeedIsGivenBackOnceOnly) {
@@ -137,10 +137,10 @@ TEST_F(MissionPause, SpeedIsGivenBackOnceOnly) {
 }
 
 TEST_F(MissionPause, TheBriefingFromTheNewsListDoesNotPause) {
-    FromNewsList = 1;
+    MapFlags().fromNewsList = 1;
     UIF_MissionBriefing fromNews;
     EXPECT_EQ(game_.Clock().GetSpeed(), 4.0f);
-    FromNewsList = 0;
+    MapFlags().fromNewsList = 0;
     UIF_MissionBriefing atStart;
     EXPECT_EQ(game_.Clock().GetSpeed(), 0.0f);
 }

@@ -140,7 +140,7 @@ protected:
     // then Okay.
     static void ChooseDifficulty(void (*choose)(UifControl*), uint8_t signal) {
         choose(nullptr);
-        UIF_mission_difficulty::signalOption = signal;
+        UIF_mission_difficulty::Chosen().signalOption = signal;
         UIF_mission_difficulty::Okay(nullptr);
     }
 

@@ -39,6 +39,7 @@
 #include "ingame/news_list.h"
 #include "ingame/panel.h"
 #include "ingame/pre_menus.h"
+#include "ingame/rename_windows.h"
 #include "ingame/retire_window.h"
 #include "ingame/sound_window.h"
 #include "platform/clock.h"
@@ -46,6 +47,7 @@
 #include "platform/file_system.h"
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/tooltip.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/edit.h"
@@ -458,7 +460,7 @@ TEST_F(OptionWindows, RetirementEntersTheScoreAndEndsInTheMainMenu) {
     ChooseOption(kOptionRetire);
     Answer(true);
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_AdditionalOptions", "UIF_Retire"}));
-    EXPECT_EQ(WorldInputEnabled, 0);
+    EXPECT_EQ(MapFlags().worldInput, 0);
     EXPECT_EQ(LocalPlayerScore(), 3000);
     EXPECT_EQ(GetHighscorePoints(0), LocalPlayerScore());
     EXPECT_EQ(GetHighscoreName(0), GetCurrentPlayer()->GetManagerName());
@@ -480,7 +482,7 @@ TEST_F(OptionWindows, RetirementEntersTheScoreAndEndsInTheMainMenu) {
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     EXPECT_EQ(menus, 1);
-    EXPECT_EQ(WorldInputEnabled, 1);
+    EXPECT_EQ(MapFlags().worldInput, 1);
     EXPECT_EQ(GetHighscorePoints(1), 0) << "entered once";
 }
 
@@ -633,15 +635,12 @@ TEST_F(OptionWindows, RenameWindowsNameStationsAndTownsByACommand) {
     // Types a name into a rename window and confirms it.
     const auto rename = [&](bool ofStation, const std::string& name) {
         const char* layout = ofStation ? "UIF_NewStationName.uif" : "UIF_NewCityNameDlg.uif";
-        if (ofStation)
-            StationToRename = station->GetId();
-        else
-            TownToRename = townNumber;
-        ASSERT_TRUE(PushInGameWindow(ofStation ? "UIF_NewStationName" : "UIF_NewCityNameDlg"));
+        ASSERT_TRUE(ofStation ? OpenStationRename(station->GetId()) : OpenTownRename(townNumber));
         Frame();
         ASSERT_NE(Find(layout), nullptr);
         Find(layout)->GetControlAs<Edit>(1)->SetText(name);
-        (ofStation ? UIF_NewStationName::Okay : UIF_NewCityNameDlg::Okay)(nullptr);
+        HandlerRegistry::Program().Find(ofStation ? "UIF_NewStationName" : "UIF_NewCityNameDlg",
+                                        "Okay")(nullptr);
         Frame();
         EXPECT_EQ(Find(layout), nullptr);
     };
@@ -705,17 +704,15 @@ TEST(BuildingNames, OrderLettersBeforeCase) {
 }
 
 TEST_F(OptionWindows, BuildingListOfNoStationsIsEmptyAndGoToDoesNothing) {
-    SetBuildingListKind(2);
-    SetBuildingListConnectionType(0);
-    SetBuildingListVehicleType(-1);
-    ASSERT_TRUE(PushInGameWindow("UIF_BuildingList"));
+    ASSERT_TRUE(OpenBuildingList({2, 0, -1}));
     Frame();
     Dialog* window = Find("UIF_BuildingList.uif");
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(UIF_BuildingList::Entries().empty());
+    ASSERT_NE(OpenInGameWindow<UIF_BuildingList>(), nullptr);
+    EXPECT_TRUE(OpenInGameWindow<UIF_BuildingList>()->Entries().empty());
     EXPECT_EQ(window->GetControlAs<TreeListBox>(1)->GetRowCount(), 0);
-    UIF_BuildingList::GoTo(nullptr);
-    UIF_BuildingList::Cancel(nullptr);
+    HandlerRegistry::Program().Find("UIF_BuildingList", "GoTo")(nullptr);
+    HandlerRegistry::Program().Find("UIF_BuildingList", "Cancel")(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
 }
@@ -735,18 +732,20 @@ TEST_F(OptionWindows, BuildingListNamesFactoriesAndPassesOverRemovedOnes) {
     ASSERT_EQ(AllFactories().size(), 1u);
     Factory* factory = AllFactories().front();
     const bool attraction = factory->GetFactoryTyp() == 5 || factory->GetFactoryTyp() == 6;
-    SetBuildingListKind(attraction ? 0 : 1);
-    ASSERT_TRUE(PushInGameWindow("UIF_BuildingList"));
+    ASSERT_TRUE(OpenBuildingList({attraction ? 0 : 1}));
     Frame();
-    ASSERT_EQ(UIF_BuildingList::Entries().size(), 1u);
-    EXPECT_NE(UIF_BuildingList::Entries()[0].name.find(factory->GetName()), std::string::npos);
+    const UIF_BuildingList* window = OpenInGameWindow<UIF_BuildingList>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Entries().size(), 1u);
+    EXPECT_NE(window->Entries()[0].name.find(factory->GetName()), std::string::npos);
     auto* list = Find("UIF_BuildingList.uif")->GetControlAs<TreeListBox>(1);
     list->SelectItem(list->GetItemAtRow(0));
+    const UiHandler goTo = HandlerRegistry::Program().Find("UIF_BuildingList", "GoTo");
     Viewport::CenterOn(5, 5);
-    UIF_BuildingList::GoTo(nullptr);
+    goTo(nullptr);
     DeleteMapObject(factory->GetId());
     Viewport::CenterOn(5, 5);
-    UIF_BuildingList::GoTo(nullptr);
+    goTo(nullptr);
     EXPECT_NE(Find("UIF_BuildingList.uif"), nullptr) << "the window stays";
 }
 

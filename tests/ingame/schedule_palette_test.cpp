@@ -26,6 +26,7 @@
 #include "ingame/in_game_windows.h"
 #include "ingame/panel.h"
 #include "ingame/pre_menus.h"
+#include "ingame/rename_windows.h"
 #include "ingame/schedule_editor.h"
 #include "ingame/schedule_window.h"
 #include "platform/clock.h"
@@ -519,7 +520,6 @@ TEST_F(SchedulePaletteTest, AClickOnAStationOpensWhatItsOwnerAndShiftSay) {
         SCOPED_TRACE(c.name);
         CloseScreensDownTo(kIdleScreenName);
         UIF_Panel::ReleaseActiveButton();
-        StationToRename = 0;
         Frame();
         const MapCell cell = ground(*c.station);
         ASSERT_GE(cell.x, 0);
@@ -543,7 +543,8 @@ TEST_F(SchedulePaletteTest, AClickOnAStationOpensWhatItsOwnerAndShiftSay) {
         } else {
             EXPECT_EQ(names.back(), kIdleScreenName);
         }
-        EXPECT_EQ(StationToRename, c.held && c.opens ? c.station->GetId() : 0u);
+        const UIF_NewStationName* rename = OpenInGameWindow<UIF_NewStationName>();
+        EXPECT_EQ(rename ? rename->StationId() : 0u, c.held && c.opens ? c.station->GetId() : 0u);
     }
     CloseScreensDownTo(kIdleScreenName);
     Viewport::ClearCursorCell();

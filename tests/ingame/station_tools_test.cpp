@@ -15,6 +15,7 @@
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
+#include "gameloop/saved_game.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
 #include "ingame/construction_feedback.h"
@@ -49,6 +50,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -942,6 +947,80 @@ TEST_F(StationUpgradeTest, TheMapTooltipTellsWhatTheActionCostsOrThatItIsNotPoss
             << c.what << ": " << tip;
     }
     Viewport::ClearCursorCell();
+}
+
+// The upgrade window prices each action by asking its command: the answer
+// is the one the command then gives, and asking changes nothing.
+TEST_F(StationUpgradeTest, TheUpgradeWindowsCommandsAnswerAsTheyThenRun) {
+    SetTrainLimit(-1);
+    BuildHeadquarterCommand headquarters(10, 44);
+    headquarters.SetPlayerId(0);
+    ASSERT_TRUE(game_.Post(headquarters));
+    game_.DrainCommands();
+    std::optional<CommandOutcome> heard;
+    game_.SetOutcomeListener([&heard](const GameCommand&, const CommandOutcome& outcome) { heard = outcome; },
+                             OutcomeScope::EverySlot);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<GameCommand>()> make;
+        uint8_t player;
+        bool poor;
+        bool accepted;
+    };
+    // Each case on a halt of its own: the upgrades with room to grow down
+    // the land's middle, the extensions east of them.
+    int32_t upgradeY = -12, extensionY = -10;
+    const auto upgrade = [this, &upgradeY]() -> std::unique_ptr<GameCommand> {
+        Station* halt = Build(kHalt, 20, upgradeY += 16);
+        int32_t x = 0, y = 0;
+        EXPECT_TRUE(halt && CanUpgradeStation({halt->GetId(), kStation}, 0, &x, &y));
+        return std::make_unique<StationUpgradeCommand>(halt ? halt->GetId() : 0, uint32_t(kStation),
+                                                       uint32_t(x), uint32_t(y));
+    };
+    const auto extension = [this, &extensionY]() -> std::unique_ptr<GameCommand> {
+        Station* halt = Build(kHalt, 32, extensionY += 20);
+        uint32_t offered = 0;
+        while (halt && offered < 64 && !halt->CanAddExtension(offered))
+            ++offered;
+        EXPECT_LT(offered, 64u);
+        return std::make_unique<BuildStationExtentionCommand>(halt ? halt->GetId() : 0, offered);
+    };
+    const Case cases[] = {
+        {"an upgrade", upgrade, 0, false, true},
+        {"an upgrade the company cannot pay", upgrade, 0, true, false},
+        {"another company's upgrade", upgrade, 1, false, false},
+        {"an extension", extension, 0, false, true},
+        {"an extension the company cannot pay", extension, 0, true, false},
+        {"a part of the headquarters", [] { return std::make_unique<UpdateStationCommand>(1); }, 0, false,
+         true},
+        {"a part the headquarters have", [] { return std::make_unique<UpdateStationCommand>(1); }, 0, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
+        std::unique_ptr<GameCommand> command = c.make();
+        command->SetPlayerId(c.player);
+        if (c.poor)
+            GetPlayer(0)->Pay(-GetPlayer(0)->GetMoney(), -1, 0);
+        std::vector<uint8_t> before, after;
+        ASSERT_TRUE(SaveGameToMemory(game_, before));
+        const CommandOutcome asked = command->Query(game_);
+        ASSERT_TRUE(SaveGameToMemory(game_, after));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(asked.accepted, c.accepted) << asked.reason;
+        EXPECT_EQ(asked.price > 0, c.poor);
+        const int64_t money = GetPlayer(0)->GetMoney();
+        heard.reset();
+        ASSERT_TRUE(game_.Post(*command));
+        game_.DrainCommands();
+        ASSERT_TRUE(heard.has_value());
+        EXPECT_EQ(heard->accepted, asked.accepted);
+        EXPECT_EQ(heard->reason, asked.reason);
+        EXPECT_EQ(heard->cost, asked.cost);
+        EXPECT_EQ(money - GetPlayer(0)->GetMoney(), c.player == 0 ? asked.cost : 0);
+    }
+    game_.SetOutcomeListener({});
 }
 
 // Over the company's headquarters the map tooltip of an extension tells

@@ -141,3 +141,48 @@ TEST_F(ScreenStackTest, PushPopAndClear) {
 }
 
 } // namespace
+
+namespace {
+
+struct Page {
+    int number = 0;
+};
+// Logs its end, to show when the stack lets it go.
+struct Remembered {
+    std::vector<std::string>* log = nullptr;
+    ~Remembered() {
+        if (log)
+            log->push_back("Remembered.delete");
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenStackTest, KeptStateOutlivesTheScreensUntilForgotten) {
+    EXPECT_EQ(stack.FindKept<Page>(), nullptr);
+    stack.Kept<Page>().number = 3;
+    stack.Kept<Remembered>().log = &log;
+    EXPECT_EQ(&stack.Kept<Page>(), stack.FindKept<Page>()) << "one object of each class";
+    Push("Idle");
+    Push("UIF_Window");
+    stack.Clear();
+    EXPECT_EQ(Calls(), (Log{"UIF_Window.delete", "Idle.delete"}));
+    ASSERT_NE(stack.FindKept<Page>(), nullptr);
+    EXPECT_EQ(stack.FindKept<Page>()->number, 3);
+    stack.Forget<Remembered>();
+    EXPECT_EQ(Calls(), Log{"Remembered.delete"});
+    EXPECT_EQ(stack.FindKept<Remembered>(), nullptr);
+    EXPECT_EQ(stack.FindKept<Page>()->number, 3) << "forgetting one class leaves the others";
+    stack.Forget<Page>();
+    EXPECT_EQ(stack.Kept<Page>().number, 0) << "made anew after it was forgotten";
+}
+
+TEST(ScreenStackKept, TheScreensGoBeforeTheStateTheyShare) {
+    std::vector<std::string> log;
+    {
+        ScreenStack stack;
+        stack.Kept<Remembered>().log = &log;
+        stack.PushScreen(std::make_unique<LoggingScreen>("Idle", log));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"Idle.delete", "Remembered.delete"}));
+}

@@ -24,6 +24,15 @@ bool AllowRefusalTestPurchase(uint32_t, uint32_t, int64_t& price) {
     return true;
 }
 
+bool AllowPricedPurchase(uint32_t, uint32_t, int64_t& price) {
+    price = 5000;
+    return true;
+}
+
+bool RefuseEveryPurchase(uint32_t, uint32_t, int64_t&) {
+    return false;
+}
+
 struct VehicleRefusalTest : VehicleGameTest {
     VehicleRefusalTest() : VehicleGameTest(32) {
         TestVehicleType(int32_t(kRefusedVehicleType), "Refused bus", 0, TestVehicleKind(0));
@@ -146,6 +155,45 @@ TEST_F(VehicleRefusalTest, CompanyRefusalsNameTheirReason) {
     EXPECT_TRUE(outcome.accepted) << outcome.reason;
     EXPECT_EQ(outcome.cost, 0);
     EXPECT_EQ(GetPlayer(slot), nullptr);
+}
+
+// The company window asks the purchase command before it offers Buy: the
+// answer is the one the purchase then gives, and asking changes nothing.
+TEST_F(VehicleRefusalTest, APurchaseIsAnsweredAsItThenRunsWithoutAChange) {
+    struct Case {
+        const char* name;
+        CompanyPurchaseTest test;
+        bool ofItself;
+        bool accepted;
+        int64_t cost;
+    };
+    const Case cases[] = {
+        {"the test refuses", &RefuseEveryPurchase, false, false, 0},
+        {"of itself", &AllowRefusalTestPurchase, true, false, 0},
+        {"free", &AllowRefusalTestPurchase, false, true, 0},
+        {"at its price", &AllowPricedPurchase, false, true, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fund();
+        ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
+        ASSERT_NE(computer, nullptr);
+        const uint32_t slot = GetPlayerIndex(computer);
+        game.Handlers().companyPurchase = c.test;
+        const BuyPlayerCommand purchase(0, c.ofItself ? 0 : slot);
+        const std::vector<uint8_t> before = Bytes();
+        const CommandOutcome asked = purchase.Query(game);
+        EXPECT_EQ(Bytes(), before);
+        EXPECT_EQ(asked.accepted, c.accepted) << asked.reason;
+        EXPECT_EQ(asked.cost, c.cost);
+        const CommandOutcome ran = Run(purchase);
+        EXPECT_EQ(ran.accepted, asked.accepted);
+        EXPECT_EQ(ran.cost, asked.cost);
+        EXPECT_EQ(ran.reason, asked.reason);
+        EXPECT_EQ(GetPlayer(slot) == nullptr, c.accepted);
+        if (GetPlayer(slot))
+            DeletePlayer(slot);
+    }
 }
 
 } // namespace
