@@ -77,9 +77,11 @@ Scene& GetScene(uint32_t signals) {
 // The plain walks: from every signal in every direction its track offers,
 // over the tiles up to the next signals. The tiles' track and signals come
 // from the prepared arrays or, with `fromMap`, from the map as the walks
-// reach them, as the recomputation must read them.
+// reach them, as the recomputation must read them. Kept out of line, so that
+// a profile shows each apart from the benchmark's loop.
 template <bool fromMap>
-uint64_t ReferenceWalks(const Scene& scene, std::vector<uint32_t>& stamp, uint32_t& current) {
+[[gnu::noinline]] uint64_t ReferenceWalks(const Scene& scene, std::vector<uint32_t>& stamp,
+                                          uint32_t& current) {
     const WorldMap& map = GetWorldMap();
     const auto maskAt = [&](uint32_t tile) {
         return fromMap ? map.GetTrackDirections(tile % scene.size, tile / scene.size) : scene.masks[tile];

@@ -66,13 +66,17 @@ struct WalkResult {
 // hangs there (a step from it may come down beyond the chain), whether its
 // cell names a signal, and the turns from the direction of travel td into
 // nd that its track forbids (bit 8 + td * 4 + nd). A recomputation keeps the
-// words of the tiles it met, tagged with its number in the top byte.
+// words of the tiles it met, tagged with its number in bits 24-27; bits
+// 28-31 hold the directions the current walk reached the tile in.
 constexpr uint32_t kFactUsable = 15;
 constexpr uint32_t kFactGoesOver = 1u << 4;
 constexpr uint32_t kFactSpan = 1u << 5;
 constexpr uint32_t kFactSignal = 1u << 6;
 constexpr uint32_t kFactTurnShift = 8;
 constexpr uint32_t kFactRoundShift = 24;
+constexpr uint32_t kFactRounds = 16;
+constexpr uint32_t kFactVisitedShift = 28;
+constexpr uint32_t kFactVisited = 15u << kFactVisitedShift;
 
 // 0 for no signal or a preview, else 1 + the signal's kind (0, 1, 2 for
 // any other).
@@ -86,8 +90,9 @@ class BlockWalker {
 public:
     explicit BlockWalker(SignalRegistry& registry) : registry_(registry), map_(GetWorldMap()) {
         const size_t tiles = size_t(map_.GetWidth()) * map_.GetHeight();
-        if (registry_.tiles.size() != tiles) {
-            registry_.tiles.assign(tiles, {});
+        if (registry_.tileFacts.size() != tiles || registry_.tileVisits.size() != tiles) {
+            registry_.tileFacts.assign(tiles, 0);
+            registry_.tileVisits.assign(tiles, 0);
             registry_.factsRound = 0;
             registry_.stamp = 0;
         }
@@ -100,9 +105,8 @@ public:
         registry_.slotKinds.resize(registry_.slots.size());
         for (size_t slot = 0; slot < registry_.slots.size(); ++slot)
             registry_.slotKinds[slot] = uint8_t(KindClass(registry_.slots[slot].get()));
-        if (++registry_.factsRound >= (1u << (32 - kFactRoundShift))) {
-            for (SignalRegistry::TileScratch& tile : registry_.tiles)
-                tile.facts = 0;
+        if (++registry_.factsRound >= kFactRounds) {
+            std::fill(registry_.tileFacts.begin(), registry_.tileFacts.end(), 0);
             registry_.factsRound = 1;
         }
         round_ = registry_.factsRound;
@@ -221,13 +225,20 @@ private:
     uint32_t Facts(uint32_t tile, uint32_t x, uint32_t y, uint32_t td) {
         if (round_ == 0)
             return ReadFacts(x, y, DirectionMask(td));
-        uint32_t& word = registry_.tiles[tile].facts;
-        if ((word >> kFactRoundShift) != round_)
+        return KeptFacts(tile, x, y);
+    }
+
+    // The kept word of (x, y), read now when this recomputation has not yet.
+    uint32_t& KeptFacts(uint32_t tile, uint32_t x, uint32_t y) {
+        uint32_t& word = registry_.tileFacts[tile];
+        if (((word >> kFactRoundShift) & (kFactRounds - 1)) != round_)
             word = ReadFacts(x, y, 15) | (round_ << kFactRoundShift);
         return word;
     }
 
     uint32_t ReadFacts(uint32_t x, uint32_t y, uint32_t travelMask) const {
+        if (uint32_t facts = 0; PlainRouteFacts(x, y, travelMask, facts))
+            return facts;
         const uint32_t usable = RouteTileUsable(x, y, kRouteModeTrack);
         uint32_t facts = usable & kFactUsable;
         if (TrackGoesOver(x, y))
@@ -239,10 +250,39 @@ private:
         return facts | (ForbiddenTrackTurns(x, y, travelMask) << kFactTurnShift);
     }
 
+    // Most tiles a walk reads are route cells with no bridge or tunnel piece
+    // attached and no way under construction, never a special piece's (a
+    // footprint): their facts come from the route row alone, as the general
+    // reads give them. False for any other tile.
+    bool PlainRouteFacts(uint32_t x, uint32_t y, uint32_t travelMask, uint32_t& facts) const {
+        const WorldCell* cell = map_.FindCell(x, y);
+        if (!cell || cell->Kind() != kCellRoute || !map_.Rows().route.Contains(cell->RowBits()))
+            return false;
+        const RouteCell& row = map_.Rows().route[cell->RowBits()];
+        constexpr uint32_t kTrackUnderConstruction = 1u << 29;
+        if (row.slot[0] != 0 || row.slot[1] != 0 || (row.bits & kTrackUnderConstruction) != 0)
+            return false;
+        const uint32_t sub = row.bits & 15;
+        const uint32_t track = (row.bits >> 18) & 15;
+        const uint32_t usable = sub == 1 || sub == 3 ? track : 0;
+        facts = usable | (usable != 0 ? kFactGoesOver : 0) | (row.signal != 0 ? kFactSignal : 0);
+        // A four-way tile and a straight one are passed straight on.
+        if (track == 15 || track == 5 || track == 10)
+            for (uint32_t td = 0; td < 4; ++td)
+                if (travelMask & DirectionMask(td))
+                    facts |= ((15u & ~DirectionMask(td)) << (td * 4)) << kFactTurnShift;
+        return true;
+    }
+
     void NextStamp() {
+        if (round_ != 0) {
+            for (const uint32_t tile : marked_)
+                registry_.tileFacts[tile] &= ~kFactVisited;
+            marked_.clear();
+            return;
+        }
         if (++registry_.stamp >= (1u << 28)) {
-            for (SignalRegistry::TileScratch& tile : registry_.tiles)
-                tile.visited = 0;
+            std::fill(registry_.tileVisits.begin(), registry_.tileVisits.end(), 0);
             registry_.stamp = 1;
         }
     }
@@ -254,10 +294,20 @@ private:
                BridgeEndMask(x, y, kRouteModeTrack) != 0;
     }
 
-    // Marks the tile as reached in direction d by this walk; false when it
+    // Marks (x, y) as reached in direction d by this walk; false when it
     // was already.
-    bool Mark(uint32_t tile, uint32_t d) {
-        uint32_t& word = registry_.tiles[tile].visited;
+    bool Mark(uint32_t tile, uint32_t x, uint32_t y, uint32_t d) {
+        if (round_ != 0) {
+            uint32_t& facts = KeptFacts(tile, x, y);
+            const uint32_t bit = 1u << (kFactVisitedShift + d);
+            if (facts & bit)
+                return false;
+            if (!(facts & kFactVisited))
+                marked_.push_back(tile);
+            facts |= bit;
+            return true;
+        }
+        uint32_t& word = registry_.tileVisits[tile];
         if ((word >> 4) != registry_.stamp)
             word = registry_.stamp << 4;
         if (word & (1u << d))
@@ -280,7 +330,7 @@ private:
             if (!map_.InMap(nx, ny))
                 return;
         }
-        if (Mark(ny * width + nx, d))
+        if (Mark(ny * width + nx, nx, ny, d))
             open_.push_back({nx, ny, d});
     }
 
@@ -297,7 +347,7 @@ private:
             return;
         // Once per chain and way: the far end is never a tile the walk
         // reaches in that direction.
-        if (!Mark(endY * map_.GetWidth() + endX, d))
+        if (!Mark(endY * map_.GetWidth() + endX, endX, endY, d))
             return;
         const auto& onTile = tunnel ? registry_.railVehiclesInTunnel : registry_.railVehiclesOnTile;
         const uint32_t along = DirectionMask(d) | OppositeDirectionMask(d);
@@ -360,6 +410,8 @@ private:
     std::vector<OpenEntry> open_;
     // The kind 1 signals' tiles where the collecting walk goes on.
     std::vector<OpenEntry> deferred_;
+    // The tiles whose kept words hold this walk's directions.
+    std::vector<uint32_t> marked_;
     // The number of the kept facts, 0 while none are kept.
     uint32_t round_ = 0;
     uint32_t ignored_ = 0;
@@ -399,13 +451,13 @@ struct BlockEnds {
 // stamps serve as each tile's last entry in `noted` and are cleared after.
 void LinkOverlappingBlocks(SignalRegistry& registry, const std::vector<std::pair<uint32_t, uint32_t>>& noted,
                            const BlockEnds& ends) {
-    std::vector<SignalRegistry::TileScratch>& last = registry.tiles;
+    std::vector<uint32_t>& last = registry.tileVisits;
     std::vector<uint32_t> earlier(noted.size());
     for (const auto& [tile, key] : noted)
-        last[tile].visited = 0;
+        last[tile] = 0;
     for (size_t i = 0; i < noted.size(); ++i) {
-        earlier[i] = last[noted[i].first].visited;
-        last[noted[i].first].visited = uint32_t(i) + 1;
+        earlier[i] = last[noted[i].first];
+        last[noted[i].first] = uint32_t(i) + 1;
     }
     // The pairs of different keys on each tile, smaller key first, but for
     // one block seen from its two ends; a run of tiles that two walks share
@@ -415,13 +467,13 @@ void LinkOverlappingBlocks(SignalRegistry& registry, const std::vector<std::pair
     std::pair<uint32_t, uint32_t> previous{UINT32_MAX, UINT32_MAX};
     for (size_t i = 0; i < noted.size(); ++i) {
         const uint32_t tile = noted[i].first;
-        if (last[tile].visited != i + 1)
+        if (last[tile] != i + 1)
             continue;
         keys.clear();
         for (uint32_t entry = uint32_t(i) + 1; entry != 0; entry = earlier[entry - 1])
             if (std::find(keys.begin(), keys.end(), noted[entry - 1].second) == keys.end())
                 keys.push_back(noted[entry - 1].second);
-        last[tile].visited = 0;
+        last[tile] = 0;
         for (size_t a = 0; a < keys.size(); ++a)
             for (size_t b = a + 1; b < keys.size(); ++b) {
                 const std::pair<uint32_t, uint32_t> pair = std::minmax(keys[a], keys[b]);
@@ -432,17 +484,33 @@ void LinkOverlappingBlocks(SignalRegistry& registry, const std::vector<std::pair
                     pairs.push_back(pair);
             }
     }
-    // A block's list holds the smaller keys first, then the larger, each
-    // ascending; filled in the order of the signals.
-    std::sort(pairs.begin(), pairs.end(), [](const auto& p, const auto& q) {
-        return std::tie(p.second, p.first) < std::tie(q.second, q.first);
-    });
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    for (const auto& [a, b] : pairs)
-        registry.slots[b / 4]->directions[b % 4].overlapping.push_back({a / 4 + 1, a % 4});
-    std::sort(pairs.begin(), pairs.end());
-    for (const auto& [a, b] : pairs)
-        registry.slots[a / 4]->directions[a % 4].overlapping.push_back({b / 4 + 1, b % 4});
+    // A block's list holds the keys it shares tiles with, ascending: the
+    // pairs are counted per key, laid out key by key and each key's few
+    // sorted, rather than all pairs sorted twice.
+    const size_t keyCount = registry.slots.size() * 4;
+    std::vector<uint32_t> firstOther(keyCount + 1, 0);
+    for (const auto& [a, b] : pairs) {
+        ++firstOther[a + 1];
+        ++firstOther[b + 1];
+    }
+    for (size_t key = 0; key < keyCount; ++key)
+        firstOther[key + 1] += firstOther[key];
+    std::vector<uint32_t> others(pairs.size() * 2);
+    std::vector<uint32_t> filled(firstOther.begin(), firstOther.end() - 1);
+    for (const auto& [a, b] : pairs) {
+        others[filled[a]++] = b;
+        others[filled[b]++] = a;
+    }
+    for (size_t key = 0; key < keyCount; ++key) {
+        const auto first = others.begin() + firstOther[key], past = others.begin() + firstOther[key + 1];
+        if (first == past)
+            continue;
+        std::sort(first, past);
+        const auto end = std::unique(first, past);
+        std::vector<SignalLink>& overlapping = registry.slots[key / 4]->directions[key % 4].overlapping;
+        for (auto other = first; other != end; ++other)
+            overlapping.push_back({*other / 4 + 1, *other % 4});
+    }
 }
 
 // A signal's record in "sig2": 28 bytes, 13 to 15 and 26, 27 zero.
@@ -804,8 +872,9 @@ void RecomputeSignalBlocks() {
     BlockWalker walker(registry);
     walker.KeepTileFacts();
     // The collecting walks serve twice: for the counted signals, and to
-    // hand their vehicles to the signals they met.
-    std::vector<std::vector<uint32_t>> collected(registry.slots.size() * 4);
+    // hand their vehicles to the signals they met. The vehicles by key, in
+    // the order of the walks.
+    std::vector<std::pair<uint32_t, uint32_t>> collected;
     // The tiles of every block, to find the blocks that overlap.
     std::vector<std::pair<uint32_t, uint32_t>> noted;
     BlockEnds ends;
@@ -820,8 +889,16 @@ void RecomputeSignalBlocks() {
             order.emplace_back(signal->y * GetWorldMap().GetWidth() + signal->x, uint32_t(slot));
     std::sort(order.begin(), order.end());
     WalkResult walk, collecting;
-    for (const auto& [tile, slot] : order) {
-        Signal* signal = registry.slots[slot].get();
+    for (size_t at = 0; at < order.size(); ++at) {
+        Signal* signal = registry.slots[order[at].second].get();
+        const uint32_t slot = order[at].second;
+        // The next signal lies elsewhere in memory: fetched while this one
+        // is walked.
+        if (at + 1 < order.size()) {
+            const auto* next = reinterpret_cast<const char*>(registry.slots[order[at + 1].second].get());
+            for (size_t offset = 0; offset < sizeof(Signal); offset += 64)
+                __builtin_prefetch(next + offset);
+        }
         for (uint32_t d = 0; d < 4; ++d) {
             Signal::Direction& dir = signal->directions[d];
             const uint32_t key = slot * 4 + d;
@@ -839,30 +916,30 @@ void RecomputeSignalBlocks() {
             dir.blocked = walk.vehicles > 0 ? 1 : 0;
             dir.counter = 0;
             if (signal->kind == 0)
-                collected[key] = collecting.collected;
+                for (const uint32_t vehicle : collecting.collected)
+                    collected.emplace_back(key, vehicle);
         }
     }
     LinkOverlappingBlocks(registry, noted, ends);
-    for (size_t slot = 0; slot < registry.slots.size(); ++slot) {
-        const Signal* signal = registry.slots[slot].get();
-        if (!signal || signal->preview != 0 || signal->kind != 0)
-            continue;
-        for (uint32_t d = 0; d < 4; ++d) {
-            const std::vector<uint32_t>& vehicles = collected[slot * 4 + d];
-            if (vehicles.empty())
-                continue;
-            for (const SignalLink& link : signal->directions[d].counted)
-                if (Signal* other = GetSignal(link.id))
-                    other->directions[link.direction & 3].vehicles.insert(vehicles.begin(), vehicles.end());
-        }
+    // A counting signal's counter: the vehicles the collecting walks that
+    // counted it met, each once. The others were set to 0 above.
+    std::vector<Signal::Direction*> counting;
+    for (size_t first = 0, past = 0; first < collected.size(); first = past) {
+        const uint32_t key = collected[first].first;
+        while (past < collected.size() && collected[past].first == key)
+            ++past;
+        for (const SignalLink& link : registry.slots[key / 4]->directions[key % 4].counted)
+            if (Signal* other = GetSignal(link.id)) {
+                Signal::Direction& into = other->directions[link.direction & 3];
+                if (into.vehicles.empty())
+                    counting.push_back(&into);
+                for (size_t i = first; i < past; ++i)
+                    into.vehicles.insert(collected[i].second);
+            }
     }
-    for (const auto& signal : registry.slots) {
-        if (!signal || signal->preview != 0 || signal->kind != 0)
-            continue;
-        for (Signal::Direction& dir : signal->directions) {
-            dir.counter = int32_t(dir.vehicles.size());
-            dir.vehicles.clear();
-        }
+    for (Signal::Direction* dir : counting) {
+        dir->counter = int32_t(dir->vehicles.size());
+        dir->vehicles.clear();
     }
     // The first recomputation after loading keeps the state the game saved.
     for (const SignalRegistry::SavedBlockState& state : loaded)

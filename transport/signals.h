@@ -114,17 +114,17 @@ struct SignalRegistry : WorldAttachment {
     // which the tile's own track does not carry.
     std::function<void(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out)> railVehiclesInTunnel;
 
-    // Scratch of the block walks per tile: a walk's stamp with the
-    // directions it reached the tile in, and what a recomputation's walks
-    // read of the tile, tagged with the recomputation's number (1-255,
-    // then all are cleared). Side by side, as a walk reads both.
-    struct TileScratch {
-        uint32_t visited = 0;
-        uint32_t facts = 0;
-    };
-    std::vector<TileScratch> tiles;
-    uint32_t stamp = 0;
+    // Scratch of the block walks per tile. What a recomputation's walks
+    // read of the tile, tagged with the recomputation's number (1-15, then
+    // all are cleared), with the directions the current walk reached it in;
+    // one word, so that a recomputation's walks touch 4 bytes a tile.
+    std::vector<uint32_t> tileFacts;
     uint32_t factsRound = 0;
+    // A walk's stamp with the directions it reached the tile in, for walks
+    // outside a recomputation; a recomputation's pairing of blocks also
+    // uses it.
+    std::vector<uint32_t> tileVisits;
+    uint32_t stamp = 0;
     // Per slot while blocks are recomputed: 0 no signal or a preview, else
     // 1 + the kind (0, 1, 2 for any other).
     std::vector<uint8_t> slotKinds;

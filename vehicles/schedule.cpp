@@ -200,6 +200,7 @@ void VehicleSchedule::InsertStationStop(uint32_t i, ObjectHandle station, Object
     StopRecord record;
     record.target = station;
     record.loadPoint = mode_ == kModeTrack ? loadPoint : 1;
+    ForgetLacksStations();
     stops_.insert(stops_.begin() + std::min<size_t>(i, stops_.size()), record);
     if (!keepsRoutes_)
         return;
@@ -214,6 +215,7 @@ void VehicleSchedule::InsertWaypoint(uint32_t i, uint32_t a, uint32_t b) {
     record.kind = StopRecord::kWaypoint;
     record.target = a;
     record.arg2 = b;
+    ForgetLacksStations();
     stops_.insert(stops_.begin() + std::min<size_t>(i, stops_.size()), record);
 }
 
@@ -228,6 +230,7 @@ void VehicleSchedule::RemoveStop(uint32_t i) {
         for (uint32_t r = 0; r < i; ++r)
             segment += stops_[r].kind == StopRecord::kStation ? 1 : 0;
     }
+    ForgetLacksStations();
     stops_.erase(stops_.begin() + i);
     if (!keepsRoutes_ || segment < 0 || uint32_t(segment) >= routes_.size())
         return;
@@ -388,8 +391,22 @@ uint32_t VehicleSchedule::CountProductAtStop(uint32_t n, int32_t product) const 
 }
 
 bool VehicleSchedule::LacksStations(bool checkAll) const {
-    // One pass over the station stops (as many as count): every vehicle
-    // asks this at each of its steps.
+    // The answer stands while the stops and the world's stations do.
+    World& world = CurrentWorld();
+    const uint64_t stationChanges = StationChangeCount(world);
+    if (checkAll && lacksWorld_ == &world && lacksStationChanges_ == stationChanges)
+        return lacks_;
+    const bool lacks = StationStopsMissing(checkAll);
+    if (checkAll) {
+        lacksWorld_ = &world;
+        lacksStationChanges_ = stationChanges;
+        lacks_ = lacks;
+    }
+    return lacks;
+}
+
+bool VehicleSchedule::StationStopsMissing(bool checkAll) const {
+    // One pass over the station stops (as many as count).
     uint32_t seen = 0;
     for (const StopRecord& stop : stops_) {
         if (stop.kind != StopRecord::kStation)
@@ -618,6 +635,7 @@ std::unique_ptr<VehicleSchedule> VehicleSchedule::Clone(ObjectHandle vehicle) co
 void VehicleSchedule::TakeOver(const VehicleSchedule& copy) {
     if (&copy == this)
         return;
+    ForgetLacksStations();
     stops_ = copy.stops_;
     routes_.clear();
     for (const auto& route : copy.routes_)
@@ -722,6 +740,7 @@ bool VehicleSchedule::ReadFlat(std::span<const uint8_t> bytes) {
         GameLog("schedule: a flat form ends early, runs on or names mode %u", mode);
         return false;
     }
+    ForgetLacksStations();
     stops_ = std::move(stops);
     keepsRoutes_ = keeps;
     vehicle_ = vehicle;
@@ -748,6 +767,8 @@ void VehicleSchedule::Repair(const char* where) {
 
 bool VehicleSchedule::Transfer() {
     const bool loading = StreamMode() == kStreamLoad;
+    if (loading)
+        ForgetLacksStations();
     uint32_t routeCount = keepsRoutes_ ? uint32_t(routes_.size()) : idleRouteCount_;
     bool damaged = false;
     TransferTagList(kScheduleTags, [&](uint32_t tag) {

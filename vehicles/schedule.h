@@ -276,7 +276,15 @@ private:
     };
 
     const StopRecord& Stop(uint32_t i) const;
-    StopRecord* MutableStop(uint32_t i) { return i < stops_.size() ? &stops_[i] : nullptr; }
+    StopRecord* MutableStop(uint32_t i) {
+        ForgetLacksStations();
+        return i < stops_.size() ? &stops_[i] : nullptr;
+    }
+    // Every change of the stops' kinds or targets forgets LacksStations'
+    // kept answer.
+    void ForgetLacksStations() { lacksWorld_ = nullptr; }
+    // LacksStations' pass over the stops.
+    bool StationStopsMissing(bool checkAll) const;
     // Repairs what a load or a flat form may hold that the schedule cannot use.
     void Repair(const char* where);
     // The cost from junction (x, y) of route k out by the exit to load
@@ -289,6 +297,12 @@ private:
     bool SegmentTilesCurrent(uint32_t k) const;
 
     std::vector<StopRecord> stops_;
+    // LacksStations(true)'s last answer, for the world and the count of its
+    // stations' changes it was given at: every vehicle asks at each step.
+    // Beside the stops' list, which the question reads first.
+    mutable const World* lacksWorld_ = nullptr;
+    mutable uint64_t lacksStationChanges_ = 0;
+    mutable bool lacks_ = false;
     std::vector<std::unique_ptr<WaypointList>> routes_;
     std::vector<std::vector<SegmentTile>> segmentTiles_;
     std::vector<SegmentBasis> segmentBasis_;

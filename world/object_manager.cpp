@@ -96,6 +96,7 @@ struct ObjectLists final : WorldPart {
     static constexpr WorldPartId kPartId = WorldPartId::Objects;
     std::array<CategoryList, kObjectCategoryCount> lists;
     uint64_t buildingChanges = 0;
+    uint64_t stationChanges = 0;
     // The buildings marked since the marks were last cleared.
     std::set<ObjectHandle> highlighted;
 };
@@ -224,6 +225,20 @@ void NoteBuildingChanged() {
     ++CurrentWorld().Part<ObjectLists>().buildingChanges;
 }
 
+uint64_t StationChangeCount(World& world) {
+    return world.Part<ObjectLists>().stationChanges;
+}
+
+void NoteStationsSwapped(World& a, World& b) {
+    ObjectLists* first = a.FindPart<ObjectLists>();
+    ObjectLists* second = b.FindPart<ObjectLists>();
+    const uint64_t past =
+        std::max(first ? first->stationChanges : 0, second ? second->stationChanges : 0) + 1;
+    for (ObjectLists* lists : {first, second})
+        if (lists)
+            lists->stationChanges = past;
+}
+
 namespace {
 
 MapObject* CreateObject(World& world, int32_t category, int32_t subtype, ObjectHandle id,
@@ -231,8 +246,11 @@ MapObject* CreateObject(World& world, int32_t category, int32_t subtype, ObjectH
     if (!IsKnownObjectKind(category, subtype))
         return nullptr;
     ObjectLists& lists = world.Part<ObjectLists>();
-    if (category == kCategoryBuilding)
+    if (category == kCategoryBuilding) {
         ++lists.buildingChanges;
+        if (subtype == kStationSubtype)
+            ++lists.stationChanges;
+    }
     CategoryList& list = lists.lists[size_t(category)];
     uint32_t slot;
     if (id == 0xFFFFFFFFu) {
@@ -326,8 +344,11 @@ void DeleteMapObject(World& world, ObjectHandle id) {
     CategoryList& list = lists.lists[category];
     if (slot >= list.slots.size() || !list.slots[slot])
         return;
-    if (category == uint32_t(kCategoryBuilding))
+    if (category == uint32_t(kCategoryBuilding)) {
         ++lists.buildingChanges;
+        if (list.slots[slot]->GetSubtype() == kStationSubtype)
+            ++lists.stationChanges;
+    }
     // The slot is empty before the destructor runs, which may delete others.
     std::unique_ptr<MapObject> doomed = std::move(list.slots[slot]);
     list.freeSlots.push(slot);
@@ -337,6 +358,7 @@ void DeleteMapObject(World& world, ObjectHandle id) {
 
 void DeleteAllMapObjects() {
     NoteBuildingChanged();
+    ++CurrentWorld().Part<ObjectLists>().stationChanges;
     for (CategoryList& list : Lists()) {
         for (size_t i = 0; i < list.slots.size(); ++i) {
             std::unique_ptr<MapObject> doomed = std::move(list.slots[i]);

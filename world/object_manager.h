@@ -45,6 +45,12 @@ void DeleteAllMapObjects();
 uint64_t BuildingChangeCount();
 uint64_t BuildingChangeCount(World& world);
 void NoteBuildingChanged();
+// Counts the stations made and deleted (buildings of the station subtype):
+// an answer that depends only on which ids name a station keys on it.
+uint64_t StationChangeCount(World& world);
+// After two worlds swapped their objects: both counts move past every value
+// either had, so that no answer kept for one holds for the other's stations.
+void NoteStationsSwapped(World& a, World& b);
 
 inline constexpr uint32_t kSelectCategory = 1;
 inline constexpr uint32_t kSelectSubtype = 2;

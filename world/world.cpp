@@ -123,4 +123,5 @@ void World::SwapContents(World& other) {
     swap(postedDecorations, other.postedDecorations);
     RehomeMapObjects(*this);
     RehomeMapObjects(other);
+    NoteStationsSwapped(*this, other);
 }

@@ -268,6 +268,40 @@ TEST_F(SignalsTest, EachRecomputationReadsTheTrackAnew) {
     }
 }
 
+// A tile between two signals whose track is being built ends the block
+// there; one being rebuilt still offers the ways it had before.
+TEST_F(SignalsTest, ATrackUnderConstructionEndsTheBlockUnlessItHadWays) {
+    Signal* west = CreateSignal(5, 5, 0);
+    Signal* east = CreateSignal(12, 5, 0);
+    WorldMap& map = GetWorldMap();
+    // Any saved type marks a way that stood before the build.
+    constexpr uint32_t type = 1;
+    struct Case {
+        const char* what;
+        bool building;
+        uint32_t savedType;
+        bool savedFlag;
+        uint32_t savedWays;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"as laid", false, 0, false, 0, true},
+        {"being laid", true, 0, false, 0, false},
+        {"being rebuilt with its ways", true, type, true, 10, true},
+        {"being rebuilt without ways", true, type, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        map.SetRouteFlagA(1, 8, 5, c.building);
+        map.SetSavedRouteType(1, 8, 5, c.savedType);
+        map.SetRouteFlagB(1, 8, 5, c.savedFlag);
+        map.SetSavedDirections(1, 8, 5, c.savedWays);
+        MarkSignalsDirty();
+        RefreshSignalsIfDirty();
+        EXPECT_EQ(!west->directions[1].bounding.empty(), c.joined) << c.what;
+        EXPECT_EQ(!east->directions[3].bounding.empty(), c.joined) << c.what;
+    }
+}
+
 TEST_F(SignalsTest, SavedAndLoadedAsTheyWere) {
     CreateSignal(5, 5, 0);
     Signal* second = CreateSignal(10, 5, 1);

@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "vehicles/schedule_list.h"
+#include "world/catchment_parties.h"
+#include "world/object_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,48 @@ TEST_F(ScheduleTest, StationStopsCountOverWaypoints) {
     s.RemoveStation(0x100001);
     EXPECT_EQ(s.GetStopCount(), 2u);
     EXPECT_EQ(s.GetStationIdOfStop(0), 0x100002u);
+}
+
+// Whether a stop's station is gone follows every change of the stops and
+// of the world's stations, one after another on the same schedule.
+TEST_F(ScheduleTest, AGoneStationOfAStopIsSeenAfterEachChange) {
+    const auto makeStation = [](ObjectHandle id) {
+        MapObject* made = CreateMapObject(kCategoryBuilding, kStationSubtype, id);
+        return made ? made->GetId() : 0;
+    };
+    const ObjectHandle a = makeStation(0xFFFFFFFFu), b = makeStation(0xFFFFFFFFu);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    const ObjectHandle unused = b + 50;
+    VehicleSchedule s(false, 0);
+    s.InsertStationStop(0, a, 0, 1);
+    s.InsertStationStop(1, b, 0, 1);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool lacks;
+    };
+    const Step steps[] = {
+        {"both stations stand", [] {}, false},
+        {"a stop's station deleted", [&] { DeleteMapObject(b); }, true},
+        {"a station made under its id", [&] { EXPECT_EQ(makeStation(b), b); }, false},
+        {"a stop of no station added", [&] { s.InsertStationStop(2, unused, 0, 1); }, true},
+        {"its station made", [&] { EXPECT_EQ(makeStation(unused), unused); }, false},
+        {"that station deleted", [&] { DeleteMapObject(unused); }, true},
+        {"its stop removed", [&] { s.RemoveStop(2); }, false},
+        {"a schedule of no station taken over",
+         [&] {
+             VehicleSchedule other(false, 0);
+             other.InsertStationStop(0, unused, 0, 1);
+             s.TakeOver(other);
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(s.LacksStations(true), step.lacks) << step.what;
+        EXPECT_EQ(s.LacksStations(true), step.lacks) << step.what << ", asked again";
+    }
 }
 
 TEST_F(ScheduleTest, RemovingAWaypointLeavesTheRoutes) {
