@@ -393,36 +393,11 @@ bool AIPlayer::HasVehicleOnSale() {
     return served;
 }
 
-bool AIPlayer::EarnedLastYear() const {
-    const uint32_t self = Self();
-    const std::vector<Vehicle*> vehicles = AllVehicles();
-    return std::any_of(vehicles.begin(), vehicles.end(), [self](const Vehicle* v) {
-        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
-        return schedule && schedule->GetPeriodIncome(1) > 0;
-    });
-}
-
-void AIPlayer::StartNewNetwork(const std::vector<uint32_t>& line, int32_t product) {
-    // Goods chains may lie farther apart than a track line may reach out
-    // from the network: a company whose network has no line left within
-    // its reach would never build again, whatever it earns. It opens a
-    // network of its own for the line, as for its first one.
-    lineCandidates_ = line;
-    product_ = product;
-    reuseEnd_ = 0;
-    for (AIStationPlan& plan : stationPlan_)
-        plan = AIStationPlan{};
-}
-
 void AIPlayer::FindLine() {
     product_ = -1;
     const uint32_t rows = uint32_t(std::max(FactoryLinesTable::RowCount(), 0));
     if (lineCandidates_.size() < 2) {
         bool found = false;
-        // The first line refused only because it lies beyond the reach of
-        // the company's track network, with its product.
-        std::vector<uint32_t> beyondReach;
-        int32_t beyondProduct = -1;
         for (uint32_t attempt = 0; attempt < kFindLineAttempts && !found; ++attempt) {
             product_ = -1;
             lineCandidates_.clear();
@@ -434,35 +409,21 @@ void AIPlayer::FindLine() {
                 found = FreightSearch(int32_t(r));
             else
                 found = TownSearch(r == rows ? kProductPassengers : kProductMail);
+            // On track a later line must reach the company's network: one
+            // both of whose ends lie too far from it is refused.
             found = found && lineCandidates_.size() >= 2 &&
-                    !FailedThisYear(lineCandidates_[0], lineCandidates_[1]);
-            bool outOfReach = false;
-            if (found && mode_ == 1 && !RailNetworkCheck()) {
-                found = false;
-                // A served object that vanished during the check ends the
-                // attempt otherwise.
-                outOfReach = state_ == kFindLine;
-            }
+                    !FailedThisYear(lineCandidates_[0], lineCandidates_[1]) &&
+                    (mode_ != 1 || RailNetworkCheck());
             // A line that no vehicle on sale can serve would be given up
             // once its vehicles are chosen: the attempt is spent here
             // instead.
-            if (found || (outOfReach && beyondReach.empty())) {
-                const bool served = HasVehicleOnSale();
-                if (outOfReach && served) {
-                    beyondReach = lineCandidates_;
-                    beyondProduct = product_;
-                }
-                found = found && served;
-            }
+            if (found)
+                found = HasVehicleOnSale();
             if (state_ != kFindLine) {
                 // A served object vanished during the check.
                 state_ = kFindLine;
                 found = false;
             }
-        }
-        if (!found && !beyondReach.empty() && EarnedLastYear()) {
-            found = true;
-            StartNewNetwork(beyondReach, beyondProduct);
         }
         if (!found) {
             WorldWarning("Keine Linie gefunden");

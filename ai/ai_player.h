@@ -254,13 +254,6 @@ private:
     // Whether a vehicle on sale serves the chosen line (product -1: the
     // source's first output).
     bool HasVehicleOnSale();
-    // Whether one of the company's lines earned in the year before. Only
-    // then does it open a new network: a new company's money goes into the
-    // network it has.
-    bool EarnedLastYear() const;
-    // Takes a line that lies beyond the reach of the company's track
-    // network as the first of a new network.
-    void StartNewNetwork(const std::vector<uint32_t>& line, int32_t product);
     // A station of the company's network a line of the mode may start
     // from: a loading area of it lies on a way, or it can grow one.
     bool IsUsableNetworkStation(const Station& station) const;

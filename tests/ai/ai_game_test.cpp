@@ -322,23 +322,22 @@ protected:
 };
 
 // A later track line starts near the network where a site lies within its
-// reach, though the other site is served by no one. Where none does, a
-// company whose lines earned last year opens a second network rather than
-// never build again; one whose lines have not earned a whole year yet waits.
-TEST_F(AINetworkReachTest, ALaterTrackLineStartsWithinTheNetworksReachOrOpensANewNetwork) {
+// reach, though the other site is served by no one. Where none does, the
+// line is refused however much the company's lines earned: it waits a month
+// and tries the road next.
+TEST_F(AINetworkReachTest, ALaterTrackLineStartsWithinTheNetworksReachOrIsRefused) {
     int32_t near[2] = {0, 0};
     sites_[0]->GetPosition(near[0], near[1]);
-    enum Outcome { kJoined, kNewNetwork, kNone };
     struct Case {
         const char* what;
         int32_t x, y;
         bool earnedLastYear;
-        Outcome outcome;
+        bool joined;
     };
     const Case cases[] = {
-        {"a halt serving the first site", near[0] - 6, near[1] - 6, false, kJoined},
-        {"a halt far from both sites, lines that earned last year", 40, 100, true, kNewNetwork},
-        {"a halt far from both sites, lines earning this year only", 40, 100, false, kNone},
+        {"a halt serving the first site", near[0] - 6, near[1] - 6, false, true},
+        {"a halt far from both sites, lines that earned last year", 40, 100, true, false},
+        {"a halt far from both sites, lines earning this year only", 40, 100, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -364,21 +363,16 @@ TEST_F(AINetworkReachTest, ALaterTrackLineStartsWithinTheNetworksReachOrOpensANe
         ai_->RebuildFactoryIndex();
         ai_->SetState(AIPlayer::kFindLine);
         ai_->Step();
-        if (c.outcome == kNone) {
+        if (!c.joined) {
             EXPECT_EQ(ai_->GetState(), AIPlayer::kWait);
             EXPECT_TRUE(ai_->GetLineCandidates().empty());
+            EXPECT_EQ(ai_->GetNextMode(), 0u);
             continue;
         }
         ASSERT_EQ(ai_->GetState(), AIPlayer::kPlanVehicles) << "no line found";
         ASSERT_GE(ai_->GetLineCandidates().size(), 2u);
-        const bool joined =
-            ai_->Plan(0).stationId == halt->GetId() || ai_->Plan(1).stationId == halt->GetId();
-        EXPECT_EQ(joined, c.outcome == kJoined);
-        if (c.outcome == kJoined) {
-            EXPECT_EQ(ai_->GetLineCandidates()[0], sites_[0]->GetId());
-        } else {
-            EXPECT_EQ(ai_->Plan(0).stationId, 0u);
-        }
+        EXPECT_TRUE(ai_->Plan(0).stationId == halt->GetId() || ai_->Plan(1).stationId == halt->GetId());
+        EXPECT_EQ(ai_->GetLineCandidates()[0], sites_[0]->GetId());
     }
 }
 

@@ -9,10 +9,10 @@
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
-# Tick 100,000, before the feeder, then on from that save to tick 115,000.
-"$game" --headless --data gamedata --new --seed 9 --generate 256 --opponents 3 --ticks 100000 \
+# Tick 70,000, before the feeder, then on from that save to tick 85,000.
+"$game" --headless --data gamedata --new --seed 9 --generate 256 --opponents 3 --ticks 70000 \
     --save "$work/before.mds" > "$work/before.log" 2>&1 || fail "the game's first part: exit $?"
-grep -q 'a feeder from' "$work/before.log" && fail "the feeder came before tick 100000: the check below sees nothing"
+grep -q 'a feeder from' "$work/before.log" && fail "the feeder came before tick 70000: the check below sees nothing"
 "$game" --headless --data gamedata --load "$work/before.mds" --ticks 15000 --save "$work/after.mds" \
     > "$work/after.log" 2>&1 || fail "the game's second part: exit $?"
 line=$(grep -m1 '^computer company [0-9]*: a feeder from its station at' "$work/after.log")
