@@ -399,8 +399,9 @@ bool LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTemplate* is
 }
 
 bool LoadIslandFromBytes(std::span<const uint8_t> file, IslandTemplate* island) {
-    if (file.size() >= kPackedSaveHeaderSize && plat::LoadLE32(file.data() + 4) > kMaxIslandPlainSize)
-        return Refuse("it claims " + std::to_string(plat::LoadLE32(file.data() + 4)) + " bytes of content");
+    const std::optional<PackedSaveHead> head = ReadPackedSaveHead(file);
+    if (head && head->AnnouncedPlainLength() > kMaxIslandPlainSize)
+        return Refuse("it claims " + std::to_string(head->AnnouncedPlainLength()) + " bytes of content");
     std::vector<uint8_t> plain;
     std::string error;
     if (!UnpackSaveImage(file, plain, &error))
