@@ -1,5 +1,7 @@
 #include "files/chunk_stream.h"
 
+#include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "platform/endian.h"
 
 #include <algorithm>
@@ -9,7 +11,41 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 8;
+// A chunk's or a block's header: its tag and its size, the header's
+// bytes included.
+struct ChunkFrame {
+    uint32_t tag = 0;
+    uint32_t size = 0;
+};
+
+constexpr RecordLayout kChunkFrameLayout{
+    8,
+    RecordField("tag", 0, &ChunkFrame::tag),
+    RecordField("size", 4, &ChunkFrame::size),
+};
+static_assert(kChunkFrameLayout.FieldsCoverEveryByte());
+constexpr uint32_t kHeaderSize = kChunkFrameLayout.Size();
+// Where the header's fields lie, for the in-place moves of the hot path.
+constexpr uint32_t kFrameTagAt = kChunkFrameLayout.OffsetOf("tag");
+constexpr uint32_t kFrameSizeAt = kChunkFrameLayout.OffsetOf("size");
+// Where the header lies outside the window its words move one after another.
+static_assert(kFrameTagAt == 0 && kFrameSizeAt == 4);
+
+// A sized field stored as a chunk of its own: the chunk's header, the
+// field's size, then its bytes and the end mark (a header of tag 0).
+struct StoredFieldHead {
+    uint32_t tag = 0;
+    uint32_t size = 0;
+    uint32_t fieldSize = 0;
+};
+
+constexpr RecordLayout kStoredFieldHeadLayout{
+    12,
+    RecordField("tag", 0, &StoredFieldHead::tag),
+    RecordField("size", 4, &StoredFieldHead::size),
+    RecordField("fieldSize", 8, &StoredFieldHead::fieldSize),
+};
+static_assert(kStoredFieldHeadLayout.FieldsCoverEveryByte());
 constexpr uint32_t kBlockSizePlaceholder = 0xFFFFFFFF;
 
 // An open chunk, by stream positions: the bytes it has consumed so far are
@@ -153,11 +189,11 @@ uint32_t Here() {
     SaveStream& stream = *Current().stream;
     if (uint8_t* header = stream.WindowBytes(kHeaderSize)) {
         if (Loading()) {
-            tag = plat::LoadLE32(header);
-            size = plat::LoadLE32(header + 4);
+            tag = plat::LoadLE32(header + kFrameTagAt);
+            size = plat::LoadLE32(header + kFrameSizeAt);
         } else {
-            plat::StoreLE32(header, tag);
-            plat::StoreLE32(header + 4, size);
+            plat::StoreLE32(header + kFrameTagAt, tag);
+            plat::StoreLE32(header + kFrameSizeAt, size);
         }
         stream.Advance(kHeaderSize);
         return true;
@@ -315,9 +351,8 @@ bool BeginSaveStream(std::unique_ptr<SaveStream> stream, std::string& headerText
     BeginChunk(tag);
     if (Loading() && !Failed() && tag != kHeaderChunkTag)
         Fail("the data does not begin with a header chunk");
-    uint8_t versionField[4];
-    plat::StoreLE32(versionField, version);
-    uint32_t versionMoved = TransferSized(versionField, 4);
+    uint32_t storedVersion = version;
+    uint32_t versionMoved = TransferSizedValue(storedVersion);
     std::string text = headerText;
     uint32_t textMoved = SerializeString(text);
     if (Loading() && !Failed() && (versionMoved != 8 || textMoved == 0))
@@ -325,7 +360,7 @@ bool BeginSaveStream(std::unique_ptr<SaveStream> stream, std::string& headerText
     EndChunk();
     if (!Failed()) {
         headerText = std::move(text);
-        version = plat::LoadLE32(versionField);
+        version = storedVersion;
     }
     Current().version = version;
     return !Failed();
@@ -430,8 +465,8 @@ uint32_t PeekChunkTag() {
     if (!Live() || !Loading() || Left() < kHeaderSize)
         return 0;
     SaveStream& stream = *Current().stream;
-    if (const uint8_t* header = stream.WindowBytes(4))
-        return plat::LoadLE32(header);
+    if (const uint8_t* header = stream.WindowBytes(kFrameTagAt + 4))
+        return plat::LoadLE32(header + kFrameTagAt);
     const uint32_t position = stream.Position();
     uint32_t tag = 0;
     if (stream.TransferU32(tag) != 4)
@@ -459,15 +494,21 @@ std::optional<uint32_t> PeekChunkWord(uint32_t offset) {
 const uint8_t* TakeStoredField(uint32_t tag, uint32_t size) {
     if (!Live() || !Loading() || Current().chunks.Empty() || size > UINT32_MAX - 28)
         return nullptr;
-    const uint32_t total = kHeaderSize + 4 + size + kHeaderSize;
+    const uint32_t headSize = kStoredFieldHeadLayout.Size();
+    const uint32_t total = headSize + size + kHeaderSize;
     SaveStream& stream = *Current().stream;
     const uint8_t* bytes = Left() >= total ? stream.WindowBytes(total) : nullptr;
-    if (!bytes || plat::LoadLE32(bytes) != tag || plat::LoadLE32(bytes + 4) != kHeaderSize + 4 + size ||
-        plat::LoadLE32(bytes + 8) != size || plat::LoadLE32(bytes + 12 + size) != 0 ||
-        plat::LoadLE32(bytes + 16 + size) != kHeaderSize)
+    if (!bytes)
+        return nullptr;
+    StoredFieldHead head;
+    ChunkFrame end;
+    kStoredFieldHeadLayout.Load(std::span(bytes, headSize), head);
+    kChunkFrameLayout.Load(std::span(bytes + headSize + size, kHeaderSize), end);
+    if (head.tag != tag || head.size != headSize + size || head.fieldSize != size || end.tag != 0 ||
+        end.size != kHeaderSize)
         return nullptr;
     stream.Advance(total);
-    return bytes + 12;
+    return bytes + headSize;
 }
 
 uint32_t ChunkBytesLeft() {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -115,6 +116,19 @@ public:
         uint32_t covered = 0;
         std::apply([&](const auto&... field) { ((covered += field.Width()), ...); }, fields_);
         return FieldsFit() && covered == size_;
+    }
+
+    // The offset of the field of that name, past the record when none has
+    // it: for a hot path that reaches one field in place, taken at compile
+    // time so that the offset stays in the table.
+    constexpr uint32_t OffsetOf(std::string_view fieldName) const {
+        uint32_t at = size_;
+        std::apply(
+            [&](const auto&... field) {
+                ((at = std::string_view(field.name) == fieldName ? field.offset : at), ...);
+            },
+            fields_);
+        return at;
     }
 
     // Each field's name, offset and width, in order.

@@ -39,6 +39,9 @@ constexpr RecordLayout kSampleLayout{
 };
 static_assert(kSampleLayout.FieldsFit());
 static_assert(!kSampleLayout.FieldsCoverEveryByte());
+// A field found by its name; an unknown name lies past the record.
+static_assert(kSampleLayout.OffsetOf("ticks") == 12 && kSampleLayout.OffsetOf("on") == 27 &&
+              kSampleLayout.OffsetOf("tick") == 32);
 
 // Overlapping, out-of-order and overlong tables are caught where they are
 // declared.
