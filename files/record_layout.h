@@ -169,6 +169,25 @@ public:
         return moved;
     }
 
+    // The record as one element of a list whose elements are stored bytes
+    // long (TransferListElement): written from the record, read over it.
+    // Returns the bytes moved.
+    uint32_t TransferElement(Record& record, uint32_t stored) const {
+        std::array<uint8_t, 64> small{};
+        std::vector<uint8_t> large;
+        uint8_t* bytes = small.data();
+        if (size_ > small.size()) {
+            large.assign(size_, 0);
+            bytes = large.data();
+        }
+        const std::span<uint8_t> image(bytes, size_);
+        Store(record, image);
+        const uint32_t moved = ::TransferListElement(bytes, size_, stored);
+        if (StreamMode() == kStreamLoad)
+            Load(image, record);
+        return moved;
+    }
+
 private:
     uint32_t size_;
     std::tuple<RecordField<Record, T>...> fields_;

@@ -3,7 +3,7 @@
 #include "data/generated/route_tables.h"
 #include "files/chunk_transfer.h"
 #include "gameloop/route_commands.h"
-#include "platform/endian.h"
+#include "transport/construction_queue_records.h"
 #include "transport/construction_rules.h"
 #include "transport/route_demolition.h"
 #include "transport/signal_commands.h"
@@ -32,17 +32,17 @@ constexpr uint32_t kTagPending = ChunkTag("rbl2");
 // The construction marks of the route cells, which the map's own chunks
 // store clear: without them a resumed build would find nothing left to do.
 constexpr uint32_t kTagMarks = ChunkTag("rbl3");
-constexpr uint32_t kMarkBytes = 12;
+constexpr uint32_t kMarkBytes = kCellMarksLayout.Size();
 // The new track of the computer players' last routes: per player, its runs
 // of path steps (x, y as u16, the back direction).
 constexpr uint32_t kTagLaid = ChunkTag("rbl4");
-constexpr uint32_t kLaidStepBytes = 5;
+constexpr uint32_t kLaidStepBytes = kLaidStepLayout.Size();
 // The rows whose worker has not yet taken up the work queued for it (a game
 // saved in the frame in which an idle row got its job): player and row, u32
 // each. Without it a loaded row counts as at work since its last-work time.
 constexpr uint32_t kTagIdle = ChunkTag("rbl5");
-constexpr uint32_t kIdleBytes = 8;
-constexpr uint32_t kStepBytes = 28;
+constexpr uint32_t kIdleBytes = kIdleRowLayout.Size();
+constexpr uint32_t kStepBytes = kConstructionStepLayout.Size();
 // Company slots, and a bound on the rows that a saved queue may name.
 constexpr uint32_t kMaxQueuePlayers = 5;
 constexpr uint32_t kMaxQueueRows = 256;
@@ -241,32 +241,6 @@ void StepRowRecord(ConstructionQueue& queue, ConstructionRowRecord& record, uint
     }
 }
 
-void StoreStep(const ConstructionStep& step, uint8_t (&b)[kStepBytes]) {
-    const uint32_t words[7] = {step.x, step.y, step.kind, step.handle, step.value, step.buildId, step.spare};
-    for (uint32_t i = 0; i < 7; ++i)
-        plat::StoreLE32(b + 4 * i, words[i]);
-}
-
-ConstructionStep LoadStep(const uint8_t (&b)[kStepBytes]) {
-    ConstructionStep step;
-    step.x = plat::LoadLE32(b);
-    step.y = plat::LoadLE32(b + 4);
-    step.kind = plat::LoadLE32(b + 8);
-    step.handle = plat::LoadLE32(b + 12);
-    step.value = plat::LoadLE32(b + 16);
-    step.buildId = plat::LoadLE32(b + 20);
-    step.spare = 0;
-    return step;
-}
-
-// A route cell's marks: bit 0 the track's construction mark, bit 1 its
-// second mark, bits 2 and 3 the road's.
-struct CellMarks {
-    uint32_t x = 0;
-    uint32_t y = 0;
-    uint32_t marks = 0;
-};
-
 uint32_t MarksAt(const WorldMap& map, uint32_t x, uint32_t y) {
     return (map.GetRouteFlagA(1, x, y) ? 1u : 0u) | (map.GetRouteFlagB(1, x, y) ? 2u : 0u) |
            (map.GetRouteFlagA(2, x, y) ? 4u : 0u) | (map.GetRouteFlagB(2, x, y) ? 8u : 0u);
@@ -318,10 +292,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
             uint32_t count = uint32_t(idle.size());
             TransferListHeader(count, kIdleBytes);
             for (const auto& [player, row] : idle) {
-                uint8_t b[kIdleBytes];
-                plat::StoreLE32(b, player);
-                plat::StoreLE32(b + 4, row);
-                TransferListElement(b, kIdleBytes, kIdleBytes);
+                IdleRowRecord record{player, row};
+                kIdleRowLayout.TransferElement(record, kIdleBytes);
             }
             return;
         }
@@ -336,13 +308,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
                 for (const std::vector<PathStep>& run : runs) {
                     uint32_t count = uint32_t(run.size());
                     TransferListHeader(count, kLaidStepBytes);
-                    for (const PathStep& step : run) {
-                        uint8_t b[kLaidStepBytes];
-                        plat::StoreLE16(b, step.x);
-                        plat::StoreLE16(b + 2, step.y);
-                        b[4] = step.back;
-                        TransferListElement(b, kLaidStepBytes, kLaidStepBytes);
-                    }
+                    for (PathStep step : run)
+                        kLaidStepLayout.TransferElement(step, kLaidStepBytes);
                 }
             }
             return;
@@ -361,11 +328,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
                     for (std::vector<ConstructionStep>& job : record.jobs) {
                         uint32_t count = uint32_t(job.size());
                         TransferListHeader(count, kStepBytes);
-                        for (const ConstructionStep& step : job) {
-                            uint8_t b[kStepBytes];
-                            StoreStep(step, b);
-                            TransferListElement(b, kStepBytes, kStepBytes);
-                        }
+                        for (ConstructionStep step : job)
+                            kConstructionStepLayout.TransferElement(step, kStepBytes);
                     }
                 }
             }
@@ -375,13 +339,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
             const std::vector<CellMarks> marks = CollectMarks();
             uint32_t count = uint32_t(marks.size());
             TransferListHeader(count, kMarkBytes);
-            for (const CellMarks& cell : marks) {
-                uint8_t b[kMarkBytes];
-                plat::StoreLE32(b, cell.x);
-                plat::StoreLE32(b + 4, cell.y);
-                plat::StoreLE32(b + 8, cell.marks);
-                TransferListElement(b, kMarkBytes, kMarkBytes);
-            }
+            for (CellMarks cell : marks)
+                kCellMarksLayout.TransferElement(cell, kMarkBytes);
             return;
         }
         ok = TransferSizedValue(queue.buildCounter) == 8 && ok;
@@ -389,12 +348,9 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
         Transfer(count);
         for (auto& [id, build] : queue.pending) {
             uint32_t key = id;
-            uint8_t b[8] = {};
-            plat::StoreLE32(b, build.steps);
-            b[4] = build.trackChanged;
-            b[5] = build.roadChanged;
+            PendingBuild stored = build;
             ok = TransferSizedValue(key) == 8 && ok;
-            ok = TransferSized(b, sizeof b) == 4 + sizeof b && ok;
+            ok = kPendingBuildLayout.TransferSized(stored) == 4 + kPendingBuildLayout.Size() && ok;
         }
     });
     return ok && !StreamFailed();
@@ -454,9 +410,9 @@ struct QueueChunkReader {
         if (stored == 0)
             return false;
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t b[kIdleBytes] = {};
-            TransferListElement(b, kIdleBytes, stored);
-            idle.push_back({plat::LoadLE32(b), plat::LoadLE32(b + 4)});
+            IdleRowRecord record;
+            kIdleRowLayout.TransferElement(record, stored);
+            idle.push_back({record.player, record.row});
         }
         return true;
     }
@@ -490,12 +446,9 @@ struct QueueChunkReader {
         std::vector<PathStep> run;
         run.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t b[kLaidStepBytes] = {};
-            TransferListElement(b, kLaidStepBytes, stored);
             PathStep step;
-            step.x = plat::LoadLE16(b);
-            step.y = plat::LoadLE16(b + 2);
-            step.back = uint8_t(b[4] & (15 | kLaidRoadStep));
+            kLaidStepLayout.TransferElement(step, stored);
+            step.back = uint8_t(step.back & (15 | kLaidRoadStep));
             // A run with a step off the map is not taken back.
             if (!map.InMap(step.x, step.y)) {
                 ++dropped;
@@ -557,9 +510,10 @@ struct QueueChunkReader {
         job.reserve(count);
         const uint32_t storedIndex = record.index;
         for (uint32_t s = 0; s < count; ++s) {
-            uint8_t b[kStepBytes] = {};
-            TransferListElement(b, kStepBytes, stored);
-            ConstructionStep step = LoadStep(b);
+            ConstructionStep step;
+            kConstructionStepLayout.TransferElement(step, stored);
+            // The spare word is not taken from a file.
+            step.spare = 0;
             if (step.kind > 3 || !map.InMap(step.x, step.y)) {
                 ++dropped;
                 // The front job's index keeps naming the same step.
@@ -583,9 +537,9 @@ struct QueueChunkReader {
             return false;
         haveMarks = true;
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t b[kMarkBytes] = {};
-            TransferListElement(b, kMarkBytes, stored);
-            const CellMarks cell{plat::LoadLE32(b), plat::LoadLE32(b + 4), plat::LoadLE32(b + 8) & 15u};
+            CellMarks cell;
+            kCellMarksLayout.TransferElement(cell, stored);
+            cell.marks &= 15u;
             if (!map.InMap(cell.x, cell.y) || map.GetCellKind(cell.x, cell.y) != kCellRoute) {
                 ++dropped;
                 continue;
@@ -604,14 +558,15 @@ struct QueueChunkReader {
         }
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t id = 0;
-            uint8_t b[8] = {};
-            if (TransferSizedValue(id) != 8 || TransferSized(b, sizeof b) != 4 + sizeof b) {
+            PendingBuild stored;
+            if (TransferSizedValue(id) != 8 ||
+                kPendingBuildLayout.TransferSized(stored) != 4 + kPendingBuildLayout.Size()) {
                 TransportWarning("route construction: an entry of \"rbl2\" is cut short");
                 return false;
             }
             PendingBuild& build = loaded.pending[id];
-            build.trackChanged = b[4] ? 1 : 0;
-            build.roadChanged = b[5] ? 1 : 0;
+            build.trackChanged = stored.trackChanged ? 1 : 0;
+            build.roadChanged = stored.roadChanged ? 1 : 0;
         }
         return true;
     }
