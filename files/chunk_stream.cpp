@@ -1,5 +1,6 @@
 #include "files/chunk_stream.h"
 
+#include "files/chunk_head.h"
 #include "files/chunk_transfer.h"
 #include "files/record_layout.h"
 #include "platform/endian.h"
@@ -11,23 +12,11 @@
 
 namespace {
 
-// A chunk's or a block's header: its tag and its size, the header's
-// bytes included.
-struct ChunkFrame {
-    uint32_t tag = 0;
-    uint32_t size = 0;
-};
-
-constexpr RecordLayout kChunkFrameLayout{
-    8,
-    RecordField("tag", 0, &ChunkFrame::tag),
-    RecordField("size", 4, &ChunkFrame::size),
-};
-static_assert(kChunkFrameLayout.FieldsCoverEveryByte());
-constexpr uint32_t kHeaderSize = kChunkFrameLayout.Size();
+// A chunk's or a block's header (ChunkHead).
+constexpr uint32_t kHeaderSize = kChunkHeadLayout.Size();
 // Where the header's fields lie, for the in-place moves of the hot path.
-constexpr uint32_t kFrameTagAt = kChunkFrameLayout.OffsetOf("tag");
-constexpr uint32_t kFrameSizeAt = kChunkFrameLayout.OffsetOf("size");
+constexpr uint32_t kFrameTagAt = kChunkHeadLayout.OffsetOf("tag");
+constexpr uint32_t kFrameSizeAt = kChunkHeadLayout.OffsetOf("size");
 // Where the header lies outside the window its words move one after another.
 static_assert(kFrameTagAt == 0 && kFrameSizeAt == 4);
 
@@ -501,9 +490,8 @@ const uint8_t* TakeStoredField(uint32_t tag, uint32_t size) {
     if (!bytes)
         return nullptr;
     StoredFieldHead head;
-    ChunkFrame end;
     kStoredFieldHeadLayout.Load(std::span(bytes, headSize), head);
-    kChunkFrameLayout.Load(std::span(bytes + headSize + size, kHeaderSize), end);
+    const ChunkHead end = LoadChunkHead(std::span(bytes + headSize + size, kHeaderSize));
     if (head.tag != tag || head.size != headSize + size || head.fieldSize != size || end.tag != 0 ||
         end.size != kHeaderSize)
         return nullptr;
