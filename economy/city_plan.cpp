@@ -2,9 +2,9 @@
 
 #include "economy/city.h"
 #include "economy/city_config.h"
+#include "economy/town_grid_head.h"
 #include "economy/town_predicates.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
 #include "world/directions.h"
 #include "world/random_streams.h"
 #include "world/world_map.h"
@@ -134,12 +134,8 @@ bool CityPlan::Transfer(uint32_t townWidth, uint32_t townHeight) {
         WorldWarning("towns: town %u has no plan where one belongs", town_);
         ok = false;
     } else {
-        uint8_t head[36] = {};
-        plat::StoreLE32(head, width_);
-        plat::StoreLE32(head + 4, height_);
-        plat::StoreLE32(head + 8, town_);
-        plat::StoreLE32(head + 12, planned_);
-        const bool whole = TransferSized(head, sizeof head) == 4 + sizeof head;
+        TownGridHead head{width_, height_, town_, planned_};
+        const bool whole = kCityPlanHeadLayout.TransferSized(head) == 4 + kCityPlanHeadLayout.Size();
         if (!loading) {
             TransferVector(backup_);
             TransferVector(plan_);
@@ -152,7 +148,7 @@ bool CityPlan::Transfer(uint32_t townWidth, uint32_t townHeight) {
             TransferVector(backup);
             plan = plan_;
             TransferVector(plan);
-            const uint32_t w = plat::LoadLE32(head), h = plat::LoadLE32(head + 4);
+            const uint32_t w = head.width, h = head.height;
             const size_t cells = size_t(w) * h;
             bool values = true;
             for (uint8_t v : plan)
@@ -165,7 +161,7 @@ bool CityPlan::Transfer(uint32_t townWidth, uint32_t townHeight) {
             } else {
                 width_ = w;
                 height_ = h;
-                planned_ = plat::LoadLE32(head + 12) != 0 ? 1 : 0;
+                planned_ = head.planned != 0 ? 1 : 0;
                 backup_.assign(backup.begin(), backup.end());
                 plan_.assign(plan.begin(), plan.end());
             }

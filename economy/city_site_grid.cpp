@@ -1,5 +1,6 @@
 #include "economy/city_site_grid.h"
 
+#include "economy/town_grid_head.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
 #include "world/world_map.h"
@@ -280,11 +281,8 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
         WorldWarning("towns: town %u has no priority grid where one belongs", town_);
         ok = false;
     } else {
-        uint8_t head[12] = {};
-        plat::StoreLE32(head, width_);
-        plat::StoreLE32(head + 4, height_);
-        plat::StoreLE32(head + 8, town_);
-        const bool whole = TransferSized(head, sizeof head) == 4 + sizeof head;
+        TownGridHead head{width_, height_, town_};
+        const bool whole = kSiteGridHeadLayout.TransferSized(head) == 4 + kSiteGridHeadLayout.Size();
         if (!loading) {
             TransferVector(values_);
         } else {
@@ -293,7 +291,7 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
             thread_local std::vector<int8_t> bytes;
             bytes.clear();
             TransferVector(bytes);
-            const uint32_t w = plat::LoadLE32(head), h = plat::LoadLE32(head + 4);
+            const uint32_t w = head.width, h = head.height;
             if (!whole || w != townWidth || h != townHeight || bytes.size() != size_t(w) * h) {
                 WorldWarning("towns: a priority grid of town %u does not fit the town's %u x %u tiles", town_,
                              townWidth, townHeight);

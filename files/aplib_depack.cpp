@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "files/aplib.h"
+#include "files/aplib_container.h"
 #include "files/aplib_format.h"
 #include "files/crc32.h"
-#include "platform/endian.h"
 
 namespace {
 
@@ -72,22 +72,13 @@ inline void CopyBack(uint8_t* to, size_t offset, size_t length) {
             to[k] = from[k];
 }
 
-struct ContainerHeader {
-    uint32_t headerSize;
-    uint32_t packedSize;
-    uint32_t packedCrc;
-    uint32_t unpackedSize;
-    uint32_t unpackedCrc;
-};
-
-std::optional<ContainerHeader> ReadContainerHeader(std::span<const uint8_t> src) {
+std::optional<AplibContainerHeader> ReadContainerHeader(std::span<const uint8_t> src) {
     if (src.size() < kAplibContainerHeaderSize)
         return std::nullopt;
-    const uint8_t* p = src.data();
-    if (plat::LoadLE32(p) != kAplibContainerTag)
+    AplibContainerHeader h;
+    kAplibContainerHeaderLayout.Load(src, h);
+    if (h.tag != kAplibContainerTag)
         return std::nullopt;
-    ContainerHeader h{plat::LoadLE32(p + 4), plat::LoadLE32(p + 8), plat::LoadLE32(p + 12),
-                      plat::LoadLE32(p + 16), plat::LoadLE32(p + 20)};
     if (h.headerSize < kAplibContainerHeaderSize || h.headerSize > src.size() ||
         h.packedSize > src.size() - h.headerSize)
         return std::nullopt;
@@ -206,14 +197,14 @@ std::optional<size_t> AplibDepackGrowing(std::span<const uint8_t> src, std::vect
 }
 
 std::optional<uint32_t> AplibContainerUnpackedSize(std::span<const uint8_t> src) {
-    std::optional<ContainerHeader> h = ReadContainerHeader(src);
+    std::optional<AplibContainerHeader> h = ReadContainerHeader(src);
     if (!h)
         return std::nullopt;
     return h->unpackedSize;
 }
 
 std::optional<size_t> AplibUnpackContainer(std::span<const uint8_t> src, std::span<uint8_t> dst) {
-    std::optional<ContainerHeader> h = ReadContainerHeader(src);
+    std::optional<AplibContainerHeader> h = ReadContainerHeader(src);
     if (!h || h->unpackedSize > dst.size())
         return std::nullopt;
     std::span<const uint8_t> packed = src.subspan(h->headerSize, h->packedSize);
@@ -228,7 +219,7 @@ std::optional<size_t> AplibUnpackContainer(std::span<const uint8_t> src, std::sp
 
 bool AplibUnpackContainerGrowing(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
     out.clear();
-    std::optional<ContainerHeader> h = ReadContainerHeader(src);
+    std::optional<AplibContainerHeader> h = ReadContainerHeader(src);
     if (!h)
         return false;
     std::span<const uint8_t> packed = src.subspan(h->headerSize, h->packedSize);

@@ -10,9 +10,9 @@
 #include <new>
 
 #include "files/aplib.h"
+#include "files/aplib_container.h"
 #include "files/aplib_format.h"
 #include "files/crc32.h"
-#include "platform/endian.h"
 #include "platform/message.h"
 
 namespace {
@@ -512,12 +512,11 @@ std::optional<size_t> AplibPackContainer(std::span<const uint8_t> src, std::span
     std::optional<size_t> packed = AplibPack(src, body);
     if (!packed || *packed > UINT32_MAX)
         return std::nullopt;
-    uint8_t* h = dst.data();
-    plat::StoreLE32(h, kAplibContainerTag);
-    plat::StoreLE32(h + 4, uint32_t(kAplibContainerHeaderSize));
-    plat::StoreLE32(h + 8, uint32_t(*packed));
-    plat::StoreLE32(h + 12, Crc32(body.first(*packed)));
-    plat::StoreLE32(h + 16, uint32_t(src.size()));
-    plat::StoreLE32(h + 20, Crc32(src));
+    AplibContainerHeader header;
+    header.packedSize = uint32_t(*packed);
+    header.packedCrc = Crc32(body.first(*packed));
+    header.unpackedSize = uint32_t(src.size());
+    header.unpackedCrc = Crc32(src);
+    kAplibContainerHeaderLayout.Store(header, dst);
     return kAplibContainerHeaderSize + *packed;
 }

@@ -1,6 +1,9 @@
 #include "files/chunk_stream.h"
 
+#include "files/chunk_head.h"
 #include "files/chunk_refusal.h"
+#include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 
 #include "platform/endian.h"
 
@@ -11,7 +14,29 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 8;
+// A chunk's or a block's header (ChunkHead).
+constexpr uint32_t kHeaderSize = kChunkHeadLayout.Size();
+// Where the header's fields lie, for the in-place moves of the hot path.
+constexpr uint32_t kFrameTagAt = kChunkHeadLayout.OffsetOf("tag");
+constexpr uint32_t kFrameSizeAt = kChunkHeadLayout.OffsetOf("size");
+// Where the header lies outside the window its words move one after another.
+static_assert(kFrameTagAt == 0 && kFrameSizeAt == 4);
+
+// A sized field stored as a chunk of its own: the chunk's header, the
+// field's size, then its bytes and the end mark (a header of tag 0).
+struct StoredFieldHead {
+    uint32_t tag = 0;
+    uint32_t size = 0;
+    uint32_t fieldSize = 0;
+};
+
+constexpr RecordLayout kStoredFieldHeadLayout{
+    12,
+    RecordField("tag", 0, &StoredFieldHead::tag),
+    RecordField("size", 4, &StoredFieldHead::size),
+    RecordField("fieldSize", 8, &StoredFieldHead::fieldSize),
+};
+static_assert(kStoredFieldHeadLayout.FieldsCoverEveryByte());
 constexpr uint32_t kBlockSizePlaceholder = 0xFFFFFFFF;
 
 // An open chunk, by stream positions: the bytes it has consumed so far are
@@ -157,11 +182,11 @@ uint32_t Here() {
     SaveStream& stream = *Current().stream;
     if (uint8_t* header = stream.WindowBytes(kHeaderSize)) {
         if (Loading()) {
-            tag = plat::LoadLE32(header);
-            size = plat::LoadLE32(header + 4);
+            tag = plat::LoadLE32(header + kFrameTagAt);
+            size = plat::LoadLE32(header + kFrameSizeAt);
         } else {
-            plat::StoreLE32(header, tag);
-            plat::StoreLE32(header + 4, size);
+            plat::StoreLE32(header + kFrameTagAt, tag);
+            plat::StoreLE32(header + kFrameSizeAt, size);
         }
         stream.Advance(kHeaderSize);
         return true;
@@ -320,9 +345,8 @@ bool BeginSaveStream(std::unique_ptr<SaveStream> stream, std::string& headerText
     BeginChunk(tag);
     if (Loading() && !Failed() && tag != kHeaderChunkTag)
         Fail("the data does not begin with a header chunk");
-    uint8_t versionField[4];
-    plat::StoreLE32(versionField, version);
-    uint32_t versionMoved = TransferSized(versionField, 4);
+    uint32_t storedVersion = version;
+    uint32_t versionMoved = TransferSizedValue(storedVersion);
     std::string text = headerText;
     uint32_t textMoved = SerializeString(text);
     if (Loading() && !Failed() && (versionMoved != 8 || textMoved == 0))
@@ -330,7 +354,7 @@ bool BeginSaveStream(std::unique_ptr<SaveStream> stream, std::string& headerText
     EndChunk();
     if (!Failed()) {
         headerText = std::move(text);
-        version = plat::LoadLE32(versionField);
+        version = storedVersion;
     }
     Current().version = version;
     return !Failed();
@@ -444,8 +468,8 @@ uint32_t PeekChunkTag() {
     if (!Live() || !Loading() || Left() < kHeaderSize)
         return 0;
     SaveStream& stream = *Current().stream;
-    if (const uint8_t* header = stream.WindowBytes(4))
-        return plat::LoadLE32(header);
+    if (const uint8_t* header = stream.WindowBytes(kFrameTagAt + 4))
+        return plat::LoadLE32(header + kFrameTagAt);
     const uint32_t position = stream.Position();
     uint32_t tag = 0;
     if (stream.TransferU32(tag) != 4)
@@ -473,15 +497,20 @@ std::optional<uint32_t> PeekChunkWord(uint32_t offset) {
 const uint8_t* TakeStoredField(uint32_t tag, uint32_t size) {
     if (!Live() || !Loading() || Current().chunks.Empty() || size > UINT32_MAX - 28)
         return nullptr;
-    const uint32_t total = kHeaderSize + 4 + size + kHeaderSize;
+    const uint32_t headSize = kStoredFieldHeadLayout.Size();
+    const uint32_t total = headSize + size + kHeaderSize;
     SaveStream& stream = *Current().stream;
     const uint8_t* bytes = Left() >= total ? stream.WindowBytes(total) : nullptr;
-    if (!bytes || plat::LoadLE32(bytes) != tag || plat::LoadLE32(bytes + 4) != kHeaderSize + 4 + size ||
-        plat::LoadLE32(bytes + 8) != size || plat::LoadLE32(bytes + 12 + size) != 0 ||
-        plat::LoadLE32(bytes + 16 + size) != kHeaderSize)
+    if (!bytes)
+        return nullptr;
+    StoredFieldHead head;
+    kStoredFieldHeadLayout.Load(std::span(bytes, headSize), head);
+    const ChunkHead end = LoadChunkHead(std::span(bytes + headSize + size, kHeaderSize));
+    if (head.tag != tag || head.size != headSize + size || head.fieldSize != size || end.tag != 0 ||
+        end.size != kHeaderSize)
         return nullptr;
     stream.Advance(total);
-    return bytes + 12;
+    return bytes + headSize;
 }
 
 uint32_t ChunkBytesLeft() {

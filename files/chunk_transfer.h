@@ -6,6 +6,7 @@
 #pragma once
 
 #include "files/chunk_stream.h"
+#include "platform/endian.h"
 
 #include <algorithm>
 #include <bit>
@@ -38,15 +39,29 @@ inline void StoreLittleEndian(const T& value, uint8_t* at) {
         bits = value ? 1 : 0;
     else
         std::memcpy(&bits, &value, sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i)
-        at[i] = uint8_t(uint64_t(bits) >> (8 * i));
+    // One helper per width, each of whose byte stores the compiler merges
+    // into one store.
+    if constexpr (sizeof(T) == 1)
+        at[0] = bits;
+    else if constexpr (sizeof(T) == 2)
+        plat::StoreLE16(at, bits);
+    else if constexpr (sizeof(T) == 4)
+        plat::StoreLE32(at, bits);
+    else
+        plat::StoreLE64(at, bits);
 }
 
 template <ChunkScalar T>
 inline void LoadLittleEndian(const uint8_t* at, T& value) {
-    Bits<T> bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bits = Bits<T>(bits | Bits<T>(uint64_t(at[i]) << (8 * i)));
+    Bits<T> bits;
+    if constexpr (sizeof(T) == 1)
+        bits = at[0];
+    else if constexpr (sizeof(T) == 2)
+        bits = plat::LoadLE16(at);
+    else if constexpr (sizeof(T) == 4)
+        bits = plat::LoadLE32(at);
+    else
+        bits = plat::LoadLE64(at);
     if constexpr (std::is_same_v<T, bool>)
         value = bits != 0;
     else

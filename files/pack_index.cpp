@@ -1,23 +1,57 @@
 #include "files/pack_index.h"
 
 #include "files/host_path.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "platform/file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
-constexpr size_t kNameOffset = 16;
-constexpr size_t kExtensionOffset = 216;
 constexpr size_t kExtensionSize = 4;
-constexpr size_t kTimeOffset = 220;
 
-std::string_view BoundedText(const uint8_t* field, size_t size) {
-    const auto* text = reinterpret_cast<const char*>(field);
-    const void* zero = std::memchr(text, 0, size);
-    return {text, zero ? size_t(static_cast<const char*>(zero) - text) : size};
+struct PackIndexHead {
+    uint32_t method = 0;
+    uint32_t count = 0;
+};
+
+constexpr RecordLayout kPackIndexHeadLayout{
+    8,
+    RecordField("method", 0, &PackIndexHead::method),
+    RecordField("count", 4, &PackIndexHead::count),
+};
+static_assert(kPackIndexHeadLayout.FieldsCoverEveryByte() &&
+              kPackIndexHeadLayout.Size() == kPackIndexHeaderSize);
+
+// An entry as stored: its texts are the fields' bytes, up to the first zero.
+struct PackEntryImage {
+    uint32_t offset = 0;
+    uint32_t compressedFlag = 0;
+    uint32_t packedSize = 0;
+    uint32_t unpackedSize = 0;
+    std::array<char, kPackNameSize> name{};
+    std::array<char, kExtensionSize> extension{};
+    uint64_t writeTime = 0;
+};
+
+constexpr RecordLayout kPackEntryLayout{
+    228,
+    RecordField("offset", 0, &PackEntryImage::offset),
+    RecordField("compressedFlag", 4, &PackEntryImage::compressedFlag),
+    RecordField("packedSize", 8, &PackEntryImage::packedSize),
+    RecordField("unpackedSize", 12, &PackEntryImage::unpackedSize),
+    RecordField("name", 16, &PackEntryImage::name),
+    RecordField("extension", 216, &PackEntryImage::extension),
+    RecordField("writeTime", 220, &PackEntryImage::writeTime),
+};
+static_assert(kPackEntryLayout.FieldsCoverEveryByte() && kPackEntryLayout.Size() == kPackEntrySize);
+
+template <size_t N>
+std::string_view BoundedText(const std::array<char, N>& field) {
+    const void* zero = std::memchr(field.data(), 0, N);
+    return {field.data(), zero ? size_t(static_cast<const char*>(zero) - field.data()) : N};
 }
 
 } // namespace
@@ -50,8 +84,9 @@ bool ParsePackIndex(std::span<const uint8_t> bytes, uint64_t dataSize, PackIndex
         error = "the index is shorter than its header";
         return false;
     }
-    uint32_t method = plat::LoadLE32(bytes.data());
-    uint32_t count = plat::LoadLE32(bytes.data() + 4);
+    PackIndexHead head;
+    kPackIndexHeadLayout.Load(bytes, head);
+    const uint32_t count = head.count;
     uint64_t expected = kPackIndexHeaderSize + uint64_t(count) * kPackEntrySize;
     if (bytes.size() != expected) {
         error = "the index holds " + std::to_string(bytes.size()) + " bytes, but its " +
@@ -60,19 +95,21 @@ bool ParsePackIndex(std::span<const uint8_t> bytes, uint64_t dataSize, PackIndex
     }
     std::vector<PackEntry> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* record = bytes.data() + kPackIndexHeaderSize + size_t(i) * kPackEntrySize;
+        PackEntryImage image;
+        kPackEntryLayout.Load(
+            bytes.subspan(kPackIndexHeaderSize + size_t(i) * kPackEntrySize, kPackEntrySize), image);
         PackEntry& entry = entries[i];
-        entry.offset = plat::LoadLE32(record);
-        entry.compressedFlag = plat::LoadLE32(record + 4);
-        entry.packedSize = plat::LoadLE32(record + 8);
-        entry.unpackedSize = plat::LoadLE32(record + 12);
-        if (!std::memchr(record + kNameOffset, 0, kPackNameSize)) {
+        entry.offset = image.offset;
+        entry.compressedFlag = image.compressedFlag;
+        entry.packedSize = image.packedSize;
+        entry.unpackedSize = image.unpackedSize;
+        if (!std::memchr(image.name.data(), 0, kPackNameSize)) {
             error = "entry " + std::to_string(i) + " has a name without its terminating zero";
             return false;
         }
-        entry.name = BoundedText(record + kNameOffset, kPackNameSize);
-        entry.extension = BoundedText(record + kExtensionOffset, kExtensionSize);
-        entry.writeTime = plat::LoadLE64(record + kTimeOffset);
+        entry.name = BoundedText(image.name);
+        entry.extension = BoundedText(image.extension);
+        entry.writeTime = image.writeTime;
         if (uint64_t(entry.offset) + entry.StoredSize() > dataSize) {
             error = "entry '" + entry.name + "' lies outside the data file (" + std::to_string(dataSize) +
                     " bytes)";
@@ -82,7 +119,7 @@ bool ParsePackIndex(std::span<const uint8_t> bytes, uint64_t dataSize, PackIndex
     auto byName = [](const PackEntry& a, const PackEntry& b) { return ComparePackNames(a.name, b.name) < 0; };
     if (!std::is_sorted(entries.begin(), entries.end(), byName))
         std::stable_sort(entries.begin(), entries.end(), byName);
-    index.method = method;
+    index.method = head.method;
     index.entries = std::move(entries);
     return true;
 }
@@ -93,23 +130,20 @@ bool EncodePackIndex(const PackIndex& index, std::vector<uint8_t>& bytes, std::s
         return false;
     }
     bytes.assign(kPackIndexHeaderSize + index.entries.size() * kPackEntrySize, 0);
-    plat::StoreLE32(bytes.data(), index.method);
-    plat::StoreLE32(bytes.data() + 4, uint32_t(index.entries.size()));
-    uint8_t* record = bytes.data() + kPackIndexHeaderSize;
+    kPackIndexHeadLayout.Store({index.method, uint32_t(index.entries.size())}, bytes);
+    size_t at = kPackIndexHeaderSize;
     for (const PackEntry& entry : index.entries) {
         if (entry.name.size() >= kPackNameSize || entry.name.find('\0') != std::string::npos) {
             error = "the name '" + entry.name + "' does not fit an index entry";
             return false;
         }
-        plat::StoreLE32(record, entry.offset);
-        plat::StoreLE32(record + 4, entry.compressedFlag);
-        plat::StoreLE32(record + 8, entry.packedSize);
-        plat::StoreLE32(record + 12, entry.unpackedSize);
-        std::memcpy(record + kNameOffset, entry.name.data(), entry.name.size());
-        std::memcpy(record + kExtensionOffset, entry.extension.data(),
+        PackEntryImage image{entry.offset, entry.compressedFlag, entry.packedSize, entry.unpackedSize, {},
+                             {},           entry.writeTime};
+        std::memcpy(image.name.data(), entry.name.data(), entry.name.size());
+        std::memcpy(image.extension.data(), entry.extension.data(),
                     std::min(entry.extension.size(), kExtensionSize - 1));
-        plat::StoreLE64(record + kTimeOffset, entry.writeTime);
-        record += kPackEntrySize;
+        kPackEntryLayout.Store(image, std::span(bytes).subspan(at, kPackEntrySize));
+        at += kPackEntrySize;
     }
     return true;
 }

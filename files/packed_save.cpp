@@ -2,7 +2,6 @@
 
 #include "files/aplib.h"
 #include "files/pack_mem_buffer.h"
-#include "platform/endian.h"
 
 namespace {
 
@@ -14,6 +13,14 @@ bool Reject(std::string* error, std::string reason) {
 
 } // namespace
 
+std::optional<PackedSaveHead> ReadPackedSaveHead(std::span<const uint8_t> file) {
+    if (file.size() < kPackedSaveHeaderSize)
+        return std::nullopt;
+    PackedSaveHead head;
+    kPackedSaveHeadLayout.Load(file, head);
+    return head;
+}
+
 bool PackSaveImage(std::span<const uint8_t> plain, std::vector<uint8_t>& file) {
     if (plain.size() > kMaxPackedSavePlainSize)
         return false;
@@ -22,19 +29,18 @@ bool PackSaveImage(std::span<const uint8_t> plain, std::vector<uint8_t>& file) {
         plain, std::span<uint8_t>(packed).subspan(kPackedSaveHeaderSize), kMethodAplib);
     if (!length || *length > UINT32_MAX - kPackedSaveHeaderSize)
         return false;
-    plat::StoreLE32(packed.data(), uint32_t(*length));
-    plat::StoreLE64(packed.data() + 4, plain.size());
+    kPackedSaveHeadLayout.Store(PackedSaveHead{uint32_t(*length), plain.size()}, packed);
     packed.resize(kPackedSaveHeaderSize + *length);
     file = std::move(packed);
     return true;
 }
 
 bool UnpackSaveImage(std::span<const uint8_t> file, std::vector<uint8_t>& plain, std::string* error) {
-    if (file.size() < kPackedSaveHeaderSize)
+    const std::optional<PackedSaveHead> head = ReadPackedSaveHead(file);
+    if (!head)
         return Reject(error, "too short for a compressed save (" + std::to_string(file.size()) + " bytes)");
-    uint32_t packedLength = plat::LoadLE32(file.data());
-    // The reader takes the low half of the 64-bit plain length.
-    uint32_t plainLength = plat::LoadLE32(file.data() + 4);
+    const uint32_t packedLength = head->packedLength;
+    const uint32_t plainLength = head->AnnouncedPlainLength();
     if (packedLength != file.size() - kPackedSaveHeaderSize)
         return Reject(error, "the packed length " + std::to_string(packedLength) + " does not match the " +
                                  std::to_string(file.size() - kPackedSaveHeaderSize) +

@@ -6,17 +6,37 @@
 
 #include "files/aplib.h"
 #include "files/memory_stream.h"
+#include "files/record_layout.h"
 #include "files/save_stream.h"
 #include "platform/file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-inline constexpr size_t kPackedSaveHeaderSize = 12;
+// The file's header.
+struct PackedSaveHead {
+    uint32_t packedLength = 0;
+    uint64_t plainLength = 0;
+
+    // The plain length readers take: the low half of the stored one.
+    uint32_t AnnouncedPlainLength() const { return uint32_t(plainLength); }
+};
+
+inline constexpr RecordLayout kPackedSaveHeadLayout{
+    12,
+    RecordField("packedLength", 0, &PackedSaveHead::packedLength),
+    RecordField("plainLength", 4, &PackedSaveHead::plainLength),
+};
+static_assert(kPackedSaveHeadLayout.FieldsCoverEveryByte());
+inline constexpr size_t kPackedSaveHeaderSize = kPackedSaveHeadLayout.Size();
+
+// The header at the start of a file; nothing when the file is shorter.
+std::optional<PackedSaveHead> ReadPackedSaveHead(std::span<const uint8_t> file);
 // The largest plain file a compressed save may announce; a bound on what a
 // damaged header can make the reader allocate.
 inline constexpr uint32_t kMaxPackedSavePlainSize = 1u << 30;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -117,6 +118,19 @@ public:
         return FieldsFit() && covered == size_;
     }
 
+    // The offset of the field of that name, past the record when none has
+    // it: for a hot path that reaches one field in place, taken at compile
+    // time so that the offset stays in the table.
+    constexpr uint32_t OffsetOf(std::string_view fieldName) const {
+        uint32_t at = size_;
+        std::apply(
+            [&](const auto&... field) {
+                ((at = std::string_view(field.name) == fieldName ? field.offset : at), ...);
+            },
+            fields_);
+        return at;
+    }
+
     // Each field's name, offset and width, in order.
     template <typename Fn>
     void ForEachField(Fn&& fn) const {
@@ -152,6 +166,25 @@ public:
         const uint32_t moved = ::TransferSized(bytes.data(), size_);
         if (StreamMode() == kStreamLoad && moved > 4)
             Load(bytes, record);
+        return moved;
+    }
+
+    // The record as one element of a list whose elements are stored bytes
+    // long (TransferListElement): written from the record, read over it.
+    // Returns the bytes moved.
+    uint32_t TransferElement(Record& record, uint32_t stored) const {
+        std::array<uint8_t, 64> small{};
+        std::vector<uint8_t> large;
+        uint8_t* bytes = small.data();
+        if (size_ > small.size()) {
+            large.assign(size_, 0);
+            bytes = large.data();
+        }
+        const std::span<uint8_t> image(bytes, size_);
+        Store(record, image);
+        const uint32_t moved = ::TransferListElement(bytes, size_, stored);
+        if (StreamMode() == kStreamLoad)
+            Load(image, record);
         return moved;
     }
 

@@ -5,7 +5,6 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "files/packed_save.h"
-#include "platform/endian.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +26,8 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> file(data, size);
-    if (size >= kPackedSaveHeaderSize && plat::LoadLE32(data + 4) > kMaxFuzzedPlainSize)
+    const std::optional<PackedSaveHead> head = ReadPackedSaveHead(file);
+    if (head && head->AnnouncedPlainLength() > kMaxFuzzedPlainSize)
         return 0;
     std::vector<uint8_t> plain;
     std::string error;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!error.empty() && plain.empty());
         return 0;
     }
-    Check(plain.size() == plat::LoadLE32(data + 4));
+    Check(head && plain.size() == head->AnnouncedPlainLength());
 
     std::vector<uint8_t> repacked, again;
     Check(PackSaveImage(plain, repacked));

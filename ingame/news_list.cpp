@@ -4,6 +4,7 @@
 
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
+#include "files/record_layout.h"
 #include "platform/endian.h"
 #include "ui/screen_stack.h"
 #include "world/game_clock.h"
@@ -27,34 +28,30 @@ NewsState& State(World& world) {
 
 constexpr std::array<uint32_t, 1> kTags = {ChunkTag("nws1")};
 
+constexpr RecordLayout kNewsItemLayout{
+    kNewsItemBytes,
+    RecordField("kind", 0, &NewsItem::kind),
+    RecordField("x", 4, &NewsItem::x),
+    RecordField("y", 8, &NewsItem::y),
+    RecordField("year", 12, &NewsItem::year),
+    RecordField("subject", 16, &NewsItem::subject),
+    RecordField("value", 20, &NewsItem::value),
+    RecordField("value2", 24, &NewsItem::value2),
+    RecordField("textId", 28, &NewsItem::textId),
+    RecordField("building", 32, &NewsItem::building),
+    RecordField("month", 36, &NewsItem::month),
+};
+static_assert(kNewsItemLayout.FieldsCoverEveryByte());
+
 } // namespace
 
 void EncodeNewsItem(const NewsItem& item, uint8_t (&bytes)[kNewsItemBytes]) {
-    uint32_t value = 0;
-    std::memcpy(&value, &item.value, 4);
-    const uint32_t words[10] = {uint32_t(item.kind),   uint32_t(item.x),       uint32_t(item.y),
-                                uint32_t(item.year),   uint32_t(item.subject), value,
-                                uint32_t(item.value2), uint32_t(item.textId),  uint32_t(item.building),
-                                uint32_t(item.month)};
-    for (size_t i = 0; i < 10; ++i)
-        plat::StoreLE32(bytes + 4 * i, words[i]);
+    kNewsItemLayout.Store(item, bytes);
 }
 
 NewsItem DecodeNewsItem(const uint8_t (&bytes)[kNewsItemBytes]) {
-    uint32_t w[10];
-    for (size_t i = 0; i < 10; ++i)
-        w[i] = plat::LoadLE32(bytes + 4 * i);
     NewsItem item;
-    item.kind = int32_t(w[0]);
-    item.x = int32_t(w[1]);
-    item.y = int32_t(w[2]);
-    item.year = int32_t(w[3]);
-    item.subject = int32_t(w[4]);
-    std::memcpy(&item.value, &w[5], 4);
-    item.value2 = int32_t(w[6]);
-    item.textId = int32_t(w[7]);
-    item.building = int32_t(w[8]);
-    item.month = int32_t(w[9]);
+    kNewsItemLayout.Load(bytes, item);
     return item;
 }
 

@@ -3,7 +3,7 @@
 #include "data/generated/route_tables.h"
 #include "files/chunk_transfer.h"
 #include "gameloop/route_commands.h"
-#include "platform/endian.h"
+#include "transport/construction_queue_records.h"
 #include "transport/construction_rules.h"
 #include "transport/route_demolition.h"
 #include "transport/route_queue_chunks.h"
@@ -222,12 +222,6 @@ void StepRowRecord(ConstructionQueue& queue, ConstructionRowRecord& record, uint
     }
 }
 
-void StoreStep(const ConstructionStep& step, uint8_t (&b)[kStepBytes]) {
-    const uint32_t words[7] = {step.x, step.y, step.kind, step.handle, step.value, step.buildId, step.spare};
-    for (uint32_t i = 0; i < 7; ++i)
-        plat::StoreLE32(b + 4 * i, words[i]);
-}
-
 uint32_t MarksAt(const WorldMap& map, uint32_t x, uint32_t y) {
     return (map.GetRouteFlagA(1, x, y) ? 1u : 0u) | (map.GetRouteFlagB(1, x, y) ? 2u : 0u) |
            (map.GetRouteFlagA(2, x, y) ? 4u : 0u) | (map.GetRouteFlagB(2, x, y) ? 8u : 0u);
@@ -272,10 +266,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
             uint32_t count = uint32_t(idle.size());
             TransferListHeader(count, kIdleBytes);
             for (const auto& [player, row] : idle) {
-                uint8_t b[kIdleBytes];
-                plat::StoreLE32(b, player);
-                plat::StoreLE32(b + 4, row);
-                TransferListElement(b, kIdleBytes, kIdleBytes);
+                IdleRowRecord record{player, row};
+                kIdleRowLayout.TransferElement(record, kIdleBytes);
             }
             return;
         }
@@ -290,13 +282,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
                 for (const std::vector<PathStep>& run : runs) {
                     uint32_t count = uint32_t(run.size());
                     TransferListHeader(count, kLaidStepBytes);
-                    for (const PathStep& step : run) {
-                        uint8_t b[kLaidStepBytes];
-                        plat::StoreLE16(b, step.x);
-                        plat::StoreLE16(b + 2, step.y);
-                        b[4] = step.back;
-                        TransferListElement(b, kLaidStepBytes, kLaidStepBytes);
-                    }
+                    for (PathStep step : run)
+                        kLaidStepLayout.TransferElement(step, kLaidStepBytes);
                 }
             }
             return;
@@ -315,11 +302,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
                     for (std::vector<ConstructionStep>& job : record.jobs) {
                         uint32_t count = uint32_t(job.size());
                         TransferListHeader(count, kStepBytes);
-                        for (const ConstructionStep& step : job) {
-                            uint8_t b[kStepBytes];
-                            StoreStep(step, b);
-                            TransferListElement(b, kStepBytes, kStepBytes);
-                        }
+                        for (ConstructionStep step : job)
+                            kConstructionStepLayout.TransferElement(step, kStepBytes);
                     }
                 }
             }
@@ -329,13 +313,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
             const std::vector<CellMarks> marks = CollectMarks();
             uint32_t count = uint32_t(marks.size());
             TransferListHeader(count, kMarkBytes);
-            for (const CellMarks& cell : marks) {
-                uint8_t b[kMarkBytes];
-                plat::StoreLE32(b, cell.x);
-                plat::StoreLE32(b + 4, cell.y);
-                plat::StoreLE32(b + 8, cell.marks);
-                TransferListElement(b, kMarkBytes, kMarkBytes);
-            }
+            for (CellMarks cell : marks)
+                kCellMarksLayout.TransferElement(cell, kMarkBytes);
             return;
         }
         ok = TransferSizedValue(queue.buildCounter) == 8 && ok;
@@ -343,12 +322,9 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
         Transfer(count);
         for (auto& [id, build] : queue.pending) {
             uint32_t key = id;
-            uint8_t b[8] = {};
-            plat::StoreLE32(b, build.steps);
-            b[4] = build.trackChanged;
-            b[5] = build.roadChanged;
+            PendingBuild stored = build;
             ok = TransferSizedValue(key) == 8 && ok;
-            ok = TransferSized(b, sizeof b) == 4 + sizeof b && ok;
+            ok = kPendingBuildLayout.TransferSized(stored) == 4 + kPendingBuildLayout.Size() && ok;
         }
     });
     return ok && !StreamFailed();

@@ -1,7 +1,6 @@
 #include "transport/route_queue_chunks.h"
 
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
 #include "transport/transport_log.h"
 #include "world/world_map.h"
 
@@ -10,18 +9,6 @@
 #include <vector>
 
 namespace {
-
-ConstructionStep LoadStep(const uint8_t (&b)[kStepBytes]) {
-    ConstructionStep step;
-    step.x = plat::LoadLE32(b);
-    step.y = plat::LoadLE32(b + 4);
-    step.kind = plat::LoadLE32(b + 8);
-    step.handle = plat::LoadLE32(b + 12);
-    step.value = plat::LoadLE32(b + 16);
-    step.buildId = plat::LoadLE32(b + 20);
-    step.spare = 0;
-    return step;
-}
 
 void SetMarks(WorldMap& map, const CellMarks& cell) {
     map.SetRouteFlagA(1, cell.x, cell.y, (cell.marks & 1u) != 0);
@@ -84,9 +71,9 @@ struct QueueChunkReader {
         if (stored == 0)
             return false;
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t b[kIdleBytes] = {};
-            TransferListElement(b, kIdleBytes, stored);
-            idle.push_back({plat::LoadLE32(b), plat::LoadLE32(b + 4)});
+            IdleRowRecord record;
+            kIdleRowLayout.TransferElement(record, stored);
+            idle.push_back({record.player, record.row});
         }
         return true;
     }
@@ -120,12 +107,9 @@ struct QueueChunkReader {
         std::vector<PathStep> run;
         run.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t b[kLaidStepBytes] = {};
-            TransferListElement(b, kLaidStepBytes, stored);
             PathStep step;
-            step.x = plat::LoadLE16(b);
-            step.y = plat::LoadLE16(b + 2);
-            step.back = uint8_t(b[4] & (15 | kLaidRoadStep));
+            kLaidStepLayout.TransferElement(step, stored);
+            step.back = uint8_t(step.back & (15 | kLaidRoadStep));
             // A run with a step off the map is not taken back.
             if (!map.InMap(step.x, step.y)) {
                 ++dropped;
@@ -187,9 +171,10 @@ struct QueueChunkReader {
         job.reserve(count);
         const uint32_t storedIndex = record.index;
         for (uint32_t s = 0; s < count; ++s) {
-            uint8_t b[kStepBytes] = {};
-            TransferListElement(b, kStepBytes, stored);
-            ConstructionStep step = LoadStep(b);
+            ConstructionStep step;
+            kConstructionStepLayout.TransferElement(step, stored);
+            // The spare word is not taken from a file.
+            step.spare = 0;
             if (step.kind > 3 || !map.InMap(step.x, step.y)) {
                 ++dropped;
                 // The front job's index keeps naming the same step.
@@ -213,9 +198,9 @@ struct QueueChunkReader {
             return false;
         haveMarks = true;
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t b[kMarkBytes] = {};
-            TransferListElement(b, kMarkBytes, stored);
-            const CellMarks cell{plat::LoadLE32(b), plat::LoadLE32(b + 4), plat::LoadLE32(b + 8) & 15u};
+            CellMarks cell;
+            kCellMarksLayout.TransferElement(cell, stored);
+            cell.marks &= 15u;
             if (!map.InMap(cell.x, cell.y) || map.GetCellKind(cell.x, cell.y) != kCellRoute) {
                 ++dropped;
                 continue;
@@ -234,14 +219,15 @@ struct QueueChunkReader {
         }
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t id = 0;
-            uint8_t b[8] = {};
-            if (TransferSizedValue(id) != 8 || TransferSized(b, sizeof b) != 4 + sizeof b) {
+            PendingBuild stored;
+            if (TransferSizedValue(id) != 8 ||
+                kPendingBuildLayout.TransferSized(stored) != 4 + kPendingBuildLayout.Size()) {
                 TransportWarning("route construction: an entry of \"rbl2\" is cut short");
                 return false;
             }
             PendingBuild& build = loaded.pending[id];
-            build.trackChanged = b[4] ? 1 : 0;
-            build.roadChanged = b[5] ? 1 : 0;
+            build.trackChanged = stored.trackChanged ? 1 : 0;
+            build.roadChanged = stored.roadChanged ? 1 : 0;
         }
         return true;
     }

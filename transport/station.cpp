@@ -5,7 +5,7 @@
 #include "data/number_format.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "transport/route_search.h"
 #include "transport/text_format.h"
 #include "transport/transport_log.h"
@@ -35,21 +35,48 @@ constexpr uint32_t kStationTags[] = {kTagBlock, kTagExtensions, kTagDecorations,
 constexpr uint32_t kTagsWithPreview[] = {kTagBlock, kTagExtensions, kTagDecorations, kTagVehicles,
                                          kTagPreview};
 
-// Offsets in the "sta1" block.
-constexpr uint32_t kOffRotation = 0;
-constexpr uint32_t kOffLayout = 4;
-constexpr uint32_t kOffName = 8;
-constexpr uint32_t kOffOriginX = 76;
-constexpr uint32_t kOffOriginY = 80;
-constexpr uint32_t kOffPlacement = 84;
-constexpr uint32_t kOffBusySlot = 95;
-constexpr uint32_t kOffStage = 96;
-constexpr uint32_t kOffPositionX = 100;
-constexpr uint32_t kOffPositionY = 104;
-constexpr uint32_t kOffTypes = 108;
-constexpr uint32_t kOffReservations = 112;
-constexpr uint32_t kOffIncomeNow = 116;
-constexpr uint32_t kOffIncomeLast = 128;
+// The "sta1" block; the name is its bytes up to the first zero.
+struct StationBlockFields {
+    uint8_t rotation = 0;
+    std::array<uint8_t, 3> afterRotation{};
+    uint32_t layout = 0;
+    std::array<char, Station::kNameBytes> name{};
+    std::array<uint8_t, 4> afterName{};
+    uint32_t originX = 0;
+    uint32_t originY = 0;
+    uint32_t placement = 0;
+    std::array<uint8_t, 7> beforeBusySlot{};
+    uint8_t busySlot = 0;
+    int32_t stage = 0;
+    int32_t positionX = 0;
+    int32_t positionY = 0;
+    uint32_t types = 0;
+    uint32_t reservations = 0;
+    std::array<int32_t, Station::kIncomeKinds> incomeNow{};
+    std::array<int32_t, Station::kIncomeKinds> incomeLast{};
+};
+
+constexpr RecordLayout kStationBlockLayout{
+    Station::kBlockBytes,
+    RecordField("rotation", 0, &StationBlockFields::rotation),
+    RecordField("afterRotation", 1, &StationBlockFields::afterRotation),
+    RecordField("layout", 4, &StationBlockFields::layout),
+    RecordField("name", 8, &StationBlockFields::name),
+    RecordField("afterName", 72, &StationBlockFields::afterName),
+    RecordField("originX", 76, &StationBlockFields::originX),
+    RecordField("originY", 80, &StationBlockFields::originY),
+    RecordField("placement", 84, &StationBlockFields::placement),
+    RecordField("beforeBusySlot", 88, &StationBlockFields::beforeBusySlot),
+    RecordField("busySlot", 95, &StationBlockFields::busySlot),
+    RecordField("stage", 96, &StationBlockFields::stage),
+    RecordField("positionX", 100, &StationBlockFields::positionX),
+    RecordField("positionY", 104, &StationBlockFields::positionY),
+    RecordField("types", 108, &StationBlockFields::types),
+    RecordField("reservations", 112, &StationBlockFields::reservations),
+    RecordField("incomeNow", 116, &StationBlockFields::incomeNow),
+    RecordField("incomeLast", 128, &StationBlockFields::incomeLast),
+};
+static_assert(kStationBlockLayout.FieldsCoverEveryByte());
 
 // Booking categories of the owner's accounts.
 constexpr int32_t kBookStations = 5;
@@ -112,7 +139,7 @@ StationHooks& GetStationHooks(World& world) {
 // ---- Set-up ----
 
 void Station::SetUp(int32_t owner, uint32_t rotation, int32_t kind, int32_t x, int32_t y) {
-    spare_.fill(0);
+    spare_ = {};
     name_.clear();
     placement_ = 0;
     busySlot_ = 0;
@@ -895,59 +922,54 @@ uint32_t Station::FindFreeLoadAreaBesidesBusy(bool requireFree) const {
 // ---- Save chunks ----
 
 std::array<uint8_t, Station::kBlockBytes> Station::BlockImage() const {
-    std::array<uint8_t, kBlockBytes> block = spare_;
-    uint8_t* b = block.data();
-    b[kOffRotation] = uint8_t(rotation_);
-    plat::StoreLE32(b + kOffLayout, layoutIndex_);
-    std::fill(b + kOffName, b + kOffName + kNameBytes, uint8_t(0));
+    StationBlockFields fields;
+    fields.rotation = uint8_t(rotation_);
+    fields.afterRotation = spare_.afterRotation;
+    fields.layout = layoutIndex_;
     const std::string name = CutName(name_, kNameBytes - 1);
-    std::copy(name.begin(), name.end(), b + kOffName);
-    plat::StoreLE32(b + kOffOriginX, originX_);
-    plat::StoreLE32(b + kOffOriginY, originY_);
-    plat::StoreLE32(b + kOffPlacement, placement_);
-    b[kOffBusySlot] = busySlot_;
-    plat::StoreLE32(b + kOffStage, uint32_t(graphicStage_));
-    plat::StoreLE32(b + kOffPositionX, uint32_t(positionX_));
-    plat::StoreLE32(b + kOffPositionY, uint32_t(positionY_));
-    plat::StoreLE32(b + kOffTypes, extensionTypes_);
-    plat::StoreLE32(b + kOffReservations, reservations_);
-    for (uint32_t i = 0; i < kIncomeKinds; ++i) {
-        plat::StoreLE32(b + kOffIncomeNow + 4 * i, uint32_t(incomeNow_[i]));
-        plat::StoreLE32(b + kOffIncomeLast + 4 * i, uint32_t(incomeLast_[i]));
-    }
+    std::copy(name.begin(), name.end(), fields.name.begin());
+    fields.afterName = spare_.afterName;
+    fields.originX = originX_;
+    fields.originY = originY_;
+    fields.placement = placement_;
+    fields.beforeBusySlot = spare_.beforeBusySlot;
+    fields.busySlot = busySlot_;
+    fields.stage = graphicStage_;
+    fields.positionX = positionX_;
+    fields.positionY = positionY_;
+    fields.types = extensionTypes_;
+    fields.reservations = reservations_;
+    fields.incomeNow = incomeNow_;
+    fields.incomeLast = incomeLast_;
+    std::array<uint8_t, kBlockBytes> block{};
+    kStationBlockLayout.Store(fields, block);
     return block;
 }
 
 void Station::ReadBlock(const std::array<uint8_t, kBlockBytes>& block) {
-    const uint8_t* b = block.data();
-    rotation_ = b[kOffRotation];
+    StationBlockFields fields;
+    kStationBlockLayout.Load(block, fields);
+    rotation_ = fields.rotation;
     if (!IsRotationBit(rotation_)) {
         TransportWarning("station %u: rotation %u is no direction; 1 taken", id_, rotation_);
         rotation_ = 1;
     }
-    layoutIndex_ = plat::LoadLE32(b + kOffLayout);
-    name_ =
-        CutName(std::string_view(reinterpret_cast<const char*>(b + kOffName), kNameBytes), kNameBytes - 1);
-    originX_ = plat::LoadLE32(b + kOffOriginX);
-    originY_ = plat::LoadLE32(b + kOffOriginY);
-    placement_ = plat::LoadLE32(b + kOffPlacement);
-    busySlot_ = b[kOffBusySlot];
-    graphicStage_ = int32_t(plat::LoadLE32(b + kOffStage));
-    positionX_ = int32_t(plat::LoadLE32(b + kOffPositionX));
-    positionY_ = int32_t(plat::LoadLE32(b + kOffPositionY));
-    extensionTypes_ = plat::LoadLE32(b + kOffTypes);
-    reservations_ = plat::LoadLE32(b + kOffReservations);
-    for (uint32_t i = 0; i < kIncomeKinds; ++i) {
-        incomeNow_[i] = int32_t(plat::LoadLE32(b + kOffIncomeNow + 4 * i));
-        incomeLast_[i] = int32_t(plat::LoadLE32(b + kOffIncomeLast + 4 * i));
-    }
+    layoutIndex_ = fields.layout;
+    name_ = CutName(std::string_view(fields.name.data(), fields.name.size()), kNameBytes - 1);
+    originX_ = fields.originX;
+    originY_ = fields.originY;
+    placement_ = fields.placement;
+    busySlot_ = fields.busySlot;
+    graphicStage_ = fields.stage;
+    positionX_ = fields.positionX;
+    positionY_ = fields.positionY;
+    extensionTypes_ = fields.types;
+    reservations_ = fields.reservations;
+    incomeNow_ = fields.incomeNow;
+    incomeLast_ = fields.incomeLast;
     // Keep the bytes that hold no field, so that a load and a save give
     // the same block.
-    spare_.fill(0);
-    auto keep = [&](uint32_t from, uint32_t to) { std::copy(b + from, b + to, spare_.begin() + from); };
-    keep(1, 4);
-    keep(72, 76);
-    keep(88, 95);
+    spare_ = {fields.afterRotation, fields.afterName, fields.beforeBusySlot};
 }
 
 void Station::Serialize() {

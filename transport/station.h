@@ -36,6 +36,13 @@ using StationOccupantsHook =
     std::function<void(uint32_t mode, int32_t x, int32_t y, std::vector<StationOccupant>& out)>;
 void SetStationOccupantsHook(StationOccupantsHook hook);
 
+// The bytes of a station's saved block that hold no field, kept as loaded.
+struct StationBlockSpare {
+    std::array<uint8_t, 3> afterRotation{};
+    std::array<uint8_t, 4> afterName{};
+    std::array<uint8_t, 7> beforeBusySlot{};
+};
+
 class Station : public StationBase {
 public:
     static constexpr uint32_t kEmptySlot = 89;
@@ -319,8 +326,7 @@ private:
     uint32_t reservations_ = 0;
     std::array<int32_t, kIncomeKinds> incomeNow_{};
     std::array<int32_t, kIncomeKinds> incomeLast_{};
-    // The block's bytes that hold no field, kept as loaded.
-    std::array<uint8_t, kBlockBytes> spare_{};
+    StationBlockSpare spare_{};
 
     uint8_t planned_ = 0;
     std::map<ObjectHandle, uint32_t> linkedBuildings_;

@@ -312,18 +312,18 @@ void Vehicle::ComposeFromSchedule() {
     std::vector<MotionRecord> records;
     for (const CompositionPart& part : parts) {
         MotionRecord m{};
-        m[kCarKind] = uint32_t(part.kind);
-        m[kCarSprite] = uint32_t(part.type);
-        m[kCarEmptyFrame] = uint32_t(part.variant);
-        m[kCarLoadedFrame] = uint32_t(part.shownVariant);
-        m[kCarIndex] = uint32_t(part.productSlot);
-        m[kCarLength] = uint32_t(std::max(part.length, 0));
-        m[kCarMode] = kCarFollowsTrail;
-        m[kCarStart] = wake;
-        m[kCarEnd] = wake;
-        m[kCarX] = uint32_t(trail_[0].x);
-        m[kCarY] = uint32_t(trail_[0].y);
-        m[kCarProgress] = std::bit_cast<uint32_t>(1.0f);
+        m.kind = uint32_t(part.kind);
+        m.sprite = uint32_t(part.type);
+        m.emptyFrame = uint32_t(part.variant);
+        m.loadedFrame = uint32_t(part.shownVariant);
+        m.carIndex = uint32_t(part.productSlot);
+        m.length = uint32_t(std::max(part.length, 0));
+        m.mode = kCarFollowsTrail;
+        m.start = wake;
+        m.end = wake;
+        m.x = uint32_t(trail_[0].x);
+        m.y = uint32_t(trail_[0].y);
+        m.progress = std::bit_cast<uint32_t>(1.0f);
         records.push_back(m);
     }
     motion_ = std::move(records);
@@ -339,7 +339,7 @@ void Vehicle::ComposeFromSchedule() {
 uint32_t Vehicle::GetTrainTiles() const {
     uint64_t quarters = 0;
     for (const MotionRecord& m : motion_)
-        quarters += std::min<uint32_t>(m[kCarLength], uint32_t(CarLengthUnit()) * kTrail);
+        quarters += std::min<uint32_t>(m.length, uint32_t(CarLengthUnit()) * kTrail);
     const uint64_t unit = uint64_t(CarLengthUnit());
     return uint32_t(std::max<uint64_t>((quarters + unit - 1) / unit, 1));
 }

@@ -230,13 +230,13 @@ std::vector<PlatformCar> CarsOf(const std::vector<Vehicle::MotionRecord>& motion
     for (size_t i = 0; i < motion.size() && i < kMaxTrainCars; ++i) {
         const Vehicle::MotionRecord& m = motion[i];
         PlatformCar car;
-        car.length = int32_t(std::min<uint32_t>(m[kCarLength], uint32_t(CarLengthUnit()) * kMaxTrainCars));
-        car.mode = m[kCarMode] <= kCarLongTransition ? m[kCarMode] : uint32_t(kCarFollowsTrail);
-        car.start = m[kCarStart];
-        car.end = m[kCarEnd];
-        car.x = int32_t(m[kCarX]);
-        car.y = int32_t(m[kCarY]);
-        car.progress = std::bit_cast<float>(m[kCarProgress]);
+        car.length = int32_t(std::min<uint32_t>(m.length, uint32_t(CarLengthUnit()) * kMaxTrainCars));
+        car.mode = m.mode <= kCarLongTransition ? m.mode : uint32_t(kCarFollowsTrail);
+        car.start = m.start;
+        car.end = m.end;
+        car.x = int32_t(m.x);
+        car.y = int32_t(m.y);
+        car.progress = std::bit_cast<float>(m.progress);
         cars.push_back(car);
     }
     return cars;
@@ -245,11 +245,11 @@ std::vector<PlatformCar> CarsOf(const std::vector<Vehicle::MotionRecord>& motion
 void StoreCars(const std::vector<PlatformCar>& cars, std::vector<Vehicle::MotionRecord>& motion) {
     for (size_t i = 0; i < cars.size() && i < motion.size(); ++i) {
         Vehicle::MotionRecord& m = motion[i];
-        m[kCarMode] = cars[i].mode;
-        m[kCarStart] = cars[i].start;
-        m[kCarEnd] = cars[i].end;
-        m[kCarX] = uint32_t(cars[i].x);
-        m[kCarY] = uint32_t(cars[i].y);
+        m.mode = cars[i].mode;
+        m.start = cars[i].start;
+        m.end = cars[i].end;
+        m.x = uint32_t(cars[i].x);
+        m.y = uint32_t(cars[i].y);
     }
 }
 
@@ -396,25 +396,25 @@ void Vehicle::TimeCarsForStep(uint32_t delay, bool departing) {
             if (i < cars.size() && cars[i].mode == kCarFollowsTrail) {
                 const uint32_t at = i == 0 && cars[i].length <= unit ? 0 : TrailPosition(cars, i);
                 if (at < trail_.size()) {
-                    m[kCarX] = uint32_t(trail_[at].x);
-                    m[kCarY] = uint32_t(trail_[at].y);
+                    m.x = uint32_t(trail_[at].x);
+                    m.y = uint32_t(trail_[at].y);
                 }
             }
             // A car behind the head on a special-track piece takes the
             // piece's time.
-            const uint32_t d = i == 0 ? delay : PieceSquareTime(delay, int32_t(m[kCarX]), int32_t(m[kCarY]));
-            m[kCarStart] = previous;
-            m[kCarEnd] = previous + d;
+            const uint32_t d = i == 0 ? delay : PieceSquareTime(delay, int32_t(m.x), int32_t(m.y));
+            m.start = previous;
+            m.end = previous + d;
         }
         block_.carsAdvancedAt = previous;
     }
     // A short first car is the head: its square is the one just begun.
     MotionRecord& first = motion_[0];
-    if (first[kCarLength] <= uint32_t(CarLengthUnit())) {
-        first[kCarX] = uint32_t(trail_[0].x);
-        first[kCarY] = uint32_t(trail_[0].y);
-        first[kCarStart] = previous - delay;
-        first[kCarEnd] = previous;
+    if (first.length <= uint32_t(CarLengthUnit())) {
+        first.x = uint32_t(trail_[0].x);
+        first.y = uint32_t(trail_[0].y);
+        first.start = previous - delay;
+        first.end = previous;
     }
 }
 

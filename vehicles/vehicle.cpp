@@ -5,7 +5,6 @@
 #include "files/chunk_transfer.h"
 #include "files/record_layout.h"
 #include "gameloop/game_log.h"
-#include "platform/endian.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule_list.h"
@@ -107,6 +106,25 @@ constexpr RecordLayout kTrailPointLayout{
     RecordField("y", 4, &TrailPoint::y),
 };
 static_assert(kTrailPointLayout.FieldsCoverEveryByte());
+
+// A car's motion record: thirteen words.
+constexpr RecordLayout kCarMotionLayout{
+    52,
+    RecordField("kind", 0, &CarMotion::kind),
+    RecordField("sprite", 4, &CarMotion::sprite),
+    RecordField("emptyFrame", 8, &CarMotion::emptyFrame),
+    RecordField("loadedFrame", 12, &CarMotion::loadedFrame),
+    RecordField("carIndex", 16, &CarMotion::carIndex),
+    RecordField("length", 20, &CarMotion::length),
+    RecordField("mode", 24, &CarMotion::mode),
+    RecordField("start", 28, &CarMotion::start),
+    RecordField("end", 32, &CarMotion::end),
+    RecordField("x", 36, &CarMotion::x),
+    RecordField("y", 40, &CarMotion::y),
+    RecordField("progress", 44, &CarMotion::progress),
+    RecordField("extra", 48, &CarMotion::extra),
+};
+static_assert(kCarMotionLayout.FieldsCoverEveryByte());
 
 constexpr RecordLayout kCargoRecordLayout{
     20,
@@ -559,16 +577,7 @@ void Vehicle::Serialize() {
             TransferRecords(trail_, kTrailPointLayout);
             return;
         case ChunkTag("vec4"):
-            TransferRecords(
-                motion_, 4 * kMotionWords,
-                [](const std::array<uint32_t, kMotionWords>& m, uint8_t* b) {
-                    for (uint32_t w = 0; w < kMotionWords; ++w)
-                        plat::StoreLE32(b + 4 * w, m[w]);
-                },
-                [](const uint8_t* b, std::array<uint32_t, kMotionWords>& m) {
-                    for (uint32_t w = 0; w < kMotionWords; ++w)
-                        m[w] = plat::LoadLE32(b + 4 * w);
-                });
+            TransferRecords(motion_, kCarMotionLayout);
             return;
         case ChunkTag("vec5"):
             TransferCargoBook(passengers_);

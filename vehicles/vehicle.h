@@ -66,6 +66,27 @@ struct TrailPoint {
     int32_t y = 0;
 };
 
+// A car's motion record of a moving train or a road vehicle with trailers,
+// in its stored order ("vec4"): each word as stored, the progress as the
+// bits of a float.
+struct CarMotion {
+    uint32_t kind = 0;        // part kind (train_composition.h)
+    uint32_t sprite = 0;      // type row: vehicle, waggon or trailer
+    uint32_t emptyFrame = 0;  // frame shown empty
+    uint32_t loadedFrame = 0; // frame shown loaded
+    uint32_t carIndex = 0;    // index in the car list, -1 for none
+    uint32_t length = 0;      // units of CarLengthUnit() a square
+    uint32_t mode = 0;        // PlatformCarMode
+    uint32_t start = 0;       // game ms the current square began
+    uint32_t end = 0;         // game ms it ends
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t progress = 0; // float bits, 0 to 1
+    uint32_t extra = 0;
+
+    bool operator==(const CarMotion&) const = default;
+};
+
 struct CargoRecord {
     uint32_t destination = 0;
     uint32_t time = 0;
@@ -91,7 +112,6 @@ public:
     static constexpr uint32_t kCars = 74;
     static constexpr uint32_t kTrail = 128;
     static constexpr uint32_t kUnits = VehicleBlock::kUnits;
-    static constexpr uint32_t kMotionWords = 13;
 
     Vehicle() : MovingObject(kVehicleSubtype) {}
     ~Vehicle() override;
@@ -167,7 +187,7 @@ public:
     const std::vector<CarRecord>& Cars() const { return cars_; }
     const std::vector<TrailPoint>& Trail() const { return trail_; }
     // The car motion records and the trail flags, read by the drawing.
-    const std::vector<std::array<uint32_t, kMotionWords>>& Motion() const { return motion_; }
+    const std::vector<CarMotion>& Motion() const { return motion_; }
     const std::vector<uint8_t>& TrailFlags() const { return trailFlags_; }
     const std::vector<uint32_t>& TrailObjects() const { return trailObjects_; }
     // The special-track piece the trail holds at index i (0 none).
@@ -279,7 +299,7 @@ public:
     void SetBlocker(ObjectHandle id) { block_.blocker = id; }
     // The next wake-up comes delay ms after this one.
     void ScheduleStep(uint32_t delay);
-    std::vector<std::array<uint32_t, kMotionWords>>& Motion() { return motion_; }
+    std::vector<CarMotion>& Motion() { return motion_; }
     void ClaimLanes() override;
     void RestoreLanes() override;
     // The lanes the vehicle holds, per covered trail tile (bit 0 lane 0,
@@ -396,7 +416,7 @@ public:
         if (i < cars_.size())
             cars_[i] = car;
     }
-    using MotionRecord = std::array<uint32_t, kMotionWords>;
+    using MotionRecord = CarMotion;
     const std::vector<MotionRecord>& MotionRecords() const { return motion_; }
     void SetMotionRecords(std::vector<MotionRecord> records);
     // What the drawing asks (vehicle_drawing_queries.cpp). The level of
@@ -611,7 +631,7 @@ private:
     std::vector<CarRecord> cars_;
     std::vector<TrailPoint> trail_;
     std::vector<uint32_t> trailObjects_;
-    std::vector<std::array<uint32_t, kMotionWords>> motion_;
+    std::vector<MotionRecord> motion_;
     std::vector<uint8_t> trailFlags_;
     // The lanes held when saved (HeldLanesDiffer), from a record that names
     // them, for RestoreLanes: kept until the vehicle's lanes change.

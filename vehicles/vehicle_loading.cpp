@@ -33,10 +33,6 @@ namespace {
 constexpr int32_t kStopIncomeCategory = 7;
 // The owner's statistics row that counts passengers delivered.
 constexpr uint32_t kPassengersDeliveredRow = 10;
-// Motion record words: unit kind, its type row, the index of its car.
-constexpr uint32_t kMotionKind = 0;
-constexpr uint32_t kMotionType = 1;
-constexpr uint32_t kMotionCar = 4;
 constexpr uint32_t kKindPowered = 1;
 constexpr uint32_t kKindCar = 2;
 
@@ -90,9 +86,9 @@ void Vehicle::BuildMotionRecords() {
         if (!unit)
             continue;
         MotionRecord record{};
-        record[kMotionKind] = kKindPowered;
-        record[kMotionType] = uint32_t(unit->GetTypeIndex());
-        record[kMotionCar] = uint32_t(motion_.size());
+        record.kind = kKindPowered;
+        record.sprite = uint32_t(unit->GetTypeIndex());
+        record.carIndex = uint32_t(motion_.size());
         motion_.push_back(record);
     }
     // Coupling gave up the vehicle's lanes: it holds those it stands on again.
@@ -121,7 +117,7 @@ uint32_t Vehicle::CarCapacity(uint32_t record, bool mail) const {
     if (record >= motion_.size())
         return 0;
     const MotionRecord& m = motion_[record];
-    const int32_t type = int32_t(m[kMotionType]);
+    const int32_t type = int32_t(m.sprite);
     auto vehicleColumn = [mail](int32_t row) {
         const VehicleRow* r = VehicleTable::Find(row);
         return r ? (mail ? r->MailCapacity : r->PassengerCapacity) : 0;
@@ -130,7 +126,7 @@ uint32_t Vehicle::CarCapacity(uint32_t record, bool mail) const {
     switch (GetConnectionType()) {
     case int32_t(kModeRoad):
     case int32_t(kModeTrack):
-        if (m[kMotionKind] == kKindCar) {
+        if (m.kind == kKindCar) {
             if (GetConnectionType() == int32_t(kModeTrack)) {
                 const WaggonsRow* w = WaggonsTable::Find(type);
                 capacity = w ? (mail ? w->MailCapacity : w->PassengerCapacity) : 0;
@@ -144,7 +140,7 @@ uint32_t Vehicle::CarCapacity(uint32_t record, bool mail) const {
         break;
     case int32_t(kModeWater):
     case int32_t(kModeAir):
-        capacity = vehicleColumn(int32_t(motion_[0][kMotionType]));
+        capacity = vehicleColumn(int32_t(motion_[0].sprite));
         break;
     default:
         break;
@@ -157,7 +153,7 @@ uint32_t Vehicle::TrainCapacity(bool mail) const {
     const int32_t product = mail ? kMailCargo : kPassengerCargo;
     uint64_t sum = 0;
     for (uint32_t r = 0; r < motion_.size(); ++r) {
-        const uint32_t car = motion_[r][kMotionCar];
+        const uint32_t car = motion_[r].carIndex;
         if (car < cars_.size() && cars_[car].product == product)
             sum += CarCapacity(r, mail);
     }
@@ -185,8 +181,8 @@ float Vehicle::ComputeTrainWeight() {
     }
     if (GetConnectionType() == int32_t(kModeTrack))
         for (const MotionRecord& m : motion_)
-            if (m[kMotionKind] == kKindCar)
-                if (const WaggonsRow* w = WaggonsTable::Find(int32_t(m[kMotionType])))
+            if (m.kind == kKindCar)
+                if (const WaggonsRow* w = WaggonsTable::Find(int32_t(m.sprite)))
                     weight += w->Weight;
     block_.trainWeight = weight;
     return weight;
@@ -265,7 +261,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
     if (carried > wanted) {
         uint32_t seen = 0;
         for (const MotionRecord& m : motion_) {
-            const uint32_t car = m[kMotionCar];
+            const uint32_t car = m.carIndex;
             if (car >= cars_.size() || cars_[car].product != product)
                 continue;
             if (++seen > wanted)
@@ -298,7 +294,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
     CarRecord* current = nullptr;
     uint32_t currentCapacity = 0;
     for (uint32_t r = 0; r < motion_.size(); ++r) {
-        const uint32_t car = motion_[r][kMotionCar];
+        const uint32_t car = motion_[r].carIndex;
         if (car >= cars_.size() || cars_[car].product != product)
             continue;
         const uint32_t room = CarCapacity(r, mail);

@@ -634,7 +634,7 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
         SetOccupiedLength(GetTrainTiles());
         // The cars run with the train, spread along its trail.
         for (MotionRecord& car : motion_)
-            car[kCarMode] = kCarFollowsTrail;
+            car.mode = kCarFollowsTrail;
         SpreadCarsOnTrail();
         HoldSignalAhead(x, y, kDirections[side].mask);
     }

@@ -55,8 +55,8 @@ float FieldDivisor() {
 }
 
 // A car's length as laid: a stored length past any train's is cut.
-float CarLengthOf(const std::array<uint32_t, Vehicle::kMotionWords>& record) {
-    return float(std::min<uint32_t>(record[kCarLength], uint32_t(CarLengthUnit()) * Vehicle::kTrail));
+float CarLengthOf(const CarMotion& record) {
+    return float(std::min<uint32_t>(record.length, uint32_t(CarLengthUnit()) * Vehicle::kTrail));
 }
 
 // The trail index of a count of tiles: its whole part, within the trail.
@@ -184,11 +184,11 @@ void Vehicle::SpreadCarsOnTrail() {
                 f += std::trunc(1.0f - f);
         }
         const TrailPoint& at = trail_[k == 0 ? 0 : j];
-        car[kCarProgress] = std::bit_cast<uint32_t>(f);
-        car[kCarX] = uint32_t(at.x);
-        car[kCarY] = uint32_t(at.y);
-        car[kCarStart] = wake;
-        car[kCarEnd] = wake;
+        car.progress = std::bit_cast<uint32_t>(f);
+        car.x = uint32_t(at.x);
+        car.y = uint32_t(at.y);
+        car.start = wake;
+        car.end = wake;
         sum += a;
         if (k == 0)
             base = f - (1.0f - a * q) / 2.0f;

@@ -61,23 +61,6 @@ constexpr int32_t kPlainCurveRow = 7;
 // Half the base tile, in pixels at zoom 1.
 constexpr float kVehicleDrawingHalfTileW = 60.0f, kVehicleDrawingHalfTileH = 20.0f;
 
-// Car motion record words.
-enum MotionWord : uint32_t {
-    kCarKind = 0,
-    kSpriteNumber,
-    kEmptyFrame,
-    kLoadedFrame,
-    kCarIndex,
-    kCarLength,
-    kCarMode,
-    kStartTime,
-    kEndTime,
-    kTileX,
-    kTileY,
-    kProgress,
-    kExtraFrame,
-};
-
 uint32_t DirectionIndex(uint32_t mask) {
     return StraightDirectionFromMask(mask);
 }
@@ -613,9 +596,9 @@ int32_t UnitDepth(const Vehicle& v, int32_t divisor) {
 // own, else the length of its type (for a unit), else a square.
 int32_t RoadCarLength(const Vehicle& v, size_t i, int32_t divisor) {
     const auto& m = v.Motion()[i];
-    int32_t length = std::clamp(int32_t(std::min<uint32_t>(m[kCarLength], 1u << 16)), 0, 1 << 16);
-    if (length == 0 && m[kCarKind] != uint32_t(kPartCar))
-        length = std::clamp(GetVehicleLength(int32_t(m[kSpriteNumber]), 0, 0), 0, 1 << 16);
+    int32_t length = std::clamp(int32_t(std::min<uint32_t>(m.length, 1u << 16)), 0, 1 << 16);
+    if (length == 0 && m.kind != uint32_t(kPartCar))
+        length = std::clamp(GetVehicleLength(int32_t(m.sprite), 0, 0), 0, 1 << 16);
     return length > 0 ? length : divisor;
 }
 
@@ -683,13 +666,13 @@ int32_t DrawRoadFollowers(const Vehicle& v, float share, uint32_t alpha, int32_t
                                      : DirectionOf(TrailAt(trail, k), TrailAt(trail, k - 1));
         c.heading = v.GetRoadHeading(p, k);
         PlaceOnRoad(v, k, p, entry, exit ? exit : entry, constants, c);
-        const int32_t kind = int32_t(m[kCarKind]);
-        const int32_t carIndex = int32_t(m[kCarIndex]);
+        const int32_t kind = int32_t(m.kind);
+        const int32_t carIndex = int32_t(m.carIndex);
         const bool loaded =
             carIndex >= 0 && size_t(carIndex) < v.Cars().size() && v.Cars()[size_t(carIndex)].amount > 0;
         const TiledImage* image =
-            CarSprite(v, int32_t(m[kSpriteNumber]), kind, int32_t(loaded ? m[kLoadedFrame] : m[kEmptyFrame]),
-                      c.heading, p, -1, m[kExtraFrame]);
+            CarSprite(v, int32_t(m.sprite), kind, int32_t(loaded ? m.loadedFrame : m.emptyFrame), c.heading,
+                      p, -1, m.extra);
         const int32_t depth = std::max((length * 8 + divisor) / (2 * divisor), 2);
         const QuarterRect q = v.GetRoadSortRect(k, p, entry, depth);
         const EngineRect sort{q.left, q.top, q.right, q.bottom};
@@ -727,17 +710,17 @@ FoldedTrain FoldedTrainShift(const Vehicle& v, uint32_t t, int32_t divisor) {
     // the start of its step, as DrawCars measures it.
     const uint32_t cap = uint32_t(divisor) * Vehicle::kTrail;
     const double unit = double(divisor);
-    const double firstLength = std::min<uint32_t>(motion[0][kCarLength], cap);
+    const double firstLength = std::min<uint32_t>(motion[0].length, cap);
     const double firstShift = firstLength <= unit ? 0.5 - firstLength / (2.0 * unit) : 0.0;
     double through = 0.0;
     for (const auto& m : motion) {
-        if (m[kCarMode] != 0)
+        if (m.mode != 0)
             return {};
-        through += double(std::min<uint32_t>(m[kCarLength], cap));
+        through += double(std::min<uint32_t>(m.length, cap));
     }
     const auto distance = [&](const Vehicle::MotionRecord& m, double lengthThrough) {
-        const double own = double(std::min<uint32_t>(m[kCarLength], cap));
-        float p = WakeFraction(t, m[kStartTime], m[kEndTime]);
+        const double own = double(std::min<uint32_t>(m.length, cap));
+        float p = WakeFraction(t, m.start, m.end);
         p = p == p ? std::clamp(p, 0.0f, 1.0f) : 1.0f;
         return (lengthThrough - own / 2.0) / unit + 0.5 + firstShift - double(p);
     };
@@ -799,19 +782,18 @@ struct CarOnTrail {
 
 // The car of motion record `m` (the `i`th) placed on the trail, the
 // train's lengths carried on past it.
-CarOnTrail LocateCarOnTrail(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMotionWords>& m, size_t i) {
+CarOnTrail LocateCarOnTrail(TrainDrawing& d, const CarMotion& m, size_t i) {
     const std::vector<TrailPoint>& trail = d.trail;
     const int32_t state = d.state, divisor = d.divisor;
     // The car's trail index: from the lengths before it, on to its tile.
     const auto findTile = [&](size_t from) {
-        while (from < trail.size() &&
-               (trail[from].x != int32_t(m[kTileX]) || trail[from].y != int32_t(m[kTileY])))
+        while (from < trail.size() && (trail[from].x != int32_t(m.x) || trail[from].y != int32_t(m.y)))
             ++from;
         return from;
     };
     const size_t lowest = size_t(std::max(d.lengthBefore / divisor - 1, 0));
-    d.lengthBefore += int32_t(m[kCarLength]);
-    const uint32_t ownLength = std::min<uint32_t>(m[kCarLength], uint32_t(divisor) * Vehicle::kTrail);
+    d.lengthBefore += int32_t(m.length);
+    const uint32_t ownLength = std::min<uint32_t>(m.length, uint32_t(divisor) * Vehicle::kTrail);
     d.lengthThrough += ownLength;
     // A car that runs with a moving train stands on the square its own
     // length and the cars ahead reach, or one behind it until its square
@@ -825,7 +807,7 @@ CarOnTrail LocateCarOnTrail(TrainDrawing& d, const std::array<uint32_t, Vehicle:
     // How much nearer the head than its square's point the car's middle
     // lies, in squares.
     double nearer = 0.0;
-    if ((Moving(state) || state == kStateBlockedOnTrack || state == kStateWaitsPassing) && m[kCarMode] == 0) {
+    if ((Moving(state) || state == kStateBlockedOnTrack || state == kStateWaitsPassing) && m.mode == 0) {
         const uint64_t reach = (d.lengthThrough + uint64_t(divisor) - 1) / uint64_t(divisor);
         const bool head = i == 0 && ownLength <= uint32_t(divisor);
         const size_t position = head ? 0 : size_t(std::max<uint64_t>(reach, 1) - 1);
@@ -850,8 +832,7 @@ CarOnTrail LocateCarOnTrail(TrainDrawing& d, const std::array<uint32_t, Vehicle:
     uint32_t& k = c.k;
     float& p = c.p;
     k = kk < trail.size() ? uint32_t(kk) : 0;
-    p = Moving(state) || onItsSquare ? WakeFraction(d.t, m[kStartTime], m[kEndTime])
-                                     : std::bit_cast<float>(m[kProgress]);
+    p = Moving(state) || onItsSquare ? WakeFraction(d.t, m.start, m.end) : std::bit_cast<float>(m.progress);
     c.p0 = p;
     if (!(p == p))
         p = 1.0f;
@@ -876,7 +857,7 @@ CarOnTrail LocateCarOnTrail(TrainDrawing& d, const std::array<uint32_t, Vehicle:
     // index (levels, pieces): none on the mirrored points.
     c.trailIndex = k;
     const FoldedTrain& folded = d.folded;
-    if (folded.shift > 0.0 && m[kCarMode] == 0 && kk < trail.size()) {
+    if (folded.shift > 0.0 && m.mode == 0 && kk < trail.size()) {
         const std::vector<TrailPoint>& laid = d.laid;
         const double at = double(k) + 1.0 - double(p) - folded.shift + double(folded.ahead);
         const double whole = std::max(std::ceil(at) - 1.0, 0.0);
@@ -911,8 +892,8 @@ CarDirections TurnCarDirections(const TrainDrawing& d, const CarOnTrail& at) {
 
 // Queues the car of motion record `m` placed at `at`, with its cargo,
 // smoke and flash: the sprites queued, or -1 for a car without its picture.
-int32_t QueueTrainCar(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMotionWords>& m, size_t i,
-                      const CarOnTrail& at, const CarDirections& dir) {
+int32_t QueueTrainCar(TrainDrawing& d, const CarMotion& m, size_t i, const CarOnTrail& at,
+                      const CarDirections& dir) {
     Vehicle& v = d.v;
     const std::vector<TrailPoint>& laid = d.laid;
     const uint32_t k = at.k, trailIndex = at.trailIndex;
@@ -930,17 +911,17 @@ int32_t QueueTrainCar(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMoti
         c.heading = CarHeading(p, k, dPrev, mid, dNext, d.own);
     if (c.moveMask == 0)
         c.moveMask = d.own;
-    const int32_t kind = int32_t(m[kCarKind]);
-    const int32_t number = int32_t(m[kSpriteNumber]);
-    const int32_t carIndex = int32_t(m[kCarIndex]);
+    const int32_t kind = int32_t(m.kind);
+    const int32_t number = int32_t(m.sprite);
+    const int32_t carIndex = int32_t(m.carIndex);
     const bool loaded =
         carIndex >= 0 && size_t(carIndex) < v.Cars().size() && v.Cars()[size_t(carIndex)].amount > 0;
-    const TiledImage* image = CarSprite(v, number, kind, int32_t(loaded ? m[kLoadedFrame] : m[kEmptyFrame]),
-                                        c.heading, p, -1, m[kExtraFrame]);
+    const TiledImage* image =
+        CarSprite(v, number, kind, int32_t(loaded ? m.loadedFrame : m.emptyFrame), c.heading, p, -1, m.extra);
     if (!image)
         return -1;
     uint32_t carAlpha = d.alpha;
-    const int32_t mode = int32_t(m[kCarMode]);
+    const int32_t mode = int32_t(m.mode);
     if (i > 0 && mode == 1)
         carAlpha = std::min<uint32_t>(carAlpha, uint32_t(std::clamp(at.p0, 0.0f, 1.0f) * 255.0f));
     // On a ramp or a span the car rises (sinks into a tunnel) and is drawn
@@ -950,7 +931,7 @@ int32_t QueueTrainCar(TrainDrawing& d, const std::array<uint32_t, Vehicle::kMoti
     float rampAngle = 0.0f;
     const TrailPoint t0 = TrailAt(laid, k + 2), t1 = TrailAt(laid, k + 1), t2 = TrailAt(laid, k);
     const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
-    const int32_t length = int32_t(m[kCarLength]);
+    const int32_t length = int32_t(m.length);
     // The car's depth in quarter tiles: its length over the field divisor
     // in squares, rounded, at least two.
     const int32_t quarters = std::clamp(length, 0, 1 << 16);
@@ -999,7 +980,7 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
     // whatever its length; the cars behind it are measured from that
     // middle.
     const uint32_t firstLength =
-        motion.empty() ? 0 : std::min<uint32_t>(motion[0][kCarLength], uint32_t(divisor) * Vehicle::kTrail);
+        motion.empty() ? 0 : std::min<uint32_t>(motion[0].length, uint32_t(divisor) * Vehicle::kTrail);
     const double firstShift =
         firstLength <= uint32_t(divisor) ? 0.5 - double(firstLength) / (2.0 * double(divisor)) : 0.0;
     // A train that has just turned back runs over a trail folded on itself

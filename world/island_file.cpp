@@ -8,8 +8,9 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "files/packed_save.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "platform/file.h"
+#include "world/cell_record.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
@@ -24,11 +25,27 @@ namespace {
 
 constexpr uint32_t kTagMap = ChunkTag("map");
 constexpr uint32_t kTagMountains = ChunkTag("moun");
-constexpr uint32_t kHeaderSize = 16;
-constexpr uint32_t kCellSize = 8;
-constexpr uint32_t kRecordSize = 12;
+constexpr uint32_t kCellSize = kWorldCellLayout.Size();
 // Cells move through a small buffer in batches.
 constexpr uint32_t kBatchCells = 8192;
+
+// The "map" chunk's head: the size, then two words, an island's as it
+// keeps them or the world's revision and its network-changed flags.
+struct IslandMapHead {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t word2 = 0;
+    uint32_t word3 = 0;
+};
+
+constexpr RecordLayout kIslandMapHeadLayout{
+    16,
+    RecordField("width", 0, &IslandMapHead::width),
+    RecordField("height", 4, &IslandMapHead::height),
+    RecordField("word2", 8, &IslandMapHead::word2),
+    RecordField("word3", 12, &IslandMapHead::word3),
+};
+static_assert(kIslandMapHeadLayout.FieldsCoverEveryByte());
 
 LoadResult Refuse(const std::string& reason) {
     return RefuseWorldFile("island refused: " + reason);
@@ -63,10 +80,7 @@ void StoreCells(const std::vector<WorldCell>& cells) {
     std::vector<uint8_t> buffer(size_t(std::min(count, kBatchCells)) * kCellSize);
     for (uint32_t first = 0; first < count; first += kBatchCells) {
         uint32_t n = std::min(kBatchCells, count - first);
-        for (uint32_t i = 0; i < n; ++i) {
-            plat::StoreLE32(&buffer[i * kCellSize], cells[first + i].word0);
-            plat::StoreLE32(&buffer[i * kCellSize + 4], cells[first + i].word1);
-        }
+        StoreCellImages(std::span(cells).subspan(first, n), buffer);
         TransferInChunk(buffer.data(), n * kCellSize);
     }
 }
@@ -90,18 +104,14 @@ LoadResult LoadCells(std::vector<WorldCell>& cells, uint32_t expected) {
             uint32_t n = std::min(kBatchCells, count - first);
             if (TransferInChunk(buffer.data(), n * kCellSize) != n * kCellSize)
                 return Refuse("the cells are cut off");
-            for (uint32_t i = 0; i < n; ++i) {
-                cells[first + i].word0 = plat::LoadLE32(&buffer[i * kCellSize]);
-                cells[first + i].word1 = plat::LoadLE32(&buffer[i * kCellSize + 4]);
-            }
+            LoadCellImages(buffer, std::span(cells).subspan(first, n));
         }
     } else {
         for (WorldCell& cell : cells) {
             uint8_t bytes[kCellSize] = {};
             if (TransferListElement(bytes, kCellSize, stored) != kCellSize)
                 return Refuse("the cells are cut off");
-            cell.word0 = plat::LoadLE32(bytes);
-            cell.word1 = plat::LoadLE32(bytes + 4);
+            kWorldCellLayout.Load(bytes, cell);
         }
     }
     for (WorldCell& cell : cells)
@@ -111,31 +121,26 @@ LoadResult LoadCells(std::vector<WorldCell>& cells, uint32_t expected) {
 
 LoadResult TransferMapChunk(IslandTemplate* island) {
     WorldMap& map = GetWorldMap();
-    uint8_t header[kHeaderSize] = {};
+    IslandMapHead head;
     if (StreamMode() == kStreamStore) {
         if (island) {
-            plat::StoreLE32(header, island->width);
-            plat::StoreLE32(header + 4, island->height);
-            plat::StoreLE32(header + 8, island->headerWord2);
-            plat::StoreLE32(header + 12, island->headerWord3);
+            head = {island->width, island->height, island->headerWord2, island->headerWord3};
         } else {
             // The world map's own header words: revision and change flags.
-            plat::StoreLE32(header, map.GetWidth());
-            plat::StoreLE32(header + 4, map.GetHeight());
-            plat::StoreLE32(header + 8, map.GetRevision());
-            plat::StoreLE32(header + 12, uint32_t(map.RoadNetworkChanged()) |
-                                             uint32_t(map.TrackNetworkChanged()) << 8 |
-                                             uint32_t(map.WaterNetworkChanged()) << 16);
+            head = {map.GetWidth(), map.GetHeight(), map.GetRevision(),
+                    uint32_t(map.RoadNetworkChanged()) | uint32_t(map.TrackNetworkChanged()) << 8 |
+                        uint32_t(map.WaterNetworkChanged()) << 16};
         }
-        TransferSized(header, kHeaderSize);
+        kIslandMapHeadLayout.TransferSized(head);
         StoreCells(island ? island->cells : map.GetGrid());
         return {};
     }
 
-    uint32_t moved = TransferSized(header, kHeaderSize);
+    // The size is needed whole; the words after it may be cut off.
+    uint32_t moved = kIslandMapHeadLayout.TransferSized(head);
     if (moved < 4 + 8)
         return Refuse("the size header is missing");
-    uint32_t w = plat::LoadLE32(header), h = plat::LoadLE32(header + 4);
+    const uint32_t w = head.width, h = head.height;
     if (w == 0 || h == 0 || w > kMaxIslandSize || h > kMaxIslandSize)
         return Refuse("a size of " + std::to_string(w) + " x " + std::to_string(h) + " (1 to 2048 only)");
     if (!island) {
@@ -156,8 +161,8 @@ LoadResult TransferMapChunk(IslandTemplate* island) {
         return loaded;
     island->width = w;
     island->height = h;
-    island->headerWord2 = plat::LoadLE32(header + 8);
-    island->headerWord3 = plat::LoadLE32(header + 12);
+    island->headerWord2 = head.word2;
+    island->headerWord3 = head.word3;
     island->cells = std::move(cells);
     return {};
 }
@@ -166,15 +171,20 @@ struct MountainRecord {
     uint32_t handle = 0, category = 0, subtype = 0;
 };
 
+constexpr RecordLayout kMountainRecordLayout{
+    12,
+    RecordField("handle", 0, &MountainRecord::handle),
+    RecordField("category", 4, &MountainRecord::category),
+    RecordField("subtype", 8, &MountainRecord::subtype),
+};
+static_assert(kMountainRecordLayout.FieldsCoverEveryByte());
+constexpr uint32_t kRecordSize = kMountainRecordLayout.Size();
+
 void TransferMountainRecord(MountainRecord& record, uint32_t stored) {
-    uint8_t bytes[kRecordSize];
-    plat::StoreLE32(bytes, record.handle);
-    plat::StoreLE32(bytes + 4, record.category);
-    plat::StoreLE32(bytes + 8, record.subtype);
-    TransferListElement(bytes, kRecordSize, stored);
-    record.handle = plat::LoadLE32(bytes);
-    record.category = plat::LoadLE32(bytes + 4);
-    record.subtype = plat::LoadLE32(bytes + 8);
+    std::array<uint8_t, kRecordSize> bytes{};
+    kMountainRecordLayout.Store(record, bytes);
+    TransferListElement(bytes.data(), kRecordSize, stored);
+    kMountainRecordLayout.Load(bytes, record);
 }
 
 bool StoreMountains(IslandTemplate* island) {
@@ -393,8 +403,9 @@ LoadResult LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTempla
 }
 
 LoadResult LoadIslandFromBytes(std::span<const uint8_t> file, IslandTemplate* island) {
-    if (file.size() >= kPackedSaveHeaderSize && plat::LoadLE32(file.data() + 4) > kMaxIslandPlainSize)
-        return Refuse("it claims " + std::to_string(plat::LoadLE32(file.data() + 4)) + " bytes of content");
+    const std::optional<PackedSaveHead> head = ReadPackedSaveHead(file);
+    if (head && head->AnnouncedPlainLength() > kMaxIslandPlainSize)
+        return Refuse("it claims " + std::to_string(head->AnnouncedPlainLength()) + " bytes of content");
     std::vector<uint8_t> plain;
     std::string error;
     if (!UnpackSaveImage(file, plain, &error))

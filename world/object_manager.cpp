@@ -3,7 +3,7 @@
 #include "files/chunk_refusal.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "world/building.h"
 #include "world/catchment_parties.h"
 #include "world/span_piece.h"
@@ -14,6 +14,7 @@
 #include "world/world_refusal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <functional>
@@ -448,6 +449,17 @@ namespace {
 
 constexpr uint32_t kObjectManagerRecordSize = 12;
 
+// The slot count of each category ("anz").
+struct ObjectSlotCounts {
+    std::array<uint32_t, kObjectCategoryCount> byCategory{};
+};
+
+constexpr RecordLayout kObjectSlotCountsLayout{
+    16,
+    RecordField("byCategory", 0, &ObjectSlotCounts::byCategory),
+};
+static_assert(kObjectSlotCountsLayout.FieldsCoverEveryByte());
+
 struct ObjectRecord {
     uint32_t id = 0;
     int32_t category = 0;
@@ -537,10 +549,10 @@ void ForEachSavedObject(Fn&& fn) {
 bool SaveMapObjects() {
     uint32_t tag = ChunkTag("anz");
     BeginChunk(tag);
-    uint8_t counts[16];
+    ObjectSlotCounts counts;
     for (int32_t c = 0; c < kObjectCategoryCount; ++c)
-        plat::StoreLE32(counts + 4 * c, MapObjectSlotCount(c));
-    TransferSized(counts, sizeof counts);
+        counts.byCategory[size_t(c)] = MapObjectSlotCount(c);
+    kObjectSlotCountsLayout.TransferSized(counts);
     EndChunk();
 
     tag = ChunkTag("objs");
@@ -564,10 +576,10 @@ LoadResult LoadMapObjects(bool checkRecords) {
         uint32_t tag = 0;
         BeginChunk(tag);
         if (tag == ChunkTag("anz")) {
-            uint8_t counts[16] = {};
-            TransferSized(counts, sizeof counts);
+            ObjectSlotCounts counts;
+            kObjectSlotCountsLayout.TransferSized(counts);
             for (int32_t c = 0; c < kObjectCategoryCount; ++c) {
-                uint32_t n = plat::LoadLE32(counts + 4 * c);
+                const uint32_t n = counts.byCategory[size_t(c)];
                 if (n > kMaxSlots) {
                     EndChunk();
                     return RefuseObjects("category " + std::to_string(c) + " claims " + std::to_string(n) +

@@ -7,13 +7,16 @@
 #include "files/chunk_refusal.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
+#include "world/cell_record.h"
 #include "world/game_clock.h"
 #include "world/map_object.h"
 #include "world/world_refusal.h"
 #include "world/world_services.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -39,14 +42,49 @@ constexpr uint32_t kTagFreeHead = ChunkTag("ind2");
 constexpr uint32_t kWorldMapIoTagRows = ChunkTag("ind3");
 constexpr uint32_t kTagCrossings = 0x474174;
 
-constexpr uint32_t kWorldMapIoCellSize = 8;
-constexpr uint32_t kOldCellSize = 16;
+constexpr uint32_t kWorldMapIoCellSize = kWorldCellLayout.Size();
 // Cells move in batches through a small buffer.
 constexpr uint32_t kWorldMapIoBatchCells = 8192;
 
+// The map's header ("map1").
+struct WorldMapHead {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t revision = 0;
+    std::array<uint8_t, 4> flags{};
+};
+
+constexpr RecordLayout kWorldMapHeadLayout{
+    16,
+    RecordField("width", 0, &WorldMapHead::width),
+    RecordField("height", 4, &WorldMapHead::height),
+    RecordField("revision", 8, &WorldMapHead::revision),
+    RecordField("flags", 12, &WorldMapHead::flags),
+};
+static_assert(kWorldMapHeadLayout.FieldsCoverEveryByte());
+
+// A cell of the older layout, two slots after its words.
 struct OldCell {
     uint32_t word0 = 0, word1 = 0, slot0 = 0, slot1 = 0;
 };
+
+constexpr RecordLayout kOldCellLayout{
+    16,
+    RecordField("word0", 0, &OldCell::word0),
+    RecordField("word1", 4, &OldCell::word1),
+    RecordField("slot0", 8, &OldCell::slot0),
+    RecordField("slot1", 12, &OldCell::slot1),
+};
+static_assert(kOldCellLayout.FieldsCoverEveryByte());
+constexpr uint32_t kOldCellSize = kOldCellLayout.Size();
+
+// A level crossing's entry ("map4").
+constexpr RecordLayout kCrossingLayout{
+    8,
+    RecordField("key", 0, &CrossingEntry::key),
+    RecordField("time", 4, &CrossingEntry::time),
+};
+static_assert(kCrossingLayout.FieldsCoverEveryByte());
 
 // What one walk over loaded cells finds, so that the checks after the
 // read visit only the few cells that need them: the cells that hold a row
@@ -297,17 +335,17 @@ uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit, CellScan& 
     }
     if (loading && stored != kWorldMapIoCellSize) {
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t bytes[kWorldMapIoCellSize] = {};
-            TransferListElement(bytes, kWorldMapIoCellSize, stored);
-            cells[i].word0 = plat::LoadLE32(bytes);
-            cells[i].word1 = plat::LoadLE32(bytes + 4);
+            std::array<uint8_t, kWorldMapIoCellSize> bytes{};
+            TransferListElement(bytes.data(), kWorldMapIoCellSize, stored);
+            kWorldCellLayout.Load(bytes, cells[i]);
         }
         return count;
     }
     if (loading && std::endian::native == std::endian::little) {
         // The grid's memory holds the stored bytes as they are: big batches
         // go straight into it (a file stream reads them there itself).
-        static_assert(sizeof(WorldCell) == kWorldMapIoCellSize && std::is_trivially_copyable_v<WorldCell>);
+        static_assert(sizeof(WorldCell) == kWorldMapIoCellSize && std::is_trivially_copyable_v<WorldCell> &&
+                      offsetof(WorldCell, word0) == 0 && offsetof(WorldCell, word1) == 4);
         constexpr uint32_t kDirectBatch = 65536;
         for (uint32_t first = 0; first < count; first += kDirectBatch) {
             const uint32_t n = std::min(kDirectBatch, count - first);
@@ -329,16 +367,10 @@ uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit, CellScan& 
     for (uint32_t first = 0; first < count; first += kWorldMapIoBatchCells) {
         uint32_t n = std::min(kWorldMapIoBatchCells, count - first);
         if (!loading)
-            for (uint32_t i = 0; i < n; ++i) {
-                plat::StoreLE32(&buffer[i * kWorldMapIoCellSize], cells[first + i].word0 & ~kCellUnusedBits0);
-                plat::StoreLE32(&buffer[i * kWorldMapIoCellSize + 4], cells[first + i].word1);
-            }
+            StoreCellImages(std::span(cells).subspan(first, n), buffer);
         uint32_t moved = TransferInChunk(buffer.data(), n * kWorldMapIoCellSize);
         if (loading)
-            for (uint32_t i = 0; i < moved / kWorldMapIoCellSize; ++i) {
-                cells[first + i].word0 = plat::LoadLE32(&buffer[i * kWorldMapIoCellSize]);
-                cells[first + i].word1 = plat::LoadLE32(&buffer[i * kWorldMapIoCellSize + 4]);
-            }
+            LoadCellImages(std::span(buffer).first(moved), std::span(cells).subspan(first, n));
         if (moved < n * kWorldMapIoCellSize)
             return first + moved / kWorldMapIoCellSize;
     }
@@ -358,13 +390,10 @@ void LoadOldCells(std::vector<OldCell>& cells, uint32_t limit) {
     }
     cells.resize(count);
     for (OldCell& cell : cells) {
-        uint8_t bytes[kOldCellSize] = {};
-        if (TransferListElement(bytes, kOldCellSize, stored) == 0)
+        std::array<uint8_t, kOldCellSize> bytes{};
+        if (TransferListElement(bytes.data(), kOldCellSize, stored) == 0)
             break;
-        cell.word0 = plat::LoadLE32(bytes);
-        cell.word1 = plat::LoadLE32(bytes + 4);
-        cell.slot0 = plat::LoadLE32(bytes + 8);
-        cell.slot1 = plat::LoadLE32(bytes + 12);
+        kOldCellLayout.Load(bytes, cell);
     }
 }
 
@@ -490,19 +519,17 @@ void TransferCrossings(std::vector<CrossingEntry>& list, uint32_t limit) {
     BeginChunk(tag);
     if (tag == kTagCrossings) {
         uint32_t count = uint32_t(list.size());
-        uint32_t stored = TransferListHeader(count, 8);
+        uint32_t stored = TransferListHeader(count, kCrossingLayout.Size());
         bool loading = StreamMode() == kStreamLoad;
         if (stored != 0 && (!loading || count <= limit)) {
             if (loading && count > list.size())
                 list.resize(count);
             for (uint32_t i = 0; i < count; ++i) {
-                uint8_t bytes[8];
-                plat::StoreLE32(bytes, list[i].key);
-                plat::StoreLE32(bytes + 4, list[i].time);
-                if (TransferListElement(bytes, 8, stored) == 0)
+                std::array<uint8_t, kCrossingLayout.Size()> bytes{};
+                kCrossingLayout.Store(list[i], bytes);
+                if (TransferListElement(bytes.data(), kCrossingLayout.Size(), stored) == 0)
                     break;
-                list[i].key = plat::LoadLE32(bytes);
-                list[i].time = plat::LoadLE32(bytes + 4);
+                kCrossingLayout.Load(bytes, list[i]);
             }
         }
     }
@@ -518,10 +545,7 @@ void SaveCells(const std::vector<WorldCell>& cells) {
     std::vector<uint8_t> buffer(size_t(std::min(count, kWorldMapIoBatchCells)) * kWorldMapIoCellSize);
     for (uint32_t first = 0; first < count; first += kWorldMapIoBatchCells) {
         const uint32_t n = std::min(kWorldMapIoBatchCells, count - first);
-        for (uint32_t i = 0; i < n; ++i) {
-            plat::StoreLE32(&buffer[i * kWorldMapIoCellSize], cells[first + i].word0 & ~kCellUnusedBits0);
-            plat::StoreLE32(&buffer[i * kWorldMapIoCellSize + 4], cells[first + i].word1);
-        }
+        StoreCellImages(std::span(cells).subspan(first, n), buffer);
         if (TransferInChunk(buffer.data(), n * kWorldMapIoCellSize) < n * kWorldMapIoCellSize)
             return;
     }
@@ -597,12 +621,11 @@ void SaveCrossings(const std::vector<CrossingEntry>& list) {
     uint32_t tag = kTagCrossings;
     BeginChunk(tag);
     uint32_t count = uint32_t(list.size());
-    const uint32_t stored = TransferListHeader(count, 8);
+    const uint32_t stored = TransferListHeader(count, kCrossingLayout.Size());
     for (uint32_t i = 0; i < count && stored != 0; ++i) {
-        uint8_t bytes[8];
-        plat::StoreLE32(bytes, list[i].key);
-        plat::StoreLE32(bytes + 4, list[i].time);
-        if (TransferListElement(bytes, 8, stored) == 0)
+        std::array<uint8_t, kCrossingLayout.Size()> bytes{};
+        kCrossingLayout.Store(list[i], bytes);
+        if (TransferListElement(bytes.data(), kCrossingLayout.Size(), stored) == 0)
             break;
     }
     EndChunk();
@@ -765,12 +788,9 @@ bool MoveOldCellSlots(std::vector<WorldCell>& cells, CellRows& rows, const std::
 bool WorldMap::SaveWorldMap(bool clearRouteFlags) const {
     uint32_t tag = kTagMap1;
     BeginChunk(tag);
-    uint8_t header[16];
-    plat::StoreLE32(header, width_);
-    plat::StoreLE32(header + 4, height_);
-    plat::StoreLE32(header + 8, revision_);
-    std::copy(std::begin(flags_), std::end(flags_), header + 12);
-    TransferSized(header, sizeof header);
+    WorldMapHead head{width_, height_, revision_, {}};
+    std::copy(std::begin(flags_), std::end(flags_), head.flags.begin());
+    kWorldMapHeadLayout.TransferSized(head);
     EndChunk();
 
     tag = kTagMap2;
@@ -807,17 +827,17 @@ LoadResult WorldMap::LoadWorldMap() {
         uint32_t tag = 0;
         BeginChunk(tag);
         if (tag == kTagMap1) {
-            uint8_t header[16] = {};
-            uint32_t moved = TransferSized(header, sizeof header);
-            uint32_t w = plat::LoadLE32(header), h = plat::LoadLE32(header + 4);
+            WorldMapHead head;
+            const uint32_t moved = kWorldMapHeadLayout.TransferSized(head);
+            const uint32_t w = head.width, h = head.height;
             if (moved < 4 + 8 || w > kMaxMapSize || h > kMaxMapSize || w % 2 != 0 || h % 2 != 0 ||
                 (w == 0) != (h == 0)) {
                 EndChunk();
                 return RefuseWorldFile("map refused: a map of " + std::to_string(w) + " x " +
                                        std::to_string(h) + " (even sizes up to 2048 only)");
             }
-            revision_ = plat::LoadLE32(header + 8);
-            std::copy(header + 12, header + 16, flags_);
+            revision_ = head.revision;
+            std::copy(head.flags.begin(), head.flags.end(), flags_);
             for (NetworkTiles& log : networkTiles_)
                 log = {{}, true};
             // Every cell is written below: by the file or, for those it

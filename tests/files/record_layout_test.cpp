@@ -39,6 +39,9 @@ constexpr RecordLayout kSampleLayout{
 };
 static_assert(kSampleLayout.FieldsFit());
 static_assert(!kSampleLayout.FieldsCoverEveryByte());
+// A field found by its name; an unknown name lies past the record.
+static_assert(kSampleLayout.OffsetOf("ticks") == 12 && kSampleLayout.OffsetOf("on") == 27 &&
+              kSampleLayout.OffsetOf("tick") == 32);
 
 // Overlapping, out-of-order and overlong tables are caught where they are
 // declared.
@@ -153,6 +156,51 @@ TEST(RecordLayout, TransfersTheImageAsASizedField) {
     expected.flag = 0x11;
     expected.kind = SampleKind::None;
     expected.level = 7;
+    EXPECT_EQ(part, expected);
+}
+
+// As list elements of another stored size: a longer element's extra bytes
+// are skipped, a shorter one changes only the fields it holds whole.
+TEST(RecordLayout, TransfersRecordsAsListElementsOfTheStoredSize) {
+    std::vector<uint8_t> bytes;
+    std::string text = "layout";
+    uint32_t version = 1;
+    ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    uint32_t tag = ChunkTag("rec2");
+    BeginChunk(tag);
+    uint32_t count = 1;
+    TransferListHeader(count, 36);
+    std::vector<uint8_t> longer(36, 0);
+    kSampleLayout.Store(Sample(), longer);
+    longer[32] = 0x77;
+    TransferListElement(longer.data(), 36, 36);
+    count = 1;
+    TransferListHeader(count, 8);
+    SampleRecord shortened = Sample();
+    shortened.level = 9;
+    std::vector<uint8_t> shorter = kSampleLayout.Image(shortened);
+    TransferListElement(shorter.data(), 8, 8);
+    EndChunk();
+    ASSERT_TRUE(CloseStream());
+
+    ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version));
+    tag = 0;
+    BeginChunk(tag);
+    SampleRecord whole, part;
+    count = 0;
+    const uint32_t longSize = TransferListHeader(count, kSampleLayout.Size());
+    ASSERT_EQ(longSize, 36u);
+    kSampleLayout.TransferElement(whole, longSize);
+    const uint32_t shortSize = TransferListHeader(count, kSampleLayout.Size());
+    ASSERT_EQ(shortSize, 8u);
+    kSampleLayout.TransferElement(part, shortSize);
+    EndChunk();
+    ASSERT_TRUE(CloseStream());
+    EXPECT_EQ(whole, Sample());
+    SampleRecord expected;
+    expected.flag = Sample().flag;
+    expected.kind = Sample().kind;
+    expected.level = 9;
     EXPECT_EQ(part, expected);
 }
 

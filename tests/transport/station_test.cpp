@@ -8,6 +8,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "gameloop/loop_clock.h"
+#include "platform/endian.h"
 #include "tests/world/object_section.h"
 #include "transport/route_search.h"
 #include "transport/station_tool.h"
@@ -98,6 +99,38 @@ TEST_F(StationTest, DamagedBlocksAreCutOrRefused) {
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_EQ(AllStations()[0]->GetName(), std::string(63, 'n'));
     EXPECT_EQ(AllStations()[0]->GetRotation(), 1u);
+    DeleteAllMapObjects();
+}
+
+// The block's fields lie at their places; the bytes no field holds are
+// kept as loaded and saved again.
+TEST_F(StationTest, TheBlockKeepsItsFieldsInPlaceAndItsSpareBytesAsLoaded) {
+    Station* a = NewStation(kStationKind, 4, 10, 10);
+    ASSERT_NE(a, nullptr);
+    a->SetBusySlot(3);
+    a->AddIncome(1, 1234);
+    const std::array<uint8_t, Station::kBlockBytes> block = a->BlockImage();
+    EXPECT_EQ(block[0], a->GetRotation());
+    EXPECT_EQ(plat::LoadLE32(block.data() + 4), a->GetLayoutIndex());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + 8)), a->GetName());
+    EXPECT_EQ(int32_t(plat::LoadLE32(block.data() + 76)), a->GetOriginX());
+    EXPECT_EQ(block[95], 3);
+    EXPECT_EQ(int32_t(plat::LoadLE32(block.data() + 116 + 4)), 1234);
+
+    Bytes bytes = SaveObjectSection();
+    const auto at = std::search(bytes.begin(), bytes.end(), block.begin(), block.end());
+    ASSERT_NE(at, bytes.end());
+    for (const uint32_t spare : {1u, 3u, 72u, 75u, 88u, 94u})
+        at[spare] = uint8_t(0xA0 + spare);
+
+    World other;
+    WorldScope scope(other);
+    other.Map().SetMapSize(64, 64);
+    InstallStations();
+    ASSERT_TRUE(LoadObjectSection(bytes));
+    ASSERT_EQ(AllStations().size(), 1u);
+    EXPECT_EQ(AllStations()[0]->GetBusySlot(), 3);
+    EXPECT_EQ(SaveObjectSection(), bytes);
     DeleteAllMapObjects();
 }
 

@@ -81,9 +81,9 @@ struct CarsOnTrailTest : VehicleGameTest {
         std::vector<Vehicle::MotionRecord> cars;
         for (const uint32_t length : lengths) {
             Vehicle::MotionRecord m{};
-            m[kCarLength] = length;
-            m[kCarMode] = kCarWaits;
-            m[kCarProgress] = std::bit_cast<uint32_t>(0.125f);
+            m.length = length;
+            m.mode = kCarWaits;
+            m.progress = std::bit_cast<uint32_t>(0.125f);
             cars.push_back(m);
         }
         v->SetMotionRecords(cars);
@@ -107,13 +107,13 @@ TEST_F(CarsOnTrailTest, EachCarTakesTheTileAndShareOfItsMiddleFromTheCarsBeforeI
         ASSERT_EQ(cars.size(), c.tiles.size());
         for (size_t k = 0; k < cars.size(); ++k) {
             const TrailPoint& at = train->Trail()[c.tiles[k]];
-            EXPECT_EQ(int32_t(cars[k][kCarX]), at.x) << "car " << k;
-            EXPECT_EQ(int32_t(cars[k][kCarY]), at.y) << "car " << k;
-            EXPECT_EQ(std::bit_cast<float>(cars[k][kCarProgress]), c.fractions[k]) << "car " << k;
-            EXPECT_EQ(cars[k][kCarStart], wake) << "car " << k;
-            EXPECT_EQ(cars[k][kCarEnd], wake) << "car " << k;
+            EXPECT_EQ(int32_t(cars[k].x), at.x) << "car " << k;
+            EXPECT_EQ(int32_t(cars[k].y), at.y) << "car " << k;
+            EXPECT_EQ(std::bit_cast<float>(cars[k].progress), c.fractions[k]) << "car " << k;
+            EXPECT_EQ(cars[k].start, wake) << "car " << k;
+            EXPECT_EQ(cars[k].end, wake) << "car " << k;
             // Where a car runs is the placing's business.
-            EXPECT_EQ(cars[k][kCarMode], uint32_t(kCarWaits)) << "car " << k;
+            EXPECT_EQ(cars[k].mode, uint32_t(kCarWaits)) << "car " << k;
         }
         DeleteMapObject(train->GetId());
     }
@@ -131,8 +131,8 @@ TEST_F(CarsOnTrailTest, OnlyTrainsAreSpreadAndAnUnsetDivisorCountsFour) {
     Vehicle* train = WithCars(kSpreadTrain, {4, 4, 2});
     ASSERT_NE(train, nullptr);
     train->SpreadCarsOnTrail();
-    EXPECT_EQ(int32_t(train->MotionRecords()[2][kCarX]), train->Trail()[1].x);
-    EXPECT_EQ(std::bit_cast<float>(train->MotionRecords()[2][kCarProgress]), 0.25f);
+    EXPECT_EQ(int32_t(train->MotionRecords()[2].x), train->Trail()[1].x);
+    EXPECT_EQ(std::bit_cast<float>(train->MotionRecords()[2].progress), 0.25f);
 }
 
 // The same train measured in four or eight units a square stands alike:
@@ -172,7 +172,7 @@ TEST_F(CarsOnTrailTest, EveryRuleCountsCarsInTheDatabasesUnit) {
         EXPECT_EQ(modes[3], uint32_t(kCarWaits));
         EXPECT_EQ(modes[5 + 3], uint32_t(kCarFollowsTrail));
         train->SpreadCarsOnTrail();
-        EXPECT_EQ(int32_t(train->MotionRecords()[2][kCarX]), train->Trail()[2].x);
+        EXPECT_EQ(int32_t(train->MotionRecords()[2].x), train->Trail()[2].x);
         DeleteMapObject(train->GetId());
     }
 }
@@ -196,10 +196,10 @@ TEST_F(CarsOnTrailTest, ATrainLaidOnTheTrackSpreadsItsCarsBehindTheHead) {
     ASSERT_EQ(cars.size(), c.tiles.size());
     for (size_t k = 0; k < cars.size(); ++k) {
         // Facing east, the trail runs west from the head.
-        EXPECT_EQ(int32_t(cars[k][kCarX]), 30 - int32_t(c.tiles[k])) << "car " << k;
-        EXPECT_EQ(int32_t(cars[k][kCarY]), 30) << "car " << k;
-        EXPECT_EQ(std::bit_cast<float>(cars[k][kCarProgress]), c.fractions[k]) << "car " << k;
-        EXPECT_EQ(cars[k][kCarMode], uint32_t(kCarFollowsTrail)) << "car " << k;
+        EXPECT_EQ(int32_t(cars[k].x), 30 - int32_t(c.tiles[k])) << "car " << k;
+        EXPECT_EQ(int32_t(cars[k].y), 30) << "car " << k;
+        EXPECT_EQ(std::bit_cast<float>(cars[k].progress), c.fractions[k]) << "car " << k;
+        EXPECT_EQ(cars[k].mode, uint32_t(kCarFollowsTrail)) << "car " << k;
     }
 }
 
@@ -223,8 +223,8 @@ TEST_F(CarsOnTrailTest, ATrainLaidAtItsPlatformSpreadsItsCarsAndTheirSharesDecid
     std::vector<Vehicle::MotionRecord> cars;
     for (const uint32_t length : {4u, 6u, 6u, 4u}) {
         Vehicle::MotionRecord m{};
-        m[kCarLength] = length;
-        m[kCarProgress] = std::bit_cast<uint32_t>(1.0f);
+        m.length = length;
+        m.progress = std::bit_cast<uint32_t>(1.0f);
         cars.push_back(m);
     }
     train->SetMotionRecords(cars);
@@ -239,10 +239,10 @@ TEST_F(CarsOnTrailTest, ATrainLaidAtItsPlatformSpreadsItsCarsAndTheirSharesDecid
     const auto& placed = train->MotionRecords();
     ASSERT_EQ(placed.size(), 4u);
     for (size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(placed[k][kCarMode], modes[k]) << "car " << k;
-        EXPECT_EQ(std::bit_cast<float>(placed[k][kCarProgress]), fractions[k]) << "car " << k;
-        EXPECT_EQ(int32_t(placed[k][kCarX]), x) << "car " << k;
-        EXPECT_EQ(int32_t(placed[k][kCarY]), ys[k]) << "car " << k;
+        EXPECT_EQ(placed[k].mode, modes[k]) << "car " << k;
+        EXPECT_EQ(std::bit_cast<float>(placed[k].progress), fractions[k]) << "car " << k;
+        EXPECT_EQ(int32_t(placed[k].x), x) << "car " << k;
+        EXPECT_EQ(int32_t(placed[k].y), ys[k]) << "car " << k;
     }
 }
 
@@ -270,13 +270,13 @@ TEST_F(CarsOnTrailTest, ATrainRebuiltFromItsScheduleSpreadsItsNewCars) {
     train->RebuildConsistFromSchedule();
     const auto& cars = train->MotionRecords();
     ASSERT_EQ(cars.size(), 2u);
-    EXPECT_EQ(std::bit_cast<float>(cars[0][kCarProgress]), 1.0f);
-    EXPECT_EQ(int32_t(cars[0][kCarX]), train->Trail()[0].x);
+    EXPECT_EQ(std::bit_cast<float>(cars[0].progress), 1.0f);
+    EXPECT_EQ(int32_t(cars[0].x), train->Trail()[0].x);
     // The six behind the four: its middle three quarters of the way from
     // trail point 2 to trail point 1.
-    EXPECT_EQ(std::bit_cast<float>(cars[1][kCarProgress]), 0.75f);
-    EXPECT_EQ(int32_t(cars[1][kCarX]), train->Trail()[1].x);
-    EXPECT_EQ(int32_t(cars[1][kCarY]), train->Trail()[1].y);
+    EXPECT_EQ(std::bit_cast<float>(cars[1].progress), 0.75f);
+    EXPECT_EQ(int32_t(cars[1].x), train->Trail()[1].x);
+    EXPECT_EQ(int32_t(cars[1].y), train->Trail()[1].y);
 }
 
 struct ScrapCall {

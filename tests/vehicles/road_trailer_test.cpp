@@ -78,9 +78,9 @@ struct RoadTrailerTest : CargoFixture {
     // game's, linked to their stops anew.
     Vehicle* ReloadedWithoutTrailerRecords(Vehicle& bus) {
         Vehicle::MotionRecord old{};
-        old[0] = 1;
-        old[1] = uint32_t(bus.GetTypeIndex());
-        old[4] = 0;
+        old.kind = 1;
+        old.sprite = uint32_t(bus.GetTypeIndex());
+        old.carIndex = 0;
         bus.SetMotionRecords({old});
         const ObjectHandle id = bus.GetId(), stopA = a->GetId(), stopB = b->GetId();
         std::vector<uint8_t> saved;
@@ -104,7 +104,7 @@ struct RoadTrailerTest : CargoFixture {
     static uint32_t TrailerRecords(const Vehicle& v) {
         uint32_t n = 0;
         for (const Vehicle::MotionRecord& m : v.MotionRecords())
-            n += m[0] == uint32_t(kPartCar) ? 1 : 0;
+            n += m.kind == uint32_t(kPartCar) ? 1 : 0;
         return n;
     }
 
@@ -215,9 +215,9 @@ TEST_F(RoadTrailerTest, EachShippedRoadVehicleCarriesWhatTheBuyDialogPromises) {
                     carried += car.product == product ? uint32_t(car.amount) : 0;
                 // Its trailer is drawn with the load it carries.
                 for (const Vehicle::MotionRecord& m : v->MotionRecords())
-                    if (m[0] == uint32_t(kPartCar)) {
-                        ASSERT_LT(m[4], v->Cars().size());
-                        EXPECT_EQ(v->Cars()[m[4]].amount, 1);
+                    if (m.kind == uint32_t(kPartCar)) {
+                        ASSERT_LT(m.carIndex, v->Cars().size());
+                        EXPECT_EQ(v->Cars()[m.carIndex].amount, 1);
                     }
             }
             EXPECT_EQ(int32_t(carried), GetTypeCapacity(type, 0, product));

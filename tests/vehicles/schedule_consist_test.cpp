@@ -42,7 +42,7 @@ struct ScheduleConsistTest : VehicleGameTest {
     static uint32_t Waggons(const Vehicle& v) {
         uint32_t n = 0;
         for (const auto& m : v.MotionRecords())
-            n += m[kCarKind] == uint32_t(kPartCar) ? 1 : 0;
+            n += m.kind == uint32_t(kPartCar) ? 1 : 0;
         return n;
     }
 };

@@ -264,7 +264,7 @@ TEST_F(TrainTest, AnEngineWithThreeWaggonsRunsFourSquaresLongWaitsBehindAShortPl
     // The cars left behind at the platform catch up one by one.
     auto allOnTrail = [&] {
         for (const auto& m : train->MotionRecords())
-            if (m[kCarMode] != kCarFollowsTrail)
+            if (m.mode != kCarFollowsTrail)
                 return false;
         return true;
     };
@@ -288,7 +288,7 @@ TEST_F(TrainTest, AnEngineWithThreeWaggonsRunsFourSquaresLongWaitsBehindAShortPl
     EXPECT_EQ(HeldTiles(*train), trailTiles(0, 4 + safety));
     for (size_t i = 0; i < train->MotionRecords().size(); ++i) {
         const auto& m = train->MotionRecords()[i];
-        EXPECT_TRUE(expected.count({int32_t(m[kCarX]), int32_t(m[kCarY])})) << "car " << i;
+        EXPECT_TRUE(expected.count({int32_t(m.x), int32_t(m.y)})) << "car " << i;
     }
 
     // At the far station the head stands on the one square of the
@@ -302,7 +302,7 @@ TEST_F(TrainTest, AnEngineWithThreeWaggonsRunsFourSquaresLongWaitsBehindAShortPl
     ASSERT_EQ(train->MotionRecords().size(), 4u);
     std::vector<uint32_t> modes;
     for (const auto& m : train->MotionRecords())
-        modes.push_back(m[kCarMode]);
+        modes.push_back(m.mode);
     EXPECT_EQ(modes, (std::vector<uint32_t>{kCarMovesAlone, kCarWaits, kCarWaits, kCarWaits}));
     int32_t hx = 0, hy = 0;
     train->GetHeadPosition(hx, hy);
@@ -317,7 +317,7 @@ TEST_F(TrainTest, AnEngineWithThreeWaggonsRunsFourSquaresLongWaitsBehindAShortPl
         whole = train->GetState() == kStateMoving && !train->GetStationUnderVehicle() &&
                 HeldTiles(*train).size() == 4 + safety;
         for (const auto& m : train->MotionRecords())
-            whole = whole && m[kCarMode] == kCarFollowsTrail;
+            whole = whole && m.mode == kCarFollowsTrail;
     }
     EXPECT_TRUE(whole);
 }
@@ -361,7 +361,7 @@ TEST_F(TrainTest, ATrainLaidAtItsPlatformStandsOnItAsFarAsItReaches) {
         train->PlaceAtPlatform(x, c.headY, c.heading);
         std::vector<uint32_t> modes;
         for (const auto& m : train->MotionRecords())
-            modes.push_back(m[kCarMode]);
+            modes.push_back(m.mode);
         EXPECT_EQ(modes, c.modes) << c.what;
         const auto held = HeldTiles(*train);
         // Its own squares, on the platform, and the safety distance behind
@@ -381,8 +381,8 @@ TEST_F(TrainTest, ATrainLaidAtItsPlatformStandsOnItAsFarAsItReaches) {
                 << c.what << " " << hx << "," << hy;
         for (uint32_t i = 0; i < 4; ++i) {
             const auto& m = train->MotionRecords()[i];
-            if (m[kCarMode] == kCarFollowsTrail) {
-                EXPECT_TRUE(held.count({int32_t(m[kCarX]), int32_t(m[kCarY])})) << c.what << " car " << i;
+            if (m.mode == kCarFollowsTrail) {
+                EXPECT_TRUE(held.count({int32_t(m.x), int32_t(m.y)})) << c.what << " car " << i;
             }
         }
     }

@@ -35,10 +35,10 @@ uint32_t Aboard(const CargoBook& book, ObjectHandle destination) {
 // Two motion records of the bus type, each with its own car.
 void TwoCars(Vehicle& v, int32_t first, int32_t second) {
     Vehicle::MotionRecord record{};
-    record[0] = 1;
-    record[1] = uint32_t(v.GetTypeIndex());
+    record.kind = 1;
+    record.sprite = uint32_t(v.GetTypeIndex());
     std::vector<Vehicle::MotionRecord> records(2, record);
-    records[1][4] = 1;
+    records[1].carIndex = 1;
     v.SetMotionRecords(records);
     v.SetCar(0, CarRecord{first, 0, 0, -1, -1});
     v.SetCar(1, CarRecord{second, 0, 0, -1, -1});
@@ -244,9 +244,9 @@ TEST_F(LoadingTest, BrokenCarRecordsGiveNoCapacityAndNoCrash) {
     // Records naming cars past the car list, types past the table, and more
     // records than a train may have.
     Vehicle::MotionRecord record{};
-    record[0] = 2;
-    record[1] = 99999;
-    record[4] = 500;
+    record.kind = 2;
+    record.sprite = 99999;
+    record.carIndex = 500;
     bus->SetMotionRecords(std::vector<Vehicle::MotionRecord>(300, record));
     EXPECT_EQ(bus->MotionRecords().size(), Vehicle::kTrail);
     EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
@@ -272,14 +272,14 @@ TEST_F(LoadingTest, TrainWeightIsTheCargoAndTheWaggons) {
     Vehicle* train = Line({}, {});
     ASSERT_NE(train, nullptr);
     std::vector<Vehicle::MotionRecord> records(3, Vehicle::MotionRecord{});
-    records[0][0] = 1;
-    records[0][1] = uint32_t(kBus);
-    records[1][0] = 2;
-    records[1][1] = 0;
-    records[1][4] = 1;
-    records[2][0] = 2;
-    records[2][1] = 1;
-    records[2][4] = 2;
+    records[0].kind = 1;
+    records[0].sprite = uint32_t(kBus);
+    records[1].kind = 2;
+    records[1].sprite = 0;
+    records[1].carIndex = 1;
+    records[2].kind = 2;
+    records[2].sprite = 1;
+    records[2].carIndex = 2;
     train->SetMotionRecords(records);
     EXPECT_EQ(train->ComputeTrainWeight(), 25.0f) << "empty waggons; the locomotive adds nothing";
     int32_t product = -1;

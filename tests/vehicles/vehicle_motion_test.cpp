@@ -569,10 +569,10 @@ TEST_F(VehicleMotionTest, CarsAdvanceFromEventToEventAndNotWhenTimeRunsBackwards
     auto& cars = train->Motion();
     cars.assign(3, {});
     for (uint32_t i = 0; i < 3; ++i) {
-        cars[i][kCarLength] = 4;
-        cars[i][kCarMode] = 0;
-        cars[i][kCarStart] = 1000;
-        cars[i][kCarEnd] = 1100;
+        cars[i].length = 4;
+        cars[i].mode = 0;
+        cars[i].start = 1000;
+        cars[i].end = 1100;
     }
     const uint32_t tileTime = train->Block().timePerTile;
     ASSERT_GT(tileTime, 0u);
@@ -586,10 +586,10 @@ TEST_F(VehicleMotionTest, CarsAdvanceFromEventToEventAndNotWhenTimeRunsBackwards
     const uint32_t now = 5000 + 3600000;
     train->AdvanceUnits(now);
     for (const auto& car : cars) {
-        EXPECT_GT(car[kCarEnd], now);
-        EXPECT_LE(car[kCarStart], now);
-        EXPECT_EQ(car[kCarEnd] - car[kCarStart], tileTime);
-        EXPECT_EQ((car[kCarStart] - 1100) % tileTime, 0u);
+        EXPECT_GT(car.end, now);
+        EXPECT_LE(car.start, now);
+        EXPECT_EQ(car.end - car.start, tileTime);
+        EXPECT_EQ((car.start - 1100) % tileTime, 0u);
     }
     EXPECT_EQ(train->Block().carsAdvancedAt, now);
 }

@@ -1169,12 +1169,12 @@ TEST_F(DrawnVehicleTest, TrainCarsShowTheirCargo) {
         v.SetState(kStateReadyToGo);
         v.SetCar(0, {c.product, 0, c.amount, -1, -1});
         Vehicle::MotionRecord m{};
-        m[1] = uint32_t(kEngineType);
-        m[4] = uint32_t(c.carIndex);
-        m[5] = uint32_t(CarLengthUnit()); // a square long, in the shipped length unit
-        m[6] = c.mode;
-        m[9] = 12, m[10] = 12;
-        m[11] = std::bit_cast<uint32_t>(0.5f);
+        m.sprite = uint32_t(kEngineType);
+        m.carIndex = uint32_t(c.carIndex);
+        m.length = uint32_t(CarLengthUnit()); // a square long, in the shipped length unit
+        m.mode = c.mode;
+        m.x = 12, m.y = 12;
+        m.progress = std::bit_cast<uint32_t>(0.5f);
         v.SetMotionRecords({m});
         v.SetTrailLevel(0, c.levelAhead);
         v.SetTrailLevel(1, c.levelBehind);
@@ -1341,11 +1341,11 @@ TEST_F(DrawnVehicleTest, AnElectricEngineFlashesWhileItMoves) {
         v.SetState(c.state);
         v.SetCondition(40.0f);
         Vehicle::MotionRecord m{};
-        m[1] = uint32_t(kEngineType);
-        m[4] = uint32_t(-1);
-        m[5] = uint32_t(CarLengthUnit());
-        m[9] = 12, m[10] = 12;
-        m[11] = std::bit_cast<uint32_t>(0.5f);
+        m.sprite = uint32_t(kEngineType);
+        m.carIndex = uint32_t(-1);
+        m.length = uint32_t(CarLengthUnit());
+        m.x = 12, m.y = 12;
+        m.progress = std::bit_cast<uint32_t>(0.5f);
         v.SetMotionRecords({m});
         VehicleDrawState& d = VehicleDrawStateOf();
         d.flashOn[v.GetId()] = c.wasOn;
@@ -1398,11 +1398,11 @@ TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
     // spread on the trail a square each.
     const auto record = [](uint32_t kind, int32_t number, uint32_t loadedFrame, int32_t car) {
         Vehicle::MotionRecord m{};
-        m[0] = kind;
-        m[1] = uint32_t(number);
-        m[3] = loadedFrame;
-        m[4] = uint32_t(car);
-        m[5] = uint32_t(CarLengthUnit());
+        m.kind = kind;
+        m.sprite = uint32_t(number);
+        m.loadedFrame = loadedFrame;
+        m.carIndex = uint32_t(car);
+        m.length = uint32_t(CarLengthUnit());
         return m;
     };
     v.SetMotionRecords(
@@ -1453,8 +1453,8 @@ TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
     // The coal waggon made a unit of no known type: it has no picture, and
     // the train's drawing ends there.
     auto records = motion;
-    records[1][0] = 0;
-    records[1][1] = 999;
+    records[1].kind = 0;
+    records[1].sprite = 999;
     v.SetMotionRecords(records);
     const std::vector<DrawItem> cut = carsDrawn();
     ASSERT_EQ(cut.size(), 1u);
@@ -1512,10 +1512,10 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
         std::vector<Vehicle::MotionRecord> records;
         for (size_t i = 0; i < c.squares.size(); ++i) {
             Vehicle::MotionRecord m{};
-            m[0] = i == 0 ? 0 : 2;
-            m[1] = uint32_t(i == 0 ? kEngineType : kCoachRow);
-            m[4] = uint32_t(-1);
-            m[5] = uint32_t(c.squares[i] * CarLengthUnit());
+            m.kind = i == 0 ? 0 : 2;
+            m.sprite = uint32_t(i == 0 ? kEngineType : kCoachRow);
+            m.carIndex = uint32_t(-1);
+            m.length = uint32_t(c.squares[i] * CarLengthUnit());
             records.push_back(m);
         }
         v.SetMotionRecords(records);
@@ -1826,10 +1826,10 @@ TEST_F(DrawnVehicleTest, AVehicleKeepsItsPlaceToThePixelAsTheViewScrolls) {
 // trailer), its picture's number and its length.
 Vehicle::MotionRecord MotionRecordOf(uint32_t kind, int32_t number, int32_t length) {
     Vehicle::MotionRecord m{};
-    m[0] = kind;
-    m[1] = uint32_t(number);
-    m[4] = uint32_t(-1);
-    m[5] = uint32_t(length);
+    m.kind = kind;
+    m.sprite = uint32_t(number);
+    m.carIndex = uint32_t(-1);
+    m.length = uint32_t(length);
     return m;
 }
 

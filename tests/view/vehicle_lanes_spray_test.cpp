@@ -216,13 +216,13 @@ TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
     roads.Apply();
     const int32_t unit = CarLengthUnit();
     Vehicle::MotionRecord head{}, trailer{};
-    head[kCarKind] = 0;
-    head[kCarSprite] = uint32_t(kBusType);
-    head[kCarLength] = uint32_t(unit);
-    trailer[kCarKind] = uint32_t(kPartCar);
-    trailer[kCarSprite] = 0; // the first trailer pictures
-    trailer[kCarLength] = uint32_t(unit);
-    head[kCarIndex] = trailer[kCarIndex] = uint32_t(-1);
+    head.kind = 0;
+    head.sprite = uint32_t(kBusType);
+    head.length = uint32_t(unit);
+    trailer.kind = uint32_t(kPartCar);
+    trailer.sprite = 0; // the first trailer pictures
+    trailer.length = uint32_t(unit);
+    head.carIndex = trailer.carIndex = uint32_t(-1);
 
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     constants->RoadDispX.Resize(4, 4);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "economy/game_data_check.h"
+#include "files/chunk_head.h"
 #include "files/chunk_stream.h"
 #include "files/packed_save.h"
 #include "game/game_builder.h"
@@ -12,7 +13,6 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
-#include "platform/endian.h"
 #include "platform/file.h"
 #include "tools/mdtool/command.h"
 
@@ -86,12 +86,12 @@ inline bool LooksLikeSavedGame(const std::string& path) {
         return false;
     uint64_t at = 0;
     for (uint32_t expected : {kHeaderChunkTag, kSaveSectionTags[0], kSaveSectionTags[1]}) {
-        if (bytes.size() < at + 8 || plat::LoadLE32(bytes.data() + at) != expected)
+        if (bytes.size() < at + kChunkHeadLayout.Size())
             return false;
-        const uint32_t size = plat::LoadLE32(bytes.data() + at + 4);
-        if (size < 8)
+        const ChunkHead head = LoadChunkHead(std::span(bytes).subspan(at));
+        if (head.tag != expected || head.size < kChunkHeadLayout.Size())
             return false;
-        at += size;
+        at += head.size;
     }
     return true;
 }
