@@ -210,9 +210,12 @@ int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
         plan.y = uint32_t(oy);
         return cost;
     }
-    int32_t clearing = 0;
-    if (!CanPlaceStation(int32_t(plan.kind), RotationMask(plan), int32_t(plan.x), int32_t(plan.y),
-                         int32_t(Self()), clearing)) {
+    // Whether the station fits is the answer of the build the company
+    // posts. Its money never refuses a computer company's command: the
+    // trial weighs the whole line against it below.
+    BuildStationCommand build(plan.x, plan.y, uint8_t(plan.direction & 3u), plan.kind, 0, 0);
+    build.SetPlayerId(uint8_t(Self()));
+    if (!game_ || !build.Query(*game_).accepted) {
         ok = false;
         return 0;
     }

@@ -153,6 +153,11 @@ public:
                       const std::vector<PlannedTile>* layFirst = nullptr,
                       std::vector<PlannedTile>* tiles = nullptr);
     AIStationPlan& Plan(uint32_t i) { return stationPlan_[i % 3]; }
+    // A station of the line in the trial: what it costs the company (the
+    // station and the extensions it adds), ok false where it cannot stand.
+    // A reused station is grown to the kind whose loading area the line
+    // takes, and the plan follows it.
+    int64_t TrialStation(AIStationPlan& plan, bool& ok);
     // The sites a station of the mode's kind is tried on around an area
     // (x0, y0, x1, y1 inclusive): per rotation a scan rectangle by the
     // area's sides, clamped to the map, rows of y outer and x inner.
@@ -276,7 +281,6 @@ private:
     bool WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const;
     bool PostUpgrade(AIStationPlan& plan);
     bool CanRaise(const Station& station) const;
-    int64_t TrialStation(AIStationPlan& plan, bool& ok);
     // The tiles of a planned station a way may reach as once it stands: its
     // entrance on the road, its loading area on track (then true).
     bool TrialOpenRect(const AIStationPlan& plan, LayoutRect& open) const;

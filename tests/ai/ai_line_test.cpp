@@ -87,13 +87,17 @@ protected:
         }
         return false;
     }
-    // A new game with a fresh rail company, rich, and two sites for
-    // stations of the kind some way apart.
-    void StartRailCompany(int32_t kind) {
+    // A new game of the same seeds with a fresh company.
+    void NewGame() {
         ResetWorld(game_);
         ASSERT_TRUE(StartComputerGame(game_, 1, 5));
         ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
         ASSERT_NE(ai_, nullptr);
+    }
+    // A new game with a fresh rail company, rich, and two sites for
+    // stations of the kind some way apart.
+    void StartRailCompany(int32_t kind) {
+        ASSERT_NO_FATAL_FAILURE(NewGame());
         ai_->SetMode(1);
         ai_->Pay(10000000, 0, 0);
         ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1), kind));
@@ -127,6 +131,53 @@ TEST_F(AILineTest, TheWayIsPlannedOnlyWithinTheCompanysReach) {
     // The same ends, the company's reach below their distance.
     row_->MaxLengthOfWay = int32_t(Distance()) - 5;
     EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), kNoWay);
+}
+
+// A new station of the trial stands where the company's build command
+// finds room for it, in debt too: the money is weighed for the whole line
+// afterwards.
+TEST_F(AILineTest, ATrialStationStandsWhereTheBuildCommandFindsRoom) {
+    struct Case {
+        const char* what;
+        bool taken;
+        int64_t money;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a free site, a rich company", false, 10000000, true},
+        {"a free site, a company in debt", false, -1000, true},
+        {"a site the company's station stands on", true, 10000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(NewGame());
+        AIStationPlan plan;
+        ASSERT_TRUE(FindSite(kFirstX, kFirstY, plan));
+        const uint8_t self = uint8_t(GetPlayerIndex(ai_));
+        ai_->Pay(10000000 - ai_->GetMoney(), 0, 0);
+        if (c.taken) {
+            BuildStationCommand first(plan.x, plan.y, 0, plan.kind, 0, 0);
+            first.SetPlayerId(self);
+            game_.Post(first);
+            game_.DrainCommands();
+            ASSERT_NE(StationAtTile(int32_t(plan.x), int32_t(plan.y)), nullptr);
+        }
+        ai_->Pay(c.money - ai_->GetMoney(), 0, 0);
+        BuildStationCommand build(plan.x, plan.y, 0, plan.kind, 0, 0);
+        build.SetPlayerId(self);
+        const CommandOutcome answer = build.Query(game_);
+        // A computer company's build is never refused for its money.
+        EXPECT_EQ(answer.accepted, c.fits);
+        EXPECT_EQ(answer.cost > 0, c.fits);
+        bool ok = true;
+        AIStationPlan trial = plan;
+        const int64_t cost = ai_->TrialStation(trial, ok);
+        EXPECT_EQ(ok, c.fits);
+        EXPECT_EQ(cost > 0, c.fits);
+        int32_t clearing = 0;
+        EXPECT_EQ(CanPlaceStation(int32_t(plan.kind), 1, int32_t(plan.x), int32_t(plan.y), self, clearing),
+                  c.fits);
+    }
 }
 
 TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
@@ -204,10 +255,7 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetWorld(game_);
-        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
-        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
-        ASSERT_NE(ai_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(NewGame());
         // The new game read the tables again: the reach is set anew.
         AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()))->MaxLengthOfWay = 1000;
         ai_->SetMode(1);
