@@ -56,7 +56,7 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     MapCheck::CheckCells();
     MapCheck();
     ApplyMou1Templates();
-    PregrowCities();
+    PregrowCities(game.GetWorld());
     game.GetWorld().uiState.Region = s.RegionCode;
     game.SetMapSize(game.GetWorld().Map().GetWidth(), game.GetWorld().Map().GetHeight());
     return true;
@@ -65,6 +65,6 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
 void StartEndlessGameYear(Game& game, uint32_t year) {
     WorldScope scope(game.GetWorld());
     SetClockYear(game.GetWorld(), year);
-    PregrowCities();
+    PregrowCities(game.GetWorld());
     RemoveAllPrivateCars();
 }

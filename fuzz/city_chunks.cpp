@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(city->GetGrid(kGridShape).GetHeight() == uint32_t(city->GetHeight()));
         }
         for (int32_t k = 0; k < 4 * GetCityCount(); ++k)
-            UpdateCities(uint32_t(1000000 + 1000 * k));
+            UpdateCities(CurrentWorld(), uint32_t(1000000 + 1000 * k));
     }
     DeleteAllCities(true);
     return 0;

@@ -114,7 +114,7 @@ std::unique_ptr<Game> GameBuilder::Build() const {
 
 void GameBuilder::Assemble(Game& game) const {
     WorldScope scope(game.GetWorld());
-    auto hooks = std::make_unique<GameWorldHooks>(layer_, view_);
+    auto hooks = std::make_unique<GameWorldHooks>(game.GetWorld(), layer_, view_);
     game.SetMissionWorld(hooks.get());
     game.AdoptWorldHooks(std::move(hooks));
     InstallWorldModelSections(game);

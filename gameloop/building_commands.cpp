@@ -2,6 +2,7 @@
 
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
+#include "gameloop/game.h"
 #include "world/catchment.h"
 #include "world/catchment_parties.h"
 #include "world/headquarter.h"
@@ -12,6 +13,7 @@
 #include "world/small_static_objects.h"
 #include "world/static_object_services.h"
 #include "world/storage_hall.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_services.h"
 
@@ -64,28 +66,28 @@ void FootprintOr(const SpriteRef& sprite, uint32_t side, uint32_t& width, uint32
 }
 
 // Whether the rectangle may take a building, with what clearing it costs.
-bool AreaFree(uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost) {
+bool AreaFree(World& world, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost) {
     cost = 0;
     if (x > 0xFFFF || y > 0xFFFF)
         return false;
-    const WorldServices& services = Services();
+    const WorldServices& services = world.services;
     // The map's own tests hold; of the buildings, the land's owners say
     // which may be cleared.
     if (services.isAreaFree)
-        return GetWorldMap().IsAreaBuildable(x, y, w, h, 1) &&
+        return world.Map().IsAreaBuildable(x, y, w, h, 1) &&
                services.isAreaFree(int32_t(x), int32_t(y), int32_t(w), int32_t(h), cost);
-    return GetWorldMap().IsAreaBuildable(x, y, w, h, 0);
+    return world.Map().IsAreaBuildable(x, y, w, h, 0);
 }
 
 // Clears the rectangle for a building; cost is what the clearing cost,
 // removed whether a building went.
-bool ClearLand(uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost, bool& removed) {
+bool ClearLand(World& world, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost, bool& removed) {
     cost = 0;
     removed = false;
-    const WorldServices& services = Services();
+    const WorldServices& services = world.services;
     if (services.clearArea)
         return services.clearArea(int32_t(x), int32_t(y), int32_t(w), int32_t(h), cost, removed);
-    return GetWorldMap().IsAreaBuildable(x, y, w, h, 0);
+    return world.Map().IsAreaBuildable(x, y, w, h, 0);
 }
 
 // Books the clearing of a building's place.
@@ -106,11 +108,11 @@ void RelinkAfterClearing(bool removed) {
 // Whether a tower may stand at (x, y) for the player: a free tile beside
 // straight track of a plain track type, with no junction around it and no
 // curve turning into a corner between two straight neighbours.
-bool CanPlaceWaterTower(uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
-    const WorldMap& map = GetWorldMap();
+bool CanPlaceWaterTower(World& world, uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
+    const WorldMap& map = world.Map();
     uint32_t width = 1, height = 1;
     BuildWaterTowerCommand::Footprint(width, height);
-    if (!map.InMap(x, y) || !AreaFree(x, y, width, height, clearing))
+    if (!map.InMap(x, y) || !AreaFree(world, x, y, width, height, clearing))
         return false;
     bool straight[4] = {};
     bool any = false;
@@ -148,26 +150,27 @@ bool OwnedByAnother(const MapObject& building, uint8_t slot) {
 }
 
 // Takes a building out of every station's catchment.
-void UnlinkFromStations(ObjectHandle id) {
-    for (Building* station : BuildingsOf<Building>(kStationSubtype))
+void UnlinkFromStations(World& world, ObjectHandle id) {
+    for (Building* station : BuildingsOf<Building>(world, kStationSubtype))
         station->RemoveCatchmentLink(id);
 }
 
 } // namespace
 
-bool WaterTowerFitsForPlayer(uint32_t x, uint32_t y, uint8_t player) {
-    Player* owner = GetPlayer(player);
+bool WaterTowerFitsForPlayer(World& world, uint32_t x, uint32_t y, uint8_t player) {
+    Player* owner = GetPlayer(world, player);
     int32_t clearing = 0;
-    return owner && x <= 0xFFFF && y <= 0xFFFF && CanPlaceWaterTower(x, y, *owner, clearing) && clearing == 0;
+    return owner && x <= 0xFFFF && y <= 0xFFFF && CanPlaceWaterTower(world, x, y, *owner, clearing) &&
+           clearing == 0;
 }
 
-bool DecorationFitsAt(uint32_t x, uint32_t y, uint8_t variant, uint32_t second) {
-    if (x > 0xFFFF || y > 0xFFFF || !GetWorldMap().InMap(x, y))
+bool DecorationFitsAt(World& world, uint32_t x, uint32_t y, uint8_t variant, uint32_t second) {
+    if (x > 0xFFFF || y > 0xFFFF || !world.Map().InMap(x, y))
         return false;
     uint32_t width = 1, height = 1;
     PlaceDecorationCommand::Footprint(variant, second, width, height);
     int32_t clearing = 0;
-    return AreaFree(x, y, width, height, clearing) && clearing == 0;
+    return AreaFree(world, x, y, width, height, clearing) && clearing == 0;
 }
 
 bool BuildFactoryCommand::Footprint(int32_t type, int32_t orientation, int32_t size, uint32_t& width,
@@ -211,40 +214,41 @@ void PlaceDecorationCommand::Footprint(uint8_t variant, uint32_t second, uint32_
     FootprintOr(look, 1, width, height);
 }
 
-bool BuildFactoryCommand::CanPlace(const FactoryRequest& request, uint8_t player) {
+bool BuildFactoryCommand::CanPlace(World& world, const FactoryRequest& request, uint8_t player) {
     uint32_t width = 0, height = 0;
     if (player >= kCompanySlotCount || request.x < 0 || request.y < 0 ||
         !Footprint(request.type, request.orientation, request.size, width, height))
         return false;
     int32_t clearing = 0;
-    return AreaFree(uint32_t(request.x), uint32_t(request.y), width, height, clearing);
+    return AreaFree(world, uint32_t(request.x), uint32_t(request.y), width, height, clearing);
 }
 
-CommandOutcome BuildFactoryCommand::Execute(Game&) {
+CommandOutcome BuildFactoryCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     FactoryRequest request{int32_t(x), int32_t(y), int32_t(type), int32_t(layoutVariant),
                            int32_t(layoutOffset)};
     uint32_t width = 0, height = 0;
-    if (x > INT32_MAX || y > INT32_MAX || type > INT32_MAX || !CanPlace(request, GetPlayerId()) ||
+    if (x > INT32_MAX || y > INT32_MAX || type > INT32_MAX || !CanPlace(world, request, GetPlayerId()) ||
         !Footprint(request.type, request.orientation, request.size, width, height)) {
         return CommandOutcome::Refused("factory type %u does not fit at (%u, %u)", type, x, y);
     }
     // Houses in the way go; factories pay nothing for them.
     int32_t clearing = 0;
     bool removed = false;
-    if (!ClearLand(x, y, width, height, clearing, removed))
+    if (!ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the factory at (%u, %u) cannot be cleared", x, y);
-    MapObject* object = CreateMapObject(kCategoryBuilding, kFactorySubtype);
+    MapObject* object = CreateMapObject(world, kCategoryBuilding, kFactorySubtype);
     auto* factory = dynamic_cast<FactoryBase*>(object);
     if (!factory) {
         if (object)
-            DeleteMapObject(object->GetId());
+            DeleteMapObject(world, object->GetId());
         return CommandOutcome::Refused("no factory object can be made");
     }
     factory->SetTypeIndex(request.type);
     factory->SetOwner(GetPlayerId());
     factory->SetLayout(layoutVariant, FactoryTable::Find(request.type)->SizeIndexStart + request.size);
     if (!factory->Place(request.x, request.y, kFactorySubtype, int32_t(width), int32_t(height), 0)) {
-        DeleteMapObject(factory->GetId());
+        DeleteMapObject(world, factory->GetId());
         return CommandOutcome::Refused("the factory cannot be placed at (%u, %u)", x, y);
     }
     // Setting up counts the products in use again and links the town
@@ -256,8 +260,9 @@ CommandOutcome BuildFactoryCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome SetBuildingLinkCommand::Execute(Game&) {
-    MapObject* building = BuildingFromId(buildingId);
+CommandOutcome SetBuildingLinkCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
+    MapObject* building = BuildingFromId(world, buildingId);
     if (!building || building->GetOwner() != int32_t(GetPlayerId())) {
         return CommandOutcome::Refused("player %u has no building %u", GetPlayerId(), buildingId);
     }
@@ -265,15 +270,16 @@ CommandOutcome SetBuildingLinkCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome BuildStorageHallCommand::Execute(Game&) {
+CommandOutcome BuildStorageHallCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     const uint8_t slot = GetPlayerId();
-    Player* player = GetPlayer(slot);
+    Player* player = GetPlayer(world, slot);
     int32_t clearing = 0;
     uint32_t width = kFallbackSide, height = kFallbackSide;
     if (storageType <= INT32_MAX)
         Footprint(storageType, width, height);
     if (!player || storageType > INT32_MAX || !StoragePlaceTable::Find(int32_t(storageType)) ||
-        !AreaFree(x, y, width, height, clearing)) {
+        !AreaFree(world, x, y, width, height, clearing)) {
         return CommandOutcome::Refused("player %u may not build storage type %u at (%u, %u)", slot,
                                        storageType, x, y);
     }
@@ -281,14 +287,14 @@ CommandOutcome BuildStorageHallCommand::Execute(Game&) {
     if (!player->CanAfford(price + clearing))
         return CommandOutcome::CannotAfford(price + clearing);
     bool removed = false;
-    if (!ClearLand(x, y, width, height, clearing, removed))
+    if (!ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the storage hall at (%u, %u) cannot be cleared", x, y);
-    auto* hall = dynamic_cast<StorageHall*>(CreateMapObject(kCategoryBuilding, StorageHall::kSubtype));
+    auto* hall = dynamic_cast<StorageHall*>(CreateMapObject(world, kCategoryBuilding, StorageHall::kSubtype));
     if (!hall)
         return CommandOutcome::Refused("no storage hall can be made");
     hall->SetTypeIndex(int32_t(storageType));
     if (!hall->Place(int32_t(x), int32_t(y), StorageHall::kSubtype, int32_t(width), int32_t(height), 0)) {
-        DeleteMapObject(hall->GetId());
+        DeleteMapObject(world, hall->GetId());
         return CommandOutcome::Refused("the storage hall cannot be placed at (%u, %u)", x, y);
     }
     hall->SetOwner(slot);
@@ -300,17 +306,18 @@ CommandOutcome BuildStorageHallCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
+CommandOutcome BuildWaterTowerCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     const uint8_t slot = GetPlayerId();
-    Player* player = GetPlayer(slot);
+    Player* player = GetPlayer(world, slot);
     if (!player || x > 0xFFFF || y > 0xFFFF) {
         return CommandOutcome::Refused("player %u may not build a water tower at (%u, %u)", slot, x, y);
     }
     int32_t clearing = 0;
-    if (!CanPlaceWaterTower(x, y, *player, clearing) || (preview && clearing != 0)) {
+    if (!CanPlaceWaterTower(world, x, y, *player, clearing) || (preview && clearing != 0)) {
         // Committing a construction makes its own preview real at the price
         // it was offered for.
-        auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)));
+        auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)));
         if (!preview && tower && tower->IsProvisional() && tower->GetOwner() == int32_t(slot)) {
             player->Pay(-int64_t(price), kAccountBuildings, kWaterTowerDetail);
             tower->SetProvisional(false);
@@ -322,13 +329,13 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
     uint32_t width = 1, height = 1;
     Footprint(width, height);
     bool removed = false;
-    if (!preview && !ClearLand(x, y, width, height, clearing, removed))
+    if (!preview && !ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the water tower at (%u, %u) cannot be cleared", x, y);
-    auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
+    auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(world, kCategoryBuilding, WaterTower::kSubtype));
     if (!tower)
         return CommandOutcome::Refused("no water tower can be made");
     if (!tower->Place(int32_t(x), int32_t(y), WaterTower::kSubtype, int32_t(width), int32_t(height), 0)) {
-        DeleteMapObject(tower->GetId());
+        DeleteMapObject(world, tower->GetId());
         return CommandOutcome::Refused("the water tower cannot be placed at (%u, %u)", x, y);
     }
     tower->SetOwner(slot);
@@ -341,38 +348,40 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome DemolishWaterTowerCommand::Execute(Game&) {
+CommandOutcome DemolishWaterTowerCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     auto* tower = x <= 0xFFFF && y <= 0xFFFF
-                      ? dynamic_cast<WaterTower*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
+                      ? dynamic_cast<WaterTower*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)))
                       : nullptr;
-    Player* player = GetPlayer(GetPlayerId());
+    Player* player = GetPlayer(world, GetPlayerId());
     if (!tower || !player || OwnedByAnother(*tower, GetPlayerId())) {
         return CommandOutcome::Refused("player %u has no water tower at (%u, %u)", GetPlayerId(), x, y);
     }
     const int64_t cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
-    if (!tower->IsProvisional() && StaticServices().demolitionEffect)
-        StaticServices().demolitionEffect(int32_t(x), int32_t(y), 0);
-    DeleteMapObject(tower->GetId());
+    if (!tower->IsProvisional() && world.staticServices.demolitionEffect)
+        world.staticServices.demolitionEffect(int32_t(x), int32_t(y), 0);
+    DeleteMapObject(world, tower->GetId());
     player->Pay(-cost, kAccountDemolition, 0);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome DemolishStorageHallCommand::Execute(Game&) {
+CommandOutcome DemolishStorageHallCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     const uint8_t slot = GetPlayerId();
     auto* hall = x <= 0xFFFF && y <= 0xFFFF
-                     ? dynamic_cast<StorageHall*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
+                     ? dynamic_cast<StorageHall*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)))
                      : nullptr;
-    Player* player = GetPlayer(slot);
+    Player* player = GetPlayer(world, slot);
     CommandOutcome outcome;
     if (!hall || !player || hall->GetOwner() != int32_t(slot)) {
         outcome = CommandOutcome::Refused("player %u has no storage hall at (%u, %u)", slot, x, y);
     } else {
         const StoragePlaceRow* row = StoragePlaceTable::Find(hall->GetTypeIndex());
         const int64_t cost = row ? row->DemolitionCosts : 0;
-        UnlinkFromStations(hall->GetId());
-        DeleteMapObject(hall->GetId());
+        UnlinkFromStations(world, hall->GetId());
+        DeleteMapObject(world, hall->GetId());
         player->Pay(-cost, kAccountDemolition, 0);
     }
     // Relinked even when refused, as every machine does.
@@ -380,17 +389,18 @@ CommandOutcome DemolishStorageHallCommand::Execute(Game&) {
     return outcome;
 }
 
-CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
+CommandOutcome BuildHeadquarterCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     const uint8_t slot = GetPlayerId();
-    Player* player = GetPlayer(slot);
+    Player* player = GetPlayer(world, slot);
     if (!player || !HeadquarterTable::Find(0) || x > 0xFFFF || y > 0xFFFF)
         return CommandOutcome::Refused("player %u may not build headquarters at (%u, %u)", slot, x, y);
-    if (GetPlayerHeadquarter(slot))
+    if (GetPlayerHeadquarter(world, slot))
         return CommandOutcome::Refused("player %u has headquarters already", slot);
     uint32_t width = kFallbackSide, height = kFallbackSide;
     Footprint(width, height);
     int32_t clearing = 0;
-    if (!AreaFree(x, y, width, height, clearing))
+    if (!AreaFree(world, x, y, width, height, clearing))
         return CommandOutcome::Refused("no room for headquarters at (%u, %u)", x, y);
     const int64_t price = GetHeadquarterPrice(0);
     if (!player->CanAfford(price + clearing))
@@ -398,14 +408,15 @@ CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
     // The headquarters never stand on a house: what is in the way is
     // cleared and paid for.
     bool removed = false;
-    if (!ClearLand(x, y, width, height, clearing, removed))
+    if (!ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the headquarters at (%u, %u) cannot be cleared", x, y);
-    auto* headquarter = dynamic_cast<Headquarter*>(CreateMapObject(kCategoryBuilding, Headquarter::kSubtype));
+    auto* headquarter =
+        dynamic_cast<Headquarter*>(CreateMapObject(world, kCategoryBuilding, Headquarter::kSubtype));
     if (!headquarter)
         return CommandOutcome::Refused("no headquarters can be made");
     if (!headquarter->Place(int32_t(x), int32_t(y), Headquarter::kSubtype, int32_t(width), int32_t(height),
                             0)) {
-        DeleteMapObject(headquarter->GetId());
+        DeleteMapObject(world, headquarter->GetId());
         return CommandOutcome::Refused("the headquarters cannot be placed at (%u, %u)", x, y);
     }
     headquarter->SetOwner(slot);
@@ -415,10 +426,11 @@ CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome UpdateStationCommand::Execute(Game&) {
+CommandOutcome UpdateStationCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     const uint8_t slot = GetPlayerId();
-    Player* player = GetPlayer(slot);
-    Headquarter* headquarter = GetPlayerHeadquarter(slot);
+    Player* player = GetPlayer(world, slot);
+    Headquarter* headquarter = GetPlayerHeadquarter(world, slot);
     // Only the parts the building has, each bought once.
     if (!player || !headquarter)
         return CommandOutcome::Refused("player %u has no headquarters", slot);
@@ -434,8 +446,9 @@ CommandOutcome UpdateStationCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome PlaceDecorationCommand::Execute(Game&) {
-    const WorldMap& map = GetWorldMap();
+CommandOutcome PlaceDecorationCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
+    const WorldMap& map = world.Map();
     if (x > 0xFFFF || y > 0xFFFF || !map.InMap(x, y)) {
         return CommandOutcome::Refused("(%u, %u) is off the map", x, y);
     }
@@ -443,9 +456,9 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     uint32_t width = 1, height = 1;
     Footprint(variant, second, width, height);
     int32_t clearing = 0;
-    if (!AreaFree(x, y, width, height, clearing) || (preview && clearing != 0)) {
+    if (!AreaFree(world, x, y, width, height, clearing) || (preview && clearing != 0)) {
         // A provisional piece standing there becomes final.
-        auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(map.GetBuildingAt(x, y)));
+        auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(world, map.GetBuildingAt(x, y)));
         if (!preview && piece && piece->IsProvisional()) {
             piece->SetProvisional(false);
             return CommandOutcome::Accepted();
@@ -454,13 +467,14 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     }
     // Placed free of charge, clearing included; a preview clears nothing.
     bool removed = false;
-    if (!preview && !ClearLand(x, y, width, height, clearing, removed))
+    if (!preview && !ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place at (%u, %u) cannot be cleared", x, y);
-    auto* piece = dynamic_cast<TrackEndPiece*>(CreateMapObject(kCategoryBuilding, TrackEndPiece::kSubtype));
+    auto* piece =
+        dynamic_cast<TrackEndPiece*>(CreateMapObject(world, kCategoryBuilding, TrackEndPiece::kSubtype));
     if (!piece)
         return CommandOutcome::Refused("no decoration can be made");
     if (!piece->Place(int32_t(x), int32_t(y), TrackEndPiece::kSubtype, int32_t(width), int32_t(height), 0)) {
-        DeleteMapObject(piece->GetId());
+        DeleteMapObject(world, piece->GetId());
         return CommandOutcome::Refused("the decoration cannot be placed at (%u, %u)", x, y);
     }
     piece->SetOwner(GetPlayerId());
@@ -470,13 +484,14 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome RemoveDecorationCommand::Execute(Game&) {
+CommandOutcome RemoveDecorationCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     auto* piece = x <= 0xFFFF && y <= 0xFFFF
-                      ? dynamic_cast<TrackEndPiece*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
+                      ? dynamic_cast<TrackEndPiece*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)))
                       : nullptr;
     if (!piece || OwnedByAnother(*piece, GetPlayerId())) {
         return CommandOutcome::Refused("player %u has no decoration at (%u, %u)", GetPlayerId(), x, y);
     }
-    DeleteMapObject(piece->GetId());
+    DeleteMapObject(world, piece->GetId());
     return CommandOutcome::Accepted();
 }

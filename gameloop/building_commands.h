@@ -24,7 +24,7 @@ public:
     static bool Footprint(int32_t type, int32_t orientation, int32_t size, uint32_t& width, uint32_t& height);
     // Whether the factory fits at the tile for the player: its footprint is
     // free, or holds only town houses that the command would clear.
-    static bool CanPlace(const FactoryRequest& request, uint8_t player);
+    static bool CanPlace(World& world, const FactoryRequest& request, uint8_t player);
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
         io.U32(type);
@@ -187,5 +187,5 @@ public:
 
 // Whether a provisional water tower or decoration of the player's would
 // stand at (x, y): the test their commands make before laying one.
-bool WaterTowerFitsForPlayer(uint32_t x, uint32_t y, uint8_t player);
-bool DecorationFitsAt(uint32_t x, uint32_t y, uint8_t variant, uint32_t second);
+bool WaterTowerFitsForPlayer(World& world, uint32_t x, uint32_t y, uint8_t player);
+bool DecorationFitsAt(World& world, uint32_t x, uint32_t y, uint8_t variant, uint32_t second);

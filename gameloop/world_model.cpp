@@ -57,37 +57,37 @@ bool Loading() {
 
 } // namespace
 
-std::unique_ptr<LoopClock> CreateWorldModelClock() {
-    // The clock of the world current now: a game's, when it starts or loads;
-    // a network game's runs on its session's ticks.
-    const WorldServices& services = Services();
-    CreateGameClock(services.isNetworkGame && services.isNetworkGame() ? 2 : 0);
-    return std::make_unique<WorldClock>(CurrentWorld());
+std::unique_ptr<LoopClock> CreateWorldModelClock(World& world) {
+    // The clock of the game's world, made when it starts or loads; a network
+    // game's runs on its session's ticks.
+    const WorldServices& services = world.services;
+    CreateGameClock(world, services.isNetworkGame && services.isNetworkGame() ? 2 : 0);
+    return std::make_unique<WorldClock>(world);
 }
 
-bool WorldModelHasPlayer(uint8_t slot) {
-    return GetPlayer(slot) != nullptr;
+bool WorldModelHasPlayer(World& world, uint8_t slot) {
+    return GetPlayer(world, slot) != nullptr;
 }
 
-void WorldModelMapSize(uint32_t& width, uint32_t& height) {
-    width = GetWorldMap().GetWidth();
-    height = GetWorldMap().GetHeight();
+void WorldModelMapSize(const World& world, uint32_t& width, uint32_t& height) {
+    width = world.Map().GetWidth();
+    height = world.Map().GetHeight();
 }
 
-void ResetWorldModel() {
+void ResetWorldModel(World& world) {
     // Everything is emptied first; the players are created last, so that
     // the reset leaves the local company and the neutral player in place.
     SpecialEvents::EndAll();
-    ResetWorldState();
-    CreatePlayers();
+    ResetWorldState(world);
+    CreatePlayers(world);
 }
 
-void InitWorldModel(uint32_t mapWidth, uint32_t mapHeight) {
+void InitWorldModel(World& world, uint32_t mapWidth, uint32_t mapHeight) {
     SpecialEvents::Reset();
-    DeleteAllMapObjects();
-    GetWorldMap().SetMapSize(mapWidth, mapHeight);
-    DeleteAllPlayers();
-    CreatePlayers();
+    DeleteAllMapObjects(world);
+    world.Map().SetMapSize(mapWidth, mapHeight);
+    DeleteAllPlayers(world);
+    CreatePlayers(world);
     SpecialEvents::Update();
     // The towns' house variants, from the installed pictures.
     CountLivingBuildingVariants();
@@ -106,21 +106,21 @@ void RepairLoadedWorldModel() {
     ApplyMou1Templates(true);
 }
 
-void RebuildWorldModelLinks() {
+void RebuildWorldModelLinks(World& world) {
     // Which stations serve which buildings and towns is derived, not saved.
-    RunAllCatchmentPasses();
+    RunAllCatchmentPasses(world);
 }
 
 void EndWorldModelEvents() {
     SpecialEvents::EndAll();
 }
 
-void UpdateWorldModelPeriod() {
-    UpdateBuildingsPeriod();
+void UpdateWorldModelPeriod(World& world) {
+    UpdateBuildingsPeriod(world);
 }
 
-void UpdateWorldModelMonth() {
-    UpdateBuildingsMonth();
+void UpdateWorldModelMonth(World& world) {
+    UpdateBuildingsMonth(world);
 }
 
 void UpdateWorldModelEvents() {
@@ -131,37 +131,37 @@ void UpdateWorldModelEventsDaily() {
     SpecialEvents::UpdateDaily();
 }
 
-void UpdateWorldModelPlayersMonthly() {
-    NotifyPlayersNewMonth();
+void UpdateWorldModelPlayersMonthly(World& world) {
+    NotifyPlayersNewMonth(world);
 }
 
-void UpdateWorldModelTime(uint32_t t) {
-    UpdateBuildings(t);
+void UpdateWorldModelTime(World& world, uint32_t t) {
+    UpdateBuildings(world, t);
 }
 
-void UpdateWorldModelPlayers() {
-    ::UpdatePlayers();
+void UpdateWorldModelPlayers(World& world) {
+    ::UpdatePlayers(world);
 }
 
-void UpdateWorldModelYear() {
-    UpdateBuildingsYear();
-    NotifyPlayersNewYear();
+void UpdateWorldModelYear(World& world) {
+    UpdateBuildingsYear(world);
+    NotifyPlayersNewYear(world);
 }
 
-uint32_t WorldModelYear() {
-    GameClock* clock = GetGameClock();
+uint32_t WorldModelYear(World& world) {
+    GameClock* clock = GetGameClock(world);
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
 
-std::optional<int64_t> WorldModelLocalMoney() {
-    Player* player = GetCurrentPlayer();
+std::optional<int64_t> WorldModelLocalMoney(World& world) {
+    Player* player = GetCurrentPlayer(world);
     if (!player)
         return std::nullopt;
     return player->GetMoney();
 }
 
-std::optional<int64_t> WorldModelLocalStatistic(uint32_t row, uint32_t column) {
-    Player* player = GetCurrentPlayer();
+std::optional<int64_t> WorldModelLocalStatistic(World& world, uint32_t row, uint32_t column) {
+    Player* player = GetCurrentPlayer(world);
     if (!player || !player->GetStatistics())
         return std::nullopt;
     return player->GetStatistics()->GetValue(row, column);
@@ -178,24 +178,27 @@ void InstallWorldModelSections(Game& game) {
                                                            uint32_t frame) {
         game.Post(PlaceSpriteCellsCommand(x, y, number, frame));
     };
-    game.SetSectionSerializer(SaveSection::WorldMap, [] {
+    game.SetSectionSerializer(SaveSection::WorldMap, [&game] {
         // Route flags A and B are not kept in a game's save.
-        return Loading() ? GetWorldMap().LoadWorldMap() : GetWorldMap().SaveWorldMap(true);
+        WorldMap& map = game.GetWorld().Map();
+        return Loading() ? map.LoadWorldMap() : map.SaveWorldMap(true);
     });
-    game.SetSectionSerializer(SaveSection::Objects, [] {
+    game.SetSectionSerializer(SaveSection::Objects, [&game] {
+        World& world = game.GetWorld();
         if (!Loading())
-            return SaveMapObjects();
-        if (!LoadMapObjects())
+            return SaveMapObjects(world);
+        if (!LoadMapObjects(world))
             return false;
         // Links of bridge pieces come from the file: cut those that loop or
         // lead nowhere before anything walks a chain.
         ValidateBridgeChains();
         return true;
     });
-    game.SetSectionSerializer(SaveSection::Players, [] {
+    game.SetSectionSerializer(SaveSection::Players, [&game] {
+        World& world = game.GetWorld();
         if (Loading())
-            return LoadPlayers();
-        SavePlayers();
+            return LoadPlayers(world);
+        SavePlayers(world);
         return !StreamFailed();
     });
     game.SetSectionSerializer(SaveSection::SpecialEvents, [] {

@@ -316,9 +316,9 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
 bool TrackToolPieceFits(const ConstructionSlots& record, int32_t player) {
     switch (record.kind) {
     case ConstructionKind::WaterTower:
-        return WaterTowerFitsForPlayer(record.x, record.y, uint8_t(player));
+        return WaterTowerFitsForPlayer(InGameWorld(), record.x, record.y, uint8_t(player));
     case ConstructionKind::SquareBuilding:
-        return DecorationFitsAt(record.x, record.y, record.byteA, record.byteB);
+        return DecorationFitsAt(InGameWorld(), record.x, record.y, record.byteA, record.byteB);
     case ConstructionKind::Signal:
         return SignalFitsForPlayer(record.x, record.y, int32_t(record.signalData), player);
     case ConstructionKind::SpecialTrack:

@@ -462,7 +462,10 @@ void ReadWaterBits(const WorldMap& map, std::vector<uint64_t>& water, std::vecto
 } // namespace
 
 void MarkOpenWaterTiles() {
-    World& world = CurrentWorld();
+    MarkOpenWaterTiles(CurrentWorld());
+}
+
+void MarkOpenWaterTiles(World& world) {
     ClearWaterRouteCache();
     WorldMap& map = world.Map();
     const StationRouteHooks& stations = StationRules();

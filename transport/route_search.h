@@ -101,6 +101,7 @@ void NoteWaterNetworkChanged();
 // Makes every navigable tile with open water four tiles in each direction
 // and no station at or next to it a water-route cell; empties the cache.
 void MarkOpenWaterTiles();
+void MarkOpenWaterTiles(World& world);
 
 // Whether a vehicle of the VehicleType may run on the route type: the
 // RouteBuilder column the type needs; types without a need run everywhere.

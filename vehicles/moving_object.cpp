@@ -87,8 +87,12 @@ struct WakeTableHolder : WorldAttachment {
     std::shared_ptr<MovingWakeTable> table = std::make_shared<MovingWakeTable>();
 };
 
+MovingWakeTable& WakeTableOf(World& world) {
+    return *world.Attached<WakeTableHolder>().table;
+}
+
 MovingWakeTable& CurrentWakeTable() {
-    return *CurrentWorld().Attached<WakeTableHolder>().table;
+    return WakeTableOf(CurrentWorld());
 }
 
 // The slot of a moving object's id; past every slot for other ids.
@@ -201,9 +205,13 @@ MovingObject* MovingObjectAtSlot(uint32_t slot) {
 }
 
 void UpdateMovingObjects(uint32_t now) {
+    UpdateMovingObjects(CurrentWorld(), now);
+}
+
+void UpdateMovingObjects(World& world, uint32_t now) {
     // In slot order as a walk over every slot would go: an object made or
     // woken during the walk at a slot still ahead is updated in it.
-    MovingWakeTable& wakes = CurrentWakeTable();
+    MovingWakeTable& wakes = WakeTableOf(world);
     for (uint32_t slot = 0;; ++slot) {
         if (!wakes.newcomers.empty())
             wakes.TakeNewcomers();
@@ -469,10 +477,14 @@ size_t KeptLaneTiles(uint32_t mode) {
 }
 
 void InvalidateLanes() {
-    CurrentWorld().Attached<LaneGrid>().valid = false;
+    InvalidateLanes(CurrentWorld());
+}
+
+void InvalidateLanes(World& world) {
+    world.Attached<LaneGrid>().valid = false;
     // Loads and resets come this way: positions read from a file are
     // entered anew too.
-    CurrentWakeTable().regions.Invalidate();
+    WakeTableOf(world).regions.Invalidate();
 }
 
 uint32_t LaneForHeading(uint32_t mode, uint32_t heading) {
@@ -806,7 +818,10 @@ void StepGiveWayMembersInTurn(LaneGrid& grid, const std::vector<ObjectHandle>& m
 } // namespace
 
 void ResolveDeadlocks() {
-    World& world = CurrentWorld();
+    ResolveDeadlocks(CurrentWorld());
+}
+
+void ResolveDeadlocks(World& world) {
     LaneGrid& grid = Lanes(world);
     if (!FindBlockerCycle(grid))
         return;

@@ -90,6 +90,10 @@ PrivateCarState& CarState() {
     return CurrentWorld().Attached<PrivateCarState>();
 }
 
+PrivateCarState& CarState(World& world) {
+    return world.Attached<PrivateCarState>();
+}
+
 const VehicleConstantsRow* Constants() {
     return VehicleConstantsTable::Find(0);
 }
@@ -168,7 +172,7 @@ PrivateCar::~PrivateCar() {
 void PrivateCar::Count(bool add) {
     if (town_ < 1 || town_ > kMaxCarTowns)
         return;
-    PrivateCarState& s = CarState();
+    PrivateCarState& s = CarState(GetWorld());
     if (add) {
         if (counted_)
             return;
@@ -198,7 +202,7 @@ void PrivateCar::Init(uint32_t town, int32_t x, int32_t y) {
     moved_ = 0;
     state_ = kDriving;
     // A random type on offer: the r-th of the set.
-    PrivateCarState& s = CarState();
+    PrivateCarState& s = CarState(GetWorld());
     carType_ = -1;
     if (s.availableCount > 0) {
         uint32_t r = GetWorld().gameRandom.Next() % uint32_t(s.availableCount);
@@ -623,7 +627,11 @@ uint32_t PrivateCarCount(uint32_t town) {
 }
 
 void ClearPrivateCarTable() {
-    PrivateCarState& s = CarState();
+    ClearPrivateCarTable(CurrentWorld());
+}
+
+void ClearPrivateCarTable(World& world) {
+    PrivateCarState& s = CarState(world);
     s.counts.clear();
     s.lastSpawn = 0;
     s.availableCount = -1;

@@ -103,6 +103,7 @@ uint32_t PrivateCarCount(uint32_t town);
 // Empties the counts and the last spawning time; the car types on offer are
 // looked up again.
 void ClearPrivateCarTable();
+void ClearPrivateCarTable(World& world);
 // The spawning pass's clock and the car types on offer, written with the
 // towns so that a loaded game spawns its cars as the saved one would have;
 // a game saved without them starts the table afresh.

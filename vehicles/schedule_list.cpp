@@ -30,6 +30,10 @@ ScheduleList& List() {
     return CurrentWorld().Attached<ScheduleList>();
 }
 
+ScheduleList& List(World& world) {
+    return world.Attached<ScheduleList>();
+}
+
 } // namespace
 
 uint32_t GetScheduleCount() {
@@ -56,13 +60,17 @@ void DeleteSchedule(uint32_t i) {
 }
 
 void DeleteAllSchedules() {
-    ScheduleList& list = List();
+    DeleteAllSchedules(CurrentWorld());
+}
+
+void DeleteAllSchedules(World& world) {
+    ScheduleList& list = List(world);
     list.entries.clear();
     list.costs.clear();
 }
 
-void RollIncomePeriod() {
-    for (auto& schedule : List().entries)
+void RollIncomePeriod(World& world) {
+    for (auto& schedule : List(world).entries)
         if (schedule)
             schedule->RollIncomePeriod();
 }
@@ -124,8 +132,8 @@ void NameFromStations(VehicleSchedule& schedule) {
     schedule.SetName(first->GetName() + " - " + last->GetName());
 }
 
-void RebuildDamagedRoutes() {
-    for (auto& schedule : List().entries) {
+void RebuildDamagedRoutes(World& world) {
+    for (auto& schedule : List(world).entries) {
         if (schedule && schedule->NeedsRouteRebuild()) {
             schedule->RebuildRoutes(schedule->GetVehicleHandle());
             schedule->ClearNeedsRouteRebuild();

@@ -18,8 +18,9 @@ VehicleSchedule* GetSchedule(World& world, uint32_t i);
 void DeleteSchedule(uint32_t i);
 // Every schedule goes and the cost cache is emptied: at a reset and a new game.
 void DeleteAllSchedules();
+void DeleteAllSchedules(World& world);
 // At each new year: every schedule's income of this year becomes last year's.
-void RollIncomePeriod();
+void RollIncomePeriod(World& world);
 // A new schedule, registered in the first free entry (created = now).
 VehicleSchedule* CreateSchedule(bool keepsRoutes, ObjectHandle vehicle);
 // Puts a schedule into the first free entry and answers it.
@@ -37,7 +38,7 @@ void RerouteSchedulesFromStation(ObjectHandle station);
 // after its first and last station stops' stations.
 void NameFromStations(VehicleSchedule& schedule);
 // Schedules whose routes failed to load get them computed again.
-void RebuildDamagedRoutes();
+void RebuildDamagedRoutes(World& world);
 
 // The "sch" section's content: "sdat", then each schedule. Loading fills an
 // empty list; false, with a log line and the list as it was, when the

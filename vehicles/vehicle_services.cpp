@@ -112,20 +112,21 @@ bool VehicleHoldsTile(uint32_t way, uint32_t x, uint32_t y, uint32_t level) {
 // The signal registry is per world and a load starts a fresh one. The
 // load-point costs and the junction tiles the schedules keep go stale when
 // a way graph is built anew.
-void LinkVehiclesToWorld() {
-    WorldSignals().railVehiclesOnTile = RailVehiclesOnTile;
-    WorldSignals().railVehiclesInTunnel = RailVehiclesInTunnel;
-    Services().vehicleOnTile = VehicleHoldsTile;
-    WorldRoutePlanners().clearCachedTrackRoutes = ClearLoadPointCostCache;
-    WorldRoutePlanners().graphRebuilt = NoteRouteGraphRebuilt;
+void LinkVehiclesToWorld(World& world) {
+    WorldSignals(world).railVehiclesOnTile = RailVehiclesOnTile;
+    WorldSignals(world).railVehiclesInTunnel = RailVehiclesInTunnel;
+    world.services.vehicleOnTile = VehicleHoldsTile;
+    WorldRoutePlanners(world).clearCachedTrackRoutes = ClearLoadPointCostCache;
+    WorldRoutePlanners(world).graphRebuilt = NoteRouteGraphRebuilt;
     // The lanes of a removed piece's tiles were the piece's own: they are
     // made anew from where the vehicles stand, as after a load.
-    WorldSpecialTracks().pieceRemoved = InvalidateLanes;
+    WorldSpecialTracks(world).pieceRemoved = [&world] { InvalidateLanes(world); };
 }
 
 void InstallVehicles(Game& game) {
-    WorldScope scope(game.GetWorld());
-    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype,
+    World& world = game.GetWorld();
+    WorldScope scope(world);
+    RegisterMapObjectClass(world, kCategoryMoving, kVehicleSubtype,
                            [](int32_t) { return std::make_unique<Vehicle>(); });
     RegisterMoverClasses();
     ScheduleVehicleHooks hooks;
@@ -133,7 +134,7 @@ void InstallVehicles(Game& game) {
     hooks.kind = KindOfVehicle;
     SetScheduleVehicleHooks(hooks);
     InstallVehicleCommands(game);
-    LinkVehiclesToWorld();
+    LinkVehiclesToWorld(world);
     // A changed station: the routes that leave it start anew; a demolished
     // one leaves every vehicle's stops and every schedule.
     StationChangeHooks stations;

@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
@@ -378,7 +379,7 @@ bool LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTemplate* is
     if (!ok)
         return false;
     scratch.reset();
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     ok = RunLoad(plain, nullptr);
     // The loaded mountains stamp their footprints again.
     ApplyMou1Templates();

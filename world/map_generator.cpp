@@ -10,6 +10,7 @@
 #include "world/object_manager.h"
 #include "world/random_streams.h"
 #include "world/static_object_services.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 #include "world/world_services.h"
@@ -360,7 +361,7 @@ void GenerateMap(const MapGeneratorProgress& progress) {
         if (GeneratorServices().resetWorld)
             GeneratorServices().resetWorld();
         else
-            ResetWorldState();
+            ResetWorldState(CurrentWorld());
         GetWorldMap().SetMapSizeNoReset(s.MapWidth, s.MapHeight);
         PaintWater(s);
         std::vector<const IslandTemplate*> islands;

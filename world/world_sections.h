@@ -3,14 +3,16 @@
 // map objects ("obj"), the players ("plr") and the special events ("SPE").
 #pragma once
 
+class World;
+
 // Clears the objects, the row pools, the map's registries (the grid keeps
 // its size), the players and the special events; the state a load starts
 // from.
-void ResetWorldState();
+void ResetWorldState(World& world);
 
 // Writes the five sections and a closing chunk of tag 0.
-bool SaveWorldSections();
+bool SaveWorldSections(World& world);
 // Reads the sections it finds, in any order, up to the chunk of tag 0, after ResetWorldState; needs
 // a current clock for "time". False, with LastWorldError, when a section
 // is refused.
-bool LoadWorldSections();
+bool LoadWorldSections(World& world);

@@ -170,7 +170,7 @@ TEST_F(CityTest, CountingAllTownsAtOnceMatchesEachTownsOwnCount) {
     const uint32_t walkedWest = west->GetPopulation(), walkedEast = east->GetPopulation();
     ASSERT_GT(walkedWest, 0u);
     NoteBuildingChanged();
-    CountAllTownInhabitants();
+    CountAllTownInhabitants(CurrentWorld());
     EXPECT_EQ(west->GetPopulation(), walkedWest);
     EXPECT_EQ(east->GetPopulation(), walkedEast);
 }
@@ -220,7 +220,7 @@ TEST_F(CityTest, GrowthStepsArePaidForWithTheGrowthDelay) {
     // that fell behind, then the special-building check ends the call.
     const int64_t before = city->GetGrowthTime();
     for (int i = 0; i < 6; ++i)
-        UpdateCities(t);
+        UpdateCities(CurrentWorld(), t);
     EXPECT_GT(city->GetGrowthTime(), before);
     EXPECT_LE(city->GetGrowthTime(), before + 6 * int64_t(delay));
 }

@@ -15,6 +15,7 @@
 #include "world/game_clock.h"
 #include "world/map_check.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
@@ -65,7 +66,7 @@ private:
 };
 
 void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     WorldMap& map = GetWorldMap();
     map.SetMapSize(w, h);
     Random rnd(seed);
@@ -145,7 +146,7 @@ bool SaveTo(const std::string& path) {
     uint32_t version = kSaveStreamVersion;
     if (!BeginSaveStream(OpenFileWriteStream(path), text, version))
         return false;
-    bool ok = SaveWorldSections();
+    bool ok = SaveWorldSections(CurrentWorld());
     return CloseStream() && ok;
 }
 
@@ -157,7 +158,7 @@ bool LoadFrom(const std::string& path) {
         return false;
     }
     CreateGameClock(0);
-    bool ok = LoadWorldSections();
+    bool ok = LoadWorldSections(CurrentWorld());
     bool closed = CloseStream();
     return ok && closed;
 }
@@ -242,7 +243,9 @@ int Info(const Args& args) {
             return Fail(args[1] + ": " + LastWorldError());
         std::printf("kind world file\n");
     }
-    WorldMap& map = GetWorldMap();
+    // The world the file or the saved game was read into.
+    ::World& world = CurrentWorld();
+    WorldMap& map = world.Map();
     std::printf("size %u x %u, revision %u\n", map.GetWidth(), map.GetHeight(), map.GetRevision());
     static const char* kKinds[] = {"plain", "footprint", "route", "decoration", "waterway"};
     uint64_t kinds[kCellKindCount] = {};
@@ -254,18 +257,18 @@ int Info(const Args& args) {
     std::printf("crossings %zu\n", map.CrossingList().size());
     for (int32_t category = 0; category < kObjectCategoryCount; ++category) {
         std::vector<MapObject*> objects;
-        GetMapObjects(objects, 0, category, 0, 0);
+        GetMapObjects(world, objects, 0, category, 0, 0);
         std::map<int32_t, uint32_t> bySubtype;
         for (MapObject* o : objects)
             ++bySubtype[o->GetSubtype()];
         std::printf("objects category %d: %zu in %u slots", category, objects.size(),
-                    MapObjectSlotCount(category));
+                    MapObjectSlotCount(world, category));
         for (const auto& [subtype, count] : bySubtype)
             std::printf(", subtype %d: %u", subtype, count);
         std::printf("\n");
     }
-    PrintEconomyInfo();
-    if (GameClock* clock = GetGameClock()) {
+    PrintEconomyInfo(world);
+    if (GameClock* clock = GetGameClock(world)) {
         GameDate date = clock->GetDate();
         std::printf("date %u-%02u-%02u, tick %llu, game time %u ms\n", date.year, date.month + 1, date.day,
                     static_cast<unsigned long long>(clock->GetTicks()), clock->GetCurrentTime());
@@ -314,7 +317,7 @@ int Run(const Args& args) {
         return Fail(args[1] + ": a saved game; world run takes world files (a saved game runs in the game)");
     if (!LoadFrom(args[1]))
         return Fail(args[1] + ": " + LastWorldError());
-    RunCalendarMonths(months);
+    RunCalendarMonths(CurrentWorld(), months);
     if (!SaveTo(out))
         return Fail("cannot write " + out + ": " + StreamError());
     return 0;

@@ -15,6 +15,7 @@
 #include "world/special_building.h"
 #include "world/special_events.h"
 #include "world/storage_hall.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 #include <cstdio>
@@ -116,9 +117,9 @@ void AddEconomyDemo(uint32_t w, uint32_t h, uint32_t seed) {
     SpecialEvents::Update();
 }
 
-void PrintEconomyInfo() {
+void PrintEconomyInfo(World& world) {
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
-        const Player* player = GetPlayer(slot);
+        const Player* player = GetPlayer(world, slot);
         if (!player)
             continue;
         std::printf("player %u kind %u money %lld: %s, %s\n", slot, player->GetPlayerKind(),
@@ -132,8 +133,8 @@ void PrintEconomyInfo() {
     }
 }
 
-void RunCalendarMonths(uint32_t months) {
-    GameClock* clock = GetGameClock();
+void RunCalendarMonths(World& world, uint32_t months) {
+    GameClock* clock = GetGameClock(world);
     if (!clock)
         return;
     for (uint32_t i = 0; i < months; ++i) {
@@ -141,13 +142,13 @@ void RunCalendarMonths(uint32_t months) {
         // next tick starts it, then the year's when the year changed.
         clock->AddTicks(uint32_t(749 - clock->GetTicks() % 750));
         const uint32_t year = clock->GetCurrentYear();
-        UpdateBuildingsMonth();
+        UpdateBuildingsMonth(world);
         SpecialEvents::Update();
-        NotifyPlayersNewMonth();
+        NotifyPlayersNewMonth(world);
         clock->Tick();
         if (clock->GetCurrentYear() != year) {
-            UpdateBuildingsYear();
-            NotifyPlayersNewYear();
+            UpdateBuildingsYear(world);
+            NotifyPlayersNewYear(world);
         }
     }
 }
