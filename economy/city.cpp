@@ -133,7 +133,11 @@ std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootpr
 }
 
 std::array<uint32_t, 5>& CityCensus() {
-    return Table(CurrentWorld()).census;
+    return CityCensus(CurrentWorld());
+}
+
+std::array<uint32_t, 5>& CityCensus(World& world) {
+    return Table(world).census;
 }
 
 uint32_t GetTownRoadType() {

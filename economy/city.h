@@ -150,7 +150,7 @@ public:
 
 private:
     friend City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
-    friend bool LoadCities();
+    friend bool LoadCities(World& world);
     friend int32_t AddCity(World& world, std::unique_ptr<City> city, int32_t index);
     friend void UpdateCities(World& world, uint32_t t);
     friend void PregrowCities(World& world);
@@ -256,6 +256,7 @@ uint32_t GetCitySizeClass(uint32_t population);
 uint32_t GetTownRoadType();
 // The census counters of the last census: total, then levels 1..4.
 std::array<uint32_t, 5>& CityCensus();
+std::array<uint32_t, 5>& CityCensus(World& world);
 
 // The world loop's town update: serves the town at the cursor, as many
 // steps as it is due, then moves the cursor on.
@@ -277,5 +278,5 @@ std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootpr
 // The "city" section of a saved game. Loading expects the map objects
 // already loaded; it refuses (false) indexes, sizes and names that do not
 // hold together.
-bool SaveCities();
-bool LoadCities();
+bool SaveCities(World& world);
+bool LoadCities(World& world);

@@ -110,7 +110,7 @@ void InstallGeneratorHooks(Game& game) {
             ClearPrivateCarTable(world);
             break;
         case GeneratedWorldStep::UpdateProductsInUse:
-            UpdateProductsInUse();
+            UpdateProductsInUse(world);
             break;
         case GeneratedWorldStep::LinkStationsAndBuildings:
             RunAllCatchmentPasses(world);
@@ -180,11 +180,11 @@ void InstallTownsAndIndustry(Game& game) {
     InstallGeneratorHooks(game);
     InstallStationsOnTownLand(game);
     InstallSignals(game);
-    InstallFactoryStationHooks();
+    InstallFactoryStationHooks(world);
     InstallFactoryCargoHooks();
-    game.SetSectionSerializer(SaveSection::Factories, SerializeFactoryEvents);
+    game.SetSectionSerializer(SaveSection::Factories, [&world] { return SerializeFactoryEvents(world); });
     SetFactoryNewsHook(
-        [&game](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
+        world, [&game](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
             game.Hooks().AddNewsAt(kind, x, y, value, details);
         });
     InstallVehicles(game);
@@ -192,6 +192,7 @@ void InstallTownsAndIndustry(Game& game) {
     InstallSignalCommands(game);
     InstallRouteCommands(game);
     game.Handlers().rename.town = ExecuteRenameTown;
-    game.SetSectionSerializer(SaveSection::Towns,
-                              [] { return StreamMode() == kStreamLoad ? LoadCities() : SaveCities(); });
+    game.SetSectionSerializer(SaveSection::Towns, [&world] {
+        return StreamMode() == kStreamLoad ? LoadCities(world) : SaveCities(world);
+    });
 }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (BeginSaveStream(OpenMemoryReadStream(std::span<const uint8_t>(bytes)), text, version)) {
             uint32_t tag = 0;
             BeginChunk(tag);
-            loaded = tag == ChunkTag("city") && LoadCities();
+            loaded = tag == ChunkTag("city") && LoadCities(CurrentWorld());
             EndChunk();
             CloseStream();
         }

@@ -91,9 +91,10 @@ void InstallStationArea(Game& game) {
 // The factory events are reset with the special events and take their
 // monthly step first in the special events' monthly update.
 void InstallFactoryEventHooks(Game& game) {
-    SpecialEvents::Hooks& hooks = game.GetWorld().specialEventHooks;
-    hooks.resetFactoryEvents = ResetFactoryEvents;
-    hooks.factoryEventsDaily = UpdateFactoryEvents;
+    World& world = game.GetWorld();
+    SpecialEvents::Hooks& hooks = world.specialEventHooks;
+    hooks.resetFactoryEvents = [&world] { ResetFactoryEvents(world); };
+    hooks.factoryEventsDaily = [&world] { UpdateFactoryEvents(world); };
 }
 
 // The computer companies: they read the towns and factories, build through

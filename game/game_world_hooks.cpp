@@ -51,7 +51,7 @@ void GameWorldHooks::ResetWorld() {
     EndWorldModelEvents();
     if (Has(GameLayer::Towns)) {
         DeleteAllCities(world);
-        ResetFactoryEvents();
+        ResetFactoryEvents(world);
     }
     if (Has(GameLayer::Vehicles))
         LinkVehiclesToWorld(world);
@@ -94,7 +94,7 @@ void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
     World& world = world_;
     if (Has(GameLayer::Towns)) {
         DeleteAllCities(world);
-        ResetFactoryEvents();
+        ResetFactoryEvents(world);
     }
     if (Has(GameLayer::Vehicles))
         ::DeleteAllSchedules(world);
@@ -114,7 +114,7 @@ void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
 }
 
 void GameWorldHooks::AfterLoad() {
-    RepairLoadedWorldModel();
+    RepairLoadedWorldModel(world_);
     RebuildDerivedState();
     if (Has(GameLayer::Transport))
         JoinRoadStationsToRoads();
@@ -151,7 +151,7 @@ void GameWorldHooks::RebuildDerivedState() {
         // rules, and its water routes the open water marked again.
         LoadLayoutsAndTownRules(GetStationLayouts().Size() == 0, !CityConfigLoaded());
         MarkOpenWaterTiles(world_);
-        UpdateProductsInUse();
+        UpdateProductsInUse(world_);
     }
 }
 
@@ -209,7 +209,7 @@ void GameWorldHooks::ResolveDeadlocks() {
 
 void GameWorldHooks::UpdatePrivateCars(uint32_t t) {
     if (Has(GameLayer::Towns))
-        SpawnPrivateCars(t);
+        SpawnPrivateCars(world_, t);
 }
 
 void GameWorldHooks::BroadcastPeriodChange() {
@@ -250,7 +250,7 @@ void GameWorldHooks::YearlyUpdates() {
         UpdateVehicleGroupFlags(InterfaceStateOf(world_).vehicleGroups.data());
     // Attraction sites that got no material in time are removed.
     if (Has(GameLayer::Towns))
-        CheckAttractionTimeouts();
+        CheckAttractionTimeouts(world_);
     // The schedules' income of the year just ended becomes last year's,
     // after the companies have judged their lines by it.
     if (Has(GameLayer::Vehicles))

@@ -93,7 +93,7 @@ void InitWorldModel(World& world, uint32_t mapWidth, uint32_t mapHeight) {
     CountLivingBuildingVariants();
 }
 
-void RepairLoadedWorldModel() {
+void RepairLoadedWorldModel(World& world) {
     // The house variant counts are not saved: a loaded game counts them
     // from the installed pictures as a new game does, so that its new houses
     // take their looks as in the game that saved it.
@@ -102,8 +102,8 @@ void RepairLoadedWorldModel() {
     MapCheck();
     // Mountains standing in open water go; the others get their shape
     // stamped again, but for the routes built over it since.
-    RemoveMountainsInOpenWater();
-    ApplyMou1Templates(true);
+    RemoveMountainsInOpenWater(world);
+    ApplyMou1Templates(world, true);
 }
 
 void RebuildWorldModelLinks(World& world) {

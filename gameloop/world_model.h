@@ -23,7 +23,7 @@ void ResetWorldModel(World& world);
 void InitWorldModel(World& world, uint32_t mapWidth, uint32_t mapHeight);
 // Repairs a loaded world: the house variants counted, mixed terrain blocks
 // and mountains in open water mended. The derived state follows apart.
-void RepairLoadedWorldModel();
+void RepairLoadedWorldModel(World& world);
 // Which stations serve which buildings and towns: derived, not saved.
 void RebuildWorldModelLinks(World& world);
 

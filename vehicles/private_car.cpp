@@ -586,9 +586,9 @@ void PrivateCar::Serialize() {
     }
 }
 
-void SerializePrivateCarTable() {
+void SerializePrivateCarTable(World& world) {
     static constexpr uint32_t kPrivateCarTags[] = {ChunkTag("pcar")};
-    PrivateCarState& s = CarState();
+    PrivateCarState& s = CarState(world);
     TransferTagList(kPrivateCarTags, [&](uint32_t tag) {
         if (tag != ChunkTag("pcar"))
             return;
@@ -622,7 +622,11 @@ void SerializePrivateCarTable() {
 }
 
 uint32_t PrivateCarCount(uint32_t town) {
-    const PrivateCarState& s = CarState();
+    return PrivateCarCount(CurrentWorld(), town);
+}
+
+uint32_t PrivateCarCount(World& world, uint32_t town) {
+    const PrivateCarState& s = CarState(world);
     return town >= 1 && town <= s.counts.size() ? s.counts[town - 1] : 0;
 }
 
@@ -637,8 +641,7 @@ void ClearPrivateCarTable(World& world) {
     s.availableCount = -1;
 }
 
-void RemoveAllPrivateCars() {
-    World& world = CurrentWorld();
+void RemoveAllPrivateCars(World& world) {
     std::vector<ObjectHandle> doomed;
     ForEachMovingObject([&](MovingObject& object) {
         if (object.GetMovingKind() == kMovingKindCar)
@@ -647,14 +650,13 @@ void RemoveAllPrivateCars() {
     });
     for (ObjectHandle id : doomed)
         DeleteMapObject(world, id);
-    PrivateCarState& s = CarState();
+    PrivateCarState& s = CarState(world);
     s.counts.clear();
     s.availableCount = -1;
 }
 
-bool BeginPrivateCarPass(uint32_t now) {
-    World& world = CurrentWorld();
-    PrivateCarState& s = CarState();
+bool BeginPrivateCarPass(World& world, uint32_t now) {
+    PrivateCarState& s = CarState(world);
     if (uint64_t(s.lastSpawn) + 500 > now)
         return false;
     if (s.availableCount < 0)

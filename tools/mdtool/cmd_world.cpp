@@ -65,9 +65,9 @@ private:
     uint32_t state_;
 };
 
-void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
-    ResetWorldState(CurrentWorld());
-    WorldMap& map = GetWorldMap();
+void BuildDemoWorld(::World& world, uint32_t w, uint32_t h, uint32_t seed) {
+    ResetWorldState(world);
+    WorldMap& map = world.Map();
     map.SetMapSize(w, h);
     Random rnd(seed);
 
@@ -104,7 +104,7 @@ void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
     map.RebuildCrossingList(now);
 
     // A bridge span over part of the first track.
-    MapObject* span = CreateMapObject(3, 0);
+    MapObject* span = CreateMapObject(world, 3, 0);
     span->SetPosition(int32_t(trackX[0]), 4);
     map.AttachSpanToRect(trackX[0], 4, trackX[0], 8, span->GetId());
 
@@ -118,7 +118,7 @@ void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
     // Buildings of several classes, placed where the land is free.
     const int32_t subtypes[] = {0, 1, 2, 3, 3, 3, 5, 6, 7, 9, 10};
     for (int32_t subtype : subtypes) {
-        auto* building = static_cast<Building*>(CreateMapObject(1, subtype));
+        auto* building = static_cast<Building*>(CreateMapObject(world, 1, subtype));
         int32_t size = 1 + int32_t(rnd.Next(3));
         for (int attempt = 0; attempt < 50; ++attempt) {
             int32_t x = int32_t(rnd.Next(w)), y = int32_t(rnd.Next(h));
@@ -129,13 +129,13 @@ void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
         building->SetTypeIndex(int32_t(rnd.Next(20)));
     }
     // A free slot among the buildings, and vehicles.
-    DeleteMapObject(MakeObjectHandle(1, 2));
+    DeleteMapObject(world, MakeObjectHandle(1, 2));
     for (int i = 0; i < 3; ++i)
-        CreateMapObject(2, 2)->SetPosition(int32_t(trackX[0]), int32_t(10 + i));
+        CreateMapObject(world, 2, 2)->SetPosition(int32_t(trackX[0]), int32_t(10 + i));
 
-    GameClock* clock = CreateGameClock(0);
+    GameClock* clock = CreateGameClock(world, 0);
     clock->SetYear(1880 + seed % 60);
-    AddEconomyDemo(w, h, seed);
+    AddEconomyDemo(world, w, h, seed);
     clock->AddTicks(rnd.Next(9000));
     clock->AddTime(int32_t(rnd.Next(100000)));
     clock->GetTime();
@@ -203,7 +203,8 @@ int Demo(const Args& args) {
     }
     if (out.empty() || w < 16 || h < 16 || w > kMaxMapSize || h > kMaxMapSize || w % 2 || h % 2)
         return Fail("the demo world needs --out and an even size from 16 to 2048");
-    BuildDemoWorld(w, h, seed);
+    // The world that main holds for the commands on a bare world.
+    BuildDemoWorld(CurrentWorld(), w, h, seed);
     if (!SaveTo(out))
         return Fail("cannot write " + out + ": " + StreamError());
     std::printf("%s: %u x %u world, seed %u\n", out.c_str(), w, h, seed);

@@ -16,7 +16,7 @@ void UseInstallFolderOf(const std::string& databasePath);
 // Adds players with money and bookings, a bridge, a tunnel, a storage hall
 // with stock, a water tower, a headquarters, town houses, a mountain and a
 // special building to the demo world on a map of w x h tiles.
-void AddEconomyDemo(uint32_t w, uint32_t h, uint32_t seed);
+void AddEconomyDemo(World& world, uint32_t w, uint32_t h, uint32_t seed);
 // Each player's money, kind and names.
 void PrintEconomyInfo(World& world);
 // Advances the clock month by month, running the month and year hooks of
