@@ -97,7 +97,7 @@ bool& TownBuildingDemolished() {
 }
 
 void InstallStationsOnTownLand(Game& game) {
-    InstallStations();
+    InstallStations(game.GetWorld());
     InstallStationCommands(game);
     InstallStationUpgradeCommands(game);
     StationHooks& hooks = GetStationHooks(game.GetWorld());

@@ -26,7 +26,7 @@
 namespace {
 
 void InstallTransport(Game& game) {
-    InstallStations();
+    InstallStations(game.GetWorld());
     InstallStationCommands(game);
     InstallStationUpgradeCommands(game);
     InstallSignals(game);

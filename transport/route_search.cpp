@@ -722,8 +722,8 @@ void ClearNetworkChanged(uint32_t mode) {
     }
 }
 
-void SetStationRouteHooks(const StationRouteHooks& hooks) {
-    StationRules() = hooks;
+void SetStationRouteHooks(World& world, const StationRouteHooks& hooks) {
+    world.HookTable<StationRouteHooks>() = hooks;
 }
 
 uint32_t StationConnectionForMode(uint32_t x, uint32_t y, uint32_t mode) {

@@ -143,7 +143,7 @@ struct StationRouteHooks {
     bool (*exitRule)(const MapObject& station, uint32_t x, uint32_t y, uint8_t& exit,
                      bool& required) = nullptr;
 };
-void SetStationRouteHooks(const StationRouteHooks& hooks);
+void SetStationRouteHooks(World& world, const StationRouteHooks& hooks);
 // The connection mask at (x, y) of a station of the mode standing there; 0
 // when there is none.
 uint32_t StationConnectionForMode(uint32_t x, uint32_t y, uint32_t mode);

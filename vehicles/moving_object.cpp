@@ -413,12 +413,12 @@ uint32_t GetDeadlockMode(World& world) {
     return world.Attached<LaneGrid>().deadlockMode;
 }
 
-bool DeadlockStepsGiveWay() {
-    return CurrentWorld().Attached<LaneGrid>().giveWay;
+bool DeadlockStepsGiveWay(World& world) {
+    return world.Attached<LaneGrid>().giveWay;
 }
 
-void NoteDeadlockGiveWay(ObjectHandle member, uint32_t waiterSince) {
-    CurrentWorld().Attached<LaneGrid>().gaveWay.emplace_back(member, waiterSince);
+void NoteDeadlockGiveWay(World& world, ObjectHandle member, uint32_t waiterSince) {
+    world.Attached<LaneGrid>().gaveWay.emplace_back(member, waiterSince);
 }
 
 uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading) {
@@ -435,23 +435,26 @@ uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32
 }
 
 bool LanesKept() {
-    const LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
-    const WorldMap& map = GetWorldMap();
+    return LanesKept(CurrentWorld());
+}
+
+bool LanesKept(World& world) {
+    const LaneGrid& grid = world.Attached<LaneGrid>();
+    const WorldMap& map = world.Map();
     return grid.valid && !grid.rebuilding && grid.width == map.GetWidth() && grid.height == map.GetHeight() &&
            grid.map == &map;
 }
 
 uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
-    if (!LanesKept())
-        return 0;
-    LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
-    const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
-    return at ? at.Get() : 0;
+    return PeekLaneHolder(CurrentWorld(), mode, x, y, lane, level);
 }
 
 uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
-    WorldScope scope(world);
-    return PeekLaneHolder(mode, x, y, lane, level);
+    if (!LanesKept(world))
+        return 0;
+    LaneGrid& grid = world.Attached<LaneGrid>();
+    const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
+    return at ? at.Get() : 0;
 }
 
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level) {

@@ -41,8 +41,8 @@ uint32_t GetDeadlockMode(World& world);
 // way to the train that has waited least, so that one waiting longest
 // keeps its turn. A member giving way notes since when the train it gives
 // way to has waited.
-bool DeadlockStepsGiveWay();
-void NoteDeadlockGiveWay(ObjectHandle member, uint32_t waiterSince);
+bool DeadlockStepsGiveWay(World& world);
+void NoteDeadlockGiveWay(World& world, ObjectHandle member, uint32_t waiterSince);
 
 // Whether an object entering a tile with entry p and leaving with q passes
 // by a holder that enters with a and leaves with b.
@@ -214,6 +214,7 @@ uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint
 uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
 // Whether the lanes are kept, rather than waiting to be built anew.
 bool LanesKept();
+bool LanesKept(World& world);
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);
 void SetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id,
                    uint32_t level = 0);

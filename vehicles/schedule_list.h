@@ -16,6 +16,7 @@ uint32_t GetScheduleCount(World& world);
 VehicleSchedule* GetSchedule(uint32_t i);
 VehicleSchedule* GetSchedule(World& world, uint32_t i);
 void DeleteSchedule(uint32_t i);
+void DeleteSchedule(World& world, uint32_t i);
 // Every schedule goes and the cost cache is emptied: at a reset and a new game.
 void DeleteAllSchedules();
 void DeleteAllSchedules(World& world);
@@ -25,12 +26,13 @@ void RollIncomePeriod(World& world);
 VehicleSchedule* CreateSchedule(bool keepsRoutes, ObjectHandle vehicle);
 // Puts a schedule into the first free entry and answers it.
 VehicleSchedule* RegisterSchedule(std::unique_ptr<VehicleSchedule> schedule);
+VehicleSchedule* RegisterSchedule(World& world, std::unique_ptr<VehicleSchedule> schedule);
 // An unregistered copy that keeps the source's id (vehicle 0: the source's).
 std::unique_ptr<VehicleSchedule> CopySchedule(const VehicleSchedule& source, ObjectHandle vehicle);
 // The listed schedule with the copy's id takes over the copy; false when
 // there is none.
 bool ApplyScheduleCopy(const VehicleSchedule& copy);
-void RemoveStationFromAllSchedules(ObjectHandle station);
+void RemoveStationFromAllSchedules(World& world, ObjectHandle station);
 // After a change of the station: in every schedule the routes that leave
 // it start anew (VehicleSchedule::RerouteFromStation).
 void RerouteSchedulesFromStation(ObjectHandle station);
@@ -44,7 +46,9 @@ void RebuildDamagedRoutes(World& world);
 // empty list; false, with a log line and the list as it was, when the
 // content is damaged.
 bool SaveSchedules();
+bool SaveSchedules(World& world);
 bool LoadSchedules();
+bool LoadSchedules(World& world);
 
 // The track schedules' load-point ratings, keyed by the stop's station,
 // the previous and next station stops' stations and the load point.

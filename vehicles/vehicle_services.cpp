@@ -128,26 +128,27 @@ void InstallVehicles(Game& game) {
     WorldScope scope(world);
     RegisterMapObjectClass(world, kCategoryMoving, kVehicleSubtype,
                            [](int32_t) { return std::make_unique<Vehicle>(); });
-    RegisterMoverClasses();
+    RegisterMoverClasses(world);
     ScheduleVehicleHooks hooks;
     hooks.mode = ModeOfVehicle;
     hooks.kind = KindOfVehicle;
-    SetScheduleVehicleHooks(hooks);
+    SetScheduleVehicleHooks(world, hooks);
     InstallVehicleCommands(game);
     LinkVehiclesToWorld(world);
     // A changed station: the routes that leave it start anew; a demolished
     // one leaves every vehicle's stops and every schedule.
     StationChangeHooks stations;
     stations.changed = RerouteSchedulesFromStation;
-    stations.removing = [](ObjectHandle station) {
+    stations.removing = [&world](ObjectHandle station) {
         RemoveStopFromVehicles(station);
-        RemoveStationFromAllSchedules(station);
+        RemoveStationFromAllSchedules(world, station);
     };
-    SetStationChangeHooks(std::move(stations));
-    SetStationOccupantsHook(VehiclesOnStationTile);
+    SetStationChangeHooks(world, std::move(stations));
+    SetStationOccupantsHook(world, VehiclesOnStationTile);
     SetBreakdownNewsHook([&game](int32_t x, int32_t y, int32_t type) {
         game.Hooks().AddNewsAt(kNewsVehicleBrokeDown, x, y, type);
     });
-    game.SetSectionSerializer(SaveSection::Schedules,
-                              [] { return StreamMode() == kStreamLoad ? LoadSchedules() : SaveSchedules(); });
+    game.SetSectionSerializer(SaveSection::Schedules, [&world] {
+        return StreamMode() == kStreamLoad ? LoadSchedules(world) : SaveSchedules(world);
+    });
 }
