@@ -69,7 +69,7 @@ void BM_PregrowTowns(benchmark::State& state) {
         GetGameClock()->SetYear(kFirstYear + years);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        PregrowCities();
+        PregrowCities(CurrentWorld());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         inhabitants = 0;

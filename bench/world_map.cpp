@@ -7,6 +7,7 @@
 #include "files/file_stream.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_sections.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,7 @@ constexpr uint32_t kSize = 2048;
 // sixteenth column a road, their meeting points crossings, decorations
 // between.
 void BuildMap() {
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     TerrainTable::GetOrCreateRow(1);
     TerrainRow* water = TerrainTable::GetOrCreateRow(2);
     water->IsWater = water->IsNavigable = 1;
@@ -154,11 +155,11 @@ void BM_SaveLoadFullMap(benchmark::State& state) {
         std::string text(kSaveHeaderText);
         uint32_t version = kSaveStreamVersion;
         BeginSaveStream(OpenFileWriteStream(path), text, version);
-        SaveWorldSections();
+        SaveWorldSections(CurrentWorld());
         if (!CloseStream())
             state.SkipWithError("save failed");
         BeginSaveStream(OpenFileReadStream(path), text, version);
-        if (!LoadWorldSections())
+        if (!LoadWorldSections(CurrentWorld()))
             state.SkipWithError("load failed");
         CloseStream();
         fileSize = std::filesystem::file_size(path);
@@ -173,7 +174,7 @@ void BM_SaveLoadFullMap(benchmark::State& state) {
 BENCHMARK(BM_SaveLoadFullMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ObjectChurn(benchmark::State& state) {
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     for (auto _ : state) {
         std::vector<ObjectHandle> ids;
         ids.reserve(200000);

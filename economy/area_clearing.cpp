@@ -97,7 +97,7 @@ bool& TownBuildingDemolished() {
 }
 
 void InstallStationsOnTownLand(Game& game) {
-    InstallStations();
+    InstallStations(game.GetWorld());
     InstallStationCommands(game);
     InstallStationUpgradeCommands(game);
     StationHooks& hooks = GetStationHooks(game.GetWorld());
@@ -107,9 +107,10 @@ void InstallStationsOnTownLand(Game& game) {
     hooks.clearArea = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
         return ClearArea(x, y, w, h, 0, cost);
     };
-    hooks.townAt = [](int32_t x, int32_t y, std::string& name) -> int32_t {
-        for (int32_t i = 1; i <= GetCityCount(); ++i) {
-            const City* city = GetCity(i);
+    World& world = game.GetWorld();
+    hooks.townAt = [&world](int32_t x, int32_t y, std::string& name) -> int32_t {
+        for (int32_t i = 1; i <= GetCityCount(world); ++i) {
+            const City* city = GetCity(world, i);
             if (city && city->Contains(x, y)) {
                 name = city->GetName();
                 return i;
@@ -122,8 +123,8 @@ void InstallStationsOnTownLand(Game& game) {
         return factory ? factory->GetFactoryTyp() : -1;
     };
     // A town keeps one served mark per company slot.
-    hooks.townServed = [](int32_t town, int32_t company) {
-        City* city = GetCity(town);
+    hooks.townServed = [&world](int32_t town, int32_t company) {
+        City* city = GetCity(world, town);
         if (city && company >= 0 && company < kCityServiceFlags)
             city->ServiceFlags()[company] = 1;
     };

@@ -49,8 +49,8 @@ struct CityTable final : WorldAttachment {
     uint64_t changes = 0;
 };
 
-CityTable& Table() {
-    return CurrentWorld().Attached<CityTable>();
+CityTable& Table(World& world) {
+    return world.Attached<CityTable>();
 }
 
 bool InMap(int32_t x, int32_t y) {
@@ -133,7 +133,11 @@ std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootpr
 }
 
 std::array<uint32_t, 5>& CityCensus() {
-    return Table().census;
+    return CityCensus(CurrentWorld());
+}
+
+std::array<uint32_t, 5>& CityCensus(World& world) {
+    return Table(world).census;
 }
 
 uint32_t GetTownRoadType() {
@@ -340,12 +344,11 @@ uint32_t City::CountInhabitants() const {
     return inhabitants;
 }
 
-void CountAllTownInhabitants() {
-    World& world = CurrentWorld();
+void CountAllTownInhabitants(World& world) {
     // Each house counts for its own town at its own tile, as the walk over
     // a town's rectangle finds it: one pass over the houses serves every
     // town, where the walks would look at every tile of every rectangle.
-    CityTable& table = Table();
+    CityTable& table = Table(world);
     std::array<uint32_t, kMaxCities + 1> inhabitants{};
     std::vector<MapObject*> houses;
     GetMapObjects(world, houses, kSelectCategory | kSelectSubtype, kCategoryBuilding,
@@ -848,7 +851,7 @@ int32_t City::RunState(bool force) {
 
 int32_t City::RunStatePregrowing() {
     World& world = CurrentWorld();
-    CityTable& table = Table();
+    CityTable& table = Table(world);
     const uint32_t state = growthState_;
     const bool cycling = state == kGrowSpecialBuilding || state == kGrowUpgradeHouse ||
                          state == kGrowBuildHouse || state == kGrowBuildRoad;
@@ -970,7 +973,7 @@ void City::Demolish() {
 }
 
 City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style) {
-    CityTable& table = Table();
+    CityTable& table = Table(CurrentWorld());
     int32_t slot = 1;
     while (slot <= kMaxCities && table.slots[size_t(slot)])
         ++slot;
@@ -1006,7 +1009,11 @@ City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t st
 }
 
 int32_t AddCity(std::unique_ptr<City> city, int32_t index) {
-    CityTable& table = Table();
+    return AddCity(CurrentWorld(), std::move(city), index);
+}
+
+int32_t AddCity(World& world, std::unique_ptr<City> city, int32_t index) {
+    CityTable& table = Table(world);
     if (!city)
         return 0;
     if (index == 0) {
@@ -1033,7 +1040,7 @@ City* GetCity(World& world, int32_t index) {
 }
 
 int32_t GetCityCount() {
-    return Table().count;
+    return GetCityCount(CurrentWorld());
 }
 
 int32_t GetCityCount(World& world) {
@@ -1045,12 +1052,20 @@ void ClearCityTable() {
 }
 
 void DeleteCity(int32_t index) {
+    DeleteCity(CurrentWorld(), index);
+}
+
+void DeleteCity(World& world, int32_t index) {
     if (index >= 1 && index <= kMaxCities)
-        Table().slots[size_t(index)].reset();
+        Table(world).slots[size_t(index)].reset();
 }
 
 void DeleteAllCities(bool removeFromMap) {
-    CityTable& table = Table();
+    DeleteAllCities(CurrentWorld(), removeFromMap);
+}
+
+void DeleteAllCities(World& world, bool removeFromMap) {
+    CityTable& table = Table(world);
     for (auto& slot : table.slots) {
         if (slot && removeFromMap)
             slot->Demolish();
@@ -1103,8 +1118,8 @@ uint32_t GetCitySizeClass(uint32_t population) {
     return 5;
 }
 
-void UpdateCities(uint32_t t) {
-    CityTable& table = Table();
+void UpdateCities(World& world, uint32_t t) {
+    CityTable& table = Table(world);
     if (table.count <= 0)
         return;
     if (table.cursor >= table.count)
@@ -1120,24 +1135,23 @@ void UpdateCities(uint32_t t) {
     table.cursor = (table.cursor + 1) % table.count;
 }
 
-uint32_t GetCityCursor() {
-    return uint32_t(Table().cursor);
+uint32_t GetCityCursor(World& world) {
+    return uint32_t(Table(world).cursor);
 }
 
-bool SetCityCursor(uint32_t cursor) {
+bool SetCityCursor(World& world, uint32_t cursor) {
     if (cursor >= uint32_t(kMaxCities))
         return false;
-    Table().cursor = int32_t(cursor);
+    Table(world).cursor = int32_t(cursor);
     return true;
 }
 
-void PregrowCities() {
-    World& world = CurrentWorld();
+void PregrowCities(World& world) {
     SetMapGeneratorFlag(false);
     const GameClock* clock = GetGameClock(world);
     const uint32_t year = clock ? clock->GetCurrentYear() : kFirstYear;
     const uint32_t years = year > kFirstYear ? year - kFirstYear : 0;
-    CityTable& table = Table();
+    CityTable& table = Table(world);
     table.pregrowing = true;
     for (int32_t i = 1; i <= GetCityCount(world); ++i)
         if (City* city = GetCity(world, i))
@@ -1147,7 +1161,7 @@ void PregrowCities() {
         const uint32_t t0 =
             uint32_t(std::min<uint64_t>(ticks * 100, UINT32_MAX - 100 * kPregrowCallsPerYear));
         for (uint32_t k = 0; k < kPregrowCallsPerYear; ++k)
-            UpdateCities(t0 + 100 * k);
+            UpdateCities(world, t0 + 100 * k);
     }
     table.pregrowing = false;
     SetMapGeneratorFlag(true);

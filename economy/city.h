@@ -150,11 +150,11 @@ public:
 
 private:
     friend City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
-    friend bool LoadCities();
-    friend int32_t AddCity(std::unique_ptr<City> city, int32_t index);
-    friend void UpdateCities(uint32_t t);
-    friend void PregrowCities();
-    friend void CountAllTownInhabitants();
+    friend bool LoadCities(World& world);
+    friend int32_t AddCity(World& world, std::unique_ptr<City> city, int32_t index);
+    friend void UpdateCities(World& world, uint32_t t);
+    friend void PregrowCities(World& world);
+    friend void CountAllTownInhabitants(World& world);
     // The saved record's field table (city_save.cpp).
     friend struct CityRecordFields;
 
@@ -218,7 +218,7 @@ private:
 
 // Counts the inhabitants of every town's houses at once, for the towns'
 // populations asked next (after a load, before the catchment passes).
-void CountAllTownInhabitants();
+void CountAllTownInhabitants(World& world);
 // Founds a town at a tile in the first free slot: its town-centre factory,
 // the cross of roads at its centre, the road upgrade and the grids. Null
 // when the table is full or the tile is off the map.
@@ -226,6 +226,7 @@ City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t st
 // Stores a town at an index (0: the first free slot), raising the count to
 // it; the index used, or 0 when the slot is taken or out of range.
 int32_t AddCity(std::unique_ptr<City> city, int32_t index);
+int32_t AddCity(World& world, std::unique_ptr<City> city, int32_t index);
 // The town of index 1..100, or null.
 City* GetCity(int32_t index);
 City* GetCity(World& world, int32_t index);
@@ -237,9 +238,11 @@ int32_t GetCityCount(World& world);
 void ClearCityTable();
 // Deletes one town (its slot stays empty; the count stays).
 void DeleteCity(int32_t index);
+void DeleteCity(World& world, int32_t index);
 // Deletes every town and clears the table; with removeFromMap the towns'
 // houses and roads go too.
 void DeleteAllCities(bool removeFromMap = false);
+void DeleteAllCities(World& world, bool removeFromMap = false);
 
 // The town whose centre is nearest to (x, y) by Manhattan distance, the
 // lower index of equals; 0 when there is none.
@@ -253,15 +256,16 @@ uint32_t GetCitySizeClass(uint32_t population);
 uint32_t GetTownRoadType();
 // The census counters of the last census: total, then levels 1..4.
 std::array<uint32_t, 5>& CityCensus();
+std::array<uint32_t, 5>& CityCensus(World& world);
 
 // The world loop's town update: serves the town at the cursor, as many
 // steps as it is due, then moves the cursor on.
-void UpdateCities(uint32_t t);
-uint32_t GetCityCursor();
-bool SetCityCursor(uint32_t cursor);
+void UpdateCities(World& world, uint32_t t);
+uint32_t GetCityCursor(World& world);
+bool SetCityCursor(World& world, uint32_t cursor);
 // Grows the towns for the years from 1850 to the clock's year, 9000 town
 // updates a year.
-void PregrowCities();
+void PregrowCities(World& world);
 inline constexpr uint32_t kPregrowCallsPerYear = 9000;
 // Sets every town's growth time and last grid time to the clock's time.
 void ResetCityTimers();
@@ -274,5 +278,5 @@ std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootpr
 // The "city" section of a saved game. Loading expects the map objects
 // already loaded; it refuses (false) indexes, sizes and names that do not
 // hold together.
-bool SaveCities();
-bool LoadCities();
+bool SaveCities(World& world);
+bool LoadCities(World& world);

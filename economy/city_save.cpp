@@ -191,7 +191,7 @@ namespace {
 // The "cit5" chunk after the towns: the town count, then per town its index
 // and its grids' search layers. Loading stops at the first index that does
 // not name the next town; those towns build their layers afresh.
-void TransferTownLayers(const std::vector<uint32_t>& indexes) {
+void TransferTownLayers(World& world, const std::vector<uint32_t>& indexes) {
     uint32_t tag = kTagLayers;
     if (Loading()) {
         if (ChunkBytesLeft() < 8 || PeekChunkTag() != kTagLayers)
@@ -208,15 +208,15 @@ void TransferTownLayers(const std::vector<uint32_t>& indexes) {
             WorldWarning("towns: the search layers name town %u where town %u stands", index, indexes[i]);
             break;
         }
-        GetCity(int32_t(index))->TransferLayers();
+        GetCity(world, int32_t(index))->TransferLayers();
     }
     EndChunk();
 }
 
 } // namespace
 
-bool SaveCities() {
-    const std::array<uint32_t, 5>& census = CityCensus();
+bool SaveCities(World& world) {
+    const std::array<uint32_t, 5>& census = CityCensus(world);
     TownCensusRecord counters;
     for (uint32_t level = 1; level <= 4; ++level)
         counters.byLevel[level - 1] = census[level];
@@ -224,24 +224,24 @@ bool SaveCities() {
     std::vector<uint8_t> image = kTownCensusLayout.Image(counters);
     TransferInChunk(image.data(), kTownCensusLayout.Size());
     std::vector<uint32_t> indexes;
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        if (GetCity(i))
+    for (int32_t i = 1; i <= GetCityCount(world); ++i)
+        if (GetCity(world, i))
             indexes.push_back(uint32_t(i));
     uint32_t count = uint32_t(indexes.size());
     Transfer(count);
     TransferVector(indexes);
     for (uint32_t index : indexes)
-        if (!GetCity(int32_t(index))->SerializeCity())
+        if (!GetCity(world, int32_t(index))->SerializeCity())
             return false;
-    TransferTownLayers(indexes);
-    SerializePrivateCarTable();
+    TransferTownLayers(world, indexes);
+    SerializePrivateCarTable(world);
     return !StreamFailed();
 }
 
-bool LoadCities() {
+bool LoadCities(World& world) {
     // Saves made before towns existed hold an empty section.
     if (ChunkBytesLeft() == 0) {
-        DeleteAllCities();
+        DeleteAllCities(world);
         return true;
     }
     std::vector<uint8_t> image(kTownCensusLayout.Size(), 0);
@@ -262,13 +262,13 @@ bool LoadCities() {
     }
     // Towns still in the table belong to the world before the load; their
     // factory ids may name loaded objects now, which must stay.
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        if (City* city = GetCity(i))
+    for (int32_t i = 1; i <= GetCityCount(world); ++i)
+        if (City* city = GetCity(world, i))
             city->centreFactory_ = 0;
-    DeleteAllCities();
+    DeleteAllCities(world);
     TownCensusRecord counters;
     kTownCensusLayout.Load(image, counters);
-    std::array<uint32_t, 5>& census = CityCensus();
+    std::array<uint32_t, 5>& census = CityCensus(world);
     for (uint32_t level = 1; level <= 4; ++level)
         census[level] = counters.byLevel[level - 1];
     census[0] = counters.all;
@@ -276,18 +276,18 @@ bool LoadCities() {
         auto city = std::make_unique<City>();
         city->index_ = int32_t(index);
         City* loaded = city.get();
-        if (!AddCity(std::move(city), int32_t(index)))
+        if (!AddCity(world, std::move(city), int32_t(index)))
             return false;
         // A town that does not load leaves the table: its fields may be
         // anything.
         if (!loaded->SerializeCity()) {
-            DeleteCity(int32_t(index));
+            DeleteCity(world, int32_t(index));
             return false;
         }
     }
-    TransferTownLayers(indexes);
+    TransferTownLayers(world, indexes);
     // Saves made before the cars' record end with the towns.
     if (ChunkBytesLeft() > 0)
-        SerializePrivateCarTable();
+        SerializePrivateCarTable(world);
     return !StreamFailed();
 }

@@ -593,7 +593,7 @@ void Factory::Expand(int32_t direction) {
     }
     if (kind == 4)
         CreateBuildingWalkers(id_);
-    RunAllCatchmentPasses();
+    RunAllCatchmentPasses(GetWorld());
 }
 
 // The lists of all factories.
@@ -634,17 +634,21 @@ bool AllAttractionsServed(int32_t owner) {
 }
 
 void CheckAttractionTimeouts() {
+    CheckAttractionTimeouts(CurrentWorld());
+}
+
+void CheckAttractionTimeouts(World& world) {
     std::vector<ObjectHandle> doomed;
     for (const Factory* factory : AllFactories())
         if (factory->AttractionTimedOut()) {
-            PostFactoryNews(kNewsAttractionGivenUp, factory->GetX(), factory->GetY(),
+            PostFactoryNews(world, kNewsAttractionGivenUp, factory->GetX(), factory->GetY(),
                             factory->GetTypeIndex());
             doomed.push_back(factory->GetId());
         }
     for (ObjectHandle id : doomed) {
         EndFactoryEvents(id);
         UnlinkBuildingFromAllStations(id);
-        DeleteMapObject(id);
+        DeleteMapObject(world, id);
     }
     if (!doomed.empty()) {
         UpdateFactoriesOfKind5And6();
@@ -669,6 +673,10 @@ std::function<bool(ObjectHandle id)>& FactoryPlannedHook(World& world) {
 }
 
 bool CloseRandomFactory() {
+    return CloseRandomFactory(CurrentWorld());
+}
+
+bool CloseRandomFactory(World& world) {
     std::vector<Factory*> candidates;
     for (Factory* factory : AllFactories()) {
         const int32_t kind = factory->GetFactoryTyp();
@@ -678,18 +686,18 @@ bool CloseRandomFactory() {
     if (candidates.empty())
         return false;
     for (int32_t draw = 0; draw < 11; ++draw) {
-        Factory* factory = candidates[GameRandom() % candidates.size()];
+        Factory* factory = candidates[world.gameRandom.Next() % candidates.size()];
         if (GetFactoryCountOfType(factory->GetTypeIndex()) == 1)
             continue;
-        if (FactoryPlannedHook() && FactoryPlannedHook()(factory->GetId()))
+        if (const auto& planned = FactoryPlannedHook(world); planned && planned(factory->GetId()))
             continue;
         // The news names the type that closed and where it stood.
-        PostFactoryNews(3, factory->GetX(), factory->GetY(), factory->GetTypeIndex());
-        GetFactoryWorldState().factoryClosed = true;
+        PostFactoryNews(world, 3, factory->GetX(), factory->GetY(), factory->GetTypeIndex());
+        GetFactoryWorldState(world).factoryClosed = true;
         EndFactoryEvents(factory->GetId());
         UnlinkBuildingFromAllStations(factory->GetId());
-        DeleteMapObject(factory->GetId());
-        UpdateProductsInUse();
+        DeleteMapObject(world, factory->GetId());
+        UpdateProductsInUse(world);
         return true;
     }
     return false;
@@ -752,7 +760,11 @@ void DeleteFactoriesButTownCentres() {
 }
 
 void UpdateProductsInUse() {
-    ClearProductFlags();
+    UpdateProductsInUse(CurrentWorld());
+}
+
+void UpdateProductsInUse(World& world) {
+    ClearProductFlags(world);
     for (const Factory* factory : AllFactories()) {
         const FactoryRow* row = FactoryTable::Find(factory->GetTypeIndex());
         if (!row)
@@ -762,13 +774,13 @@ void UpdateProductsInUse() {
             if (product == -1)
                 break;
             if (product >= 0 && uint32_t(product) < kProductFlagCount)
-                SetProductFlag(uint32_t(product));
+                SetProductFlag(world, uint32_t(product));
         }
     }
 }
 
-void InstallFactoryStationHooks() {
-    StationHooks& hooks = GetStationHooks();
+void InstallFactoryStationHooks(World& world) {
+    StationHooks& hooks = GetStationHooks(world);
     hooks.factoryType = [](const MapObject& building) {
         const auto* factory = dynamic_cast<const Factory*>(&building);
         return factory ? factory->GetFactoryTyp() : -1;

@@ -230,15 +230,18 @@ void DeleteFactoriesButTownCentres();
 // Clears the products-in-use flags and sets those of every product an
 // existing factory type makes.
 void UpdateProductsInUse();
+void UpdateProductsInUse(World& world);
 // Collects every town centre and attraction and links each to the others.
 void UpdateFactoriesOfKind5And6();
 // Removes the attraction sites that never got material (the yearly check);
 // they are collected first and deleted after the pass.
 void CheckAttractionTimeouts();
+void CheckAttractionTimeouts(World& world);
 // Closes one factory at random (not the only one of its type, nor a town
 // centre or attraction, nor one a computer company plans a line through);
 // true when one closed.
 bool CloseRandomFactory();
+bool CloseRandomFactory(World& world);
 // Whether a computer company plans a line through the factory; installed
 // by the computer companies, unset means none does.
 std::function<bool(ObjectHandle id)>& FactoryPlannedHook();
@@ -252,4 +255,4 @@ void ResetAllFactoryProducts();
 int64_t FactoryWoodInReach(const Factory& factory);
 // Makes stations ask the current world's factories what they take and
 // make, and deliver to them.
-void InstallFactoryStationHooks();
+void InstallFactoryStationHooks(World& world);

@@ -77,8 +77,16 @@ FactoryEventState& GetFactoryEventState() {
     return CurrentWorld().Attached<FactoryEventPart>().state;
 }
 
+FactoryEventState& GetFactoryEventState(World& world) {
+    return world.Attached<FactoryEventPart>().state;
+}
+
 void ResetFactoryEvents() {
-    FactoryEventState& state = GetFactoryEventState();
+    ResetFactoryEvents(CurrentWorld());
+}
+
+void ResetFactoryEvents(World& world) {
+    FactoryEventState& state = GetFactoryEventState(world);
     state.events.clear();
     state.newLine = 0;
     state.limit = 0;
@@ -99,7 +107,8 @@ std::vector<int32_t> GetEventProducts(const Factory& factory) {
     const uint32_t h = factory.GetTownInhabitants();
     for (int32_t p : factory.GetAcceptedProducts()) {
         const int32_t perUnit = GetProductInhabitantsPerUnit(p);
-        if (p == kPassengerProduct || p == kMailProduct || !TestProductFlag(uint32_t(p)) || perUnit <= 0)
+        if (p == kPassengerProduct || p == kMailProduct ||
+            !TestProductFlag(factory.GetWorld(), uint32_t(p)) || perUnit <= 0)
             continue;
         if (int64_t(h) >= int64_t(GetProductMinimumInhabitants(p)) && h / uint32_t(perUnit) > 0)
             out.push_back(p);
@@ -113,37 +122,46 @@ struct FactoryNewsTable {
     FactoryNewsHook news;
 };
 
-FactoryNewsHook& NewsHook() {
-    return CurrentWorld().HookTable<FactoryNewsTable>().news;
+FactoryNewsHook& NewsHook(World& world) {
+    return world.HookTable<FactoryNewsTable>().news;
 }
 
 } // namespace
 
 void PostFactoryNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
-    if (NewsHook())
-        NewsHook()(kind, x, y, value, details);
+    PostFactoryNews(CurrentWorld(), kind, x, y, value, details);
 }
 
-void SetFactoryNewsHook(FactoryNewsHook hook) {
-    NewsHook() = std::move(hook);
+void PostFactoryNews(World& world, uint32_t kind, int32_t x, int32_t y, int32_t value,
+                     const NewsDetails& details) {
+    if (const FactoryNewsHook& hook = NewsHook(world))
+        hook(kind, x, y, value, details);
+}
+
+void SetFactoryNewsHook(World& world, FactoryNewsHook hook) {
+    NewsHook(world) = std::move(hook);
 }
 
 bool StartDemandEvent(uint32_t month, uint32_t year) {
+    return StartDemandEvent(CurrentWorld(), month, year);
+}
+
+bool StartDemandEvent(World& world, uint32_t month, uint32_t year) {
     std::vector<Factory*> factories = AllFactories();
     if (factories.empty())
         return false;
     const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
     const int32_t radius = constants ? constants->FactoryEventRadius : 0;
     for (int32_t t = 0; t < kTries; ++t) {
-        Factory* factory = factories[GameRandom() % factories.size()];
+        Factory* factory = factories[world.gameRandom.Next() % factories.size()];
         const std::vector<int32_t> products = GetEventProducts(*factory);
         if (products.empty() || factory->GetEventProduct() != -1)
             continue;
         const TilePoint centre = factory->GetCentre();
         if (!StationWithin(centre.x, centre.y, radius))
             continue;
-        const int32_t product = products[GameRandom() % products.size()];
-        const uint32_t percent = GameRandom() % 100;
+        const int32_t product = products[world.gameRandom.Next() % products.size()];
+        const uint32_t percent = world.gameRandom.Next() % 100;
         const float low = GetFactoryEventModifier(0, 0, 0), high = GetFactoryEventModifier(0, 0, 1);
         const float factor = low + (high - low) * float(percent) * 0.01f;
         const float shortest = GetFactoryEventRunTime(0, 0, 0);
@@ -152,15 +170,15 @@ bool StartDemandEvent(uint32_t month, uint32_t year) {
             WorldWarning("factory events: the demand event's run time span is %d; no event", span);
             return false;
         }
-        const int32_t duration = TruncToInt(shortest + float(GameRandom() % uint32_t(span)));
+        const int32_t duration = TruncToInt(shortest + float(world.gameRandom.Next() % uint32_t(span)));
         factory->SetEvent(product, factor);
         const FactoryEventRecord record{uint16_t(month), uint16_t(year + uint32_t(std::max(0, duration))),
                                         factory->GetId()};
-        GetFactoryEventState().events.push_back(record);
+        GetFactoryEventState(world).events.push_back(record);
         // The news tells what the factory now pays, until when, and which
         // factory it is.
         PostFactoryNews(
-            1, centre.x, centre.y, product,
+            world, 1, centre.x, centre.y, product,
             {factor, int32_t(record.endYear), int32_t(record.endMonth), int32_t(factory->GetId())});
         return true;
     }
@@ -168,6 +186,10 @@ bool StartDemandEvent(uint32_t month, uint32_t year) {
 }
 
 bool TryExpandFactory() {
+    return TryExpandFactory(CurrentWorld());
+}
+
+bool TryExpandFactory(World& world) {
     const std::set<ObjectHandle> served = CollectServedBuildings();
     std::vector<Factory*> candidates;
     for (ObjectHandle id : served)
@@ -177,14 +199,14 @@ bool TryExpandFactory() {
         return false;
     std::vector<int32_t> directions;
     for (int32_t t = 0; t < kTries; ++t) {
-        Factory* factory = candidates[GameRandom() % candidates.size()];
+        Factory* factory = candidates[world.gameRandom.Next() % candidates.size()];
         if (!factory->CanExpand(directions))
             continue;
-        factory->Expand(directions[GameRandom() % directions.size()]);
+        factory->Expand(directions[world.gameRandom.Next() % directions.size()]);
         const TilePoint centre = factory->GetCentre();
         // The type, not the factory: the news outlives the factory and its
         // id may name another one later.
-        PostFactoryNews(2, centre.x, centre.y, factory->GetTypeIndex());
+        PostFactoryNews(world, 2, centre.x, centre.y, factory->GetTypeIndex());
         return true;
     }
     return false;
@@ -198,11 +220,11 @@ struct LineChoice {
     int32_t minimumDistance = 0;
 };
 
-bool FindLineMember(uint32_t year, LineChoice& out) {
+bool FindLineMember(World& world, uint32_t year, LineChoice& out) {
     std::vector<int32_t> candidates, due;
     for (int32_t r = 0; r < FactoryLinesTable::RowCount(); ++r) {
         const FactoryLinesRow* line = FactoryLinesTable::Find(r);
-        if (!line || !(uint32_t(line->RegionCode) & CurrentRegion()))
+        if (!line || !(uint32_t(line->RegionCode) & world.uiState.Region))
             continue;
         candidates.push_back(r);
         for (uint32_t m = 0; m < line->Members.RowCount(); ++m) {
@@ -218,7 +240,7 @@ bool FindLineMember(uint32_t year, LineChoice& out) {
     std::vector<int32_t> chosen;
     const int32_t wanted = editor ? editor->NrOfFactoryLineTypes : 0;
     for (int32_t i = 0; i < wanted && !candidates.empty(); ++i) {
-        const size_t at = GameRandom() % candidates.size();
+        const size_t at = world.gameRandom.Next() % candidates.size();
         chosen.push_back(candidates[at]);
         candidates.erase(candidates.begin() + ptrdiff_t(at));
     }
@@ -226,11 +248,11 @@ bool FindLineMember(uint32_t year, LineChoice& out) {
     if (pool.empty())
         return false;
     for (int32_t t = 0; t < kTries; ++t) {
-        const FactoryLinesRow* line = FactoryLinesTable::Find(pool[GameRandom() % pool.size()]);
+        const FactoryLinesRow* line = FactoryLinesTable::Find(pool[world.gameRandom.Next() % pool.size()]);
         const uint32_t members = line->Members.RowCount();
         if (members == 0)
             continue;
-        const uint32_t m = GameRandom() % members;
+        const uint32_t m = world.gameRandom.Next() % members;
         const int32_t type = line->Members.IntCell(0, m);
         const FactoryRow* row = FactoryTable::Find(type);
         if (!row || uint32_t(row->StartingYear) > year)
@@ -249,26 +271,30 @@ bool FindLineMember(uint32_t year, LineChoice& out) {
 } // namespace
 
 bool OpenFactoryLine(uint32_t year) {
-    const MapGeneratorServices& hooks = GeneratorServices();
+    return OpenFactoryLine(CurrentWorld(), year);
+}
+
+bool OpenFactoryLine(World& world, uint32_t year) {
+    const MapGeneratorServices& hooks = world.generatorServices;
     const EditorRow* editor = EditorConstants();
     LineChoice choice;
-    if (!hooks.canPlaceFactory || !hooks.postBuildFactory || !editor || !FindLineMember(year, choice))
+    if (!hooks.canPlaceFactory || !hooks.postBuildFactory || !editor || !FindLineMember(world, year, choice))
         return false;
     const FactoryRow* row = FactoryTable::Find(choice.type);
-    const int32_t side = int32_t(RuntimeRandom() % 2);
-    const uint32_t q = RuntimeRandom() % 100;
+    const int32_t side = int32_t(world.runtimeRandom.Next() % 2);
+    const uint32_t q = world.runtimeRandom.Next() % 100;
     int32_t size = 0;
     if (float(q) > editor->FactorySizeProbability.CellOr(0, 0, -1.0f)) {
         size = 1;
         if (float(q) > editor->FactorySizeProbability.CellOr(0, 1, -1.0f))
             size = 2;
     }
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     if (map.GetWidth() == 0 || map.GetHeight() == 0)
         return false;
     for (int32_t t = 0; t < editor->NrOfRetriesPerLine; ++t) {
-        const int32_t x = int32_t(RuntimeRandom() % map.GetWidth());
-        const int32_t y = int32_t(RuntimeRandom() % map.GetHeight());
+        const int32_t x = int32_t(world.runtimeRandom.Next() % map.GetWidth());
+        const int32_t y = int32_t(world.runtimeRandom.Next() % map.GetHeight());
         const FactoryRequest request{x, y, choice.type, side, size};
         if (!FactoryPlacingTest(x, y, row->PlacingTyp) || !FactoryFarEnoughFromTown(x, y, choice.type))
             continue;
@@ -279,15 +305,19 @@ bool OpenFactoryLine(uint32_t year) {
         if (!hooks.canPlaceFactory(request))
             continue;
         hooks.postBuildFactory(request);
-        GetFactoryEventState().newLine = 0;
-        PostFactoryNews(4, x, y, choice.type);
+        GetFactoryEventState(world).newLine = 0;
+        PostFactoryNews(world, 4, x, y, choice.type);
         return true;
     }
     return false;
 }
 
 bool OpenAttractionSite(uint32_t year) {
-    const MapGeneratorServices& hooks = GeneratorServices();
+    return OpenAttractionSite(CurrentWorld(), year);
+}
+
+bool OpenAttractionSite(World& world, uint32_t year) {
+    const MapGeneratorServices& hooks = world.generatorServices;
     const EditorRow* editor = EditorConstants();
     const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
     if (!hooks.canPlaceFactory || !hooks.postBuildFactory || !editor || !constants)
@@ -303,37 +333,42 @@ bool OpenAttractionSite(uint32_t year) {
             continue;
         }
         const int32_t material = GetBuildingResource(t, 0, 0);
-        if (uint32_t(row->StartingYear) <= year && material >= 0 && TestProductFlag(uint32_t(material)))
+        if (uint32_t(row->StartingYear) <= year && material >= 0 &&
+            TestProductFlag(world, uint32_t(material)))
             candidates.push_back(t);
     }
-    const WorldMap& map = GetWorldMap();
+    const WorldMap& map = world.Map();
     const uint64_t allowed =
         uint64_t(map.GetWidth()) * uint64_t(std::max(0, constants->AttractionLimit)) / 512;
     if (allowed < standing || candidates.empty() || map.GetWidth() == 0 || map.GetHeight() == 0)
         return false;
-    const int32_t type = candidates[GameRandom() % candidates.size()];
+    const int32_t type = candidates[world.gameRandom.Next() % candidates.size()];
     const FactoryRow* row = FactoryTable::Find(type);
     for (int32_t t = 0; t < editor->NrOfRetriesPerLine; ++t) {
-        const int32_t x = int32_t(RuntimeRandom() % map.GetWidth());
-        const int32_t y = int32_t(RuntimeRandom() % map.GetHeight());
+        const int32_t x = int32_t(world.runtimeRandom.Next() % map.GetWidth());
+        const int32_t y = int32_t(world.runtimeRandom.Next() % map.GetHeight());
         const FactoryRequest request{x, y, type, 0, 0};
         if (!FactoryPlacingTest(x, y, row->PlacingTyp) || !FactoryFarEnoughFromTown(x, y, type) ||
             FactoryOfTypeWithin(x, y, -1, row->MinimumDistanceToCity) || !hooks.canPlaceFactory(request))
             continue;
         hooks.postBuildFactory(request);
-        PostFactoryNews(5, x, y, type);
+        PostFactoryNews(world, 5, x, y, type);
         return true;
     }
     return false;
 }
 
 void UpdateFactoryEvents() {
-    const GameClock* clock = GetGameClock();
+    UpdateFactoryEvents(CurrentWorld());
+}
+
+void UpdateFactoryEvents(World& world) {
+    const GameClock* clock = GetGameClock(world);
     if (!clock)
         return;
     const uint32_t month = clock->GetNextMonth();
     const uint32_t year = clock->GetNextYear();
-    FactoryEventState& state = GetFactoryEventState();
+    FactoryEventState& state = GetFactoryEventState(world);
     if (month == 0 || state.limit == 0) {
         const FactoryEventsRow* row = FactoryEventsTable::Find(0);
         const uint64_t ratio = row ? uint64_t(std::max(0, row->MaxEventsRatio)) : 0;
@@ -352,26 +387,30 @@ void UpdateFactoryEvents() {
             f->SetEvent(-1, 1.0f);
     }
     state.events = std::move(running);
-    if (state.events.size() < state.limit && int32_t(GameRandom() % 100) < Probability(0))
-        StartDemandEvent(month, year);
-    if (int32_t(GameRandom() % 100) < Probability(1) && YearReached(1, year))
-        TryExpandFactory();
-    const uint32_t r = GameRandom();
+    if (state.events.size() < state.limit && int32_t(world.gameRandom.Next() % 100) < Probability(0))
+        StartDemandEvent(world, month, year);
+    if (int32_t(world.gameRandom.Next() % 100) < Probability(1) && YearReached(1, year))
+        TryExpandFactory(world);
+    const uint32_t r = world.gameRandom.Next();
     if (!state.newLine) {
-        if (int32_t(r % 100) < Probability(2) && YearReached(2, year) && CloseRandomFactory())
+        if (int32_t(r % 100) < Probability(2) && YearReached(2, year) && CloseRandomFactory(world))
             state.newLine = 1;
     } else if (int32_t(r % 100) < Probability(3) && YearReached(3, year)) {
-        OpenFactoryLine(year);
+        OpenFactoryLine(world, year);
     }
-    if (int32_t(GameRandom() % 100) < Probability(4) && month == 5 && YearReached(4, year))
-        OpenAttractionSite(year);
+    if (int32_t(world.gameRandom.Next() % 100) < Probability(4) && month == 5 && YearReached(4, year))
+        OpenAttractionSite(world, year);
 }
 
 bool SerializeFactoryEvents() {
-    FactoryEventState& state = GetFactoryEventState();
+    return SerializeFactoryEvents(CurrentWorld());
+}
+
+bool SerializeFactoryEvents(World& world) {
+    FactoryEventState& state = GetFactoryEventState(world);
     const bool loading = StreamMode() == kStreamLoad;
     if (loading)
-        ResetFactoryEvents();
+        ResetFactoryEvents(world);
     TransferTagList(kFactoryEventsTags, [&state, loading](uint32_t tag) {
         if (tag == ChunkTag("fse")) {
             TransferList(state.events, 8, [](FactoryEventRecord& e) {

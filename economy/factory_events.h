@@ -11,6 +11,7 @@
 #include <vector>
 
 class Factory;
+class World;
 
 struct FactoryEventRecord {
     uint16_t endMonth = 0;
@@ -28,21 +29,29 @@ struct FactoryEventState {
 };
 
 FactoryEventState& GetFactoryEventState();
+FactoryEventState& GetFactoryEventState(World& world);
 // The daily check, with month and year of the next tick.
 void UpdateFactoryEvents();
+void UpdateFactoryEvents(World& world);
 void ResetFactoryEvents();
+void ResetFactoryEvents(World& world);
 // Ends the demand events of a factory that closes or is given up, as a
 // game loaded afterwards has none naming it.
 void EndFactoryEvents(uint32_t factory);
 // The "FSE" section in the direction of the current stream; false when the
 // stream failed.
 bool SerializeFactoryEvents();
+bool SerializeFactoryEvents(World& world);
 
 std::vector<int32_t> GetEventProducts(const Factory& factory);
 bool StartDemandEvent(uint32_t month, uint32_t year);
+bool StartDemandEvent(World& world, uint32_t month, uint32_t year);
 bool TryExpandFactory();
+bool TryExpandFactory(World& world);
 bool OpenFactoryLine(uint32_t year);
+bool OpenFactoryLine(World& world, uint32_t year);
 bool OpenAttractionSite(uint32_t year);
+bool OpenAttractionSite(World& world, uint32_t year);
 
 // Where the factories' news goes: the kind (1 demand, 2 growth,
 // 3 closure, 4 new industry, 5 attraction site, 7 attraction opened,
@@ -52,6 +61,8 @@ bool OpenAttractionSite(uint32_t year);
 // news.
 using FactoryNewsHook =
     std::function<void(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details)>;
-void SetFactoryNewsHook(FactoryNewsHook hook);
+void SetFactoryNewsHook(World& world, FactoryNewsHook hook);
 void PostFactoryNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details = {});
+void PostFactoryNews(World& world, uint32_t kind, int32_t x, int32_t y, int32_t value,
+                     const NewsDetails& details = {});
 inline constexpr uint32_t kNewsAttractionOpened = 7, kNewsAttractionGivenUp = 8, kNewsReserveUsedUp = 12;

@@ -178,7 +178,11 @@ uint32_t GetFactoryCountOfType(int32_t type) {
 }
 
 FactoryWorldState& GetFactoryWorldState() {
-    return CurrentWorld().Attached<FactoryWorldPart>().state;
+    return GetFactoryWorldState(CurrentWorld());
+}
+
+FactoryWorldState& GetFactoryWorldState(World& world) {
+    return world.Attached<FactoryWorldPart>().state;
 }
 
 int32_t GetFactoryDifficulty() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 float GetProduceProductValue(int32_t type, uint32_t row, uint32_t column);
 float GetProduceProductBaseAmount(int32_t type, uint32_t row);
 float GetProduceProductMaxAmount(int32_t type, uint32_t row);
@@ -69,6 +71,7 @@ struct FactoryWorldState {
     bool factoryClosed = false;
 };
 FactoryWorldState& GetFactoryWorldState();
+FactoryWorldState& GetFactoryWorldState(World& world);
 // The factory demand mode: the game's difficulty, one of its rules.
 int32_t GetFactoryDifficulty();
 void SetFactoryDifficulty(int32_t level);

@@ -29,13 +29,14 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
         GameLog("map generator: a map of %u x %u tiles cannot be made", s.MapWidth, s.MapHeight);
         return false;
     }
-    WorldScope scope(game.GetWorld());
+    World& world = game.GetWorld();
+    WorldScope scope(world);
     GetMapGeneratorSettings() = s;
     // The world depends on the seed alone: the houses' stream starts where
     // a new process starts it, and the towns and the factories' layouts draw
     // from the game's generator seeded anew.
-    SeedRuntimeRandom(options.seed);
-    SetGameRandomSeed(options.seed);
+    world.runtimeRandom.Seed(options.seed);
+    world.gameRandom.Seed(options.seed);
     game.GetWorld().houseRandom.Seed(0);
     SetClockYear(game.GetWorld(), options.startYear);
     // The old world's clock stands while the new one is made; the world
@@ -46,17 +47,17 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     // The factory lines' build commands run now, on the map as generated,
     // on this machine (a network game's players get the world made).
     game.Session().SetMakingWorld(true);
-    GenerateMap(progress);
+    GenerateMap(world, progress);
     game.DrainCommands();
     game.Session().SetMakingWorld(false);
-    PrepareGeneratedWorld();
+    PrepareGeneratedWorld(world);
     SetClockYear(game.GetWorld(), options.startYear);
     SetMapGeneratorFlag(true);
     ClearIslandList();
     MapCheck::CheckCells();
     MapCheck();
-    ApplyMou1Templates();
-    PregrowCities();
+    ApplyMou1Templates(world);
+    PregrowCities(game.GetWorld());
     game.GetWorld().uiState.Region = s.RegionCode;
     game.SetMapSize(game.GetWorld().Map().GetWidth(), game.GetWorld().Map().GetHeight());
     return true;
@@ -65,6 +66,6 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
 void StartEndlessGameYear(Game& game, uint32_t year) {
     WorldScope scope(game.GetWorld());
     SetClockYear(game.GetWorld(), year);
-    PregrowCities();
-    RemoveAllPrivateCars();
+    PregrowCities(game.GetWorld());
+    RemoveAllPrivateCars(game.GetWorld());
 }

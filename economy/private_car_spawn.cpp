@@ -7,6 +7,7 @@
 #include "world/living_building.h"
 #include "world/object_manager.h"
 #include "world/random_streams.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 #include <vector>
@@ -23,17 +24,19 @@ bool IsDeadEnd(uint32_t mask) {
     return mask == 1 || mask == 2 || mask == 4 || mask == 8;
 }
 
-bool IsHouseOf(const WorldMap& map, int32_t x, int32_t y, uint32_t town) {
+bool IsHouseOf(World& world, int32_t x, int32_t y, uint32_t town) {
+    const WorldMap& map = world.Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return false;
-    const auto* house =
-        dynamic_cast<const LivingBuilding*>(BuildingFromId(map.GetBuildingAt(uint32_t(x), uint32_t(y))));
+    const auto* house = dynamic_cast<const LivingBuilding*>(
+        BuildingFromId(world, map.GetBuildingAt(uint32_t(x), uint32_t(y))));
     return house && house->GetTown() == town;
 }
 
 // A straight town road of the town beside one of its houses, with no dead
 // end on it or next to it.
-bool IsSpawnSite(const WorldMap& map, int32_t x, int32_t y, uint32_t town) {
+bool IsSpawnSite(World& world, int32_t x, int32_t y, uint32_t town) {
+    const WorldMap& map = world.Map();
     if (!map.HasRoad(uint32_t(x), uint32_t(y)) || map.GetRouteByte(uint32_t(x), uint32_t(y)) != town)
         return false;
     const uint32_t mask = map.GetRoadDirections(uint32_t(x), uint32_t(y)) & 15;
@@ -47,21 +50,29 @@ bool IsSpawnSite(const WorldMap& map, int32_t x, int32_t y, uint32_t town) {
             continue;
         if (IsDeadEnd(map.GetRoadDirections(uint32_t(nx), uint32_t(ny))))
             return false;
-        house = house || IsHouseOf(map, nx, ny, town);
+        house = house || IsHouseOf(world, nx, ny, town);
     }
     return house;
 }
 
+// The spawn search's parameter: the world and the town searched.
+struct SpawnSearch {
+    World& world;
+    uint32_t town;
+};
+
 int32_t SpawnSiteTest(int32_t, int32_t x, int32_t y, void* param) {
-    return IsSpawnSite(GetWorldMap(), x, y, *static_cast<const uint32_t*>(param)) ? 1 : 0;
+    const auto& search = *static_cast<const SpawnSearch*>(param);
+    return IsSpawnSite(search.world, x, y, search.town) ? 1 : 0;
 }
 
 // The road sites come from the town's distribution grid, best priority
 // first; a site that fails the tests is dropped from the grid's layer for
 // good, so that later passes do not test it again.
-bool FindSpawnTile(City& city, uint32_t town, int32_t& x, int32_t& y) {
+bool FindSpawnTile(World& world, City& city, uint32_t town, int32_t& x, int32_t& y) {
     CitySiteGrid& grid = city.GetDistributionGrid();
-    const Predicate predicates[] = {{SpawnSiteTest, &town}};
+    SpawnSearch search{world, town};
+    const Predicate predicates[] = {{SpawnSiteTest, &search}};
     int32_t fx = 0, fy = 0;
     uint32_t count = 0;
     grid.FindAllSites(kSpawnLayer, predicates, fx, fy, count, false, true);
@@ -69,7 +80,7 @@ bool FindSpawnTile(City& city, uint32_t town, int32_t& x, int32_t& y) {
     for (const CitySiteGrid::Hit& hit : grid.GetLayer(kSpawnLayer).results)
         candidates.push_back({int32_t(hit.x), int32_t(hit.y)});
     while (!candidates.empty()) {
-        const size_t pick = GameRandom() % candidates.size();
+        const size_t pick = world.gameRandom.Next() % candidates.size();
         auto [cx, cy] = candidates[pick];
         if (PrivateCarSpawnTileFree(cx, cy)) {
             x = cx;
@@ -90,17 +101,17 @@ uint32_t PrivateCarLimit(uint32_t sizeClass) {
     return limit > 0.0f ? uint32_t(TruncateToInt(limit)) : 0;
 }
 
-void SpawnPrivateCars(uint32_t now) {
-    if (!BeginPrivateCarPass(now))
+void SpawnPrivateCars(World& world, uint32_t now) {
+    if (!BeginPrivateCarPass(world, now))
         return;
     for (int32_t t = 1; t <= kMaxCities; ++t) {
-        City* city = GetCity(t);
+        City* city = GetCity(world, t);
         if (!city || city->GetPopulation() < kMinimumInhabitants)
             continue;
-        if (PrivateCarCount(uint32_t(t)) >= PrivateCarLimit(city->GetSizeClass()))
+        if (PrivateCarCount(world, uint32_t(t)) >= PrivateCarLimit(city->GetSizeClass()))
             continue;
         int32_t x = 0, y = 0;
-        if (FindSpawnTile(*city, uint32_t(t), x, y))
+        if (FindSpawnTile(world, *city, uint32_t(t), x, y))
             SpawnPrivateCar(uint32_t(t), x, y);
     }
 }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-void SpawnPrivateCars(uint32_t now);
+class World;
+
+void SpawnPrivateCars(World& world, uint32_t now);
 // The cars a town of the size class may have (CitySizeNrPKWs); 0 when the
 // class has no entry.
 uint32_t PrivateCarLimit(uint32_t sizeClass);

@@ -47,15 +47,16 @@ bool TownConnected(uint32_t town) {
 namespace {
 
 void InstallGeneratorHooks(Game& game) {
-    MapGeneratorServices& g = game.GetWorld().generatorServices;
-    g.resetWorld = [&game] {
-        DeleteAllCities();
+    World& world = game.GetWorld();
+    MapGeneratorServices& g = world.generatorServices;
+    g.resetWorld = [&game, &world] {
+        DeleteAllCities(world);
         ResetWorld(game);
         // The reset leaves no companies; a new world starts with the local
         // one and the neutral one that owns towns and factories.
-        CreatePlayers();
+        CreatePlayers(world);
     };
-    g.removeAllTowns = [] { DeleteAllCities(true); };
+    g.removeAllTowns = [&world] { DeleteAllCities(world, true); };
     g.createTown = [](int32_t x, int32_t y, int32_t width, int32_t height, int32_t style) {
         City* city = CreateCity(x, y, width, height, style);
         if (!city)
@@ -63,24 +64,24 @@ void InstallGeneratorHooks(Game& game) {
         city->InitPlan(false);
         return city->GetIndex();
     };
-    g.growTown = [](int32_t town) {
-        City* city = GetCity(town);
+    g.growTown = [&world](int32_t town) {
+        City* city = GetCity(world, town);
         return city && city->Update(0, true) != 0;
     };
     // The generator grows a town step by step until its own census reaches
     // the size wanted.
-    g.townPopulation = [](int32_t town) {
-        const City* city = GetCity(town);
+    g.townPopulation = [&world](int32_t town) {
+        const City* city = GetCity(world, town);
         return city ? city->GetCensusPopulation() : 0u;
     };
-    g.setTownName = [](int32_t town, const std::string& name) {
-        if (City* city = GetCity(town))
+    g.setTownName = [&world](int32_t town, const std::string& name) {
+        if (City* city = GetCity(world, town))
             city->SetName(name);
     };
-    g.removeTown = [](int32_t town) {
-        if (City* city = GetCity(town)) {
+    g.removeTown = [&world](int32_t town) {
+        if (City* city = GetCity(world, town)) {
             city->Demolish();
-            DeleteCity(town);
+            DeleteCity(world, town);
         }
     };
     g.renameAllFactories = RenameAllFactories;
@@ -88,8 +89,8 @@ void InstallGeneratorHooks(Game& game) {
     g.factoryPlacingTest = FactoryPlacingTest;
     g.factoryFarEnoughFromTown = FactoryFarEnoughFromTown;
     g.factoryOfTypeWithin = FactoryOfTypeWithin;
-    g.canPlaceFactory = [](const FactoryRequest& request) {
-        return BuildFactoryCommand::CanPlace(request, kNeutralPlayerSlot);
+    g.canPlaceFactory = [&world](const FactoryRequest& request) {
+        return BuildFactoryCommand::CanPlace(world, request, kNeutralPlayerSlot);
     };
     g.postBuildFactory = [&game](const FactoryRequest& request) {
         BuildFactoryCommand command(uint32_t(request.x), uint32_t(request.y), uint32_t(request.type),
@@ -97,7 +98,7 @@ void InstallGeneratorHooks(Game& game) {
         command.SetPlayerId(kNeutralPlayerSlot);
         game.Post(command);
     };
-    g.prepareStep = [&game](GeneratedWorldStep step) {
+    g.prepareStep = [&game, &world](GeneratedWorldStep step) {
         switch (step) {
         case GeneratedWorldStep::DeleteAllSchedules:
             game.Hooks().DeleteAllSchedules();
@@ -106,16 +107,16 @@ void InstallGeneratorHooks(Game& game) {
             game.Goals().Clear();
             break;
         case GeneratedWorldStep::ClearPrivateCars:
-            ClearPrivateCarTable();
+            ClearPrivateCarTable(world);
             break;
         case GeneratedWorldStep::UpdateProductsInUse:
-            UpdateProductsInUse();
+            UpdateProductsInUse(world);
             break;
         case GeneratedWorldStep::LinkStationsAndBuildings:
-            RunAllCatchmentPasses();
+            RunAllCatchmentPasses(world);
             break;
         case GeneratedWorldStep::MarkOpenWaterTiles:
-            MarkOpenWaterTiles();
+            MarkOpenWaterTiles(world);
             break;
         case GeneratedWorldStep::CreateRoutePlanners:
             CreateRoutePlanners();
@@ -146,43 +147,44 @@ CommandOutcome ExecuteRenameTown(World& world, const RenameTownCommand& command)
 } // namespace
 
 void InstallTownsAndIndustry(Game& game) {
-    WorldScope scope(game.GetWorld());
-    RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype,
+    World& world = game.GetWorld();
+    WorldScope scope(world);
+    RegisterMapObjectClass(world, kCategoryBuilding, kFactorySubtype,
                            [](int32_t) { return std::make_unique<Factory>(); });
 
-    WorldServices& world = game.GetWorld().services;
-    world.cityCount = [] { return GetCityCount(); };
-    world.cityCentre = [](int32_t index, int32_t& x, int32_t& y) {
-        const City* city = GetCity(index);
+    WorldServices& services = world.services;
+    services.cityCount = [&world] { return GetCityCount(world); };
+    services.cityCentre = [&world](int32_t index, int32_t& x, int32_t& y) {
+        const City* city = GetCity(world, index);
         if (!city)
             return false;
         x = city->GetCentreX();
         y = city->GetCentreY();
         return true;
     };
-    world.townFactoryOfHouse = [](const MapObject& house) -> uint32_t {
+    services.townFactoryOfHouse = [&world](const MapObject& house) -> uint32_t {
         const auto* living = dynamic_cast<const LivingBuilding*>(&house);
-        const City* city = living ? GetCity(living->GetTown()) : nullptr;
+        const City* city = living ? GetCity(world, living->GetTown()) : nullptr;
         return city ? city->GetCentreFactoryId() : 0u;
     };
-    StaticObjectServices& statics = game.GetWorld().staticServices;
-    statics.specialBuildingCount = [](uint32_t town, uint32_t type) -> uint8_t* {
-        City* city = town <= uint32_t(kMaxCities) ? GetCity(int32_t(town)) : nullptr;
+    StaticObjectServices& statics = world.staticServices;
+    statics.specialBuildingCount = [&world](uint32_t town, uint32_t type) -> uint8_t* {
+        City* city = town <= uint32_t(kMaxCities) ? GetCity(world, int32_t(town)) : nullptr;
         return city && type < 256 ? city->SpecialBuildingCounts() + type : nullptr;
     };
-    statics.townLinkedObject = [](uint32_t town) -> MapObject* {
-        const City* city = town <= uint32_t(kMaxCities) ? GetCity(int32_t(town)) : nullptr;
+    statics.townLinkedObject = [&world](uint32_t town) -> MapObject* {
+        const City* city = town <= uint32_t(kMaxCities) ? GetCity(world, int32_t(town)) : nullptr;
         return city ? city->LinkedObject() : nullptr;
     };
 
     InstallGeneratorHooks(game);
     InstallStationsOnTownLand(game);
     InstallSignals(game);
-    InstallFactoryStationHooks();
+    InstallFactoryStationHooks(world);
     InstallFactoryCargoHooks();
-    game.SetSectionSerializer(SaveSection::Factories, SerializeFactoryEvents);
+    game.SetSectionSerializer(SaveSection::Factories, [&world] { return SerializeFactoryEvents(world); });
     SetFactoryNewsHook(
-        [&game](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
+        world, [&game](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
             game.Hooks().AddNewsAt(kind, x, y, value, details);
         });
     InstallVehicles(game);
@@ -190,6 +192,7 @@ void InstallTownsAndIndustry(Game& game) {
     InstallSignalCommands(game);
     InstallRouteCommands(game);
     game.Handlers().rename.town = ExecuteRenameTown;
-    game.SetSectionSerializer(SaveSection::Towns,
-                              [] { return StreamMode() == kStreamLoad ? LoadCities() : SaveCities(); });
+    game.SetSectionSerializer(SaveSection::Towns, [&world] {
+        return StreamMode() == kStreamLoad ? LoadCities(world) : SaveCities(world);
+    });
 }

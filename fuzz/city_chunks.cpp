@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (BeginSaveStream(OpenMemoryReadStream(std::span<const uint8_t>(bytes)), text, version)) {
             uint32_t tag = 0;
             BeginChunk(tag);
-            loaded = tag == ChunkTag("city") && LoadCities();
+            loaded = tag == ChunkTag("city") && LoadCities(CurrentWorld());
             EndChunk();
             CloseStream();
         }
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(city->GetGrid(kGridShape).GetHeight() == uint32_t(city->GetHeight()));
         }
         for (int32_t k = 0; k < 4 * GetCityCount(); ++k)
-            UpdateCities(uint32_t(1000000 + 1000 * k));
+            UpdateCities(CurrentWorld(), uint32_t(1000000 + 1000 * k));
     }
     DeleteAllCities(true);
     return 0;

@@ -12,6 +12,7 @@
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/player.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -52,7 +53,7 @@ constexpr int32_t kTypes[] = {0, 1, 2, 3, 4, 6, 7, 999};
 void SetUpWorld() {
     if (!GetGameClock())
         CreateGameClock(1);
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     GetWorldMap().SetMapSizeNoReset(32, 32);
     CreatePlayers();
     RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype,
@@ -190,6 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         StoreAgain([factory] { factory->Serialize(); });
     }
     ResetFactoryEvents();
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "world/island_template.h"
 #include "world/map_check.h"
 #include "world/mountain.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -41,7 +42,7 @@ void CheckRecord(const LoadResult& loaded, const IslandTemplate& island) {
 }
 
 void LoadAsWorld(std::span<const uint8_t> plain) {
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     GetWorldMap().SetMapSize(4, 4);
     if (!LoadIslandFromPlainBytes(plain, nullptr)) {
         Check(GetWorldMap().GetWidth() == 4);

@@ -5,6 +5,7 @@
 #include "files/memory_stream.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (!GetGameClock())
         CreateGameClock(1);
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     GetWorldMap().SetMapSizeNoReset(64, 64);
     for (int i = 0; i < 8; ++i) {
         uint32_t tag = 0;

@@ -15,6 +15,7 @@
 #include "world/building.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (!GetGameClock())
         CreateGameClock(1);
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     GetWorldMap().SetMapSizeNoReset(32, 32);
     RegisterMoverClasses();
     const uint32_t pick = data[0] % 3;

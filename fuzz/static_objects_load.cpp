@@ -18,6 +18,7 @@
 #include "world/small_static_objects.h"
 #include "world/special_building.h"
 #include "world/storage_hall.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -44,7 +45,7 @@ constexpr Kind kKinds[] = {{3, 0}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 9
 void SetUpWorld() {
     if (!GetGameClock())
         CreateGameClock(1);
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     GetWorldMap().SetMapSizeNoReset(32, 32);
     CreatePlayers();
     if (MountainsTable::RowCount() == 0) {
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stock.ClearQuantities();
         StoreAgain([&stock] { stock.Serialize(); });
     }
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     ResetHeadquarters();
     return 0;
 }

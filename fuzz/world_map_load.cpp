@@ -6,6 +6,7 @@
 #include "files/memory_stream.h"
 #include "world/cell_rows.h"
 #include "world/game_clock.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (!GetGameClock())
         CreateGameClock(1);
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     for (int i = 0; i < 8; ++i) {
         uint32_t tag = 0;
         BeginChunk(tag);

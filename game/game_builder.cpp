@@ -26,7 +26,7 @@
 namespace {
 
 void InstallTransport(Game& game) {
-    InstallStations();
+    InstallStations(game.GetWorld());
     InstallStationCommands(game);
     InstallStationUpgradeCommands(game);
     InstallSignals(game);
@@ -91,9 +91,10 @@ void InstallStationArea(Game& game) {
 // The factory events are reset with the special events and take their
 // monthly step first in the special events' monthly update.
 void InstallFactoryEventHooks(Game& game) {
-    SpecialEvents::Hooks& hooks = game.GetWorld().specialEventHooks;
-    hooks.resetFactoryEvents = ResetFactoryEvents;
-    hooks.factoryEventsDaily = UpdateFactoryEvents;
+    World& world = game.GetWorld();
+    SpecialEvents::Hooks& hooks = world.specialEventHooks;
+    hooks.resetFactoryEvents = [&world] { ResetFactoryEvents(world); };
+    hooks.factoryEventsDaily = [&world] { UpdateFactoryEvents(world); };
 }
 
 // The computer companies: they read the towns and factories, build through
@@ -114,7 +115,7 @@ std::unique_ptr<Game> GameBuilder::Build() const {
 
 void GameBuilder::Assemble(Game& game) const {
     WorldScope scope(game.GetWorld());
-    auto hooks = std::make_unique<GameWorldHooks>(layer_, view_);
+    auto hooks = std::make_unique<GameWorldHooks>(game.GetWorld(), layer_, view_);
     game.SetMissionWorld(hooks.get());
     game.AdoptWorldHooks(std::move(hooks));
     InstallWorldModelSections(game);

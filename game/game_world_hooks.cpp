@@ -30,15 +30,15 @@
 #include "world/world_map.h"
 
 std::unique_ptr<LoopClock> GameWorldHooks::CreateClock() {
-    return CreateWorldModelClock();
+    return CreateWorldModelClock(world_);
 }
 
 bool GameWorldHooks::HasPlayer(uint8_t slot) const {
-    return WorldModelHasPlayer(slot);
+    return WorldModelHasPlayer(world_, slot);
 }
 
 bool GameWorldHooks::GetMapSize(uint32_t& width, uint32_t& height) const {
-    WorldModelMapSize(width, height);
+    WorldModelMapSize(world_, width, height);
     return true;
 }
 
@@ -47,30 +47,31 @@ void GameWorldHooks::ResetWorld() {
     // objects on the map (the vehicles with them), the schedules and private
     // cars that ran them, the route graphs, then the companies and the map's
     // own lists (the world model creates the players again), the signals last.
+    World& world = world_;
     EndWorldModelEvents();
     if (Has(GameLayer::Towns)) {
-        DeleteAllCities();
-        ResetFactoryEvents();
+        DeleteAllCities(world);
+        ResetFactoryEvents(world);
     }
     if (Has(GameLayer::Vehicles))
-        LinkVehiclesToWorld();
-    DeleteAllMapObjects();
+        LinkVehiclesToWorld(world);
+    DeleteAllMapObjects(world);
     if (Has(GameLayer::Towns))
-        ClearPrivateCarTable();
+        ClearPrivateCarTable(world);
     if (Has(GameLayer::Vehicles)) {
-        ::DeleteAllSchedules();
-        InvalidateLanes();
+        ::DeleteAllSchedules(world);
+        InvalidateLanes(world);
     }
     if (Has(GameLayer::Transport)) {
-        GetConstructionQueue().Clear();
-        GetBuildRoutePlanner().plannedType = 0;
+        GetConstructionQueue(world).Clear();
+        GetBuildRoutePlanner(world).plannedType = 0;
         DeleteRoutePlanners();
     }
-    ResetWorldModel();
+    ResetWorldModel(world);
     if (Has(GameLayer::Transport))
         DeleteAllSignals();
     if (presentation_)
-        ResetPresentation();
+        ResetPresentation(world);
 }
 
 void GameWorldHooks::LoadLayoutsAndTownRules(bool layouts, bool townRules) {
@@ -85,44 +86,46 @@ void GameWorldHooks::LoadLayoutsAndTownRules(bool layouts, bool townRules) {
 }
 
 void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
+    World& world = world_;
     if (Has(GameLayer::Towns)) {
-        DeleteAllCities();
-        ResetFactoryEvents();
+        DeleteAllCities(world);
+        ResetFactoryEvents(world);
     }
     if (Has(GameLayer::Vehicles))
-        ::DeleteAllSchedules();
+        ::DeleteAllSchedules(world);
     if (Has(GameLayer::Transport)) {
         DeleteAllSignals();
-        GetConstructionQueue().Clear();
+        GetConstructionQueue(world).Clear();
     }
-    InitWorldModel(mapWidth, mapHeight);
+    InitWorldModel(world, mapWidth, mapHeight);
     if (Has(GameLayer::Transport))
         CreateRoutePlanners();
     if (Has(GameLayer::Towns)) {
-        ClearPrivateCarTable();
+        ClearPrivateCarTable(world);
         LoadLayoutsAndTownRules(true, true);
     }
     if (presentation_)
-        StartPresentation();
+        StartPresentation(world);
 }
 
 void GameWorldHooks::AfterLoad() {
-    RepairLoadedWorldModel();
+    RepairLoadedWorldModel(world_);
     RebuildDerivedState();
     if (Has(GameLayer::Transport))
         JoinRoadStationsToRoads();
     // The cell planes the load made serve the walks above only.
-    GetWorldMap().SetPlanes(nullptr);
+    World& world = world_;
+    world.Map().SetPlanes(nullptr);
     if (Has(GameLayer::Vehicles)) {
-        LinkVehiclesToWorld();
-        RebuildDamagedRoutes();
+        LinkVehiclesToWorld(world);
+        RebuildDamagedRoutes(world);
         RestartBuildingWalkers();
     }
     if (presentation_) {
-        StartPresentation();
-        RestoreLoadedView();
-        ResumeLoadedMusic();
-        RefreshVehicleGroupsAndControlBar();
+        StartPresentation(world);
+        RestoreLoadedView(world);
+        ResumeLoadedMusic(world);
+        RefreshVehicleGroupsAndControlBar(world);
         RequestMiniMapFromState();
     }
 }
@@ -130,8 +133,8 @@ void GameWorldHooks::AfterLoad() {
 void GameWorldHooks::RebuildDerivedState() {
     // The town centres' links ask every town's population.
     if (Has(GameLayer::Towns))
-        CountAllTownInhabitants();
-    RebuildWorldModelLinks();
+        CountAllTownInhabitants(world_);
+    RebuildWorldModelLinks(world_);
     if (Has(GameLayer::Transport)) {
         // The graphs are built from the loaded map by their first query; the
         // blocks are recomputed at the next refresh.
@@ -142,8 +145,8 @@ void GameWorldHooks::RebuildDerivedState() {
         // A loaded game's stations need their layouts, its towns their plan
         // rules, and its water routes the open water marked again.
         LoadLayoutsAndTownRules(GetStationLayouts().Size() == 0, !CityConfigLoaded());
-        MarkOpenWaterTiles();
-        UpdateProductsInUse();
+        MarkOpenWaterTiles(world_);
+        UpdateProductsInUse(world_);
     }
 }
 
@@ -153,7 +156,7 @@ void GameWorldHooks::EndSpecialEvents() {
 
 void GameWorldHooks::DeleteAllSchedules() {
     if (Has(GameLayer::Vehicles))
-        ::DeleteAllSchedules();
+        ::DeleteAllSchedules(world_);
 }
 
 void GameWorldHooks::RebuildPresentationLists() {
@@ -163,15 +166,15 @@ void GameWorldHooks::RebuildPresentationLists() {
 
 void GameWorldHooks::UpdateCities(uint32_t t) {
     if (Has(GameLayer::Towns))
-        ::UpdateCities(t);
+        ::UpdateCities(world_, t);
 }
 
 uint32_t GameWorldHooks::GetTownCursor() const {
-    return Has(GameLayer::Towns) ? GetCityCursor() : 0;
+    return Has(GameLayer::Towns) ? GetCityCursor(world_) : 0;
 }
 
 bool GameWorldHooks::SetTownCursor(uint32_t cursor) {
-    return Has(GameLayer::Towns) ? SetCityCursor(cursor) : true;
+    return Has(GameLayer::Towns) ? SetCityCursor(world_, cursor) : true;
 }
 
 void GameWorldHooks::RefreshSignalsIfDirty() {
@@ -191,25 +194,25 @@ void GameWorldHooks::SetSignalsDirty() {
 
 void GameWorldHooks::UpdateMovingObjects(uint32_t t) {
     if (Has(GameLayer::Vehicles))
-        ::UpdateMovingObjects(t);
+        ::UpdateMovingObjects(world_, t);
 }
 
 void GameWorldHooks::ResolveDeadlocks() {
     if (Has(GameLayer::Vehicles))
-        ::ResolveDeadlocks();
+        ::ResolveDeadlocks(world_);
 }
 
 void GameWorldHooks::UpdatePrivateCars(uint32_t t) {
     if (Has(GameLayer::Towns))
-        SpawnPrivateCars(t);
+        SpawnPrivateCars(world_, t);
 }
 
 void GameWorldHooks::BroadcastPeriodChange() {
-    UpdateWorldModelPeriod();
+    UpdateWorldModelPeriod(world_);
 }
 
 void GameWorldHooks::BroadcastMonthChange() {
-    UpdateWorldModelMonth();
+    UpdateWorldModelMonth(world_);
 }
 
 void GameWorldHooks::UpdateSpecialEvents() {
@@ -222,42 +225,42 @@ void GameWorldHooks::UpdateSpecialEventsDaily() {
 }
 
 void GameWorldHooks::UpdatePlayersMonthly() {
-    UpdateWorldModelPlayersMonthly();
+    UpdateWorldModelPlayersMonthly(world_);
 }
 
 void GameWorldHooks::BroadcastTimeUpdate(uint32_t t) {
-    UpdateWorldModelTime(t);
+    UpdateWorldModelTime(world_, t);
 }
 
 void GameWorldHooks::UpdatePlayers() {
-    UpdateWorldModelPlayers();
+    UpdateWorldModelPlayers(world_);
 }
 
 void GameWorldHooks::YearlyUpdates() {
-    UpdateWorldModelYear();
+    UpdateWorldModelYear(world_);
     if (Has(GameLayer::Vehicles))
         AnnounceNewVehicleTypes();
     // The vehicle groups on offer change with the year.
     if (presentation_)
-        UpdateVehicleGroupFlags(InterfaceStateOf().vehicleGroups.data());
+        UpdateVehicleGroupFlags(InterfaceStateOf(world_).vehicleGroups.data());
     // Attraction sites that got no material in time are removed.
     if (Has(GameLayer::Towns))
-        CheckAttractionTimeouts();
+        CheckAttractionTimeouts(world_);
     // The schedules' income of the year just ended becomes last year's,
     // after the companies have judged their lines by it.
     if (Has(GameLayer::Vehicles))
-        RollIncomePeriod();
+        RollIncomePeriod(world_);
 }
 
 void GameWorldHooks::AnnounceNewVehicleTypes() {
     // The year just begun; the first year's vehicles are no news.
-    const uint32_t year = WorldModelYear();
+    const uint32_t year = WorldModelYear(world_);
     if (year == kFirstYear)
         return;
     const auto& rows = VehicleTable::Rows();
     for (size_t row = 0; row < rows.size(); ++row) {
         const VehicleRow* type = rows[row].get();
-        if (type && (uint32_t(type->RegionCode) & CurrentRegion()) != 0 &&
+        if (type && (uint32_t(type->RegionCode) & world_.uiState.Region) != 0 &&
             type->YearOfIntroduction == int32_t(year))
             AddNewsAt(kNewVehicleNews, -1, -1, int32_t(row));
     }
@@ -265,12 +268,12 @@ void GameWorldHooks::AnnounceNewVehicleTypes() {
 
 void GameWorldHooks::UpdateEffects(uint32_t) {
     if (presentation_)
-        UpdatePresentationEffects();
+        UpdatePresentationEffects(world_);
 }
 
 void GameWorldHooks::UpdateGimmicks(uint32_t t) {
     if (presentation_)
-        UpdatePresentationGimmicks(t);
+        UpdatePresentationGimmicks(world_, t);
 }
 
 void GameWorldHooks::UpdateSurf() {
@@ -279,15 +282,15 @@ void GameWorldHooks::UpdateSurf() {
 }
 
 uint32_t GameWorldHooks::CurrentYear() const {
-    return WorldModelYear();
+    return WorldModelYear(world_);
 }
 
 std::optional<int64_t> GameWorldHooks::LocalMoney() const {
-    return WorldModelLocalMoney();
+    return WorldModelLocalMoney(world_);
 }
 
 std::optional<int64_t> GameWorldHooks::LocalStatistic(uint32_t row, uint32_t column) const {
-    return WorldModelLocalStatistic(row, column);
+    return WorldModelLocalStatistic(world_, row, column);
 }
 
 std::optional<bool> GameWorldHooks::AllKind6FactoriesServed() const {

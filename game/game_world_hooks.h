@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+class World;
+
 // The layers of the simulation, lowest first; a game is built through one
 // of them and has every layer below it.
 enum class GameLayer : uint8_t {
@@ -26,9 +28,10 @@ enum class GameLayer : uint8_t {
 
 class GameWorldHooks : public WorldHooks, public MissionWorld {
 public:
-    // presentation: the view's per-frame updates and lists (a shown game).
-    explicit GameWorldHooks(GameLayer layer, bool presentation = false)
-        : layer_(layer), presentation_(presentation) {}
+    // The hooks of the game whose world is given; presentation: the view's
+    // per-frame updates and lists (a shown game).
+    GameWorldHooks(World& world, GameLayer layer, bool presentation = false)
+        : world_(world), layer_(layer), presentation_(presentation) {}
 
     GameLayer Layer() const { return layer_; }
 
@@ -83,6 +86,7 @@ private:
     // fault.
     void LoadLayoutsAndTownRules(bool layouts, bool townRules);
 
+    World& world_;
     GameLayer layer_;
     bool presentation_;
     std::string dataFault_;

@@ -14,6 +14,7 @@
 #include "world/small_static_objects.h"
 #include "world/static_object_services.h"
 #include "world/storage_hall.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_services.h"
 
@@ -66,28 +67,28 @@ void FootprintOr(const SpriteRef& sprite, uint32_t side, uint32_t& width, uint32
 }
 
 // Whether the rectangle may take a building, with what clearing it costs.
-bool AreaFree(uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost) {
+bool AreaFree(World& world, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost) {
     cost = 0;
     if (x > 0xFFFF || y > 0xFFFF)
         return false;
-    const WorldServices& services = Services();
+    const WorldServices& services = world.services;
     // The map's own tests hold; of the buildings, the land's owners say
     // which may be cleared.
     if (services.isAreaFree)
-        return GetWorldMap().IsAreaBuildable(x, y, w, h, 1) &&
+        return world.Map().IsAreaBuildable(x, y, w, h, 1) &&
                services.isAreaFree(int32_t(x), int32_t(y), int32_t(w), int32_t(h), cost);
-    return GetWorldMap().IsAreaBuildable(x, y, w, h, 0);
+    return world.Map().IsAreaBuildable(x, y, w, h, 0);
 }
 
 // Clears the rectangle for a building; cost is what the clearing cost,
 // removed whether a building went.
-bool ClearLand(uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost, bool& removed) {
+bool ClearLand(World& world, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost, bool& removed) {
     cost = 0;
     removed = false;
-    const WorldServices& services = Services();
+    const WorldServices& services = world.services;
     if (services.clearArea)
         return services.clearArea(int32_t(x), int32_t(y), int32_t(w), int32_t(h), cost, removed);
-    return GetWorldMap().IsAreaBuildable(x, y, w, h, 0);
+    return world.Map().IsAreaBuildable(x, y, w, h, 0);
 }
 
 // Books the clearing of a building's place.
@@ -108,11 +109,11 @@ void RelinkAfterClearing(bool removed) {
 // Whether a tower may stand at (x, y) for the player: a free tile beside
 // straight track of a plain track type, with no junction around it and no
 // curve turning into a corner between two straight neighbours.
-bool CanPlaceWaterTower(uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
-    const WorldMap& map = GetWorldMap();
+bool CanPlaceWaterTower(World& world, uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
+    const WorldMap& map = world.Map();
     uint32_t width = 1, height = 1;
     BuildWaterTowerCommand::Footprint(width, height);
-    if (!map.InMap(x, y) || !AreaFree(x, y, width, height, clearing))
+    if (!map.InMap(x, y) || !AreaFree(world, x, y, width, height, clearing))
         return false;
     bool straight[4] = {};
     bool any = false;
@@ -158,8 +159,8 @@ Building* BuildingOfTypeAt(World& world, uint32_t x, uint32_t y) {
 }
 
 // Takes a building out of every station's catchment.
-void UnlinkFromStations(ObjectHandle id) {
-    for (Building* station : BuildingsOf<Building>(kStationSubtype))
+void UnlinkFromStations(World& world, ObjectHandle id) {
+    for (Building* station : BuildingsOf<Building>(world, kStationSubtype))
         station->RemoveCatchmentLink(id);
 }
 
@@ -206,40 +207,41 @@ void PlaceDecorationCommand::Footprint(uint8_t variant, uint32_t second, uint32_
     FootprintOr(look, 1, width, height);
 }
 
-bool BuildFactoryCommand::CanPlace(const FactoryRequest& request, uint8_t player) {
+bool BuildFactoryCommand::CanPlace(World& world, const FactoryRequest& request, uint8_t player) {
     uint32_t width = 0, height = 0;
     if (player >= kCompanySlotCount || request.x < 0 || request.y < 0 ||
         !Footprint(request.type, request.orientation, request.size, width, height))
         return false;
     int32_t clearing = 0;
-    return AreaFree(uint32_t(request.x), uint32_t(request.y), width, height, clearing);
+    return AreaFree(world, uint32_t(request.x), uint32_t(request.y), width, height, clearing);
 }
 
-CommandOutcome BuildFactoryCommand::Execute(Game&) {
+CommandOutcome BuildFactoryCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     FactoryRequest request{int32_t(x), int32_t(y), int32_t(type), int32_t(layoutVariant),
                            int32_t(layoutOffset)};
     uint32_t width = 0, height = 0;
-    if (x > INT32_MAX || y > INT32_MAX || type > INT32_MAX || !CanPlace(request, GetPlayerId()) ||
+    if (x > INT32_MAX || y > INT32_MAX || type > INT32_MAX || !CanPlace(world, request, GetPlayerId()) ||
         !Footprint(request.type, request.orientation, request.size, width, height)) {
         return CommandOutcome::Refused("factory type %u does not fit at (%u, %u)", type, x, y);
     }
     // Houses in the way go; factories pay nothing for them.
     int32_t clearing = 0;
     bool removed = false;
-    if (!ClearLand(x, y, width, height, clearing, removed))
+    if (!ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the factory at (%u, %u) cannot be cleared", x, y);
-    MapObject* object = CreateMapObject(kCategoryBuilding, kFactorySubtype);
+    MapObject* object = CreateMapObject(world, kCategoryBuilding, kFactorySubtype);
     auto* factory = dynamic_cast<FactoryBase*>(object);
     if (!factory) {
         if (object)
-            DeleteMapObject(object->GetId());
+            DeleteMapObject(world, object->GetId());
         return CommandOutcome::Refused("no factory object can be made");
     }
     factory->SetTypeIndex(request.type);
     factory->SetOwner(GetPlayerId());
     factory->SetLayout(layoutVariant, FactoryTable::Find(request.type)->SizeIndexStart + request.size);
     if (!factory->Place(request.x, request.y, kFactorySubtype, int32_t(width), int32_t(height), 0)) {
-        DeleteMapObject(factory->GetId());
+        DeleteMapObject(world, factory->GetId());
         return CommandOutcome::Refused("the factory cannot be placed at (%u, %u)", x, y);
     }
     // Setting up counts the products in use again and links the town
@@ -251,8 +253,9 @@ CommandOutcome BuildFactoryCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome SetBuildingLinkCommand::Execute(Game&) {
-    MapObject* building = BuildingFromId(buildingId);
+CommandOutcome SetBuildingLinkCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
+    MapObject* building = BuildingFromId(world, buildingId);
     if (!building || building->GetOwner() != int32_t(GetPlayerId())) {
         return CommandOutcome::Refused("player %u has no building %u", GetPlayerId(), buildingId);
     }
@@ -422,13 +425,13 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game& game) {
     uint32_t width = 1, height = 1;
     Footprint(width, height);
     bool removed = false;
-    if (!preview && !ClearLand(x, y, width, height, clearing, removed))
+    if (!preview && !ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the water tower at (%u, %u) cannot be cleared", x, y);
-    auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
+    auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(world, kCategoryBuilding, WaterTower::kSubtype));
     if (!tower)
         return CommandOutcome::Refused("no water tower can be made");
     if (!tower->Place(int32_t(x), int32_t(y), WaterTower::kSubtype, int32_t(width), int32_t(height), 0)) {
-        DeleteMapObject(tower->GetId());
+        DeleteMapObject(world, tower->GetId());
         return CommandOutcome::Refused("the water tower cannot be placed at (%u, %u)", x, y);
     }
     tower->SetOwner(GetPlayerId());
@@ -651,13 +654,14 @@ CommandOutcome PlaceDecorationCommand::Execute(Game& game) {
     // A preview clears nothing.
     int32_t clearing = 0;
     bool removed = false;
-    if (!preview && !ClearLand(x, y, width, height, clearing, removed))
+    if (!preview && !ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place at (%u, %u) cannot be cleared", x, y);
-    auto* piece = dynamic_cast<TrackEndPiece*>(CreateMapObject(kCategoryBuilding, TrackEndPiece::kSubtype));
+    auto* piece =
+        dynamic_cast<TrackEndPiece*>(CreateMapObject(world, kCategoryBuilding, TrackEndPiece::kSubtype));
     if (!piece)
         return CommandOutcome::Refused("no decoration can be made");
     if (!piece->Place(int32_t(x), int32_t(y), TrackEndPiece::kSubtype, int32_t(width), int32_t(height), 0)) {
-        DeleteMapObject(piece->GetId());
+        DeleteMapObject(world, piece->GetId());
         return CommandOutcome::Refused("the decoration cannot be placed at (%u, %u)", x, y);
     }
     piece->SetOwner(GetPlayerId());

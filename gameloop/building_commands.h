@@ -27,7 +27,7 @@ public:
     static bool Footprint(int32_t type, int32_t orientation, int32_t size, uint32_t& width, uint32_t& height);
     // Whether the factory fits at the tile for the player: its footprint is
     // free, or holds only town houses that the command would clear.
-    static bool CanPlace(const FactoryRequest& request, uint8_t player);
+    static bool CanPlace(World& world, const FactoryRequest& request, uint8_t player);
     void Fields(PayloadIo& io) {
         TileFields::Fields(io);
         io.U32(type);

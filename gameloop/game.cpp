@@ -137,7 +137,7 @@ CommandOutcome Game::ExecuteCommand(GameCommand& command) {
     const int64_t moneyBefore = issuer ? issuer->GetMoney() : 0;
     ++world_->changes;
     CommandOutcome outcome = command.Execute(*this);
-    RelinkTownsIfHousesChanged();
+    RelinkTownsIfHousesChanged(GetWorld());
     // The cost is what left the issuer's money; a command that replaced the
     // issuer's company booked nothing to it. Money wraps as Pay does.
     if (issuer && GetPlayer(GetWorld(), slot) == issuer)
@@ -259,7 +259,7 @@ void Game::RunTick() {
     session_->EndTick(clock_->GetTime());
     DrainCommands();
     // Houses the towns placed or lost this tick join their stations' towns.
-    RelinkTownsIfHousesChanged();
+    RelinkTownsIfHousesChanged(GetWorld());
 
     // The year's autosave is written once the tick is whole: a game loaded
     // from it takes up at the next tick, as this one goes on.

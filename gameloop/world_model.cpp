@@ -55,43 +55,43 @@ bool Loading() {
 
 } // namespace
 
-std::unique_ptr<LoopClock> CreateWorldModelClock() {
-    // The clock of the world current now: a game's, when it starts or loads;
-    // a network game's runs on its session's ticks.
-    const WorldServices& services = Services();
-    CreateGameClock(services.isNetworkGame && services.isNetworkGame() ? 2 : 0);
-    return std::make_unique<WorldClock>(CurrentWorld());
+std::unique_ptr<LoopClock> CreateWorldModelClock(World& world) {
+    // The clock of the game's world, made when it starts or loads; a network
+    // game's runs on its session's ticks.
+    const WorldServices& services = world.services;
+    CreateGameClock(world, services.isNetworkGame && services.isNetworkGame() ? 2 : 0);
+    return std::make_unique<WorldClock>(world);
 }
 
-bool WorldModelHasPlayer(uint8_t slot) {
-    return GetPlayer(slot) != nullptr;
+bool WorldModelHasPlayer(World& world, uint8_t slot) {
+    return GetPlayer(world, slot) != nullptr;
 }
 
-void WorldModelMapSize(uint32_t& width, uint32_t& height) {
-    width = GetWorldMap().GetWidth();
-    height = GetWorldMap().GetHeight();
+void WorldModelMapSize(const World& world, uint32_t& width, uint32_t& height) {
+    width = world.Map().GetWidth();
+    height = world.Map().GetHeight();
 }
 
-void ResetWorldModel() {
+void ResetWorldModel(World& world) {
     // Everything is emptied first; the players are created last, so that
     // the reset leaves the local company and the neutral player in place.
     SpecialEvents::EndAll();
-    ResetWorldState();
-    CreatePlayers();
+    ResetWorldState(world);
+    CreatePlayers(world);
 }
 
-void InitWorldModel(uint32_t mapWidth, uint32_t mapHeight) {
+void InitWorldModel(World& world, uint32_t mapWidth, uint32_t mapHeight) {
     SpecialEvents::Reset();
-    DeleteAllMapObjects();
-    GetWorldMap().SetMapSize(mapWidth, mapHeight);
-    DeleteAllPlayers();
-    CreatePlayers();
+    DeleteAllMapObjects(world);
+    world.Map().SetMapSize(mapWidth, mapHeight);
+    DeleteAllPlayers(world);
+    CreatePlayers(world);
     SpecialEvents::Update();
     // The towns' house variants, from the installed pictures.
     CountLivingBuildingVariants();
 }
 
-void RepairLoadedWorldModel() {
+void RepairLoadedWorldModel(World& world) {
     // The house variant counts are not saved: a loaded game counts them
     // from the installed pictures as a new game does, so that its new houses
     // take their looks as in the game that saved it.
@@ -100,25 +100,25 @@ void RepairLoadedWorldModel() {
     MapCheck();
     // Mountains standing in open water go; the others get their shape
     // stamped again, but for the routes built over it since.
-    RemoveMountainsInOpenWater();
-    ApplyMou1Templates(true);
+    RemoveMountainsInOpenWater(world);
+    ApplyMou1Templates(world, true);
 }
 
-void RebuildWorldModelLinks() {
+void RebuildWorldModelLinks(World& world) {
     // Which stations serve which buildings and towns is derived, not saved.
-    RunAllCatchmentPasses();
+    RunAllCatchmentPasses(world);
 }
 
 void EndWorldModelEvents() {
     SpecialEvents::EndAll();
 }
 
-void UpdateWorldModelPeriod() {
-    UpdateBuildingsPeriod();
+void UpdateWorldModelPeriod(World& world) {
+    UpdateBuildingsPeriod(world);
 }
 
-void UpdateWorldModelMonth() {
-    UpdateBuildingsMonth();
+void UpdateWorldModelMonth(World& world) {
+    UpdateBuildingsMonth(world);
 }
 
 void UpdateWorldModelEvents() {
@@ -129,37 +129,37 @@ void UpdateWorldModelEventsDaily() {
     SpecialEvents::UpdateDaily();
 }
 
-void UpdateWorldModelPlayersMonthly() {
-    NotifyPlayersNewMonth();
+void UpdateWorldModelPlayersMonthly(World& world) {
+    NotifyPlayersNewMonth(world);
 }
 
-void UpdateWorldModelTime(uint32_t t) {
-    UpdateBuildings(t);
+void UpdateWorldModelTime(World& world, uint32_t t) {
+    UpdateBuildings(world, t);
 }
 
-void UpdateWorldModelPlayers() {
-    ::UpdatePlayers();
+void UpdateWorldModelPlayers(World& world) {
+    ::UpdatePlayers(world);
 }
 
-void UpdateWorldModelYear() {
-    UpdateBuildingsYear();
-    NotifyPlayersNewYear();
+void UpdateWorldModelYear(World& world) {
+    UpdateBuildingsYear(world);
+    NotifyPlayersNewYear(world);
 }
 
-uint32_t WorldModelYear() {
-    GameClock* clock = GetGameClock();
+uint32_t WorldModelYear(World& world) {
+    GameClock* clock = GetGameClock(world);
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
 
-std::optional<int64_t> WorldModelLocalMoney() {
-    Player* player = GetCurrentPlayer();
+std::optional<int64_t> WorldModelLocalMoney(World& world) {
+    Player* player = GetCurrentPlayer(world);
     if (!player)
         return std::nullopt;
     return player->GetMoney();
 }
 
-std::optional<int64_t> WorldModelLocalStatistic(uint32_t row, uint32_t column) {
-    Player* player = GetCurrentPlayer();
+std::optional<int64_t> WorldModelLocalStatistic(World& world, uint32_t row, uint32_t column) {
+    Player* player = GetCurrentPlayer(world);
     if (!player || !player->GetStatistics())
         return std::nullopt;
     return player->GetStatistics()->GetValue(row, column);
@@ -176,26 +176,29 @@ void InstallWorldModelSections(Game& game) {
                                                            uint32_t frame) {
         game.Post(PlaceSpriteCellsCommand(x, y, number, frame));
     };
-    game.SetSectionSerializer(SaveSection::WorldMap, []() -> LoadResult {
+    game.SetSectionSerializer(SaveSection::WorldMap, [&game]() -> LoadResult {
+        WorldMap& map = game.GetWorld().Map();
         if (Loading())
-            return GetWorldMap().LoadWorldMap();
+            return map.LoadWorldMap();
         // Route flags A and B are not kept in a game's save.
-        return GetWorldMap().SaveWorldMap(true) ? LoadResult() : LoadResult::Refused(StreamError());
+        return map.SaveWorldMap(true) ? LoadResult() : LoadResult::Refused(StreamError());
     });
-    game.SetSectionSerializer(SaveSection::Objects, []() -> LoadResult {
+    game.SetSectionSerializer(SaveSection::Objects, [&game]() -> LoadResult {
+        World& world = game.GetWorld();
         if (!Loading())
-            return SaveMapObjects() ? LoadResult() : LoadResult::Refused(StreamError());
-        if (LoadResult result = LoadMapObjects(); !result)
+            return SaveMapObjects(world) ? LoadResult() : LoadResult::Refused(StreamError());
+        if (LoadResult result = LoadMapObjects(world); !result)
             return result;
         // Links of bridge pieces come from the file: cut those that loop or
         // lead nowhere before anything walks a chain.
         ValidateBridgeChains();
         return {};
     });
-    game.SetSectionSerializer(SaveSection::Players, []() -> LoadResult {
+    game.SetSectionSerializer(SaveSection::Players, [&game]() -> LoadResult {
+        World& world = game.GetWorld();
         if (Loading())
-            return LoadPlayers();
-        SavePlayers();
+            return LoadPlayers(world);
+        SavePlayers(world);
         return StreamFailed() ? LoadResult::Refused(StreamError()) : LoadResult();
     });
     game.SetSectionSerializer(SaveSection::SpecialEvents, [] {

@@ -115,14 +115,14 @@ CommandOutcome ExecuteTrackRoute(World& world, const TrackRouteCommand& command)
         return check;
     Player* player = GetPlayer(world, command.GetPlayerId());
     bool built = false;
-    StationTrackMarked() = false;
+    StationTrackMarked(world) = false;
     int64_t planned = 0;
     const int64_t cost =
         PlanAndBuild(world, command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX, command.startY,
                      command.endX, command.endY, command.routeType, 0, built, nullptr, &planned);
     // A platform's pieces taken into the new way change the track network
     // at once, whether or not the way itself waits for its workers.
-    if (StationTrackMarked())
+    if (StationTrackMarked(world))
         world.Map().MarkTrackNetworkChanged();
     ConstructionChanged(world) = true;
     if (!built)
@@ -252,8 +252,7 @@ namespace {
 // Calls visit(x, y, mask) for every road or track tile with the
 // directions of it that the company owns.
 template <class Visit>
-void ForEachOwnedTile(uint32_t company, Visit&& visit) {
-    WorldMap& map = GetWorldMap();
+void ForEachOwnedTile(WorldMap& map, uint32_t company, Visit&& visit) {
     for (uint32_t y = 0; y < map.GetHeight(); ++y) {
         for (uint32_t x = 0; x < map.GetWidth(); ++x) {
             if (map.GetCellKind(x, y) != kCellRoute)
@@ -270,29 +269,29 @@ void ForEachOwnedTile(uint32_t company, Visit&& visit) {
 
 } // namespace
 
-uint32_t HandOverRouteDirections(uint32_t from, uint32_t to) {
+uint32_t HandOverRouteDirections(World& world, uint32_t from, uint32_t to) {
     uint32_t changed = 0;
     if (from == to || from > kNeutralOwner || to > kNeutralOwner)
         return 0;
-    ForEachOwnedTile(from, [&](WorldMap& map, uint32_t x, uint32_t y, uint32_t mask) {
+    ForEachOwnedTile(world.Map(), from, [&](WorldMap& map, uint32_t x, uint32_t y, uint32_t mask) {
         map.SetEdgeHeights(x, y, int32_t(to), mask);
         changed += uint32_t(std::popcount(mask));
     });
     // Who owns a way decides who may drive on it.
     if (changed != 0) {
-        GetWorldMap().MarkTrackNetworkChanged();
-        GetWorldMap().MarkRoadNetworkChanged();
+        world.Map().MarkTrackNetworkChanged();
+        world.Map().MarkRoadNetworkChanged();
     }
     return changed;
 }
 
-void ReleaseCompanyRoutes(uint32_t company) {
+void ReleaseCompanyRoutes(World& world, uint32_t company) {
     if (company >= kNeutralOwner)
         return;
     // Spans first: removing one takes its whole chain, whose other pieces
     // may be on the list too.
     std::vector<MapObject*> spans;
-    GetMapObjects(spans, kSelectCategory | kSelectOwner, kCategorySpan, 0, int32_t(company));
+    GetMapObjects(world, spans, kSelectCategory | kSelectOwner, kCategorySpan, 0, int32_t(company));
     std::vector<ObjectHandle> ids;
     for (MapObject* span : spans)
         ids.push_back(span->GetId());
@@ -301,13 +300,13 @@ void ReleaseCompanyRoutes(uint32_t company) {
             RemoveBridgeChain(span, 0);
     // Only the signals on the company's own track go; another company's
     // signals stay where they are.
-    ForEachOwnedTile(company, [&](WorldMap& map, uint32_t x, uint32_t y, uint32_t mask) {
+    ForEachOwnedTile(world.Map(), company, [&](WorldMap& map, uint32_t x, uint32_t y, uint32_t mask) {
         if ((mask & map.GetTrackDirections(x, y)) != 0 && map.GetRouteSignal(x, y) != 0) {
             DeleteSignal(map.GetRouteSignal(x, y));
             map.SetRouteSignal(x, y, 0);
         }
         map.SetEdgeHeights(x, y, int32_t(kNeutralOwner), mask);
     });
-    GetWorldMap().MarkTrackNetworkChanged();
-    GetWorldMap().MarkRoadNetworkChanged();
+    world.Map().MarkTrackNetworkChanged();
+    world.Map().MarkRoadNetworkChanged();
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class World;
+
 class Game;
 
 // Makes the game's route commands act on the current world, and gives the
@@ -16,8 +18,8 @@ void InstallRouteCommands(Game& game);
 // direction (each direction of a road or track tile has its own owner).
 // Every direction that company `from` owns goes to `to`; the number of
 // directions handed over.
-uint32_t HandOverRouteDirections(uint32_t from, uint32_t to);
+uint32_t HandOverRouteDirections(World& world, uint32_t from, uint32_t to);
 // A company that gives up leaves its ways to the neutral player: its
 // bridge and tunnel spans are removed whole, the signals on its track are
 // removed, and every direction it owns goes to the neutral player.
-void ReleaseCompanyRoutes(uint32_t company);
+void ReleaseCompanyRoutes(World& world, uint32_t company);

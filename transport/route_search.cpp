@@ -462,7 +462,10 @@ void ReadWaterBits(const WorldMap& map, std::vector<uint64_t>& water, std::vecto
 } // namespace
 
 void MarkOpenWaterTiles() {
-    World& world = CurrentWorld();
+    MarkOpenWaterTiles(CurrentWorld());
+}
+
+void MarkOpenWaterTiles(World& world) {
     ClearWaterRouteCache();
     WorldMap& map = world.Map();
     const StationRouteHooks& stations = StationRules();
@@ -719,8 +722,8 @@ void ClearNetworkChanged(uint32_t mode) {
     }
 }
 
-void SetStationRouteHooks(const StationRouteHooks& hooks) {
-    StationRules() = hooks;
+void SetStationRouteHooks(World& world, const StationRouteHooks& hooks) {
+    world.HookTable<StationRouteHooks>() = hooks;
 }
 
 uint32_t StationConnectionForMode(uint32_t x, uint32_t y, uint32_t mode) {

@@ -101,6 +101,7 @@ void NoteWaterNetworkChanged();
 // Makes every navigable tile with open water four tiles in each direction
 // and no station at or next to it a water-route cell; empties the cache.
 void MarkOpenWaterTiles();
+void MarkOpenWaterTiles(World& world);
 
 // Whether a vehicle of the VehicleType may run on the route type: the
 // RouteBuilder column the type needs; types without a need run everywhere.
@@ -142,7 +143,7 @@ struct StationRouteHooks {
     bool (*exitRule)(const MapObject& station, uint32_t x, uint32_t y, uint8_t& exit,
                      bool& required) = nullptr;
 };
-void SetStationRouteHooks(const StationRouteHooks& hooks);
+void SetStationRouteHooks(World& world, const StationRouteHooks& hooks);
 // The connection mask at (x, y) of a station of the mode standing there; 0
 // when there is none.
 uint32_t StationConnectionForMode(uint32_t x, uint32_t y, uint32_t mode);

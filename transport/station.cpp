@@ -780,8 +780,8 @@ struct StationOccupantsTable {
     StationOccupantsHook occupants;
 };
 
-StationOccupantsHook& OccupantsHook() {
-    return CurrentWorld().HookTable<StationOccupantsTable>().occupants;
+StationOccupantsHook& OccupantsHook(World& world) {
+    return world.HookTable<StationOccupantsTable>().occupants;
 }
 
 // Vehicle states in which a train bound for its platform no longer holds
@@ -794,12 +794,16 @@ bool StopsAtPlatform(int32_t state) {
 } // namespace
 
 void SetStationOccupantsHook(StationOccupantsHook hook) {
-    OccupantsHook() = std::move(hook);
+    SetStationOccupantsHook(CurrentWorld(), std::move(hook));
+}
+
+void SetStationOccupantsHook(World& world, StationOccupantsHook hook) {
+    OccupantsHook(world) = std::move(hook);
 }
 
 ObjectHandle Station::FindOccupant(const LayoutRect& rect, bool ownTilesOnly,
                                    const std::function<bool(const StationOccupant&)>& counts) const {
-    const StationOccupantsHook& hook = OccupantsHook();
+    const StationOccupantsHook& hook = OccupantsHook(GetWorld());
     const int32_t mode = GetMode();
     if (!hook || mode < 0)
         return 0;
@@ -1214,12 +1218,16 @@ Station* StationAtTile(int32_t x, int32_t y) {
 }
 
 void InstallStations() {
-    RegisterMapObjectClass(kCategoryBuilding, kStationSubtype,
+    InstallStations(CurrentWorld());
+}
+
+void InstallStations(World& world) {
+    RegisterMapObjectClass(world, kCategoryBuilding, kStationSubtype,
                            [](int32_t) { return std::make_unique<Station>(); });
-    Services().stationAtTile = [](uint32_t x, uint32_t y) -> MapObject* {
+    world.services.stationAtTile = [](uint32_t x, uint32_t y) -> MapObject* {
         return StationAtTile(int32_t(x), int32_t(y));
     };
-    Services().stationConnectionMask = [](MapObject* station, uint32_t x, uint32_t y) -> uint32_t {
+    world.services.stationConnectionMask = [](MapObject* station, uint32_t x, uint32_t y) -> uint32_t {
         const auto* s = dynamic_cast<const Station*>(station);
         return s ? s->GetConnectionMaskAt(int32_t(x), int32_t(y)) : 0;
     };
@@ -1235,5 +1243,5 @@ void InstallStations() {
         const auto* s = dynamic_cast<const Station*>(&station);
         return s && s->GetExitRuleAt(int32_t(x), int32_t(y), exit, required);
     };
-    SetStationRouteHooks(hooks);
+    SetStationRouteHooks(world, hooks);
 }

@@ -35,6 +35,7 @@ struct StationOccupant {
 using StationOccupantsHook =
     std::function<void(uint32_t mode, int32_t x, int32_t y, std::vector<StationOccupant>& out)>;
 void SetStationOccupantsHook(StationOccupantsHook hook);
+void SetStationOccupantsHook(World& world, StationOccupantsHook hook);
 
 // The bytes of a station's saved block that hold no field, kept as loaded.
 struct StationBlockSpare {
@@ -397,3 +398,4 @@ std::string GetTerminalToolTip(int32_t n);
 // Makes the object factory build stations and the route rules and the tile
 // map see them, in the current world.
 void InstallStations();
+void InstallStations(World& world);

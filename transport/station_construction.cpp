@@ -513,7 +513,7 @@ CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& comma
     // No vehicle and no schedule keeps a stop at a station that is gone.
     if (ChangeHooks().removing)
         ChangeHooks().removing(command.stationId);
-    RemoveStation(command.stationId, true);
+    RemoveStation(world, command.stationId, true);
     LinkNeighbourStations();
     player->Pay(-cost, kAccountDemolition, 0);
     ConstructionChanged(world) = true;
@@ -852,7 +852,11 @@ void RefreshWayTile(uint32_t layer, uint32_t x, uint32_t y) {
 } // namespace
 
 bool& StationTrackMarked() {
-    return CurrentWorld().Attached<ConstructionState>().trackMarked;
+    return StationTrackMarked(CurrentWorld());
+}
+
+bool& StationTrackMarked(World& world) {
+    return world.Attached<ConstructionState>().trackMarked;
 }
 
 int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask, bool priceOnly,
@@ -1073,6 +1077,10 @@ void JoinRoadStationsToRoads() {
 }
 
 void RemoveStation(ObjectHandle stationId, bool withEffect) {
+    RemoveStation(CurrentWorld(), stationId, withEffect);
+}
+
+void RemoveStation(World& world, ObjectHandle stationId, bool withEffect) {
     Station* station = GetStation(stationId);
     if (!station)
         return;
@@ -1081,17 +1089,18 @@ void RemoveStation(ObjectHandle stationId, bool withEffect) {
     if (!StationRect(station->GetKind(), station->GetRotation(), station->GetOriginX(), station->GetOriginY(),
                      rect))
         rect = LayoutRect{station->GetOriginX(), station->GetOriginY(), 1, 1, 0};
-    if (withEffect && !station->IsPlanned() && StaticServices().demolitionEffect) {
+    const StaticObjectServices& statics = world.staticServices;
+    if (withEffect && !station->IsPlanned() && statics.demolitionEffect) {
         uint32_t delay = 0;
         ForTiles(rect, [&](int32_t x, int32_t y) {
             if (!InMap(x, y))
                 return;
-            StaticServices().demolitionEffect(x, y, delay);
+            statics.demolitionEffect(x, y, delay);
             delay += kDemolitionTileDelayMs;
         });
     }
     const int32_t margin = mode == kModeWater ? kWaterMargin : kEndMargin;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world.Map();
     const LayoutRect around{rect.x - margin, rect.y - margin, rect.w + 2 * margin, rect.h + 2 * margin, 0};
     std::vector<std::array<int32_t, 2>> cleared;
     ForTiles(around, [&](int32_t x, int32_t y) {
@@ -1103,9 +1112,9 @@ void RemoveStation(ObjectHandle stationId, bool withEffect) {
         map.ResetCell(uint32_t(x), uint32_t(y));
         cleared.push_back({x, y});
     });
-    DeleteMapObject(stationId);
+    DeleteMapObject(world, stationId);
     if (mode == kModeWater) {
-        MarkOpenWaterTiles();
+        MarkOpenWaterTiles(world);
         return;
     }
     if (mode == kModeRoad) {
@@ -1137,8 +1146,8 @@ bool& ConstructionChanged(World& world) {
     return world.Attached<ConstructionState>().changed;
 }
 
-void SetStationChangeHooks(StationChangeHooks hooks) {
-    ChangeHooks() = std::move(hooks);
+void SetStationChangeHooks(World& world, StationChangeHooks hooks) {
+    world.HookTable<StationChangeHooks>() = std::move(hooks);
 }
 
 void NoteStationWaysChanged(ObjectHandle station) {

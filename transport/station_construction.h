@@ -61,6 +61,7 @@ bool JoinRoadStationsBeside(int32_t x, int32_t y);
 // open-water marking. With withEffect, a built station (not a preview)
 // goes up in the demolition animation, tile after tile 10 ms apart.
 void RemoveStation(ObjectHandle stationId, bool withEffect);
+void RemoveStation(World& world, ObjectHandle stationId, bool withEffect);
 
 // The rectangle of a kind placed at (x, y) with a rotation bit (its whole
 // size turned).
@@ -98,6 +99,7 @@ bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle statio
 // route command clears it before it builds and marks the track network
 // changed when it finds it set afterwards.
 bool& StationTrackMarked();
+bool& StationTrackMarked(World& world);
 
 // Makes the game's station commands act on its world.
 void InstallStationCommands(Game& game);
@@ -110,7 +112,7 @@ struct StationChangeHooks {
     // Before a demolished station leaves the map.
     std::function<void(ObjectHandle station)> removing;
 };
-void SetStationChangeHooks(StationChangeHooks hooks);
+void SetStationChangeHooks(World& world, StationChangeHooks hooks);
 // A track laid up to a platform of the station changed its ways: the
 // schedules through it follow, as after a build.
 void NoteStationWaysChanged(ObjectHandle station);

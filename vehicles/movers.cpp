@@ -4,20 +4,26 @@
 #include "vehicles/harvester.h"
 #include "vehicles/private_car.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 
 #include <memory>
 
 void RegisterMoverClasses() {
-    RegisterMapObjectClass(kCategoryMoving, kPrivateCarSubtype,
+    RegisterMoverClasses(CurrentWorld());
+}
+
+void RegisterMoverClasses(World& world) {
+    RegisterMapObjectClass(world, kCategoryMoving, kPrivateCarSubtype,
                            [](int32_t) { return std::make_unique<PrivateCar>(); });
-    RegisterMapObjectClass(kCategoryMoving, kBuildingWalkerSubtype,
+    RegisterMapObjectClass(world, kCategoryMoving, kBuildingWalkerSubtype,
                            [](int32_t) { return std::make_unique<BuildingWalker>(); });
-    RegisterMapObjectClass(kCategoryMoving, kHarvesterSubtype,
+    RegisterMapObjectClass(world, kCategoryMoving, kHarvesterSubtype,
                            [](int32_t) { return std::make_unique<Harvester>(); });
 }
 
 void UnregisterMoverClasses() {
-    RegisterMapObjectClass(kCategoryMoving, kPrivateCarSubtype, nullptr);
-    RegisterMapObjectClass(kCategoryMoving, kBuildingWalkerSubtype, nullptr);
-    RegisterMapObjectClass(kCategoryMoving, kHarvesterSubtype, nullptr);
+    World& world = CurrentWorld();
+    RegisterMapObjectClass(world, kCategoryMoving, kPrivateCarSubtype, nullptr);
+    RegisterMapObjectClass(world, kCategoryMoving, kBuildingWalkerSubtype, nullptr);
+    RegisterMapObjectClass(world, kCategoryMoving, kHarvesterSubtype, nullptr);
 }

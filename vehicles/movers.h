@@ -3,5 +3,8 @@
 // manager of the current world.
 #pragma once
 
+class World;
+
 void RegisterMoverClasses();
+void RegisterMoverClasses(World& world);
 void UnregisterMoverClasses();

@@ -87,8 +87,12 @@ struct WakeTableHolder : WorldAttachment {
     std::shared_ptr<MovingWakeTable> table = std::make_shared<MovingWakeTable>();
 };
 
+MovingWakeTable& WakeTableOf(World& world) {
+    return *world.Attached<WakeTableHolder>().table;
+}
+
 MovingWakeTable& CurrentWakeTable() {
-    return *CurrentWorld().Attached<WakeTableHolder>().table;
+    return WakeTableOf(CurrentWorld());
 }
 
 // The slot of a moving object's id; past every slot for other ids.
@@ -201,9 +205,13 @@ MovingObject* MovingObjectAtSlot(uint32_t slot) {
 }
 
 void UpdateMovingObjects(uint32_t now) {
+    UpdateMovingObjects(CurrentWorld(), now);
+}
+
+void UpdateMovingObjects(World& world, uint32_t now) {
     // In slot order as a walk over every slot would go: an object made or
     // woken during the walk at a slot still ahead is updated in it.
-    MovingWakeTable& wakes = CurrentWakeTable();
+    MovingWakeTable& wakes = WakeTableOf(world);
     for (uint32_t slot = 0;; ++slot) {
         if (!wakes.newcomers.empty())
             wakes.TakeNewcomers();
@@ -405,12 +413,12 @@ uint32_t GetDeadlockMode(World& world) {
     return world.Attached<LaneGrid>().deadlockMode;
 }
 
-bool DeadlockStepsGiveWay() {
-    return CurrentWorld().Attached<LaneGrid>().giveWay;
+bool DeadlockStepsGiveWay(World& world) {
+    return world.Attached<LaneGrid>().giveWay;
 }
 
-void NoteDeadlockGiveWay(ObjectHandle member, uint32_t waiterSince) {
-    CurrentWorld().Attached<LaneGrid>().gaveWay.emplace_back(member, waiterSince);
+void NoteDeadlockGiveWay(World& world, ObjectHandle member, uint32_t waiterSince) {
+    world.Attached<LaneGrid>().gaveWay.emplace_back(member, waiterSince);
 }
 
 uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading) {
@@ -427,23 +435,26 @@ uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32
 }
 
 bool LanesKept() {
-    const LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
-    const WorldMap& map = GetWorldMap();
+    return LanesKept(CurrentWorld());
+}
+
+bool LanesKept(World& world) {
+    const LaneGrid& grid = world.Attached<LaneGrid>();
+    const WorldMap& map = world.Map();
     return grid.valid && !grid.rebuilding && grid.width == map.GetWidth() && grid.height == map.GetHeight() &&
            grid.map == &map;
 }
 
 uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
-    if (!LanesKept())
-        return 0;
-    LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
-    const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
-    return at ? at.Get() : 0;
+    return PeekLaneHolder(CurrentWorld(), mode, x, y, lane, level);
 }
 
 uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
-    WorldScope scope(world);
-    return PeekLaneHolder(mode, x, y, lane, level);
+    if (!LanesKept(world))
+        return 0;
+    LaneGrid& grid = world.Attached<LaneGrid>();
+    const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
+    return at ? at.Get() : 0;
 }
 
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level) {
@@ -469,10 +480,14 @@ size_t KeptLaneTiles(uint32_t mode) {
 }
 
 void InvalidateLanes() {
-    CurrentWorld().Attached<LaneGrid>().valid = false;
+    InvalidateLanes(CurrentWorld());
+}
+
+void InvalidateLanes(World& world) {
+    world.Attached<LaneGrid>().valid = false;
     // Loads and resets come this way: positions read from a file are
     // entered anew too.
-    CurrentWakeTable().regions.Invalidate();
+    WakeTableOf(world).regions.Invalidate();
 }
 
 uint32_t LaneForHeading(uint32_t mode, uint32_t heading) {
@@ -806,7 +821,10 @@ void StepGiveWayMembersInTurn(LaneGrid& grid, const std::vector<ObjectHandle>& m
 } // namespace
 
 void ResolveDeadlocks() {
-    World& world = CurrentWorld();
+    ResolveDeadlocks(CurrentWorld());
+}
+
+void ResolveDeadlocks(World& world) {
     LaneGrid& grid = Lanes(world);
     if (!FindBlockerCycle(grid))
         return;

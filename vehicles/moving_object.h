@@ -41,8 +41,8 @@ uint32_t GetDeadlockMode(World& world);
 // way to the train that has waited least, so that one waiting longest
 // keeps its turn. A member giving way notes since when the train it gives
 // way to has waited.
-bool DeadlockStepsGiveWay();
-void NoteDeadlockGiveWay(ObjectHandle member, uint32_t waiterSince);
+bool DeadlockStepsGiveWay(World& world);
+void NoteDeadlockGiveWay(World& world, ObjectHandle member, uint32_t waiterSince);
 
 // Whether an object entering a tile with entry p and leaving with q passes
 // by a holder that enters with a and leaves with b.
@@ -187,6 +187,7 @@ void ForEachMovingObject(Visit&& visit);
 // Every moving object that is awake at now gets its timed update; then the
 // finished ones are deleted. Allocates nothing.
 void UpdateMovingObjects(uint32_t now);
+void UpdateMovingObjects(World& world, uint32_t now);
 void RemoveFinishedMovingObjects();
 void DeleteAllMovingObjects();
 
@@ -194,6 +195,7 @@ void DeleteAllMovingObjects();
 // cycle move: members step with the blocking tests eased, by where they
 // stand. The world loop runs it once per second of game time.
 void ResolveDeadlocks();
+void ResolveDeadlocks(World& world);
 
 // The lanes of the tiles that moving objects hold, per transport mode (0
 // road, 1 rail, 2 water, 3 air) and level (0 on the ground, 1 inside a
@@ -212,6 +214,7 @@ uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint
 uint32_t PeekLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
 // Whether the lanes are kept, rather than waiting to be built anew.
 bool LanesKept();
+bool LanesKept(World& world);
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);
 void SetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id,
                    uint32_t level = 0);
@@ -226,6 +229,7 @@ inline constexpr uint32_t kLaneLevelDeck = 3;
 uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading);
 // Forgets the lanes; the next use rebuilds them from the objects' tiles.
 void InvalidateLanes();
+void InvalidateLanes(World& world);
 // How many tiles' lanes of the mode are kept: the lanes are made block by
 // block where objects hold them.
 size_t KeptLaneTiles(uint32_t mode);

@@ -90,6 +90,10 @@ PrivateCarState& CarState() {
     return CurrentWorld().Attached<PrivateCarState>();
 }
 
+PrivateCarState& CarState(World& world) {
+    return world.Attached<PrivateCarState>();
+}
+
 const VehicleConstantsRow* Constants() {
     return VehicleConstantsTable::Find(0);
 }
@@ -168,7 +172,7 @@ PrivateCar::~PrivateCar() {
 void PrivateCar::Count(bool add) {
     if (town_ < 1 || town_ > kMaxCarTowns)
         return;
-    PrivateCarState& s = CarState();
+    PrivateCarState& s = CarState(GetWorld());
     if (add) {
         if (counted_)
             return;
@@ -198,7 +202,7 @@ void PrivateCar::Init(uint32_t town, int32_t x, int32_t y) {
     moved_ = 0;
     state_ = kDriving;
     // A random type on offer: the r-th of the set.
-    PrivateCarState& s = CarState();
+    PrivateCarState& s = CarState(GetWorld());
     carType_ = -1;
     if (s.availableCount > 0) {
         uint32_t r = GetWorld().gameRandom.Next() % uint32_t(s.availableCount);
@@ -582,9 +586,9 @@ void PrivateCar::Serialize() {
     }
 }
 
-void SerializePrivateCarTable() {
+void SerializePrivateCarTable(World& world) {
     static constexpr uint32_t kPrivateCarTags[] = {ChunkTag("pcar")};
-    PrivateCarState& s = CarState();
+    PrivateCarState& s = CarState(world);
     TransferTagList(kPrivateCarTags, [&](uint32_t tag) {
         if (tag != ChunkTag("pcar"))
             return;
@@ -618,19 +622,26 @@ void SerializePrivateCarTable() {
 }
 
 uint32_t PrivateCarCount(uint32_t town) {
-    const PrivateCarState& s = CarState();
+    return PrivateCarCount(CurrentWorld(), town);
+}
+
+uint32_t PrivateCarCount(World& world, uint32_t town) {
+    const PrivateCarState& s = CarState(world);
     return town >= 1 && town <= s.counts.size() ? s.counts[town - 1] : 0;
 }
 
 void ClearPrivateCarTable() {
-    PrivateCarState& s = CarState();
+    ClearPrivateCarTable(CurrentWorld());
+}
+
+void ClearPrivateCarTable(World& world) {
+    PrivateCarState& s = CarState(world);
     s.counts.clear();
     s.lastSpawn = 0;
     s.availableCount = -1;
 }
 
-void RemoveAllPrivateCars() {
-    World& world = CurrentWorld();
+void RemoveAllPrivateCars(World& world) {
     std::vector<ObjectHandle> doomed;
     ForEachMovingObject([&](MovingObject& object) {
         if (object.GetMovingKind() == kMovingKindCar)
@@ -639,14 +650,13 @@ void RemoveAllPrivateCars() {
     });
     for (ObjectHandle id : doomed)
         DeleteMapObject(world, id);
-    PrivateCarState& s = CarState();
+    PrivateCarState& s = CarState(world);
     s.counts.clear();
     s.availableCount = -1;
 }
 
-bool BeginPrivateCarPass(uint32_t now) {
-    World& world = CurrentWorld();
-    PrivateCarState& s = CarState();
+bool BeginPrivateCarPass(World& world, uint32_t now) {
+    PrivateCarState& s = CarState(world);
     if (uint64_t(s.lastSpawn) + 500 > now)
         return false;
     if (s.availableCount < 0)

@@ -100,19 +100,21 @@ private:
 
 // The cars counted for the town (1-based).
 uint32_t PrivateCarCount(uint32_t town);
+uint32_t PrivateCarCount(World& world, uint32_t town);
 // Empties the counts and the last spawning time; the car types on offer are
 // looked up again.
 void ClearPrivateCarTable();
+void ClearPrivateCarTable(World& world);
 // The spawning pass's clock and the car types on offer, written with the
 // towns so that a loaded game spawns its cars as the saved one would have;
 // a game saved without them starts the table afresh.
-void SerializePrivateCarTable();
+void SerializePrivateCarTable(World& world);
 // Deletes every car and looks the types on offer up again.
-void RemoveAllPrivateCars();
+void RemoveAllPrivateCars(World& world);
 // Whether a spawning pass is due at now (one per 500 ms): rebuilds the set
 // of types on offer when needed and, with one, notes now as the pass's time
 // and answers true.
-bool BeginPrivateCarPass(uint32_t now);
+bool BeginPrivateCarPass(World& world, uint32_t now);
 // How many car types are on offer (after a pass has looked them up).
 int32_t AvailablePrivateCarTypes();
 // Whether a car may appear on the tile: neither lane of it nor of its four

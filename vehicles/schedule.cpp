@@ -117,8 +117,8 @@ struct ScheduleRecordFields {
     static_assert(kIncome.FieldsCoverEveryByte());
 };
 
-void SetScheduleVehicleHooks(const ScheduleVehicleHooks& hooks) {
-    CurrentWorld().HookTable<ScheduleVehicleHooks>() = hooks;
+void SetScheduleVehicleHooks(World& world, const ScheduleVehicleHooks& hooks) {
+    world.HookTable<ScheduleVehicleHooks>() = hooks;
 }
 
 int32_t ScheduleVehicleMode(ObjectHandle vehicle) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 class Station;
+class World;
 
 // One stop; 284 bytes in saved games and the flat form.
 struct StopRecord {
@@ -334,6 +335,6 @@ struct ScheduleVehicleHooks {
     // Its type and graphic variant as one key, -1 when the handle names none.
     int64_t (*kind)(ObjectHandle vehicle) = nullptr;
 };
-void SetScheduleVehicleHooks(const ScheduleVehicleHooks& hooks);
+void SetScheduleVehicleHooks(World& world, const ScheduleVehicleHooks& hooks);
 int32_t ScheduleVehicleMode(ObjectHandle vehicle);
 int64_t ScheduleVehicleKind(ObjectHandle vehicle);

@@ -30,6 +30,10 @@ ScheduleList& List() {
     return CurrentWorld().Attached<ScheduleList>();
 }
 
+ScheduleList& List(World& world) {
+    return world.Attached<ScheduleList>();
+}
+
 } // namespace
 
 uint32_t GetScheduleCount() {
@@ -50,27 +54,39 @@ VehicleSchedule* GetSchedule(World& world, uint32_t i) {
 }
 
 void DeleteSchedule(uint32_t i) {
-    ScheduleList& list = List();
+    DeleteSchedule(CurrentWorld(), i);
+}
+
+void DeleteSchedule(World& world, uint32_t i) {
+    ScheduleList& list = List(world);
     if (i < list.entries.size())
         list.entries[i].reset();
 }
 
 void DeleteAllSchedules() {
-    ScheduleList& list = List();
+    DeleteAllSchedules(CurrentWorld());
+}
+
+void DeleteAllSchedules(World& world) {
+    ScheduleList& list = List(world);
     list.entries.clear();
     list.costs.clear();
 }
 
-void RollIncomePeriod() {
-    for (auto& schedule : List().entries)
+void RollIncomePeriod(World& world) {
+    for (auto& schedule : List(world).entries)
         if (schedule)
             schedule->RollIncomePeriod();
 }
 
 VehicleSchedule* RegisterSchedule(std::unique_ptr<VehicleSchedule> schedule) {
+    return RegisterSchedule(CurrentWorld(), std::move(schedule));
+}
+
+VehicleSchedule* RegisterSchedule(World& world, std::unique_ptr<VehicleSchedule> schedule) {
     if (!schedule)
         return nullptr;
-    ScheduleList& list = List();
+    ScheduleList& list = List(world);
     size_t slot = 0;
     while (slot < list.entries.size() && list.entries[slot])
         ++slot;
@@ -107,8 +123,8 @@ void RerouteSchedulesFromStation(ObjectHandle station) {
             schedule->RerouteFromStation(station);
 }
 
-void RemoveStationFromAllSchedules(ObjectHandle station) {
-    for (auto& schedule : List().entries)
+void RemoveStationFromAllSchedules(World& world, ObjectHandle station) {
+    for (auto& schedule : List(world).entries)
         if (schedule)
             schedule->RemoveStation(station);
 }
@@ -124,8 +140,8 @@ void NameFromStations(VehicleSchedule& schedule) {
     schedule.SetName(first->GetName() + " - " + last->GetName());
 }
 
-void RebuildDamagedRoutes() {
-    for (auto& schedule : List().entries) {
+void RebuildDamagedRoutes(World& world) {
+    for (auto& schedule : List(world).entries) {
         if (schedule && schedule->NeedsRouteRebuild()) {
             schedule->RebuildRoutes(schedule->GetVehicleHandle());
             schedule->ClearNeedsRouteRebuild();
@@ -134,7 +150,11 @@ void RebuildDamagedRoutes() {
 }
 
 bool SaveSchedules() {
-    ScheduleList& list = List();
+    return SaveSchedules(CurrentWorld());
+}
+
+bool SaveSchedules(World& world) {
+    ScheduleList& list = List(world);
     std::vector<uint32_t> ids;
     for (size_t i = 0; i < list.entries.size(); ++i)
         if (list.entries[i])
@@ -150,6 +170,10 @@ bool SaveSchedules() {
 }
 
 bool LoadSchedules() {
+    return LoadSchedules(CurrentWorld());
+}
+
+bool LoadSchedules(World& world) {
     uint32_t tag = 0;
     BeginChunk(tag);
     std::vector<uint32_t> ids;
@@ -159,7 +183,7 @@ bool LoadSchedules() {
     EndChunk();
     if (tag == 0 && !StreamFailed() && ChunkBytesLeft() == 0) {
         // An empty section: a game without schedules.
-        DeleteAllSchedules();
+        DeleteAllSchedules(world);
         return true;
     }
     if (!listed || StreamFailed()) {
@@ -195,7 +219,7 @@ bool LoadSchedules() {
             ChunkBytesLeft(), ids.size());
         return false;
     }
-    ScheduleList& list = List();
+    ScheduleList& list = List(world);
     list.entries = std::move(entries);
     list.costs.clear();
     return true;

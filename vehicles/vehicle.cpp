@@ -424,8 +424,8 @@ void Vehicle::SetSchedule(VehicleSchedule* schedule) {
     if (!schedule || GetState() == kStateBroken)
         return;
     VehicleSchedule* listed = schedule;
-    if (schedule->GetId() < 0 || ::GetSchedule(uint32_t(schedule->GetId())) != schedule)
-        listed = RegisterSchedule(CopySchedule(*schedule, id_));
+    if (schedule->GetId() < 0 || ::GetSchedule(GetWorld(), uint32_t(schedule->GetId())) != schedule)
+        listed = RegisterSchedule(GetWorld(), CopySchedule(*schedule, id_));
     const uint32_t now = Now();
     if (GetState() == kStateIdle || !schedule_) {
         schedule_ = listed;
@@ -525,7 +525,7 @@ void Vehicle::RepairLoaded() {
     SetNextWake(block_.wakeTime);
     if (GetOccupiedLength() > kTrail)
         SetOccupiedLength(kTrail);
-    InvalidateLanes();
+    InvalidateLanes(GetWorld());
 }
 
 // The lanes a vehicle held when saved, where they are not the ones a load
@@ -601,7 +601,7 @@ void Vehicle::Serialize() {
             int32_t index = GetScheduleIndex();
             TransferSizedValue(index);
             if (loading)
-                schedule_ = index >= 0 ? ::GetSchedule(uint32_t(index)) : nullptr;
+                schedule_ = index >= 0 ? ::GetSchedule(GetWorld(), uint32_t(index)) : nullptr;
             return;
         }
         case ChunkTag("dat1"):
@@ -628,7 +628,7 @@ void Vehicle::Serialize() {
                 return;
             }
             auto route = std::make_unique<WaypointList>(std::max<uint32_t>(routeCount, 1));
-            const WorldMap& map = GetWorldMap();
+            const WorldMap& map = GetWorld().Map();
             bool onMap = true;
             for (uint32_t i = 0; i < routeCount; ++i) {
                 Waypoint w;

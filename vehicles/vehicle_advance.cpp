@@ -718,13 +718,13 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
             // for it (unless that keeps every member back).
             const SignalLink link{signal->id, uint32_t(std::countr_zero(heading))};
             const bool eased = GetDeadlockMode(GetWorld()) == 3;
-            if (eased ? DeadlockStepsGiveWay() : signal->CanReserve(heading))
+            if (eased ? DeadlockStepsGiveWay(GetWorld()) : signal->CanReserve(heading))
                 if (const Vehicle* first = LongerWaiterFor(GetWorld(), *this, link, !eased)) {
                     NoteSignalWait(link.id, link.direction);
                     SetBlocker(first->GetId());
                     uint32_t waitSignal = 0, waitDirection = 0, waitSince = 0;
                     if (eased && first->GetSignalWait(waitSignal, waitDirection, waitSince))
-                        NoteDeadlockGiveWay(id_, waitSince);
+                        NoteDeadlockGiveWay(GetWorld(), id_, waitSince);
                     return false;
                 }
             if (!signal->Reserve(heading)) {

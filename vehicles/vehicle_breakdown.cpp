@@ -231,7 +231,7 @@ void Vehicle::ReplaceTrain() {
     VehicleSchedule* schedule = schedule_;
     const ObjectHandle named = schedule->GetVehicleHandle();
     if (named != 0 && named != id_ && GetVehicle(named)) {
-        schedule = RegisterSchedule(CopySchedule(*schedule_, lead->GetId()));
+        schedule = RegisterSchedule(GetWorld(), CopySchedule(*schedule_, lead->GetId()));
         if (!schedule)
             return;
     }

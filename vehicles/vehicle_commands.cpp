@@ -171,7 +171,7 @@ CommandOutcome ExecuteDeleteSchedule(World& world, const DeleteScheduleCommand& 
             return CommandOutcome::Refused("schedule %u is still run by vehicle %u of another company",
                                            command.schedule, vehicle->GetId());
     }
-    DeleteSchedule(command.schedule);
+    DeleteSchedule(world, command.schedule);
     return CommandOutcome::Accepted();
 }
 
@@ -250,8 +250,8 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
         if (auto* vehicle = dynamic_cast<Vehicle*>(object))
             CountVehicle(buyer, *vehicle, 1);
     }
-    HandOverRouteDirections(command.bought, command.buyer);
-    DeletePlayer(command.bought);
+    HandOverRouteDirections(game.GetWorld(), command.bought, command.buyer);
+    DeletePlayer(game.GetWorld(), command.bought);
     RepaintMiniMap(game.GetWorld());
     RelinkStations();
     buyer->Pay(-price, kAccountCompanyPurchase, 0);
@@ -278,22 +278,22 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
         for (Vehicle* other : AllVehicles())
             used = used || other->GetScheduleIndex() == schedule;
         if (schedule >= 0 && !used)
-            DeleteSchedule(uint32_t(schedule));
+            DeleteSchedule(game.GetWorld(), uint32_t(schedule));
     }
     for (MapObject* building : ObjectsOf(game.GetWorld(), kCategoryBuilding, command.replaced)) {
         if (dynamic_cast<Station*>(building)) {
             // No vehicle may keep a stop at a station that is gone.
             RemoveStopFromVehicles(building->GetId());
-            RemoveStation(building->GetId(), false);
+            RemoveStation(game.GetWorld(), building->GetId(), false);
         } else {
             DeleteMapObject(game.GetWorld(), building->GetId());
         }
     }
-    ReleaseCompanyRoutes(command.replaced);
+    ReleaseCompanyRoutes(game.GetWorld(), command.replaced);
     NewsDetails gone;
     gone.value2 = nameIndex >= 0 ? nameIndex + 1 : 0;
     game.Hooks().AddNewsAt(kNewsCompanyGone, -1, -1, int32_t(command.replaced), gone);
-    DeletePlayer(command.replaced);
+    DeletePlayer(game.GetWorld(), command.replaced);
     const uint32_t difficulty = game.GetWorld().uiState.MissionDifficulty == 0xFFFFFFFFu
                                     ? 0
                                     : game.GetWorld().uiState.MissionDifficulty;

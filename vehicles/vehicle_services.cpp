@@ -112,41 +112,43 @@ bool VehicleHoldsTile(uint32_t way, uint32_t x, uint32_t y, uint32_t level) {
 // The signal registry is per world and a load starts a fresh one. The
 // load-point costs and the junction tiles the schedules keep go stale when
 // a way graph is built anew.
-void LinkVehiclesToWorld() {
-    WorldSignals().railVehiclesOnTile = RailVehiclesOnTile;
-    WorldSignals().railVehiclesInTunnel = RailVehiclesInTunnel;
-    Services().vehicleOnTile = VehicleHoldsTile;
-    WorldRoutePlanners().clearCachedTrackRoutes = ClearLoadPointCostCache;
-    WorldRoutePlanners().graphRebuilt = NoteRouteGraphRebuilt;
+void LinkVehiclesToWorld(World& world) {
+    WorldSignals(world).railVehiclesOnTile = RailVehiclesOnTile;
+    WorldSignals(world).railVehiclesInTunnel = RailVehiclesInTunnel;
+    world.services.vehicleOnTile = VehicleHoldsTile;
+    WorldRoutePlanners(world).clearCachedTrackRoutes = ClearLoadPointCostCache;
+    WorldRoutePlanners(world).graphRebuilt = NoteRouteGraphRebuilt;
     // The lanes of a removed piece's tiles were the piece's own: they are
     // made anew from where the vehicles stand, as after a load.
-    WorldSpecialTracks().pieceRemoved = InvalidateLanes;
+    WorldSpecialTracks(world).pieceRemoved = [&world] { InvalidateLanes(world); };
 }
 
 void InstallVehicles(Game& game) {
-    WorldScope scope(game.GetWorld());
-    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype,
+    World& world = game.GetWorld();
+    WorldScope scope(world);
+    RegisterMapObjectClass(world, kCategoryMoving, kVehicleSubtype,
                            [](int32_t) { return std::make_unique<Vehicle>(); });
-    RegisterMoverClasses();
+    RegisterMoverClasses(world);
     ScheduleVehicleHooks hooks;
     hooks.mode = ModeOfVehicle;
     hooks.kind = KindOfVehicle;
-    SetScheduleVehicleHooks(hooks);
+    SetScheduleVehicleHooks(world, hooks);
     InstallVehicleCommands(game);
-    LinkVehiclesToWorld();
+    LinkVehiclesToWorld(world);
     // A changed station: the routes that leave it start anew; a demolished
     // one leaves every vehicle's stops and every schedule.
     StationChangeHooks stations;
     stations.changed = RerouteSchedulesFromStation;
-    stations.removing = [](ObjectHandle station) {
+    stations.removing = [&world](ObjectHandle station) {
         RemoveStopFromVehicles(station);
-        RemoveStationFromAllSchedules(station);
+        RemoveStationFromAllSchedules(world, station);
     };
-    SetStationChangeHooks(std::move(stations));
-    SetStationOccupantsHook(VehiclesOnStationTile);
+    SetStationChangeHooks(world, std::move(stations));
+    SetStationOccupantsHook(world, VehiclesOnStationTile);
     SetBreakdownNewsHook([&game](int32_t x, int32_t y, int32_t type) {
         game.Hooks().AddNewsAt(kNewsVehicleBrokeDown, x, y, type);
     });
-    game.SetSectionSerializer(SaveSection::Schedules,
-                              [] { return StreamMode() == kStreamLoad ? LoadSchedules() : SaveSchedules(); });
+    game.SetSectionSerializer(SaveSection::Schedules, [&world] {
+        return StreamMode() == kStreamLoad ? LoadSchedules(world) : SaveSchedules(world);
+    });
 }

@@ -5,11 +5,12 @@
 #pragma once
 
 class Game;
+class World;
 
 // Installs the vehicle class, the vehicle commands and the schedules'
 // section for this game; they go with its world.
 void InstallVehicles(Game& game);
 
-// Links the current world's signal blocks, route planners and special
+// Links the world's signal blocks, route planners and special
 // tracks to the vehicles on them.
-void LinkVehiclesToWorld();
+void LinkVehiclesToWorld(World& world);

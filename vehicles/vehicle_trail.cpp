@@ -210,7 +210,7 @@ bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) const {
     held.clear();
     // Not built yet since a load: they will be what the load gives, which
     // this looks at without building them (saving changes nothing).
-    if (!LanesKept()) {
+    if (!LanesKept(GetWorld())) {
         if (haveSavedLanes_)
             held = savedLanes_;
         return haveSavedLanes_;

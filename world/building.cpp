@@ -14,7 +14,7 @@ Building::~Building() {
     if (id_ == 0 || width_ <= 0 || height_ <= 0 || map.IsGoing())
         return;
     if (GetSubtype() == kHouseSubtype)
-        NoteTownHousesChanged();
+        NoteTownHousesChanged(GetWorld());
     // Only the part on the map: a loaded size may be anything.
     int64_t x0 = std::max<int64_t>(x_, 0), y0 = std::max<int64_t>(y_, 0);
     int64_t x1 = std::min<int64_t>(int64_t(x_) + width_, map.GetWidth());
@@ -66,7 +66,7 @@ bool Building::Place(int32_t x, int32_t y, int32_t subtype, int32_t width, int32
     if (x < 0 || y < 0 || width <= 0 || height <= 0)
         return false;
     if (subtype == kHouseSubtype)
-        NoteTownHousesChanged();
+        NoteTownHousesChanged(GetWorld());
     return GetWorld().Map().PlaceFootprint(uint32_t(x), uint32_t(y), id_, uint32_t(width), uint32_t(height),
                                            uint32_t(force) * 2);
 }

@@ -329,22 +329,26 @@ struct TownLinkState : WorldPart {
 
 } // namespace
 
-void RunAllCatchmentPasses() {
+void RunAllCatchmentPasses(World& world) {
     LinkNeighbourStations();
     LinkFactoriesToStations();
     LinkStorageHallsToStations();
     LinkStationsToTowns();
     RefreshStations();
     LinkSpecialFactories();
-    CurrentWorld().Part<TownLinkState>().housesChanged = false;
+    world.Part<TownLinkState>().housesChanged = false;
 }
 
-void NoteTownHousesChanged() {
-    CurrentWorld().Part<TownLinkState>().housesChanged = true;
+void RunAllCatchmentPasses() {
+    RunAllCatchmentPasses(CurrentWorld());
 }
 
-void RelinkTownsIfHousesChanged() {
-    TownLinkState& state = CurrentWorld().Part<TownLinkState>();
+void NoteTownHousesChanged(World& world) {
+    world.Part<TownLinkState>().housesChanged = true;
+}
+
+void RelinkTownsIfHousesChanged(World& world) {
+    TownLinkState& state = world.Part<TownLinkState>();
     if (!state.housesChanged)
         return;
     state.housesChanged = false;

@@ -48,14 +48,15 @@ void RefreshStations();
 void LinkSpecialFactories();
 // The six passes in their order.
 void RunAllCatchmentPasses();
+void RunAllCatchmentPasses(World& world);
 // A town house was placed or went: the stations' town links no longer
 // match the houses around them. Relinking at the end of each command and
 // tick keeps them as a loaded game derives them, so a saved game goes on
 // as the unbroken one.
-void NoteTownHousesChanged();
+void NoteTownHousesChanged(World& world);
 // Links the stations to the towns again (and refreshes their goods) when a
 // house was placed or went since the links were last made.
-void RelinkTownsIfHousesChanged();
+void RelinkTownsIfHousesChanged(World& world);
 
 void ShowCatchmentMarks(int32_t x, int32_t y, int32_t stationType, int32_t rotation);
 void MarkBuildingsInCatchment(int32_t x, int32_t y, int32_t stationType, int32_t rotation);

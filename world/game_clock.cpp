@@ -113,7 +113,10 @@ GameDate GameClock::GetDate() {
 }
 
 GameClock* CreateGameClock(uint32_t kind) {
-    World& world = CurrentWorld();
+    return CreateGameClock(CurrentWorld(), kind);
+}
+
+GameClock* CreateGameClock(World& world, uint32_t kind) {
     std::unique_ptr<GameClock> clock;
     switch (kind) {
     case 0:
@@ -131,8 +134,8 @@ GameClock* CreateGameClock(uint32_t kind) {
     default:
         return nullptr;
     }
-    CurrentClock() = std::move(clock);
-    return CurrentClock().get();
+    world.clock = std::move(clock);
+    return world.clock.get();
 }
 
 GameClock* GetGameClock() {

@@ -95,6 +95,7 @@ public:
 // registers; a running clock without one). Other kinds make nothing and keep the
 // current clock.
 GameClock* CreateGameClock(uint32_t kind);
+GameClock* CreateGameClock(World& world, uint32_t kind);
 // The current clock (or the world's), null before the first CreateGameClock.
 GameClock* GetGameClock();
 GameClock* GetGameClock(World& world);

@@ -11,7 +11,11 @@ UiState& RulesOf(World& world) {
 }
 
 void ResetUiState() {
-    CurrentWorld().uiState = UiState{};
+    ResetUiState(CurrentWorld());
+}
+
+void ResetUiState(World& world) {
+    world.uiState = UiState{};
 }
 
 std::string& InstallPath() {

@@ -40,6 +40,7 @@ struct UiState {
 UiState& GetUiState();
 UiState& RulesOf(World& world);
 void ResetUiState();
+void ResetUiState(World& world);
 
 // The installation folder (default ".") and its configuration sub-folder
 // (default "config"), where "AINames.txt" is looked for.

@@ -29,8 +29,8 @@ struct HeadquarterRegistry final : WorldPart {
     int32_t gfxIndex = 0;
 };
 
-HeadquarterRegistry& HeadquarterList() {
-    return CurrentWorld().Part<HeadquarterRegistry>();
+HeadquarterRegistry& HeadquarterList(World& world) {
+    return world.Part<HeadquarterRegistry>();
 }
 
 float PartCostSum(uint32_t parts) {
@@ -43,12 +43,11 @@ float PartCostSum(uint32_t parts) {
 }
 
 // The year-dependent graphic-set index of a Headquarter row.
-int32_t YearGfxIndex(int32_t row) {
+int32_t YearGfxIndex(const GameClock* clock, int32_t row) {
     const HeadquarterRow* part = HeadquarterTable::Find(row);
     if (!part)
         return -1;
     const ValueTable& sets = part->GrafikSet;
-    const GameClock* clock = GetGameClock();
     const int64_t year = clock ? clock->GetCurrentYear() : kFirstYear;
     if (sets.RowCount() > 1) {
         for (uint32_t r = 1; r < sets.RowCount(); ++r) {
@@ -60,10 +59,24 @@ int32_t YearGfxIndex(int32_t row) {
     return sets.IntCell(1, 0);
 }
 
+// The graphic-set index of the headquarters in the region at the clock's
+// year.
+int32_t GfxIndexFor(uint32_t region, const GameClock* clock) {
+    switch (region) {
+    case 1:
+        return YearGfxIndex(clock, 0);
+    case 2:
+    case 4:
+        return YearGfxIndex(clock, 0) + 3;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 Headquarter::~Headquarter() {
-    for (Headquarter*& entry : HeadquarterList().byOwner) {
+    for (Headquarter*& entry : HeadquarterList(GetWorld()).byOwner) {
         if (entry == this)
             entry = nullptr;
     }
@@ -82,7 +95,8 @@ void Headquarter::SetOwner(uint8_t slot) {
 }
 
 void Headquarter::Register() {
-    for (Headquarter*& entry : HeadquarterList().byOwner) {
+    HeadquarterRegistry& registry = HeadquarterList(GetWorld());
+    for (Headquarter*& entry : registry.byOwner) {
         if (entry == this)
             entry = nullptr;
     }
@@ -90,7 +104,7 @@ void Headquarter::Register() {
         WorldWarning("headquarters %u: owner %d is no player slot", id_, owner_);
         return;
     }
-    HeadquarterList().byOwner[size_t(owner_)] = this;
+    registry.byOwner[size_t(owner_)] = this;
 }
 
 void Headquarter::OnNewMonth() {
@@ -151,9 +165,10 @@ void Headquarter::GetInfoText(std::string& out) const {
 }
 
 SpriteRef Headquarter::GetGraphic() const {
-    const int32_t index = GetHeadquarterGfxIndex();
-    if (index != HeadquarterList().gfxIndex) {
-        HeadquarterList().gfxIndex = index;
+    const int32_t index = GetHeadquarterGfxIndex(GetWorld());
+    HeadquarterRegistry& registry = HeadquarterList(GetWorld());
+    if (index != registry.gfxIndex) {
+        registry.gfxIndex = index;
         if (GetWorld().staticServices.requestObjectRedraw)
             GetWorld().staticServices.requestObjectRedraw();
     }
@@ -165,16 +180,21 @@ SpriteRef Headquarter::GetGraphic() const {
 }
 
 Headquarter* GetPlayerHeadquarter(uint32_t slot) {
-    return slot < HeadquarterList().byOwner.size() ? HeadquarterList().byOwner[slot] : nullptr;
+    return GetPlayerHeadquarter(CurrentWorld(), slot);
 }
 
 Headquarter* GetPlayerHeadquarter(World& world, uint32_t slot) {
-    HeadquarterRegistry& registry = world.Part<HeadquarterRegistry>();
+    HeadquarterRegistry& registry = HeadquarterList(world);
     return slot < registry.byOwner.size() ? registry.byOwner[slot] : nullptr;
 }
 
 bool PlayerHeadquarterHasPart(uint32_t slot, uint32_t bit) {
     const Headquarter* headquarter = GetPlayerHeadquarter(slot);
+    return headquarter && headquarter->HasFlag(bit);
+}
+
+bool PlayerHeadquarterHasPart(World& world, uint32_t slot, uint32_t bit) {
+    const Headquarter* headquarter = GetPlayerHeadquarter(world, slot);
     return headquarter && headquarter->HasFlag(bit);
 }
 
@@ -184,20 +204,21 @@ float GetHeadquarterModifier(int32_t row) {
 }
 
 void ResetHeadquarters() {
-    HeadquarterList().byOwner.fill(nullptr);
-    HeadquarterList().gfxIndex = 0;
+    ResetHeadquarters(CurrentWorld());
+}
+
+void ResetHeadquarters(World& world) {
+    HeadquarterRegistry& registry = HeadquarterList(world);
+    registry.byOwner.fill(nullptr);
+    registry.gfxIndex = 0;
 }
 
 int32_t GetHeadquarterGfxIndex() {
-    switch (CurrentRegion()) {
-    case 1:
-        return YearGfxIndex(0);
-    case 2:
-    case 4:
-        return YearGfxIndex(0) + 3;
-    default:
-        return 0;
-    }
+    return GfxIndexFor(CurrentRegion(), GetGameClock());
+}
+
+int32_t GetHeadquarterGfxIndex(World& world) {
+    return GfxIndexFor(world.uiState.Region, GetGameClock(world));
 }
 
 int32_t GetHeadquarterGrafikSet(int32_t row, uint32_t r, uint32_t c) {

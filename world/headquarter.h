@@ -43,6 +43,7 @@ private:
 
 // The graphic-set index of the current region and year.
 int32_t GetHeadquarterGfxIndex();
+int32_t GetHeadquarterGfxIndex(World& world);
 // The cell (r, c) of a Headquarter row's GrafikSet table, -1 outside.
 int32_t GetHeadquarterGrafikSet(int32_t row, uint32_t r, uint32_t c);
 // Texts with every "\n" escape made a line break.

@@ -13,6 +13,7 @@
 #include "world/cell_record.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_refusal.h"
 #include "world/world_sections.h"
@@ -392,7 +393,7 @@ LoadResult LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTempla
     if (!ok)
         return ok;
     scratch.reset();
-    ResetWorldState();
+    ResetWorldState(CurrentWorld());
     ok = RunLoad(plain, nullptr);
     // The loaded mountains stamp their footprints again.
     ApplyMou1Templates();

@@ -51,19 +51,19 @@ void LivingBuilding::Init(uint8_t town, uint8_t style, uint8_t level, uint8_t va
     shownLevel_ = StartingShownLevel(level);
     DrawRandomPick();
     subtype_ = kSubtype;
-    NoteBuildingChanged();
+    NoteBuildingChanged(GetWorld());
 }
 
 void LivingBuilding::SetLevel(uint8_t level) {
     level_ = level;
     shownLevel_ = StartingShownLevel(level);
     stageTime_ = CurrentGameTimeMs();
-    NoteBuildingChanged();
+    NoteBuildingChanged(GetWorld());
 }
 
 void LivingBuilding::SetStyle(uint8_t style) {
     style_ = style;
-    NoteBuildingChanged();
+    NoteBuildingChanged(GetWorld());
 }
 
 void LivingBuilding::Rebuild(uint8_t variant) {

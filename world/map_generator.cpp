@@ -10,6 +10,7 @@
 #include "world/object_manager.h"
 #include "world/random_streams.h"
 #include "world/static_object_services.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 #include "world/world_services.h"
@@ -83,10 +84,9 @@ struct IslandFit {
 
 // The count pass: false when testOnly and a land cell lies on a building
 // footprint.
-bool MeasureIsland(int32_t x, int32_t y, const IslandShape& shape, bool testOnly, const WaterRows& water,
-                   IslandFit& fit) {
+bool MeasureIsland(WorldMap& map, int32_t x, int32_t y, const IslandShape& shape, bool testOnly,
+                   const WaterRows& water, IslandFit& fit) {
     const IslandTemplate& island = *shape.island;
-    WorldMap& map = GetWorldMap();
     fit = {};
     for (uint32_t k : shape.land) {
         int64_t wx = int64_t(x) + k % island.width, wy = int64_t(y) + k / island.width;
@@ -105,10 +105,11 @@ bool MeasureIsland(int32_t x, int32_t y, const IslandShape& shape, bool testOnly
 }
 
 // The terrain, decoration and mountain passes.
-void LayIsland(int32_t x, int32_t y, const IslandShape& shape, bool fillWater, const WaterRows& water) {
+void LayIsland(World& world, int32_t x, int32_t y, const IslandShape& shape, bool fillWater,
+               const WaterRows& water) {
     const IslandTemplate& island = *shape.island;
-    WorldMap& map = GetWorldMap();
-    MapGeneratorCounters& counters = GetMapGeneratorCounters();
+    WorldMap& map = world.Map();
+    MapGeneratorCounters& counters = world.generatorCounters;
     auto worldTile = [&](uint32_t k, uint32_t& wx, uint32_t& wy) {
         int64_t tx = int64_t(x) + k % island.width, ty = int64_t(y) + k / island.width;
         if (tx < 0 || ty < 0 || !map.InMap(uint32_t(tx), uint32_t(ty)))
@@ -156,9 +157,9 @@ void LayIsland(int32_t x, int32_t y, const IslandShape& shape, bool fillWater, c
         int64_t px = int64_t(x) + mountain->GetX(), py = int64_t(y) + mountain->GetY();
         if (px < INT32_MIN || px > INT32_MAX || py < INT32_MIN || py > INT32_MAX)
             continue;
-        if (!CanPlaceMountainTemplate(mountain->GetTemplateIndex(), int32_t(px), int32_t(py)))
+        if (!CanPlaceMountainTemplate(world, mountain->GetTemplateIndex(), int32_t(px), int32_t(py)))
             continue;
-        auto* placed = dynamic_cast<Mountain*>(CreateMapObject(kCategoryBuilding, Mountain::kSubtype));
+        auto* placed = dynamic_cast<Mountain*>(CreateMapObject(world, kCategoryBuilding, Mountain::kSubtype));
         if (placed)
             placed->Place(int32_t(px), int32_t(py), mountain->GetGraphicNumber(),
                           mountain->GetTemplateIndex(), 0, 0, true);
@@ -183,7 +184,7 @@ bool SkippedByMix(const IslandTemplate& island, const MapGeneratorSettings& s,
 }
 
 // Paints every tile with the region's water.
-void PaintWater(const MapGeneratorSettings& s) {
+void PaintWater(WorldMap& map, const MapGeneratorSettings& s) {
     int32_t row = InitialWaterColorRow(s.RegionCode, s.Climate);
     int32_t terrain = GetInitialWaterColor(0, row, 0);
     int32_t colour = GetInitialWaterColor(0, row, 1);
@@ -201,7 +202,7 @@ void PaintWater(const MapGeneratorSettings& s) {
     }
     if (colour < 0)
         colour = 0;
-    for (WorldCell& cell : GetWorldMap().GetGrid()) {
+    for (WorldCell& cell : map.GetGrid()) {
         cell.SetTerrainIndex(uint32_t(terrain));
         cell.SetWaterColour(uint32_t(colour));
     }
@@ -232,24 +233,34 @@ bool AcceptIslandTry(const MapGeneratorSettings& settings, uint32_t overlapPerce
 
 bool PlaceIsland(int32_t x, int32_t y, const IslandTemplate& island, bool testOnly, uint32_t& overlapPercent,
                  bool fillWater) {
+    return PlaceIsland(CurrentWorld(), x, y, island, testOnly, overlapPercent, fillWater);
+}
+
+bool PlaceIsland(World& world, int32_t x, int32_t y, const IslandTemplate& island, bool testOnly,
+                 uint32_t& overlapPercent, bool fillWater) {
     overlapPercent = 0;
     if (!IsUsable(island))
         return false;
     WaterRows water;
     IslandShape shape = MakeShape(island, water);
     IslandFit fit;
-    if (!MeasureIsland(x, y, shape, testOnly, water, fit))
+    if (!MeasureIsland(world.Map(), x, y, shape, testOnly, water, fit))
         return false;
     overlapPercent = fit.overlapPercent;
     if (testOnly)
         return true;
-    LayIsland(x, y, shape, fillWater, water);
+    LayIsland(world, x, y, shape, fillWater, water);
     return true;
 }
 
 void PlaceIslands(const std::vector<const IslandTemplate*>& islands, const MapGeneratorProgress& progress) {
+    PlaceIslands(CurrentWorld(), islands, progress);
+}
+
+void PlaceIslands(World& world, const std::vector<const IslandTemplate*>& islands,
+                  const MapGeneratorProgress& progress) {
     const MapGeneratorSettings& s = GetMapGeneratorSettings();
-    MapGeneratorCounters& counters = GetMapGeneratorCounters();
+    MapGeneratorCounters& counters = world.generatorCounters;
     counters = {};
     if (!ValidMapSize(s.MapWidth, s.MapHeight)) {
         WorldWarning("map generator: no islands on a map of %u x %u tiles", s.MapWidth, s.MapHeight);
@@ -304,20 +315,20 @@ void PlaceIslands(const std::vector<const IslandTemplate*>& islands, const MapGe
             if (int64_t(cycles) > int64_t(retriesOfSelected))
                 break;
         }
-        const uint32_t j = RuntimeRandom() % uint32_t(list.size());
+        const uint32_t j = world.runtimeRandom.Next() % uint32_t(list.size());
         const IslandShape& shape = shapes[list[j]];
         const IslandTemplate& island = *shape.island;
 
         bool placed = false;
         if (!SkippedByMix(island, s, counters)) {
             for (int32_t t = 0; t < retriesPerIsland; ++t) {
-                int32_t x = IslandCornerFromDraw(RuntimeRandom(), s.MapWidth, island.width);
-                int32_t y = IslandCornerFromDraw(RuntimeRandom(), s.MapHeight, island.height);
+                int32_t x = IslandCornerFromDraw(world.runtimeRandom.Next(), s.MapWidth, island.width);
+                int32_t y = IslandCornerFromDraw(world.runtimeRandom.Next(), s.MapHeight, island.height);
                 IslandFit fit;
                 counters.cellsTried += shape.land.size();
-                bool test = MeasureIsland(x, y, shape, true, water, fit);
+                bool test = MeasureIsland(world.Map(), x, y, shape, true, water, fit);
                 if (test && AcceptIslandTry(s, fit.overlapPercent, coverage, minimumLandRatio, fit.onWater)) {
-                    LayIsland(x, y, shape, true, water);
+                    LayIsland(world, x, y, shape, true, water);
                     if (island.mountainKind == 1)
                         ++counters.mountain1;
                     else if (island.mountainKind == 2)
@@ -349,33 +360,37 @@ void PlaceIslands(const std::vector<const IslandTemplate*>& islands, const MapGe
 }
 
 void GenerateMap(const MapGeneratorProgress& progress) {
+    GenerateMap(CurrentWorld(), progress);
+}
+
+void GenerateMap(World& world, const MapGeneratorProgress& progress) {
     const MapGeneratorSettings& s = GetMapGeneratorSettings();
     if (s.GenerateIslands) {
         if (!ValidMapSize(s.MapWidth, s.MapHeight)) {
             WorldWarning("map generator: a map of %u x %u tiles cannot be made", s.MapWidth, s.MapHeight);
             return;
         }
-        CurrentRegion() = s.RegionCode;
+        world.uiState.Region = s.RegionCode;
         ScanIslands();
-        if (GeneratorServices().resetWorld)
-            GeneratorServices().resetWorld();
+        if (world.generatorServices.resetWorld)
+            world.generatorServices.resetWorld();
         else
-            ResetWorldState();
-        GetWorldMap().SetMapSizeNoReset(s.MapWidth, s.MapHeight);
-        PaintWater(s);
+            ResetWorldState(world);
+        world.Map().SetMapSizeNoReset(s.MapWidth, s.MapHeight);
+        PaintWater(world.Map(), s);
         std::vector<const IslandTemplate*> islands;
         for (const auto& island : IslandList())
             islands.push_back(island.get());
-        PlaceIslands(islands, progress);
+        PlaceIslands(world, islands, progress);
     }
     if (s.GenerateTowns) {
-        PlaceTowns(progress);
-        if (GeneratorServices().renameAllFactories)
-            GeneratorServices().renameAllFactories();
+        PlaceTowns(world, progress);
+        if (world.generatorServices.renameAllFactories)
+            world.generatorServices.renameAllFactories();
     }
     if (s.GenerateFactories)
-        PlaceFactoryLines(progress);
-    WorldMap& map = GetWorldMap();
-    if (Services().invalidateMiniMapRect)
-        Services().invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
+        PlaceFactoryLines(world, progress);
+    WorldMap& map = world.Map();
+    if (world.services.invalidateMiniMapRect)
+        world.services.invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
 }

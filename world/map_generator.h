@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class World;
+
 struct MapGeneratorSettings {
     uint32_t MapWidth = 256;
     uint32_t MapHeight = 256;
@@ -69,6 +71,7 @@ inline constexpr uint32_t kMaxGeneratedTowns = 100;
 
 // Runs the three passes that the settings switch on.
 void GenerateMap(const MapGeneratorProgress& progress = {});
+void GenerateMap(World& world, const MapGeneratorProgress& progress = {});
 
 struct IslandTemplate;
 // Tests (testOnly) or places an island with its top-left cell at (x, y);
@@ -77,6 +80,8 @@ struct IslandTemplate;
 // building footprint; placing always succeeds.
 bool PlaceIsland(int32_t x, int32_t y, const IslandTemplate& island, bool testOnly, uint32_t& overlapPercent,
                  bool fillWater);
+bool PlaceIsland(World& world, int32_t x, int32_t y, const IslandTemplate& island, bool testOnly,
+                 uint32_t& overlapPercent, bool fillWater);
 // The corner of an island tried on the map from one draw of the runtime
 // generator: draw % (mapSize + 2 * size) - size, made even downwards (an
 // odd value, negative too, goes down by one), so islands may hang over
@@ -91,8 +96,12 @@ bool AcceptIslandTry(const MapGeneratorSettings& settings, uint32_t overlapPerce
 // The island pass over a list of islands, on the map as it stands (the
 // map is neither reset nor painted with water first).
 void PlaceIslands(const std::vector<const IslandTemplate*>& islands, const MapGeneratorProgress& progress);
+void PlaceIslands(World& world, const std::vector<const IslandTemplate*>& islands,
+                  const MapGeneratorProgress& progress);
 void PlaceTowns(const MapGeneratorProgress& progress);
+void PlaceTowns(World& world, const MapGeneratorProgress& progress);
 void PlaceFactoryLines(const MapGeneratorProgress& progress);
+void PlaceFactoryLines(World& world, const MapGeneratorProgress& progress);
 // The town names of "<install>/<config>/<n>_citynames.txt", one per line:
 // blank lines and leading blanks skipped, carriage returns dropped, names
 // cut at kMaxCityNameLength characters. A missing file gives no names.
@@ -101,7 +110,7 @@ std::vector<std::string> LoadCityNames(int32_t fileIndex);
 std::vector<std::string> ParseCityNames(std::string_view text);
 inline constexpr size_t kMaxCityNameLength = 63;
 // The fixed re-initialisation of the game's parts after generation.
-void PrepareGeneratedWorld();
+void PrepareGeneratedWorld(World& world);
 
 // (SetMapGeneratorFlag, which town houses read, lives with them in
 // world/living_building.h.)

@@ -7,6 +7,7 @@
 #include "world/map_generator.h"
 #include "world/map_generator_services.h"
 #include "world/random_streams.h"
+#include "world/world.h"
 #include "world/world_warnings.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@
 
 namespace {
 
-uint32_t GeneratorYear() {
-    const GameClock* clock = GetGameClock();
+uint32_t GeneratorYear(World& world) {
+    const GameClock* clock = GetGameClock(world);
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
 
@@ -30,7 +31,7 @@ int32_t Distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 constexpr uint64_t kNearDrawRatio = 50;
 
 // The rows of FactoryLines this game draws its lines from.
-std::vector<int32_t> ChooseLines(uint32_t regionCode, int32_t lineTypes) {
+std::vector<int32_t> ChooseLines(World& world, uint32_t regionCode, int32_t lineTypes) {
     std::vector<int32_t> eligible, chosen;
     for (int32_t row = 0; row < FactoryLinesTable::RowCount(); ++row) {
         const FactoryLinesRow* line = FactoryLinesTable::Find(row);
@@ -40,7 +41,7 @@ std::vector<int32_t> ChooseLines(uint32_t regionCode, int32_t lineTypes) {
     for (int32_t i = 0; i < lineTypes; ++i) {
         if (eligible.empty())
             continue;
-        uint32_t k = RuntimeRandom() % uint32_t(eligible.size());
+        uint32_t k = world.runtimeRandom.Next() % uint32_t(eligible.size());
         chosen.push_back(eligible[k]);
         eligible.erase(eligible.begin() + k);
     }
@@ -50,8 +51,12 @@ std::vector<int32_t> ChooseLines(uint32_t regionCode, int32_t lineTypes) {
 } // namespace
 
 void PlaceFactoryLines(const MapGeneratorProgress& progress) {
+    PlaceFactoryLines(CurrentWorld(), progress);
+}
+
+void PlaceFactoryLines(World& world, const MapGeneratorProgress& progress) {
     const MapGeneratorSettings& s = GetMapGeneratorSettings();
-    MapGeneratorServices& hooks = GeneratorServices();
+    MapGeneratorServices& hooks = world.generatorServices;
     if (hooks.deleteFactories)
         hooks.deleteFactories();
 
@@ -60,7 +65,7 @@ void PlaceFactoryLines(const MapGeneratorProgress& progress) {
     uint32_t lines = 0;
     if (linesPerWidth > 0 && s.FactoryDensity > 0)
         lines = uint32_t(uint64_t(s.MapWidth) * uint64_t(linesPerWidth) * uint64_t(s.FactoryDensity) / 51200);
-    std::vector<int32_t> chosen = ChooseLines(s.RegionCode, editor ? editor->NrOfFactoryLineTypes : 0);
+    std::vector<int32_t> chosen = ChooseLines(world, s.RegionCode, editor ? editor->NrOfFactoryLineTypes : 0);
     if (progress)
         progress(2, 0.0f, float(lines));
     if (lines == 0 || chosen.empty() || s.MapWidth == 0 || s.MapHeight == 0) {
@@ -76,12 +81,12 @@ void PlaceFactoryLines(const MapGeneratorProgress& progress) {
     const int32_t retries = editor ? editor->NrOfRetriesPerLine : 0;
     const int32_t sizeStep1 = editor ? editor->FactorySizeProbability.IntCell(0, 0) : -1;
     const int32_t sizeStep2 = editor ? editor->FactorySizeProbability.IntCell(0, 1) : -1;
-    const uint32_t year = GeneratorYear();
+    const uint32_t year = GeneratorYear(world);
     uint32_t placedLines = 0;
     std::vector<FactoryRequest> placed;
     for (int32_t tries = 0; tries < retries;) {
         const FactoryLinesRow& line =
-            *FactoryLinesTable::Find(chosen[RuntimeRandom() % uint32_t(chosen.size())]);
+            *FactoryLinesTable::Find(chosen[world.runtimeRandom.Next() % uint32_t(chosen.size())]);
         placed.clear();
         const uint32_t members = line.Members.RowCount();
         bool givenUp = false;
@@ -92,8 +97,8 @@ void PlaceFactoryLines(const MapGeneratorProgress& progress) {
                 continue;
             FactoryRequest request;
             request.type = type;
-            request.orientation = int32_t(RuntimeRandom() % 2);
-            int32_t r = int32_t(RuntimeRandom() % 100);
+            request.orientation = int32_t(world.runtimeRandom.Next() % 2);
+            int32_t r = int32_t(world.runtimeRandom.Next() % 100);
             request.size = 0;
             if (r > sizeStep1)
                 request.size = 1;
@@ -109,16 +114,16 @@ void PlaceFactoryLines(const MapGeneratorProgress& progress) {
                     std::clamp(line.MaximumDistance, int32_t(0), int32_t(std::max(s.MapWidth, s.MapHeight)));
                 const uint64_t span = uint64_t(2 * reach + 1);
                 if (placed.empty() || span * span * kNearDrawRatio >= uint64_t(s.MapWidth) * s.MapHeight) {
-                    request.x = int32_t(RuntimeRandom() % s.MapWidth);
-                    request.y = int32_t(RuntimeRandom() % s.MapHeight);
+                    request.x = int32_t(world.runtimeRandom.Next() % s.MapWidth);
+                    request.y = int32_t(world.runtimeRandom.Next() % s.MapHeight);
                 } else {
                     // On a large map hardly a site drawn over the whole map
                     // lies within the line's reach of the member placed
                     // last, and hardly a line would be completed: a further
                     // member is drawn within that reach instead.
                     const FactoryRequest& last = placed.back();
-                    request.x = last.x - reach + int32_t(RuntimeRandom() % span);
-                    request.y = last.y - reach + int32_t(RuntimeRandom() % span);
+                    request.x = last.x - reach + int32_t(world.runtimeRandom.Next() % span);
+                    request.y = last.y - reach + int32_t(world.runtimeRandom.Next() % span);
                     if (request.x < 0 || request.y < 0 || request.x >= int32_t(s.MapWidth) ||
                         request.y >= int32_t(s.MapHeight))
                         continue;

@@ -7,36 +7,37 @@
 #include "world/map_generator.h"
 #include "world/map_generator_services.h"
 #include "world/special_events.h"
+#include "world/world.h"
 #include "world/world_services.h"
 
 namespace {
 
-void Step(GeneratedWorldStep step) {
-    if (const auto& hook = GeneratorServices().prepareStep)
+void Step(World& world, GeneratedWorldStep step) {
+    if (const auto& hook = world.generatorServices.prepareStep)
         hook(step);
 }
 
 } // namespace
 
-void PrepareGeneratedWorld() {
+void PrepareGeneratedWorld(World& world) {
     using S = GeneratedWorldStep;
-    Step(S::ClearVehicleIndex);
-    Step(S::ClearNews);
-    ResetUiState();
-    Step(S::DeleteAllSchedules);
+    Step(world, S::ClearVehicleIndex);
+    Step(world, S::ClearNews);
+    ResetUiState(world);
+    Step(world, S::DeleteAllSchedules);
     SpecialEvents::Reset();
-    Step(S::ClearMissionGoals);
-    const bool network = Services().isNetworkGame && Services().isNetworkGame();
-    CreateGameClock(network ? 2 : 0);
-    Step(S::ClearPrivateCars);
-    Step(S::ClearSignals);
-    Step(S::CreateRoutePlanners);
-    Step(S::MarkOpenWaterTiles);
-    Step(S::RebuildRoutePlannerGraphs);
-    Step(S::InitGimmickTileLists);
+    Step(world, S::ClearMissionGoals);
+    const bool network = world.services.isNetworkGame && world.services.isNetworkGame();
+    CreateGameClock(world, network ? 2 : 0);
+    Step(world, S::ClearPrivateCars);
+    Step(world, S::ClearSignals);
+    Step(world, S::CreateRoutePlanners);
+    Step(world, S::MarkOpenWaterTiles);
+    Step(world, S::RebuildRoutePlannerGraphs);
+    Step(world, S::InitGimmickTileLists);
     SpecialEvents::Update();
-    Step(S::CreateBuildRoutePlanner);
-    ResetHeadquarters();
-    Step(S::LinkStationsAndBuildings);
-    Step(S::UpdateProductsInUse);
+    Step(world, S::CreateBuildRoutePlanner);
+    ResetHeadquarters(world);
+    Step(world, S::LinkStationsAndBuildings);
+    Step(world, S::UpdateProductsInUse);
 }

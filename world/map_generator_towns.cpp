@@ -71,8 +71,8 @@ int32_t SizeClassOf(uint32_t population) {
 }
 
 // Whether a town centre lies closer to (x, y) than the distance.
-bool TownWithin(int32_t x, int32_t y, int32_t distance) {
-    const WorldServices& services = Services();
+bool TownWithin(const World& world, int32_t x, int32_t y, int32_t distance) {
+    const WorldServices& services = world.services;
     if (!services.cityCount || !services.cityCentre)
         return false;
     for (int32_t i = 1, count = services.cityCount(); i <= count; ++i) {
@@ -86,15 +86,15 @@ bool TownWithin(int32_t x, int32_t y, int32_t distance) {
     return false;
 }
 
-bool TileQualifies(uint32_t x, uint32_t y, int32_t minimumDistance) {
-    const WorldMap& map = GetWorldMap();
+bool TileQualifies(const World& world, uint32_t x, uint32_t y, int32_t minimumDistance) {
+    const WorldMap& map = world.Map();
     if (!map.InMap(x, y))
         return false;
     if (!map.CanBuildRouteAt(x, y) && !map.HasRoad(x, y))
         return false;
     if (map.GetRouteByte(x, y) != 0)
         return false;
-    return !TownWithin(int32_t(x), int32_t(y), minimumDistance);
+    return !TownWithin(world, int32_t(x), int32_t(y), minimumDistance);
 }
 
 void TownExtent(int32_t style, int32_t& width, int32_t& height) {
@@ -141,8 +141,12 @@ std::vector<std::string> LoadCityNames(int32_t fileIndex) {
 }
 
 void PlaceTowns(const MapGeneratorProgress& progress) {
+    PlaceTowns(CurrentWorld(), progress);
+}
+
+void PlaceTowns(World& world, const MapGeneratorProgress& progress) {
     const MapGeneratorSettings& s = GetMapGeneratorSettings();
-    MapGeneratorServices& hooks = GeneratorServices();
+    MapGeneratorServices& hooks = world.generatorServices;
     if (hooks.removeAllTowns)
         hooks.removeAllTowns();
     if (!hooks.createTown || !hooks.growTown || !hooks.townPopulation || !hooks.removeTown) {
@@ -192,9 +196,9 @@ void PlaceTowns(const MapGeneratorProgress& progress) {
             --c;
         if (c < 0)
             break;
-        uint32_t x = RuntimeRandom() % s.MapWidth;
-        uint32_t y = RuntimeRandom() % s.MapHeight;
-        if (!TileQualifies(x, y, minimumDistance)) {
+        uint32_t x = world.runtimeRandom.Next() % s.MapWidth;
+        uint32_t y = world.runtimeRandom.Next() % s.MapHeight;
+        if (!TileQualifies(world, x, y, minimumDistance)) {
             ++tries;
             continue;
         }
@@ -214,7 +218,7 @@ void PlaceTowns(const MapGeneratorProgress& progress) {
         if (SizeClassOf(hooks.townPopulation(town)) > c) {
             std::string name;
             if (!names.empty()) {
-                uint32_t k = RuntimeRandom() % uint32_t(names.size());
+                uint32_t k = world.runtimeRandom.Next() % uint32_t(names.size());
                 name = names[k];
                 names.erase(names.begin() + k);
             } else {

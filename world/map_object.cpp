@@ -55,7 +55,7 @@ void MapObject::SerializeOwnChunk() {
         owner_ = record.owner;
         highlighted_ = record.highlighted;
         if (highlighted_ != 0 && category_ == kCategoryBuilding && id_ != 0)
-            NoteBuildingHighlighted(id_);
+            NoteBuildingHighlighted(GetWorld(), id_);
     };
     // Most loaded objects hold their chunk as it was stored: read in place.
     if (StreamMode() == kStreamLoad)
@@ -79,6 +79,6 @@ void MapObject::SerializeOwnChunk() {
 
 void MapObject::SetHighlight(uint32_t value) {
     if (value != 0 && highlighted_ == 0 && category_ == kCategoryBuilding && id_ != 0)
-        NoteBuildingHighlighted(id_);
+        NoteBuildingHighlighted(GetWorld(), id_);
     highlighted_ = value;
 }

@@ -37,14 +37,14 @@ void ForEachShapeTile(const MountainShape& shape, int32_t x, int32_t y, Visit&& 
     }
 }
 
-bool OnMap(int64_t x, int64_t y) {
-    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+bool OnMap(const WorldMap& map, int64_t x, int64_t y) {
+    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
 }
 
-bool CornersOnMap(const MountainShape& shape, int32_t x, int32_t y) {
+bool CornersOnMap(const WorldMap& map, const MountainShape& shape, int32_t x, int32_t y) {
     const int64_t originX = int64_t(x) - shape.anchorX;
     const int64_t originY = int64_t(y) - shape.anchorY;
-    return OnMap(originX, originY) && OnMap(originX + shape.columns - 1, originY + shape.rows - 1);
+    return OnMap(map, originX, originY) && OnMap(map, originX + shape.columns - 1, originY + shape.rows - 1);
 }
 
 // Whether a tile of the rectangle (on the map) is water by the wet plane.
@@ -77,7 +77,7 @@ Mountain::~Mountain() {
     if (!ShapeUsable(shape) || id_ == 0 || map.IsGoing())
         return;
     ForEachShapeTile(*shape, x_, y_, [&](int64_t tx, int64_t ty, int32_t) {
-        if (OnMap(tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellFootprint &&
+        if (OnMap(map, tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellFootprint &&
             map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == id_)
             map.ResetCell(uint32_t(tx), uint32_t(ty));
     });
@@ -117,14 +117,14 @@ void Mountain::Place(int32_t x, int32_t y, int32_t graphicNumber, int32_t templa
     y_ = y;
     category_ = kCategoryBuilding;
     subtype_ = kSubtype;
-    StampMountainTemplate(templateIndex, id_, x, y, stamp ? 2 : 0);
+    StampMountainTemplate(GetWorld().Map(), templateIndex, id_, x, y, stamp ? 2 : 0);
 }
 
 bool Mountain::LiesInOpenWater() const {
     const MountainShape* shape = GetMountainTemplate(templateIndex_);
-    if (!ShapeUsable(shape) || !CornersOnMap(*shape, x_, y_))
-        return false;
     const WorldMap& map = GetWorld().Map();
+    if (!ShapeUsable(shape) || !CornersOnMap(map, *shape, x_, y_))
+        return false;
     // While a load's planes stand, a shape over dry land alone (most of
     // them) is told from a few words of their rows.
     if (const CellPlanes* planes = map.Planes();
@@ -133,49 +133,49 @@ bool Mountain::LiesInOpenWater() const {
         return false;
     bool inWater = false;
     ForEachShapeTile(*shape, x_, y_, [&](int64_t tx, int64_t ty, int32_t) {
-        if (inWater || !OnMap(tx, ty))
+        if (inWater || !OnMap(map, tx, ty))
             return;
         const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
-        inWater = map.IsWater(ux, uy) && map.IsNavigable(ux, uy) && IsOpenWater(int32_t(tx), int32_t(ty));
+        inWater =
+            map.IsWater(ux, uy) && map.IsNavigable(ux, uy) && IsOpenWater(map, int32_t(tx), int32_t(ty));
     });
     return inWater;
 }
 
-bool IsOpenWater(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+bool IsOpenWater(const WorldMap& map, int32_t x, int32_t y) {
     static constexpr int32_t kAxes[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& axis : kAxes) {
         for (int32_t step = 1; step <= 4; ++step) {
             const int64_t tx = int64_t(x) + axis[0] * step;
             const int64_t ty = int64_t(y) + axis[1] * step;
-            if (OnMap(tx, ty) && !map.IsWater(uint32_t(tx), uint32_t(ty)))
+            if (OnMap(map, tx, ty) && !map.IsWater(uint32_t(tx), uint32_t(ty)))
                 return false;
         }
     }
     return true;
 }
 
-bool CanPlaceMountainTemplate(int32_t templateIndex, int32_t x, int32_t y) {
+bool CanPlaceMountainTemplate(World& world, int32_t templateIndex, int32_t x, int32_t y) {
     const MountainShape* shape = GetMountainTemplate(templateIndex);
     if (!shape)
         return false;
-    if (!CornersOnMap(*shape, x, y))
+    const WorldMap& map = world.Map();
+    if (!CornersOnMap(map, *shape, x, y))
         return false;
     if (shape->rows == 0)
         return true;
-    const WorldMap& map = GetWorldMap();
     bool fits = true;
     ForEachShapeTile(*shape, x, y, [&](int64_t tx, int64_t ty, int32_t value) {
         if (!fits)
             return;
-        if (!OnMap(tx, ty)) {
+        if (!OnMap(map, tx, ty)) {
             fits = false;
             return;
         }
         const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
         const uint32_t kind = map.GetCellKind(ux, uy);
         if (kind == kCellFootprint) {
-            const MapObject* other = BuildingFromId(map.GetBuildingAt(ux, uy));
+            const MapObject* other = BuildingFromId(world, map.GetBuildingAt(ux, uy));
             if (!other || other->GetSubtype() != Mountain::kSubtype) {
                 fits = false;
                 return;
@@ -202,14 +202,13 @@ bool CanPlaceMountainTemplate(int32_t templateIndex, int32_t x, int32_t y) {
     return fits;
 }
 
-void StampMountainTemplate(int32_t templateIndex, uint32_t handle, int32_t x, int32_t y, uint32_t mode,
-                           bool keepRoutes) {
+void StampMountainTemplate(WorldMap& map, int32_t templateIndex, uint32_t handle, int32_t x, int32_t y,
+                           uint32_t mode, bool keepRoutes) {
     const MountainShape* shape = GetMountainTemplate(templateIndex);
     if (!ShapeUsable(shape))
         return;
-    WorldMap& map = GetWorldMap();
     ForEachShapeTile(*shape, x, y, [&](int64_t tx, int64_t ty, int32_t value) {
-        if (!OnMap(tx, ty))
+        if (!OnMap(map, tx, ty))
             return;
         const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
         if (keepRoutes && map.GetCellKind(ux, uy) == kCellRoute)
@@ -220,8 +219,13 @@ void StampMountainTemplate(int32_t templateIndex, uint32_t handle, int32_t x, in
 }
 
 bool ApplyMou1Templates(bool keepRoutes) {
+    return ApplyMou1Templates(CurrentWorld(), keepRoutes);
+}
+
+bool ApplyMou1Templates(World& world, bool keepRoutes) {
     std::vector<MapObject*> mountains;
-    GetMapObjects(mountains, kSelectCategory | kSelectSubtype, kCategoryBuilding, Mountain::kSubtype, 0);
+    GetMapObjects(world, mountains, kSelectCategory | kSelectSubtype, kCategoryBuilding, Mountain::kSubtype,
+                  0);
     bool allFound = true;
     for (MapObject* object : mountains) {
         auto* mountain = dynamic_cast<Mountain*>(object);
@@ -233,20 +237,21 @@ bool ApplyMou1Templates(bool keepRoutes) {
             allFound = false;
             continue;
         }
-        StampMountainTemplate(mountain->GetTemplateIndex(), mountain->GetId(), mountain->GetX(),
+        StampMountainTemplate(world.Map(), mountain->GetTemplateIndex(), mountain->GetId(), mountain->GetX(),
                               mountain->GetY(), 2, keepRoutes);
     }
     return allFound;
 }
 
-void RemoveMountainsInOpenWater() {
+void RemoveMountainsInOpenWater(World& world) {
     std::vector<MapObject*> mountains;
-    GetMapObjects(mountains, kSelectCategory | kSelectSubtype, kCategoryBuilding, Mountain::kSubtype, 0);
+    GetMapObjects(world, mountains, kSelectCategory | kSelectSubtype, kCategoryBuilding, Mountain::kSubtype,
+                  0);
     std::vector<ObjectHandle> doomed;
     for (MapObject* object : mountains) {
         if (const auto* mountain = dynamic_cast<Mountain*>(object); mountain && mountain->LiesInOpenWater())
             doomed.push_back(object->GetId());
     }
     for (ObjectHandle id : doomed)
-        DeleteMapObject(id);
+        DeleteMapObject(world, id);
 }

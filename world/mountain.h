@@ -10,6 +10,8 @@
 
 struct MountainShape;
 
+class WorldMap;
+
 class Mountain : public Building {
 public:
     static constexpr int32_t kSubtype = 5;
@@ -43,17 +45,18 @@ private:
 // The shape of a Mountains row; null for a row without one.
 const MountainShape* GetMountainTemplate(int32_t templateIndex);
 // Whether the template fits with its anchor at (x, y).
-bool CanPlaceMountainTemplate(int32_t templateIndex, int32_t x, int32_t y);
+bool CanPlaceMountainTemplate(World& world, int32_t templateIndex, int32_t x, int32_t y);
 // Puts the template's footprint of `handle` on the map (tile map modes);
 // with keepRoutes, a route laid over a cell of the shape stays.
-void StampMountainTemplate(int32_t templateIndex, uint32_t handle, int32_t x, int32_t y, uint32_t mode,
-                           bool keepRoutes = false);
+void StampMountainTemplate(WorldMap& map, int32_t templateIndex, uint32_t handle, int32_t x, int32_t y,
+                           uint32_t mode, bool keepRoutes = false);
 // Stamps every mountain again; false when one names no template (it stays
 // without footprint). A loaded world keeps the routes built over shape
 // cells since the map was made (keepRoutes): a load must not take a road
 // away, nor make the world differ from the one that was saved.
 bool ApplyMou1Templates(bool keepRoutes = false);
-void RemoveMountainsInOpenWater();
+bool ApplyMou1Templates(World& world, bool keepRoutes = false);
+void RemoveMountainsInOpenWater(World& world);
 // Every tile 1 to 4 steps away along the four axes, where on the map, is
 // water.
-bool IsOpenWater(int32_t x, int32_t y);
+bool IsOpenWater(const WorldMap& map, int32_t x, int32_t y);

@@ -102,12 +102,8 @@ struct ObjectLists final : WorldPart {
     std::set<ObjectHandle> highlighted;
 };
 
-std::array<CategoryList, kObjectCategoryCount>& Lists() {
-    return CurrentWorld().Part<ObjectLists>().lists;
-}
-
-std::map<std::pair<int32_t, int32_t>, MapObjectConstructor>& Registry() {
-    return CurrentWorld().objectClasses;
+std::array<CategoryList, kObjectCategoryCount>& Lists(World& world) {
+    return world.Part<ObjectLists>().lists;
 }
 
 std::unique_ptr<MapObject> ConstructDefault(int32_t category, int32_t subtype) {
@@ -139,8 +135,8 @@ std::unique_ptr<MapObject> ConstructDefault(int32_t category, int32_t subtype) {
 }
 
 // The constructor registered for a pair, or null for the default class.
-const MapObjectConstructor* RegisteredConstructor(int32_t category, int32_t subtype) {
-    auto& registry = Registry();
+const MapObjectConstructor* RegisteredConstructor(World& world, int32_t category, int32_t subtype) {
+    auto& registry = world.objectClasses;
     auto it = registry.find({category, subtype});
     if (it == registry.end())
         it = registry.find({category, -1});
@@ -152,19 +148,20 @@ std::unique_ptr<MapObject> Construct(const MapObjectConstructor* registered, int
     return registered ? (*registered)(subtype) : ConstructDefault(category, subtype);
 }
 
-std::unique_ptr<MapObject> Construct(int32_t category, int32_t subtype) {
-    return Construct(RegisteredConstructor(category, subtype), category, subtype);
+std::unique_ptr<MapObject> Construct(World& world, int32_t category, int32_t subtype) {
+    return Construct(RegisteredConstructor(world, category, subtype), category, subtype);
 }
 
 // The registered constructors of the pairs met so far, for a run of
 // objects made with no registration between them (a load's list).
 class ConstructorCache {
 public:
+    explicit ConstructorCache(World& world) : world_(world) {}
     const MapObjectConstructor* Find(int32_t category, int32_t subtype) {
         for (const Entry& e : entries_)
             if (e.category == category && e.subtype == subtype)
                 return e.constructor;
-        const MapObjectConstructor* constructor = RegisteredConstructor(category, subtype);
+        const MapObjectConstructor* constructor = RegisteredConstructor(world_, category, subtype);
         entries_.push_back({category, subtype, constructor});
         return constructor;
     }
@@ -174,6 +171,7 @@ private:
         int32_t category, subtype;
         const MapObjectConstructor* constructor;
     };
+    World& world_;
     std::vector<Entry> entries_;
 };
 
@@ -187,8 +185,8 @@ bool SlotOf(ObjectHandle id, uint32_t& category, uint32_t& slot) {
     return true;
 }
 
-void PassOverBuildings(const std::function<void(MapObject&)>& call) {
-    auto& list = Lists()[kCategoryBuilding].slots;
+void PassOverBuildings(World& world, const std::function<void(MapObject&)>& call) {
+    auto& list = Lists(world)[kCategoryBuilding].slots;
     for (size_t i = 0; i < list.size(); ++i)
         if (MapObject* object = list[i].get())
             call(*object);
@@ -197,7 +195,12 @@ void PassOverBuildings(const std::function<void(MapObject&)>& call) {
 } // namespace
 
 void RegisterMapObjectClass(int32_t category, int32_t subtype, MapObjectConstructor constructor) {
-    Registry()[{category, subtype}] = std::move(constructor);
+    RegisterMapObjectClass(CurrentWorld(), category, subtype, std::move(constructor));
+}
+
+void RegisterMapObjectClass(World& world, int32_t category, int32_t subtype,
+                            MapObjectConstructor constructor) {
+    world.objectClasses[{category, subtype}] = std::move(constructor);
 }
 
 bool IsKnownObjectKind(int32_t category, int32_t subtype) {
@@ -215,7 +218,7 @@ bool IsKnownObjectKind(int32_t category, int32_t subtype) {
 }
 
 uint64_t BuildingChangeCount() {
-    return CurrentWorld().Part<ObjectLists>().buildingChanges;
+    return BuildingChangeCount(CurrentWorld());
 }
 
 uint64_t BuildingChangeCount(World& world) {
@@ -223,7 +226,11 @@ uint64_t BuildingChangeCount(World& world) {
 }
 
 void NoteBuildingChanged() {
-    ++CurrentWorld().Part<ObjectLists>().buildingChanges;
+    NoteBuildingChanged(CurrentWorld());
+}
+
+void NoteBuildingChanged(World& world) {
+    ++world.Part<ObjectLists>().buildingChanges;
 }
 
 uint64_t StationChangeCount(World& world) {
@@ -282,8 +289,8 @@ MapObject* CreateObject(World& world, int32_t category, int32_t subtype, ObjectH
             list.Resize(size_t(slot) + 1);
         }
     }
-    std::unique_ptr<MapObject> object =
-        cache ? Construct(cache->Find(category, subtype), category, subtype) : Construct(category, subtype);
+    std::unique_ptr<MapObject> object = cache ? Construct(cache->Find(category, subtype), category, subtype)
+                                              : Construct(world, category, subtype);
     if (!object)
         return nullptr;
     object->AssignId(MakeObjectHandle(uint32_t(category), slot));
@@ -301,12 +308,12 @@ MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
     return CreateObject(CurrentWorld(), category, subtype, id, nullptr);
 }
 
+MapObject* CreateMapObject(World& world, int32_t category, int32_t subtype, ObjectHandle id) {
+    return CreateObject(world, category, subtype, id, nullptr);
+}
+
 MapObject* MapObjectFromId(ObjectHandle id) {
-    uint32_t category, slot;
-    if (!SlotOf(id, category, slot))
-        return nullptr;
-    auto& list = Lists()[category].slots;
-    return slot < list.size() ? list[slot].get() : nullptr;
+    return MapObjectFromId(CurrentWorld(), id);
 }
 
 void RehomeMapObjects(World& world) {
@@ -329,8 +336,16 @@ MapObject* BuildingFromId(ObjectHandle id) {
     return (id >> kObjectIndexBits) == uint32_t(kCategoryBuilding) ? MapObjectFromId(id) : nullptr;
 }
 
+MapObject* BuildingFromId(World& world, ObjectHandle id) {
+    return (id >> kObjectIndexBits) == uint32_t(kCategoryBuilding) ? MapObjectFromId(world, id) : nullptr;
+}
+
 MapObject* MovingObjectFromId(ObjectHandle id) {
     return (id >> kObjectIndexBits) == uint32_t(kCategoryMoving) ? MapObjectFromId(id) : nullptr;
+}
+
+MapObject* MovingObjectFromId(World& world, ObjectHandle id) {
+    return (id >> kObjectIndexBits) == uint32_t(kCategoryMoving) ? MapObjectFromId(world, id) : nullptr;
 }
 
 void DeleteMapObject(ObjectHandle id) {
@@ -358,9 +373,13 @@ void DeleteMapObject(World& world, ObjectHandle id) {
 }
 
 void DeleteAllMapObjects() {
-    NoteBuildingChanged();
-    ++CurrentWorld().Part<ObjectLists>().stationChanges;
-    for (CategoryList& list : Lists()) {
+    DeleteAllMapObjects(CurrentWorld());
+}
+
+void DeleteAllMapObjects(World& world) {
+    NoteBuildingChanged(world);
+    ++world.Part<ObjectLists>().stationChanges;
+    for (CategoryList& list : Lists(world)) {
         for (size_t i = 0; i < list.slots.size(); ++i) {
             std::unique_ptr<MapObject> doomed = std::move(list.slots[i]);
             doomed.reset();
@@ -371,10 +390,15 @@ void DeleteAllMapObjects() {
 
 void GetMapObjects(std::vector<MapObject*>& out, uint32_t mode, int32_t category, int32_t subtype,
                    int32_t owner) {
+    GetMapObjects(CurrentWorld(), out, mode, category, subtype, owner);
+}
+
+void GetMapObjects(World& world, std::vector<MapObject*>& out, uint32_t mode, int32_t category,
+                   int32_t subtype, int32_t owner) {
     std::vector<MapObject*>().swap(out);
     if (category < 0 || category >= kObjectCategoryCount)
         return;
-    for (const auto& slot : Lists()[size_t(category)].slots) {
+    for (const auto& slot : Lists(world)[size_t(category)].slots) {
         MapObject* object = slot.get();
         if (!object)
             continue;
@@ -388,20 +412,13 @@ void GetMapObjects(std::vector<MapObject*>& out, uint32_t mode, int32_t category
     }
 }
 
-void GetMapObjects(World& world, std::vector<MapObject*>& out, uint32_t mode, int32_t category,
-                   int32_t subtype, int32_t owner) {
-    WorldScope scope(world);
-    GetMapObjects(out, mode, category, subtype, owner);
+void GetSpecialTrackBuildings(std::vector<SpecialTrackBase*>& out) {
+    GetSpecialTrackBuildings(CurrentWorld(), out);
 }
 
 void GetSpecialTrackBuildings(World& world, std::vector<SpecialTrackBase*>& out) {
-    WorldScope scope(world);
-    GetSpecialTrackBuildings(out);
-}
-
-void GetSpecialTrackBuildings(std::vector<SpecialTrackBase*>& out) {
     out.clear();
-    const CategoryList& list = Lists()[size_t(kCategoryBuilding)];
+    const CategoryList& list = Lists(world)[size_t(kCategoryBuilding)];
     for (uint32_t slot : list.specialTrackSlots) {
         MapObject* object = slot < list.slots.size() ? list.slots[slot].get() : nullptr;
         if (object && object->GetCategory() == kCategoryBuilding &&
@@ -411,38 +428,48 @@ void GetSpecialTrackBuildings(std::vector<SpecialTrackBase*>& out) {
 }
 
 uint32_t MapObjectSlotCount(int32_t category) {
-    if (category < 0 || category >= kObjectCategoryCount)
-        return 0;
-    return uint32_t(Lists()[size_t(category)].slots.size());
+    return MapObjectSlotCount(CurrentWorld(), category);
 }
 
-void UpdateBuildingsPeriod() {
-    PassOverBuildings([](MapObject& o) { o.OnNewPeriod(); });
+uint32_t MapObjectSlotCount(World& world, int32_t category) {
+    if (category < 0 || category >= kObjectCategoryCount)
+        return 0;
+    return uint32_t(Lists(world)[size_t(category)].slots.size());
+}
+
+void UpdateBuildingsPeriod(World& world) {
+    PassOverBuildings(world, [](MapObject& o) { o.OnNewPeriod(); });
+}
+void UpdateBuildingsMonth(World& world) {
+    PassOverBuildings(world, [](MapObject& o) { o.OnNewMonth(); });
+}
+void UpdateBuildingsYear(World& world) {
+    PassOverBuildings(world, [](MapObject& o) { o.OnNewYear(); });
+}
+void UpdateBuildings(World& world, uint32_t gameTimeMs) {
+    PassOverBuildings(world, [gameTimeMs](MapObject& o) { o.Update(gameTimeMs); });
 }
 void UpdateBuildingsMonth() {
-    PassOverBuildings([](MapObject& o) { o.OnNewMonth(); });
+    UpdateBuildingsMonth(CurrentWorld());
 }
 void UpdateBuildingsYear() {
-    PassOverBuildings([](MapObject& o) { o.OnNewYear(); });
+    UpdateBuildingsYear(CurrentWorld());
 }
-void UpdateBuildings(uint32_t gameTimeMs) {
-    PassOverBuildings([gameTimeMs](MapObject& o) { o.Update(gameTimeMs); });
-}
+
 void ClearAllBuildingHighlights() {
-    std::set<ObjectHandle> marked;
-    marked.swap(CurrentWorld().Part<ObjectLists>().highlighted);
-    for (ObjectHandle id : marked)
-        if (MapObject* building = BuildingFromId(id))
-            building->SetHighlight(0);
+    ClearAllBuildingHighlights(CurrentWorld());
 }
 
 void ClearAllBuildingHighlights(World& world) {
-    WorldScope scope(world);
-    ClearAllBuildingHighlights();
+    std::set<ObjectHandle> marked;
+    marked.swap(world.Part<ObjectLists>().highlighted);
+    for (ObjectHandle id : marked)
+        if (MapObject* building = BuildingFromId(world, id))
+            building->SetHighlight(0);
 }
 
-void NoteBuildingHighlighted(ObjectHandle id) {
-    CurrentWorld().Part<ObjectLists>().highlighted.insert(id);
+void NoteBuildingHighlighted(World& world, ObjectHandle id) {
+    world.Part<ObjectLists>().highlighted.insert(id);
 }
 
 namespace {
@@ -502,8 +529,8 @@ void LoadRecordList(std::vector<ObjectRecord>& records) {
 // then id, category, subtype, ...) holds the object's id.
 constexpr uint32_t kBaseChunkIdAt = 12;
 
-LoadResult RefuseObjects(std::string reason) {
-    DeleteAllMapObjects();
+LoadResult RefuseObjects(World& world, std::string reason) {
+    DeleteAllMapObjects(world);
     return RefuseWorldFile("object section refused: " + reason);
 }
 
@@ -513,11 +540,10 @@ LoadResult RefuseObjects(std::string reason) {
 // that no sum over its tiles nears overflow. A footprint may reach past the
 // map's edge (a mountain's shape does). Moving objects keep positions of
 // their own kind and are left to their classes.
-std::string ObjectPositionProblem(const MapObject& object) {
+std::string ObjectPositionProblem(const WorldMap& map, const MapObject& object) {
     if (object.GetCategory() == kCategoryMoving)
         return {};
     const int64_t x = object.GetX(), y = object.GetY();
-    const WorldMap& map = GetWorldMap();
     const int64_t mapWidth = map.GetWidth(), mapHeight = map.GetHeight();
     char text[160];
     if (const Building* building = object.AsBuilding()) {
@@ -537,8 +563,8 @@ std::string ObjectPositionProblem(const MapObject& object) {
 }
 
 template <class Fn>
-void ForEachSavedObject(Fn&& fn) {
-    for (CategoryList& list : Lists())
+void ForEachSavedObject(World& world, Fn&& fn) {
+    for (CategoryList& list : Lists(world))
         for (size_t i = 0; i < list.slots.size(); ++i)
             if (MapObject* object = list.slots[i].get(); object && object->IsSaved())
                 fn(*object);
@@ -547,30 +573,38 @@ void ForEachSavedObject(Fn&& fn) {
 } // namespace
 
 bool SaveMapObjects() {
+    return SaveMapObjects(CurrentWorld());
+}
+
+bool SaveMapObjects(World& world) {
     uint32_t tag = ChunkTag("anz");
     BeginChunk(tag);
     ObjectSlotCounts counts;
     for (int32_t c = 0; c < kObjectCategoryCount; ++c)
-        counts.byCategory[size_t(c)] = MapObjectSlotCount(c);
+        counts.byCategory[size_t(c)] = MapObjectSlotCount(world, c);
     kObjectSlotCountsLayout.TransferSized(counts);
     EndChunk();
 
     tag = ChunkTag("objs");
     BeginChunk(tag);
     std::vector<ObjectRecord> records;
-    ForEachSavedObject([&](MapObject& o) {
+    ForEachSavedObject(world, [&](MapObject& o) {
         records.push_back({o.GetId(), o.GetCategory(), o.GetSubtype()});
     });
     TransferList(records, kObjectManagerRecordSize, TransferRecord);
     EndChunk();
 
-    ForEachSavedObject([](MapObject& object) { object.Save(); });
+    ForEachSavedObject(world, [](MapObject& object) { object.Save(); });
     return !StreamFailed();
 }
 
 LoadResult LoadMapObjects(bool checkRecords) {
+    return LoadMapObjects(CurrentWorld(), checkRecords);
+}
+
+LoadResult LoadMapObjects(World& world, bool checkRecords) {
     std::vector<ObjectRecord> records;
-    for (CategoryList& list : Lists())
+    for (CategoryList& list : Lists(world))
         list.freeListedLater = true;
     for (int step = 0; step < 2; ++step) {
         uint32_t tag = 0;
@@ -582,10 +616,10 @@ LoadResult LoadMapObjects(bool checkRecords) {
                 const uint32_t n = counts.byCategory[size_t(c)];
                 if (n > kMaxSlots) {
                     EndChunk();
-                    return RefuseObjects("category " + std::to_string(c) + " claims " + std::to_string(n) +
-                                         " slots");
+                    return RefuseObjects(world, "category " + std::to_string(c) + " claims " +
+                                                    std::to_string(n) + " slots");
                 }
-                Lists()[size_t(c)].Resize(std::max<size_t>(n, Lists()[size_t(c)].slots.size()));
+                Lists(world)[size_t(c)].Resize(std::max<size_t>(n, Lists(world)[size_t(c)].slots.size()));
             }
         } else if (tag == ChunkTag("objs")) {
             LoadRecordList(records);
@@ -597,16 +631,16 @@ LoadResult LoadMapObjects(bool checkRecords) {
             break;
     }
     if (StreamFailed())
-        return RefuseObjects("the object list is damaged: " + StreamError());
+        return RefuseObjects(world, "the object list is damaged: " + StreamError());
 
     // The record's name is written only for the refusal.
-    const auto refuse = [](const ObjectRecord& r, const char* why) {
+    const auto refuse = [&world](const ObjectRecord& r, const char* why) {
         char text[96];
         std::snprintf(text, sizeof text, "id 0x%X (category %d, subtype %d)", r.id, r.category, r.subtype);
-        return RefuseObjects(std::string(text) + why);
+        return RefuseObjects(world, std::string(text) + why);
     };
     // No class is registered while the listed objects are made.
-    ConstructorCache constructors;
+    ConstructorCache constructors(world);
     for (const ObjectRecord& r : records) {
         if (r.id == 0)
             continue;
@@ -614,13 +648,13 @@ LoadResult LoadMapObjects(bool checkRecords) {
             return refuse(r, " has index 0");
         if ((r.id >> kObjectIndexBits) != uint32_t(r.category) || !IsKnownObjectKind(r.category, r.subtype))
             return refuse(r, " names no object kind");
-        if (MapObjectFromId(r.id))
+        if (MapObjectFromId(world, r.id))
             return refuse(r, " is listed twice");
-        if (!CreateObject(CurrentWorld(), r.category, r.subtype, r.id, &constructors))
+        if (!CreateObject(world, r.category, r.subtype, r.id, &constructors))
             return refuse(r, " cannot be created");
     }
     // Loading the objects may make others in the lowest free slots.
-    for (CategoryList& list : Lists())
+    for (CategoryList& list : Lists(world))
         list.ListFreeSlots();
     // Every listed object has its records, in the list's order, and no
     // records follow the last: a record set left out would shift the
@@ -638,7 +672,7 @@ LoadResult LoadMapObjects(bool checkRecords) {
         if (!std::is_sorted(listed.begin(), listed.end()))
             std::sort(listed.begin(), listed.end());
     }
-    for (CategoryList& list : Lists())
+    for (CategoryList& list : Lists(world))
         for (size_t i = 0; i < list.slots.size(); ++i)
             if (MapObject* object = list.slots[i].get()) {
                 if (checkRecords && !StreamFailed() &&
@@ -654,22 +688,22 @@ LoadResult LoadMapObjects(bool checkRecords) {
                         std::snprintf(text, sizeof text, "the records of object 0x%X are missing%s",
                                       object->GetId(),
                                       tag == 0 ? "" : " (another object's stand in their place)");
-                        return RefuseObjects(text);
+                        return RefuseObjects(world, text);
                     }
                 }
                 object->Load();
             }
     if (checkRecords && !StreamFailed() && PeekChunkTag() != 0)
-        return RefuseObjects("it holds records beyond those of the " + std::to_string(records.size()) +
-                             " listed objects");
+        return RefuseObjects(world, "it holds records beyond those of the " + std::to_string(records.size()) +
+                                        " listed objects");
     if (StreamFailed())
-        return RefuseObjects("an object's chunks are damaged: " + StreamError());
+        return RefuseObjects(world, "an object's chunks are damaged: " + StreamError());
     if (!refusedBefore && !StreamDataRefusal().empty())
-        return RefuseObjects(StreamDataRefusal());
-    for (CategoryList& list : Lists())
+        return RefuseObjects(world, StreamDataRefusal());
+    for (CategoryList& list : Lists(world))
         for (size_t i = 0; i < list.slots.size(); ++i)
             if (MapObject* object = list.slots[i].get())
-                if (std::string problem = ObjectPositionProblem(*object); !problem.empty())
-                    return RefuseObjects(problem);
+                if (std::string problem = ObjectPositionProblem(world.Map(), *object); !problem.empty())
+                    return RefuseObjects(world, problem);
     return {};
 }

@@ -21,6 +21,8 @@ using MapObjectConstructor = std::function<std::unique_ptr<MapObject>(int32_t su
 // stands for every subtype of the category (categories 0 and 3). A later
 // registration replaces an earlier one.
 void RegisterMapObjectClass(int32_t category, int32_t subtype, MapObjectConstructor constructor);
+void RegisterMapObjectClass(World& world, int32_t category, int32_t subtype,
+                            MapObjectConstructor constructor);
 // Whether the pair is one the factory knows (whatever class is registered).
 bool IsKnownObjectKind(int32_t category, int32_t subtype);
 
@@ -28,6 +30,7 @@ bool IsKnownObjectKind(int32_t category, int32_t subtype);
 // lowest free slot of its category, else in the slot the id names (which
 // must be free). Null for an unknown pair or an unusable id.
 MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id = 0xFFFFFFFFu);
+MapObject* CreateMapObject(World& world, int32_t category, int32_t subtype, ObjectHandle id = 0xFFFFFFFFu);
 
 MapObject* MapObjectFromId(ObjectHandle id);
 MapObject* MapObjectFromId(World& world, ObjectHandle id);
@@ -35,16 +38,20 @@ MapObject* MapObjectFromId(World& world, ObjectHandle id);
 // from another world.
 void RehomeMapObjects(World& world);
 MapObject* BuildingFromId(ObjectHandle id);
+MapObject* BuildingFromId(World& world, ObjectHandle id);
 MapObject* MovingObjectFromId(ObjectHandle id);
+MapObject* MovingObjectFromId(World& world, ObjectHandle id);
 void DeleteMapObject(ObjectHandle id);
 void DeleteMapObject(World& world, ObjectHandle id);
 void DeleteAllMapObjects();
+void DeleteAllMapObjects(World& world);
 // Counts the changes to the buildings: each building made or deleted, and
 // each change a building reports of what derived counts read from it (a
 // house's level or style). Derived counts keyed on it know when to recount.
 uint64_t BuildingChangeCount();
 uint64_t BuildingChangeCount(World& world);
 void NoteBuildingChanged();
+void NoteBuildingChanged(World& world);
 // Counts the stations made and deleted (buildings of the station subtype):
 // an answer that depends only on which ids name a station keys on it.
 uint64_t StationChangeCount(World& world);
@@ -61,16 +68,27 @@ void GetMapObjects(std::vector<MapObject*>& out, uint32_t mode, int32_t category
                    int32_t owner);
 void GetMapObjects(World& world, std::vector<MapObject*>& out, uint32_t mode, int32_t category,
                    int32_t subtype, int32_t owner);
-// The buildings of a subtype that are of class T, in slot order.
+// The objects of class T among objects, in their order.
 template <class T>
-std::vector<T*> BuildingsOf(int32_t subtype) {
-    std::vector<MapObject*> objects;
-    GetMapObjects(objects, kSelectCategory | kSelectSubtype, kCategoryBuilding, subtype, 0);
+std::vector<T*> ObjectsOfClass(const std::vector<MapObject*>& objects) {
     std::vector<T*> out;
     for (MapObject* o : objects)
         if (T* t = dynamic_cast<T*>(o))
             out.push_back(t);
     return out;
+}
+// The buildings of a subtype that are of class T, in slot order.
+template <class T>
+std::vector<T*> BuildingsOf(World& world, int32_t subtype) {
+    std::vector<MapObject*> objects;
+    GetMapObjects(world, objects, kSelectCategory | kSelectSubtype, kCategoryBuilding, subtype, 0);
+    return ObjectsOfClass<T>(objects);
+}
+template <class T>
+std::vector<T*> BuildingsOf(int32_t subtype) {
+    std::vector<MapObject*> objects;
+    GetMapObjects(objects, kSelectCategory | kSelectSubtype, kCategoryBuilding, subtype, 0);
+    return ObjectsOfClass<T>(objects);
 }
 // The special tracks (objects of that class) among the buildings of the
 // special-track subtype, in slot order: what BuildingsOf gives for that
@@ -80,17 +98,20 @@ void GetSpecialTrackBuildings(std::vector<SpecialTrackBase*>& out);
 void GetSpecialTrackBuildings(World& world, std::vector<SpecialTrackBase*>& out);
 // Slots of a category's list, free ones included.
 uint32_t MapObjectSlotCount(int32_t category);
+uint32_t MapObjectSlotCount(World& world, int32_t category);
 
-void UpdateBuildingsPeriod();
+void UpdateBuildingsPeriod(World& world);
+void UpdateBuildingsMonth(World& world);
 void UpdateBuildingsMonth();
+void UpdateBuildingsYear(World& world);
 void UpdateBuildingsYear();
-void UpdateBuildings(uint32_t gameTimeMs);
+void UpdateBuildings(World& world, uint32_t gameTimeMs);
 // Takes the marks off every building: only those listed as marked since
 // the last clear are visited, not every building.
 void ClearAllBuildingHighlights();
 void ClearAllBuildingHighlights(World& world);
 // Lists a building that has taken a mark (called by the building itself).
-void NoteBuildingHighlighted(ObjectHandle id);
+void NoteBuildingHighlighted(World& world, ObjectHandle id);
 
 // The object section's chunks ("anz", "objs", then every object's own).
 // Loading expects empty lists; it skips records that are unusable (index 0,
@@ -100,4 +121,6 @@ void NoteBuildingHighlighted(ObjectHandle id);
 // World files are read without it: one written without the economy's
 // object classes holds record sets that the game's classes read otherwise.
 bool SaveMapObjects();
+bool SaveMapObjects(World& world);
 LoadResult LoadMapObjects(bool checkRecords = true);
+LoadResult LoadMapObjects(World& world, bool checkRecords = true);

@@ -55,8 +55,8 @@ struct PlayerRoster final : WorldPart {
     Player* current = nullptr;
 };
 
-PlayerRoster& Roster() {
-    return CurrentWorld().Part<PlayerRoster>();
+PlayerRoster& Roster(World& world) {
+    return world.Part<PlayerRoster>();
 }
 std::vector<std::string> aiNames;
 // Makes the computer companies of a world; the game's assembly sets it.
@@ -64,8 +64,8 @@ struct ComputerPlayerFactory {
     std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t)> make;
 };
 
-std::unique_ptr<ComputerPlayerBase> MakeComputerPlayer(uint32_t slot) {
-    if (const auto& make = CurrentWorld().HookTable<ComputerPlayerFactory>().make)
+std::unique_ptr<ComputerPlayerBase> MakeComputerPlayer(World& world, uint32_t slot) {
+    if (const auto& make = world.HookTable<ComputerPlayerFactory>().make)
         return make(slot);
     return std::make_unique<ComputerPlayerBase>();
 }
@@ -108,8 +108,8 @@ void LoadAINames() {
     }
 }
 
-bool NameIndexTaken(int32_t index) {
-    for (const auto& player : Roster().slots) {
+bool NameIndexTaken(World& world, int32_t index) {
+    for (const auto& player : Roster(world).slots) {
         if (player && player->GetPlayerKind() == kPlayerKindComputer &&
             static_cast<const ComputerPlayerBase&>(*player).GetNameIndex() == index)
             return true;
@@ -155,20 +155,21 @@ void TransferDirectory(std::vector<DirectoryEntry>& entries, std::optional<uint3
 
 // A damaged section loads no player at all: the caller keeps the game that
 // ran before.
-LoadResult RefusePlayers(const std::string& reason) {
-    DeleteAllPlayers();
+LoadResult RefusePlayers(World& world, const std::string& reason) {
+    DeleteAllPlayers(world);
     return RefuseWorldFile("player section refused: " + reason);
 }
 
 void ChooseCurrentPlayerAfterLoad(World& world) {
     if (world.services.isNetworkGame && world.services.isNetworkGame())
         return;
-    Roster().current = Roster().slots[0].get();
-    if (Roster().current && Roster().current->IsHumanPlayer())
+    PlayerRoster& roster = Roster(world);
+    roster.current = roster.slots[0].get();
+    if (roster.current && roster.current->IsHumanPlayer())
         return;
-    for (const auto& player : Roster().slots) {
+    for (const auto& player : roster.slots) {
         if (player && player->IsHumanPlayer()) {
-            Roster().current = player.get();
+            roster.current = player.get();
             return;
         }
     }
@@ -193,7 +194,7 @@ void Player::OnNewYear() {
 
 void Player::Pay(int64_t amount, int32_t category, uint32_t extra) {
     World& world = CurrentWorld();
-    if (this == Roster().current && world.uiState.UnlimitedMoney)
+    if (this == Roster(world).current && world.uiState.UnlimitedMoney)
         return;
     if (amount >= 0)
         Earn(amount, category, extra);
@@ -214,14 +215,15 @@ void Player::Earn(int64_t amount, int32_t category, uint32_t) {
 }
 
 int64_t Player::WouldBeCharged(int64_t amount) const {
-    if (this == Roster().current && GetUiState().UnlimitedMoney)
+    World& world = CurrentWorld();
+    if (this == Roster(world).current && world.uiState.UnlimitedMoney)
         return 0;
     return int64_t(uint64_t(money_) - uint64_t(SaturatingAdd(money_, SaturatingNegate(amount))));
 }
 
 bool Player::CanAfford(int64_t cost) const {
     World& world = CurrentWorld();
-    if (this == Roster().current && world.uiState.UnlimitedMoney)
+    if (this == Roster(world).current && world.uiState.UnlimitedMoney)
         return true;
     return money_ >= cost;
 }
@@ -309,7 +311,7 @@ void SetComputerPlayerFactory(World& world,
 }
 
 Player* GetCurrentPlayer() {
-    return Roster().current;
+    return GetCurrentPlayer(CurrentWorld());
 }
 
 Player* GetCurrentPlayer(World& world) {
@@ -317,7 +319,7 @@ Player* GetCurrentPlayer(World& world) {
 }
 
 void SetCurrentPlayer(Player* player) {
-    Roster().current = player;
+    SetCurrentPlayer(CurrentWorld(), player);
 }
 
 void SetCurrentPlayer(World& world, Player* player) {
@@ -334,6 +336,10 @@ Player* GetPlayer(World& world, uint32_t slot) {
 
 bool IsOtherCompanysWay(int32_t owner, int32_t player) {
     return owner >= 0 && owner != player && GetPlayer(uint32_t(owner)) != nullptr;
+}
+
+bool IsOtherCompanysWay(World& world, int32_t owner, int32_t player) {
+    return owner >= 0 && owner != player && GetPlayer(world, uint32_t(owner)) != nullptr;
 }
 
 uint32_t GetPlayerIndex(const Player* player) {
@@ -362,61 +368,80 @@ uint32_t CountPlayers(World& world) {
 }
 
 bool AddPlayer(std::unique_ptr<Player> player, bool makeCurrent) {
-    for (auto& slot : Roster().slots) {
+    return AddPlayer(CurrentWorld(), std::move(player), makeCurrent);
+}
+
+bool AddPlayer(World& world, std::unique_ptr<Player> player, bool makeCurrent) {
+    PlayerRoster& roster = Roster(world);
+    for (auto& slot : roster.slots) {
         if (!slot) {
             slot = std::move(player);
             if (makeCurrent)
-                Roster().current = slot.get();
+                roster.current = slot.get();
             return true;
         }
     }
     return false;
 }
 
-bool AddPlayer(World& world, std::unique_ptr<Player> player, bool makeCurrent) {
-    WorldScope scope(world);
-    return AddPlayer(std::move(player), makeCurrent);
+void DeletePlayer(uint32_t slot) {
+    DeletePlayer(CurrentWorld(), slot);
 }
 
-void DeletePlayer(uint32_t slot) {
+void DeletePlayer(World& world, uint32_t slot) {
     if (slot >= kPlayerSlotCount)
         return;
-    if (Roster().current == Roster().slots[slot].get())
-        Roster().current = nullptr;
-    Roster().slots[slot].reset();
+    PlayerRoster& roster = Roster(world);
+    if (roster.current == roster.slots[slot].get())
+        roster.current = nullptr;
+    roster.slots[slot].reset();
 }
 
 void DeleteAllPlayers() {
-    for (auto& slot : Roster().slots)
+    DeleteAllPlayers(CurrentWorld());
+}
+
+void DeleteAllPlayers(World& world) {
+    PlayerRoster& roster = Roster(world);
+    for (auto& slot : roster.slots)
         slot.reset();
-    Roster().current = nullptr;
+    roster.current = nullptr;
 }
 
 void CreatePlayers() {
-    World& world = CurrentWorld();
+    CreatePlayers(CurrentWorld());
+}
+
+void CreatePlayers(World& world) {
     ClearAINames();
     // The players of a previous game are deleted, not just forgotten.
-    DeleteAllPlayers();
+    DeleteAllPlayers(world);
+    PlayerRoster& roster = Roster(world);
     if (!(world.services.isNetworkGame && world.services.isNetworkGame())) {
-        Roster().slots[0] = std::make_unique<Player>(0);
-        Roster().current = Roster().slots[0].get();
+        roster.slots[0] = std::make_unique<Player>(0);
+        roster.current = roster.slots[0].get();
     }
-    Roster().slots[kGodPlayerSlot] = std::make_unique<GodPlayer>();
+    roster.slots[kGodPlayerSlot] = std::make_unique<GodPlayer>();
 }
 
 ComputerPlayerBase* CreateAIPlayer(int32_t excludedNameIndex, uint32_t difficulty) {
+    return CreateAIPlayer(CurrentWorld(), excludedNameIndex, difficulty);
+}
+
+ComputerPlayerBase* CreateAIPlayer(World& world, int32_t excludedNameIndex, uint32_t difficulty) {
+    PlayerRoster& roster = Roster(world);
     uint32_t freeSlot = 4;
     for (uint32_t slot = 0; slot < 4 && freeSlot == 4; ++slot) {
-        if (!Roster().slots[slot])
+        if (!roster.slots[slot])
             freeSlot = slot;
     }
     if (freeSlot == 4)
         return nullptr;
-    std::unique_ptr<ComputerPlayerBase> made = MakeComputerPlayer(freeSlot);
+    std::unique_ptr<ComputerPlayerBase> made = MakeComputerPlayer(world, freeSlot);
     // The first graphic and colour numbers no other company uses.
-    auto used = [](auto getter, uint32_t value) {
+    auto used = [&roster](auto getter, uint32_t value) {
         for (uint32_t slot = 0; slot < 4; ++slot) {
-            if (Roster().slots[slot] && getter(*Roster().slots[slot]) == value)
+            if (roster.slots[slot] && getter(*roster.slots[slot]) == value)
                 return true;
         }
         return false;
@@ -442,32 +467,31 @@ ComputerPlayerBase* CreateAIPlayer(int32_t excludedNameIndex, uint32_t difficult
     made->Pay(SaturatingAdd(GetStartMoneyForDifficulty(difficulty), SaturatingNegate(made->GetMoney())), -1,
               0);
     ComputerPlayerBase* player = made.get();
-    Roster().slots[freeSlot] = std::move(made);
-    AssignAIName(*player, excludedNameIndex);
+    roster.slots[freeSlot] = std::move(made);
+    AssignAIName(world, *player, excludedNameIndex);
     return player;
 }
 
-ComputerPlayerBase* CreateAIPlayer(World& world, int32_t excludedNameIndex, uint32_t difficulty) {
-    WorldScope scope(world);
-    return CreateAIPlayer(excludedNameIndex, difficulty);
-}
-
-void UpdatePlayers() {
-    for (const auto& player : Roster().slots) {
+void UpdatePlayers(World& world) {
+    for (const auto& player : Roster(world).slots) {
         if (player)
             player->Update();
     }
 }
 
-void NotifyPlayersNewMonth() {
-    for (const auto& player : Roster().slots) {
+void NotifyPlayersNewMonth(World& world) {
+    for (const auto& player : Roster(world).slots) {
         if (player)
             player->OnNewMonth();
     }
 }
 
 void NotifyPlayersNewYear() {
-    for (const auto& player : Roster().slots) {
+    NotifyPlayersNewYear(CurrentWorld());
+}
+
+void NotifyPlayersNewYear(World& world) {
+    for (const auto& player : Roster(world).slots) {
         if (player)
             player->OnNewYear();
     }
@@ -482,7 +506,10 @@ void PickAIName(uint32_t index, std::string& name, std::string& company) {
 }
 
 void AssignAIName(ComputerPlayerBase& player, int32_t excludedIndex) {
-    World& world = CurrentWorld();
+    AssignAIName(CurrentWorld(), player, excludedIndex);
+}
+
+void AssignAIName(World& world, ComputerPlayerBase& player, int32_t excludedIndex) {
     std::string name, company;
     PickAIName(0, name, company);
     if (aiNames.size() < 4) {
@@ -490,7 +517,9 @@ void AssignAIName(ComputerPlayerBase& player, int32_t excludedIndex) {
         return;
     }
     const uint32_t size = uint32_t(aiNames.size());
-    auto allowed = [&](uint32_t r) { return int32_t(r) != excludedIndex && !NameIndexTaken(int32_t(r)); };
+    auto allowed = [&](uint32_t r) {
+        return int32_t(r) != excludedIndex && !NameIndexTaken(world, int32_t(r));
+    };
     std::vector<uint32_t> candidates;
     for (uint32_t r = 0; r < size; ++r) {
         if (allowed(r))
@@ -522,66 +551,75 @@ const std::vector<std::string>& GetAINames() {
 }
 
 void SavePlayers() {
+    SavePlayers(CurrentWorld());
+}
+
+void SavePlayers(World& world) {
+    PlayerRoster& roster = Roster(world);
     std::vector<DirectoryEntry> entries;
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
-        if (Roster().slots[slot])
-            entries.push_back({slot, Roster().slots[slot]->GetPlayerKind()});
+        if (roster.slots[slot])
+            entries.push_back({slot, roster.slots[slot]->GetPlayerKind()});
     }
     TransferDirectory(entries);
-    for (const auto& player : Roster().slots) {
+    for (const auto& player : roster.slots) {
         if (player)
-            player->Serialize();
+            player->SerializeChunks(world);
     }
 }
 
 LoadResult LoadPlayers() {
-    World& world = CurrentWorld();
+    return LoadPlayers(CurrentWorld());
+}
+
+LoadResult LoadPlayers(World& world) {
+    PlayerRoster& roster = Roster(world);
     std::vector<DirectoryEntry> entries;
     std::optional<uint32_t> count;
     TransferDirectory(entries, &count);
-    DeleteAllPlayers();
+    DeleteAllPlayers(world);
     if (StreamFailed())
-        return RefusePlayers("the directory is damaged: " + StreamError());
+        return RefusePlayers(world, "the directory is damaged: " + StreamError());
     char text[160];
     if (count && *count != entries.size()) {
         std::snprintf(text, sizeof text, "it counts %u players but its directory lists %zu", *count,
                       entries.size());
-        return RefusePlayers(text);
+        return RefusePlayers(world, text);
     }
     for (const DirectoryEntry& entry : entries) {
         std::unique_ptr<Player> player;
         if (entry.slot >= kPlayerSlotCount) {
             std::snprintf(text, sizeof text, "slot %u lies outside the %u slots", entry.slot,
                           kPlayerSlotCount);
-        } else if (Roster().slots[entry.slot]) {
+        } else if (roster.slots[entry.slot]) {
             std::snprintf(text, sizeof text, "slot %u is listed twice", entry.slot);
         } else if (entry.kind == kPlayerKindHuman) {
             player = std::make_unique<Player>(0);
         } else if (entry.kind == kPlayerKindGod) {
             player = std::make_unique<GodPlayer>();
         } else if (entry.kind == kPlayerKindComputer) {
-            player = MakeComputerPlayer(entry.slot);
+            player = MakeComputerPlayer(world, entry.slot);
         } else {
             std::snprintf(text, sizeof text, "slot %u holds a player of unknown kind %u", entry.slot,
                           entry.kind);
         }
         if (!player)
-            return RefusePlayers(text);
+            return RefusePlayers(world, text);
         // A player's records open with a chunk of its own; a listed player
         // without them would take the next one's, or load blank.
         if (PeekChunkTag() == 0) {
             std::snprintf(text, sizeof text, "the records of the player in slot %u are missing", entry.slot);
-            return RefusePlayers(text);
+            return RefusePlayers(world, text);
         }
-        player->Serialize();
-        Roster().slots[entry.slot] = std::move(player);
+        player->SerializeChunks(world);
+        roster.slots[entry.slot] = std::move(player);
     }
     if (StreamFailed())
-        return RefusePlayers("a player's records are damaged: " + StreamError());
+        return RefusePlayers(world, "a player's records are damaged: " + StreamError());
     if (ChunkBytesLeft() > 0) {
         std::snprintf(text, sizeof text, "it holds records beyond those of its %zu listed players",
                       entries.size());
-        return RefusePlayers(text);
+        return RefusePlayers(world, text);
     }
     ChooseCurrentPlayerAfterLoad(world);
     return {};

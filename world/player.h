@@ -156,6 +156,7 @@ Player* GetPlayer(World& world, uint32_t slot);
 // play other than the player: a negative reading is nobody's, and the way of
 // a company that is gone is free to all.
 bool IsOtherCompanysWay(int32_t owner, int32_t player);
+bool IsOtherCompanysWay(World& world, int32_t owner, int32_t player);
 // The colour set a company's vehicle pictures are drawn from, on the map and
 // in the windows alike; 0 without a company.
 inline uint8_t VehicleColourOf(const Player* company) {
@@ -172,23 +173,28 @@ uint32_t CountPlayers(World& world);
 bool AddPlayer(std::unique_ptr<Player> player, bool makeCurrent);
 bool AddPlayer(World& world, std::unique_ptr<Player> player, bool makeCurrent);
 void DeletePlayer(uint32_t slot);
+void DeletePlayer(World& world, uint32_t slot);
 void DeleteAllPlayers();
+void DeleteAllPlayers(World& world);
 // New game: the human company in slot 0 (none in a network game) and the
 // neutral player in slot 4.
 void CreatePlayers();
+void CreatePlayers(World& world);
 // A computer company in the first free slot among 0-3 with the next free
 // graphic and colour numbers, start money for the difficulty, and a name
 // (excluding that name index). Null when no slot is free.
 ComputerPlayerBase* CreateAIPlayer(int32_t excludedNameIndex, uint32_t difficulty);
 ComputerPlayerBase* CreateAIPlayer(World& world, int32_t excludedNameIndex, uint32_t difficulty);
-void UpdatePlayers();
-void NotifyPlayersNewMonth();
+void UpdatePlayers(World& world);
+void NotifyPlayersNewMonth(World& world);
 void NotifyPlayersNewYear();
+void NotifyPlayersNewYear(World& world);
 
 // Company names from "AINames.txt": entry `index` split at its first ";"
 // into manager and company (both empty past the list's end).
 void PickAIName(uint32_t index, std::string& name, std::string& company);
 void AssignAIName(ComputerPlayerBase& player, int32_t excludedIndex);
+void AssignAIName(World& world, ComputerPlayerBase& player, int32_t excludedIndex);
 // Forgets the list, so that the next use reads the file again.
 void ClearAINames();
 const std::vector<std::string>& GetAINames();
@@ -198,4 +204,6 @@ std::vector<std::string> ParseAINames(std::string_view text);
 
 // The section "plr" of a saved game.
 void SavePlayers();
+void SavePlayers(World& world);
 LoadResult LoadPlayers();
+LoadResult LoadPlayers(World& world);

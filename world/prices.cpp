@@ -207,13 +207,13 @@ bool TestProductFlag(World& world, uint32_t index) {
     return index < kProductFlagCount && world.Part<ProductsInUse>().flags.test(index);
 }
 
-void SetProductFlag(uint32_t index) {
+void SetProductFlag(World& world, uint32_t index) {
     if (index < kProductFlagCount)
-        InUse().set(index);
+        world.Part<ProductsInUse>().flags.set(index);
 }
 
-void ClearProductFlags() {
-    InUse().reset();
+void ClearProductFlags(World& world) {
+    world.Part<ProductsInUse>().flags.reset();
 }
 
 const std::vector<int32_t>& GetProductList() {

@@ -46,8 +46,8 @@ int32_t CalcFreightIncome(int32_t product, float factor, uint32_t totalTime, uin
 inline constexpr uint32_t kProductFlagCount = 1024;
 bool TestProductFlag(uint32_t index);
 bool TestProductFlag(World& world, uint32_t index);
-void SetProductFlag(uint32_t index);
-void ClearProductFlags();
+void SetProductFlag(World& world, uint32_t index);
+void ClearProductFlags(World& world);
 // Existing Product rows ordered by UIOrderIndex, built on first use.
 const std::vector<int32_t>& GetProductList();
 void ClearProductTable();

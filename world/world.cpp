@@ -61,9 +61,10 @@ World::~World() {
         attachments_.pop_back();
         last.reset();
     }
-    DeleteAllMapObjects();
-    ResetHeadquarters();
-    DeleteAllPlayers();
+    World& world = *this;
+    DeleteAllMapObjects(world);
+    ResetHeadquarters(world);
+    DeleteAllPlayers(world);
     for (size_t i = parts_.size(); i-- > 0;) {
         std::unique_ptr<WorldPart> part = std::move(parts_[i]);
         part.reset();

@@ -7,38 +7,39 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/special_events.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_refusal.h"
 
-void ResetWorldState() {
-    DeleteAllMapObjects();
-    ResetHeadquarters();
-    DeleteAllPlayers();
+void ResetWorldState(World& world) {
+    DeleteAllMapObjects(world);
+    ResetHeadquarters(world);
+    DeleteAllPlayers(world);
     SpecialEvents::EndAll();
     ResetCellRows();
-    GetWorldMap().ResetState();
+    world.Map().ResetState();
 }
 
-bool SaveWorldSections() {
+bool SaveWorldSections(World& world) {
     uint32_t tag = ChunkTag("time");
     BeginChunk(tag);
-    if (GameClock* clock = GetGameClock())
+    if (GameClock* clock = GetGameClock(world))
         clock->Serialize();
     EndChunk();
 
     tag = ChunkTag("gmap");
     BeginChunk(tag);
-    bool ok = GetWorldMap().SaveWorldMap();
+    bool ok = world.Map().SaveWorldMap();
     EndChunk();
 
     tag = ChunkTag("obj");
     BeginChunk(tag);
-    ok = SaveMapObjects() && ok;
+    ok = SaveMapObjects(world) && ok;
     EndChunk();
 
     tag = ChunkTag("plr");
     BeginChunk(tag);
-    SavePlayers();
+    SavePlayers(world);
     EndChunk();
 
     tag = ChunkTag("SPE");
@@ -52,22 +53,22 @@ bool SaveWorldSections() {
     return ok && !StreamFailed();
 }
 
-LoadResult LoadWorldSections() {
-    ResetWorldState();
+LoadResult LoadWorldSections(World& world) {
+    ResetWorldState(world);
     LoadResult result;
     for (;;) {
         uint32_t tag = 0;
         BeginChunk(tag);
         if (tag == ChunkTag("time")) {
-            if (GameClock* clock = GetGameClock())
+            if (GameClock* clock = GetGameClock(world))
                 result = clock->Serialize();
         } else if (tag == ChunkTag("gmap")) {
-            result = GetWorldMap().LoadWorldMap();
+            result = world.Map().LoadWorldMap();
         } else if (tag == ChunkTag("obj")) {
-            result = LoadMapObjects(false);
+            result = LoadMapObjects(world, false);
             ValidateBridgeChains();
         } else if (tag == ChunkTag("plr")) {
-            result = LoadPlayers();
+            result = LoadPlayers(world);
         } else if (tag == ChunkTag("SPE")) {
             // The monthly step that follows a load belongs to the game loop.
             SpecialEvents::EndAll();

@@ -5,14 +5,16 @@
 
 #include "data/load_result.h"
 
+class World;
+
 // Clears the objects, the row pools, the map's registries (the grid keeps
 // its size), the players and the special events; the state a load starts
 // from.
-void ResetWorldState();
+void ResetWorldState(World& world);
 
 // Writes the five sections and a closing chunk of tag 0.
-bool SaveWorldSections();
+bool SaveWorldSections(World& world);
 // Reads the sections it finds, in any order, up to the chunk of tag 0, after ResetWorldState; needs
 // a current clock for "time". Refused, with the reason, when a section is
 // refused or the stream is damaged.
-LoadResult LoadWorldSections();
+LoadResult LoadWorldSections(World& world);

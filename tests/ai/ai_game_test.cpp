@@ -623,7 +623,7 @@ TEST(AIGameTest, ACompanyRunsARoadLineBetweenTwoLargeTowns) {
         if (LivingBuildingRow* row = LivingBuildingTable::GetOrCreateRow(r))
             for (uint32_t level = 0; level < row->Population.RowCount(); ++level)
                 row->Population.SetCell(0, level, row->Population.CellOr(0, level, 0.0f) * 5.0f);
-    CountAllTownInhabitants();
+    CountAllTownInhabitants(CurrentWorld());
     // Only towns to connect.
     FactoryLinesTable::Clear();
     uint32_t large = 0;

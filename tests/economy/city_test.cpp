@@ -170,7 +170,7 @@ TEST_F(CityTest, CountingAllTownsAtOnceMatchesEachTownsOwnCount) {
     const uint32_t walkedWest = west->GetPopulation(), walkedEast = east->GetPopulation();
     ASSERT_GT(walkedWest, 0u);
     NoteBuildingChanged();
-    CountAllTownInhabitants();
+    CountAllTownInhabitants(CurrentWorld());
     EXPECT_EQ(west->GetPopulation(), walkedWest);
     EXPECT_EQ(east->GetPopulation(), walkedEast);
 }
@@ -220,7 +220,7 @@ TEST_F(CityTest, GrowthStepsArePaidForWithTheGrowthDelay) {
     // that fell behind, then the special-building check ends the call.
     const int64_t before = city->GetGrowthTime();
     for (int i = 0; i < 6; ++i)
-        UpdateCities(t);
+        UpdateCities(CurrentWorld(), t);
     EXPECT_GT(city->GetGrowthTime(), before);
     EXPECT_LE(city->GetGrowthTime(), before + 6 * int64_t(delay));
 }
@@ -300,7 +300,7 @@ TEST_F(CityTest, SizeClassesFollowTheLimits) {
 
 // The towns' section through a stream of its own.
 std::vector<uint8_t> SaveSection() {
-    return economy_fixture::StoreSection([] { EXPECT_TRUE(SaveCities()); }, ChunkTag("city"));
+    return economy_fixture::StoreSection([] { EXPECT_TRUE(SaveCities(CurrentWorld())); }, ChunkTag("city"));
 }
 
 bool LoadSection(const std::vector<uint8_t>& bytes) {
@@ -310,7 +310,7 @@ bool LoadSection(const std::vector<uint8_t>& bytes) {
         return false;
     uint32_t tag = 0;
     BeginChunk(tag);
-    bool ok = LoadCities();
+    bool ok = LoadCities(CurrentWorld());
     EndChunk();
     CloseStream();
     return ok;
@@ -621,7 +621,7 @@ TEST_F(CityTest, TownsGetCarsOnTheirRoadsUpToTheirSizeClassesLimit) {
     uint32_t most = 0;
     for (uint32_t t = 0; t < 20000; t += 250) {
         const uint32_t before = PrivateCarCount(a);
-        SpawnPrivateCars(t);
+        SpawnPrivateCars(CurrentWorld(), t);
         EXPECT_LE(PrivateCarCount(a), before + 1) << "one car per town and pass";
         most = std::max(most, PrivateCarCount(a));
         EXPECT_LE(PrivateCarCount(a), limit);
@@ -652,11 +652,11 @@ TEST_F(CityTest, TownsGetCarsOnTheirRoadsUpToTheirSizeClassesLimit) {
         }
     EXPECT_GT(left, 0u);
     // Without road sites in the grid no car comes, roads or not.
-    RemoveAllPrivateCars();
+    RemoveAllPrivateCars(CurrentWorld());
     grid.ClearValues();
     grid.ClearBuilt(3);
     for (uint32_t t = 30000; t < 35000; t += 500)
-        SpawnPrivateCars(t);
+        SpawnPrivateCars(CurrentWorld(), t);
     EXPECT_EQ(PrivateCarCount(a), 0u);
     PrivateCarTable::Clear();
 }

@@ -359,9 +359,10 @@ TEST_F(FactoryKindsTest, FactoryNewsReachesTheNewsHook) {
         bool operator==(const Told&) const = default;
     };
     std::vector<Told> told;
-    SetFactoryNewsHook([&](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails&) {
-        told.push_back({kind, x, y, value});
-    });
+    SetFactoryNewsHook(CurrentWorld(),
+                       [&](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails&) {
+                           told.push_back({kind, x, y, value});
+                       });
     GlobalConstantsRow* constants = GlobalConstantsTable::GetOrCreateRow(0);
     constants->AttractionNoMaterialTimeLimit = 2;
     constants->WoodCuttingRadius = 2;
@@ -394,7 +395,7 @@ TEST_F(FactoryKindsTest, FactoryNewsReachesTheNewsHook) {
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(told[i] == expected[i]) << i << ": kind " << told[i].kind << " at " << told[i].x << " "
                                             << told[i].y << " value " << told[i].value;
-    SetFactoryNewsHook(nullptr);
+    SetFactoryNewsHook(CurrentWorld(), nullptr);
 }
 
 TEST_F(FactoryKindsTest, TownCentresWantWhatTheirTownsNeed) {
@@ -485,9 +486,10 @@ TEST_F(FactoryKindsTest, DemandGrowthAndClosureNewsTellWhatTheyConcern) {
         NewsDetails details;
     };
     std::vector<Told> told;
-    SetFactoryNewsHook([&](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
-        told.push_back({kind, x, y, value, details});
-    });
+    SetFactoryNewsHook(CurrentWorld(),
+                       [&](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
+                           told.push_back({kind, x, y, value, details});
+                       });
     FactoryEventsRow* demand = FactoryEventsTable::GetOrCreateRow(0);
     demand->Modifier = economy_fixture::MakeTable({{0.5f, 2.0f}});
     demand->RunTime = economy_fixture::MakeTable({{2, 4}});
@@ -531,7 +533,7 @@ TEST_F(FactoryKindsTest, DemandGrowthAndClosureNewsTellWhatTheyConcern) {
     EXPECT_EQ(told[0].value, kDeposit);
     EXPECT_TRUE((told[0].x == 10 && told[0].y == 20) || (told[0].x == 50 && told[0].y == 20))
         << told[0].x << " " << told[0].y;
-    SetFactoryNewsHook(nullptr);
+    SetFactoryNewsHook(CurrentWorld(), nullptr);
     DeleteAllMapObjects();
     StationTable::Clear();
     GetStationLayouts().Clear();

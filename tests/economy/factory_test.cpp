@@ -82,7 +82,8 @@ TEST_F(FactoryTest, FactoriesDoNotFitOnWaterOrBesideIt) {
     } cases[] = {{30, 30, true}, {19, 19, false}, {21, 21, false}, {22, 22, true},
                  {62, 30, true}, {63, 30, false}, {-1, 5, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(BuildFactoryCommand::CanPlace({c.x, c.y, kMill, 0, 0}, kNeutralPlayerSlot), c.fits)
+        EXPECT_EQ(BuildFactoryCommand::CanPlace(CurrentWorld(), {c.x, c.y, kMill, 0, 0}, kNeutralPlayerSlot),
+                  c.fits)
             << c.x << "," << c.y;
 }
 

@@ -857,7 +857,7 @@ TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
     };
     // Every product is in use, so that the strip shows the type's loads.
     for (int32_t p : GetProductList())
-        SetProductFlag(uint32_t(p));
+        SetProductFlag(CurrentWorld(), uint32_t(p));
     LastPreMenuChoice() = {1, 1, -1};
     ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
     Frame();
@@ -896,7 +896,7 @@ TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
     }
     UIF_BuyVehicle::Close(nullptr);
     Frame();
-    ClearProductFlags();
+    ClearProductFlags(CurrentWorld());
 }
 
 // The product strip shows thirteen of a type's products from the first row
@@ -904,7 +904,7 @@ TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
 TEST_F(OptionWindows, PurchaseWindowProductStripFollowsTheProductList) {
     // Every product is in use in this game.
     for (int32_t p : GetProductList())
-        SetProductFlag(uint32_t(p));
+        SetProductFlag(CurrentWorld(), uint32_t(p));
     LastPreMenuChoice() = {1, 1, -1};
     ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
     Frame();
@@ -925,5 +925,5 @@ TEST_F(OptionWindows, PurchaseWindowProductStripFollowsTheProductList) {
     EXPECT_EQ(tip(18), second);
     UIF_BuyVehicle::Close(nullptr);
     Frame();
-    ClearProductFlags();
+    ClearProductFlags(CurrentWorld());
 }

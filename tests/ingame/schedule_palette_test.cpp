@@ -82,7 +82,7 @@ protected:
         ProgramInGameHooks().leave(game_);
         // The product list is built again from the rows put back.
         ClearProductTable();
-        ClearProductFlags();
+        ClearProductFlags(CurrentWorld());
         GetStationHooks() = StationHooks{};
     }
 
@@ -114,7 +114,7 @@ protected:
             *row = rows[size_t(k) % rows.size()];
             row->Name = "Product " + std::to_string(k);
             row->UIOrderIndex = k;
-            SetProductFlag(uint32_t(k));
+            SetProductFlag(CurrentWorld(), uint32_t(k));
         }
     }
 
@@ -124,11 +124,11 @@ protected:
     // The shipped products, every one of them in use.
     static void UseShippedProducts() {
         ClearProductTable();
-        ClearProductFlags();
+        ClearProductFlags(CurrentWorld());
         ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
         for (size_t row = 0; row < ProductTable::Rows().size(); ++row)
             if (ProductTable::Rows()[row])
-                SetProductFlag(uint32_t(row));
+                SetProductFlag(CurrentWorld(), uint32_t(row));
     }
 
     void Run(const GameCommand& command) {

@@ -207,7 +207,7 @@ TEST_F(RouteSearchTest, OpenWaterMarkingAgreesWithTheTileTest) {
         MarkOpenWaterTiles();
         for (uint32_t y = 0; y < size.height; ++y)
             for (uint32_t x = 0; x < size.width; ++x) {
-                const bool open = Map().IsWater(x, y) && IsOpenWater(int32_t(x), int32_t(y));
+                const bool open = Map().IsWater(x, y) && IsOpenWater(Map(), int32_t(x), int32_t(y));
                 ASSERT_EQ(Map().GetCellKind(x, y), open ? uint32_t(kCellWaterway) : uint32_t(kCellPlain))
                     << size.width << " x " << size.height << " at " << x << " " << y;
             }

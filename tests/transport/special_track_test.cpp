@@ -5,6 +5,7 @@
 #include "files/memory_stream.h"
 #include "tests/world/world_fixture.h"
 #include "transport/signals.h"
+#include "world/world.h"
 #include "world/world_sections.h"
 
 #include <gtest/gtest.h>
@@ -220,7 +221,7 @@ TEST_F(SpecialTrackTest, RemovingAfterALoadRestoresTheTrack) {
         std::string text(kSaveHeaderText);
         uint32_t version = kSaveStreamVersion;
         ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        ASSERT_TRUE(SaveWorldSections());
+        ASSERT_TRUE(SaveWorldSections(CurrentWorld()));
         ASSERT_TRUE(CloseStream());
     }
     DeleteAllSignals();
@@ -231,8 +232,8 @@ TEST_F(SpecialTrackTest, RemovingAfterALoadRestoresTheTrack) {
         std::string text;
         uint32_t version = 0;
         ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(bytes), text, version));
-        ResetWorldState();
-        ASSERT_TRUE(LoadWorldSections());
+        ResetWorldState(CurrentWorld());
+        ASSERT_TRUE(LoadWorldSections(CurrentWorld()));
         ASSERT_TRUE(CloseStream());
     }
     SpecialTrack* piece = FindSpecialTrackPiece(10, 5, 0, kSwitchType);

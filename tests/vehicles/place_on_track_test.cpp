@@ -544,7 +544,7 @@ TEST_F(PlaceOnTrackTest, BusesAndTownCarsWaitBehindEachOther) {
     WorldMap& map = GetWorldMap();
     for (uint32_t x = 5; x <= 15; ++x)
         map.PlaceTownRoad(x, 10, x == 5 ? 2 : x == 15 ? 8 : 10);
-    ASSERT_TRUE(BeginPrivateCarPass(CurrentGameTimeMs() + 1000000));
+    ASSERT_TRUE(BeginPrivateCarPass(CurrentWorld(), CurrentGameTimeMs() + 1000000));
     auto carFacing = [](int32_t x, uint8_t direction) {
         PrivateCar* car = SpawnPrivateCar(1, x, 10);
         for (int i = 0; car && car->GetDirection() != direction && i < 100; ++i) {

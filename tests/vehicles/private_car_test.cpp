@@ -51,7 +51,7 @@ protected:
     }
     static PrivateCar* Car(int32_t x, int32_t y) {
         if (AvailablePrivateCarTypes() < 0) {
-            EXPECT_TRUE(BeginPrivateCarPass(CurrentGameTimeMs() + 1000000));
+            EXPECT_TRUE(BeginPrivateCarPass(CurrentWorld(), CurrentGameTimeMs() + 1000000));
         }
         return SpawnPrivateCar(1, x, y);
     }
@@ -79,20 +79,21 @@ TEST_F(PrivateCarTest, OnlyTownCarsOfTheRegionAndYearAreOnOffer) {
         row->YearOfIntroduction = c.from;
         row->YearOfDiscard = c.to;
         ClearPrivateCarTable();
-        EXPECT_EQ(BeginPrivateCarPass(1000), c.offered) << c.connection << " " << c.region << " " << c.from;
+        EXPECT_EQ(BeginPrivateCarPass(CurrentWorld(), 1000), c.offered)
+            << c.connection << " " << c.region << " " << c.from;
         EXPECT_EQ(AvailablePrivateCarTypes(), c.offered ? 1 : 0);
     }
     // One pass per 500 ms; the set is kept until it is marked for rebuilding.
     PrivateCarTable::Clear();
     OfferType(7);
     ClearPrivateCarTable();
-    EXPECT_TRUE(BeginPrivateCarPass(1000));
-    EXPECT_FALSE(BeginPrivateCarPass(1499));
+    EXPECT_TRUE(BeginPrivateCarPass(CurrentWorld(), 1000));
+    EXPECT_FALSE(BeginPrivateCarPass(CurrentWorld(), 1499));
     OfferType(8);
-    EXPECT_TRUE(BeginPrivateCarPass(1500));
+    EXPECT_TRUE(BeginPrivateCarPass(CurrentWorld(), 1500));
     EXPECT_EQ(AvailablePrivateCarTypes(), 1);
-    RemoveAllPrivateCars();
-    EXPECT_TRUE(BeginPrivateCarPass(2000));
+    RemoveAllPrivateCars(CurrentWorld());
+    EXPECT_TRUE(BeginPrivateCarPass(CurrentWorld(), 2000));
     EXPECT_EQ(AvailablePrivateCarTypes(), 2);
 }
 

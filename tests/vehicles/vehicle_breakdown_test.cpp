@@ -15,7 +15,7 @@ namespace {
 
 // The world hooks of the fixture that also keep the news they are told.
 struct NewsRecorder : GameWorldHooks {
-    NewsRecorder() : GameWorldHooks(GameLayer::Vehicles) {}
+    NewsRecorder() : GameWorldHooks(CurrentWorld(), GameLayer::Vehicles) {}
     struct Item {
         uint32_t kind;
         int32_t x, y, value;

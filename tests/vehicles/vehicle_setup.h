@@ -118,7 +118,7 @@ inline PrivateCar* TownCarOnTile(int32_t x, int32_t y, uint8_t direction) {
     row->YearOfIntroduction = 0;
     row->YearOfDiscard = 100000;
     row->TravelTimeMsPerSquare = 400;
-    if (AvailablePrivateCarTypes() < 0 && !BeginPrivateCarPass(CurrentGameTimeMs() + 1000000))
+    if (AvailablePrivateCarTypes() < 0 && !BeginPrivateCarPass(CurrentWorld(), CurrentGameTimeMs() + 1000000))
         return nullptr;
     PrivateCar* car = SpawnPrivateCar(1, x, y);
     for (int32_t tries = 0; car && car->GetDirection() != direction && tries < 100; ++tries) {

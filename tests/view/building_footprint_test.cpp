@@ -158,7 +158,7 @@ TEST_F(BuildingFootprintTest, FactoriesClearHousesForNothingAndMakeNoTownCentre)
     }
     // The generator asks the same test before it posts a factory.
     AddHouse(51, 41);
-    EXPECT_TRUE(BuildFactoryCommand::CanPlace({50, 40, kMill, 0, 0}, kNeutralPlayerSlot));
+    EXPECT_TRUE(BuildFactoryCommand::CanPlace(CurrentWorld(), {50, 40, kMill, 0, 0}, kNeutralPlayerSlot));
 
     // A town centre belongs to its town: no command makes one.
     uint32_t w = 0, h = 0;

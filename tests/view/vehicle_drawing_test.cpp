@@ -2216,7 +2216,7 @@ TEST_F(DrawnVehicleTest, ATownCarHeldWhereItTurnsAtAJunctionStaysTurned) {
     type->YearOfIntroduction = 0;
     type->YearOfDiscard = 100000;
     ClearPrivateCarTable();
-    ASSERT_TRUE(BeginPrivateCarPass(1000000));
+    ASSERT_TRUE(BeginPrivateCarPass(CurrentWorld(), 1000000));
     // A road along row 12 from x 8 to 16 and one south from the junction at
     // (12, 12) to y 16.
     for (uint32_t x = 8; x <= 16; ++x)

@@ -188,9 +188,9 @@ TEST_F(PricesTest, ProductListFollowsDisplayOrder) {
 }
 
 TEST_F(PricesTest, ProductFlagsIgnoreIndicesOutsideTheSet) {
-    ClearProductFlags();
-    SetProductFlag(3);
-    SetProductFlag(kProductFlagCount);
+    ClearProductFlags(CurrentWorld());
+    SetProductFlag(CurrentWorld(), 3);
+    SetProductFlag(CurrentWorld(), kProductFlagCount);
     EXPECT_TRUE(TestProductFlag(3));
     EXPECT_FALSE(TestProductFlag(4));
     EXPECT_FALSE(TestProductFlag(kProductFlagCount));

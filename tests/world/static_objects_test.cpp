@@ -468,20 +468,20 @@ TEST_F(StaticObjectsTest, MountainsTakeTheirShape) {
     MountainsTable::SetAreaDescription(0, MakeTable({{2, 1}, {1, 1}}));
     MountainsTable::SetAreaDescription(1, MakeTable({{1, 2, 2}, {1, 2, 2}}));
     Mountain* first = Create<Mountain>(Mountain::kSubtype);
-    ASSERT_TRUE(CanPlaceMountainTemplate(0, 10, 10));
+    ASSERT_TRUE(CanPlaceMountainTemplate(CurrentWorld(), 0, 10, 10));
     first->Place(10, 10, 3, 0, 0, 0, true);
     EXPECT_EQ(first->GetWidth(), 1);
     EXPECT_EQ(first->GetHeight(), 1);
     EXPECT_EQ(Map().GetBuildingAt(11, 11), first->GetId());
 
     // A second shape may share the first's loose cells but not its core.
-    EXPECT_TRUE(CanPlaceMountainTemplate(1, 12, 10));
-    EXPECT_TRUE(CanPlaceMountainTemplate(1, 11, 10));
-    EXPECT_FALSE(CanPlaceMountainTemplate(1, 10, 10));
-    EXPECT_FALSE(CanPlaceMountainTemplate(0, 63, 63));
-    EXPECT_FALSE(CanPlaceMountainTemplate(5, 20, 20));
+    EXPECT_TRUE(CanPlaceMountainTemplate(CurrentWorld(), 1, 12, 10));
+    EXPECT_TRUE(CanPlaceMountainTemplate(CurrentWorld(), 1, 11, 10));
+    EXPECT_FALSE(CanPlaceMountainTemplate(CurrentWorld(), 1, 10, 10));
+    EXPECT_FALSE(CanPlaceMountainTemplate(CurrentWorld(), 0, 63, 63));
+    EXPECT_FALSE(CanPlaceMountainTemplate(CurrentWorld(), 5, 20, 20));
     SetTerrainOfCell(31, 30, kRock);
-    EXPECT_FALSE(CanPlaceMountainTemplate(0, 30, 30));
+    EXPECT_FALSE(CanPlaceMountainTemplate(CurrentWorld(), 0, 30, 30));
 
     Mountain* lost = Create<Mountain>(Mountain::kSubtype);
     lost->Place(40, 40, 3, 0, 0, 0, true);
@@ -514,7 +514,7 @@ TEST_F(StaticObjectsTest, MountainsInOpenWaterAreRemoved) {
     Mountain* dry = Create<Mountain>(Mountain::kSubtype);
     dry->Place(40, 40, 0, 0, 0, 0, true);
     const ObjectHandle dryId = dry->GetId();
-    RemoveMountainsInOpenWater();
+    RemoveMountainsInOpenWater(CurrentWorld());
     EXPECT_EQ(BuildingFromId(MakeObjectHandle(1, 0)), nullptr);
     EXPECT_NE(BuildingFromId(dryId), nullptr);
 }
@@ -558,7 +558,7 @@ TEST_F(StaticObjectsTest, MountainsInOpenWaterAreFoundAlikeWithALoadsPlanes) {
             Map().SetPlanes(std::move(made));
             ASSERT_NE(Map().Planes(), nullptr);
         }
-        RemoveMountainsInOpenWater();
+        RemoveMountainsInOpenWater(CurrentWorld());
         Map().SetPlanes(nullptr);
         for (size_t i = 0; i < ids.size(); ++i)
             EXPECT_EQ(BuildingFromId(ids[i]) == nullptr, cases[i].removed)

@@ -1,3 +1,4 @@
+#include "world/world.h"
 #include "world/world_sections.h"
 
 #include "files/chunk_stream.h"
@@ -124,14 +125,14 @@ protected:
     }
 
     static Bytes Save() {
-        return WriteStream(kSaveStreamVersion, [] { EXPECT_TRUE(SaveWorldSections()); });
+        return WriteStream(kSaveStreamVersion, [] { EXPECT_TRUE(SaveWorldSections(CurrentWorld())); });
     }
     static LoadResult Load(const Bytes& bytes) {
-        return ReadStream(bytes, [] { return LoadWorldSections(); });
+        return ReadStream(bytes, [] { return LoadWorldSections(CurrentWorld()); });
     }
     static LoadResult LoadMap(const Bytes& bytes) {
         return ReadStream(bytes, [] {
-            ResetWorldState();
+            ResetWorldState(CurrentWorld());
             uint32_t tag = 0;
             BeginChunk(tag);
             LoadResult result =

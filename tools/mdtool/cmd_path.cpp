@@ -13,6 +13,7 @@
 #include "transport/route_search.h"
 #include "view/installed_pictures.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -49,7 +50,7 @@ bool LoadWorldFile(const std::string& path) {
         return false;
     }
     DeleteAllMapObjects();
-    const bool ok = LoadWorldSections().Ok();
+    const bool ok = LoadWorldSections(CurrentWorld()).Ok();
     return CloseStream() && ok;
 }
 

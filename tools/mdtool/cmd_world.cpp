@@ -15,6 +15,7 @@
 #include "world/game_clock.h"
 #include "world/map_check.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
 
@@ -63,9 +64,9 @@ private:
     uint32_t state_;
 };
 
-void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
-    ResetWorldState();
-    WorldMap& map = GetWorldMap();
+void BuildDemoWorld(::World& world, uint32_t w, uint32_t h, uint32_t seed) {
+    ResetWorldState(world);
+    WorldMap& map = world.Map();
     map.SetMapSize(w, h);
     Random rnd(seed);
 
@@ -102,7 +103,7 @@ void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
     map.RebuildCrossingList(now);
 
     // A bridge span over part of the first track.
-    MapObject* span = CreateMapObject(3, 0);
+    MapObject* span = CreateMapObject(world, 3, 0);
     span->SetPosition(int32_t(trackX[0]), 4);
     map.AttachSpanToRect(trackX[0], 4, trackX[0], 8, span->GetId());
 
@@ -116,7 +117,7 @@ void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
     // Buildings of several classes, placed where the land is free.
     const int32_t subtypes[] = {0, 1, 2, 3, 3, 3, 5, 6, 7, 9, 10};
     for (int32_t subtype : subtypes) {
-        auto* building = static_cast<Building*>(CreateMapObject(1, subtype));
+        auto* building = static_cast<Building*>(CreateMapObject(world, 1, subtype));
         int32_t size = 1 + int32_t(rnd.Next(3));
         for (int attempt = 0; attempt < 50; ++attempt) {
             int32_t x = int32_t(rnd.Next(w)), y = int32_t(rnd.Next(h));
@@ -127,13 +128,13 @@ void BuildDemoWorld(uint32_t w, uint32_t h, uint32_t seed) {
         building->SetTypeIndex(int32_t(rnd.Next(20)));
     }
     // A free slot among the buildings, and vehicles.
-    DeleteMapObject(MakeObjectHandle(1, 2));
+    DeleteMapObject(world, MakeObjectHandle(1, 2));
     for (int i = 0; i < 3; ++i)
-        CreateMapObject(2, 2)->SetPosition(int32_t(trackX[0]), int32_t(10 + i));
+        CreateMapObject(world, 2, 2)->SetPosition(int32_t(trackX[0]), int32_t(10 + i));
 
-    GameClock* clock = CreateGameClock(0);
+    GameClock* clock = CreateGameClock(world, 0);
     clock->SetYear(1880 + seed % 60);
-    AddEconomyDemo(w, h, seed);
+    AddEconomyDemo(world, w, h, seed);
     clock->AddTicks(rnd.Next(9000));
     clock->AddTime(int32_t(rnd.Next(100000)));
     clock->GetTime();
@@ -144,7 +145,7 @@ bool SaveTo(const std::string& path) {
     uint32_t version = kSaveStreamVersion;
     if (!BeginSaveStream(OpenFileWriteStream(path), text, version))
         return false;
-    bool ok = SaveWorldSections();
+    bool ok = SaveWorldSections(CurrentWorld());
     return CloseStream() && ok;
 }
 
@@ -157,7 +158,7 @@ LoadResult LoadFrom(const std::string& path) {
         return refused;
     }
     CreateGameClock(0);
-    const LoadResult loaded = LoadWorldSections();
+    const LoadResult loaded = LoadWorldSections(CurrentWorld());
     if (!CloseStream() && loaded)
         return LoadResult::Refused(StreamError());
     return loaded;
@@ -203,7 +204,8 @@ int Demo(const Args& args) {
     }
     if (out.empty() || w < 16 || h < 16 || w > kMaxMapSize || h > kMaxMapSize || w % 2 || h % 2)
         return Fail("the demo world needs --out and an even size from 16 to 2048");
-    BuildDemoWorld(w, h, seed);
+    // The world that main holds for the commands on a bare world.
+    BuildDemoWorld(CurrentWorld(), w, h, seed);
     if (!SaveTo(out))
         return Fail("cannot write " + out + ": " + StreamError());
     std::printf("%s: %u x %u world, seed %u\n", out.c_str(), w, h, seed);
@@ -243,7 +245,9 @@ int Info(const Args& args) {
             return Fail(args[1] + ": " + loaded.Reason());
         std::printf("kind world file\n");
     }
-    WorldMap& map = GetWorldMap();
+    // The world the file or the saved game was read into.
+    ::World& world = CurrentWorld();
+    WorldMap& map = world.Map();
     std::printf("size %u x %u, revision %u\n", map.GetWidth(), map.GetHeight(), map.GetRevision());
     static const char* kKinds[] = {"plain", "footprint", "route", "decoration", "waterway"};
     uint64_t kinds[kCellKindCount] = {};
@@ -255,18 +259,18 @@ int Info(const Args& args) {
     std::printf("crossings %zu\n", map.CrossingList().size());
     for (int32_t category = 0; category < kObjectCategoryCount; ++category) {
         std::vector<MapObject*> objects;
-        GetMapObjects(objects, 0, category, 0, 0);
+        GetMapObjects(world, objects, 0, category, 0, 0);
         std::map<int32_t, uint32_t> bySubtype;
         for (MapObject* o : objects)
             ++bySubtype[o->GetSubtype()];
         std::printf("objects category %d: %zu in %u slots", category, objects.size(),
-                    MapObjectSlotCount(category));
+                    MapObjectSlotCount(world, category));
         for (const auto& [subtype, count] : bySubtype)
             std::printf(", subtype %d: %u", subtype, count);
         std::printf("\n");
     }
-    PrintEconomyInfo();
-    if (GameClock* clock = GetGameClock()) {
+    PrintEconomyInfo(world);
+    if (GameClock* clock = GetGameClock(world)) {
         GameDate date = clock->GetDate();
         std::printf("date %u-%02u-%02u, tick %llu, game time %u ms\n", date.year, date.month + 1, date.day,
                     static_cast<unsigned long long>(clock->GetTicks()), clock->GetCurrentTime());
@@ -315,7 +319,7 @@ int Run(const Args& args) {
         return Fail(args[1] + ": a saved game; world run takes world files (a saved game runs in the game)");
     if (const LoadResult loaded = LoadFrom(args[1]); !loaded)
         return Fail(args[1] + ": " + loaded.Reason());
-    RunCalendarMonths(months);
+    RunCalendarMonths(CurrentWorld(), months);
     if (!SaveTo(out))
         return Fail("cannot write " + out + ": " + StreamError());
     return 0;

@@ -15,6 +15,7 @@
 #include "world/special_building.h"
 #include "world/special_events.h"
 #include "world/storage_hall.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 #include <cstdio>
@@ -36,11 +37,11 @@ int32_t FindSpanRoute(int32_t isBridge, int32_t layer) {
 
 // Places a building of the class on the first free square of the size.
 template <typename T>
-T* PlaceFree(int32_t subtype, uint32_t w, uint32_t h, uint32_t size, uint32_t& cursor) {
-    auto* building = dynamic_cast<T*>(CreateMapObject(kCategoryBuilding, subtype));
+T* PlaceFree(World& world, int32_t subtype, uint32_t w, uint32_t h, uint32_t size, uint32_t& cursor) {
+    auto* building = dynamic_cast<T*>(CreateMapObject(world, kCategoryBuilding, subtype));
     if (!building)
         return nullptr;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world.Map();
     for (; cursor < w * h; cursor += 7) {
         const uint32_t x = cursor % w, y = cursor / w;
         if (x + size < w && y + size < h && map.IsAreaBuildable(x, y, size, size, 1) &&
@@ -49,7 +50,7 @@ T* PlaceFree(int32_t subtype, uint32_t w, uint32_t h, uint32_t size, uint32_t& c
             return building;
         }
     }
-    DeleteMapObject(building->GetId());
+    DeleteMapObject(world, building->GetId());
     return nullptr;
 }
 
@@ -61,14 +62,14 @@ void UseInstallFolderOf(const std::string& databasePath) {
     InstallPath() = config.has_parent_path() ? config.parent_path().string() : std::string(".");
 }
 
-void AddEconomyDemo(uint32_t w, uint32_t h, uint32_t seed) {
-    DeleteAllPlayers();
+void AddEconomyDemo(World& world, uint32_t w, uint32_t h, uint32_t seed) {
+    DeleteAllPlayers(world);
     SpecialEvents::EndAll();
-    ResetHeadquarters();
-    CreatePlayers();
-    SeedRuntimeRandom(seed);
-    ComputerPlayerBase* rival = CreateAIPlayer(-1, 1);
-    Player* human = GetPlayer(0);
+    ResetHeadquarters(world);
+    CreatePlayers(world);
+    world.runtimeRandom.Seed(seed);
+    ComputerPlayerBase* rival = CreateAIPlayer(world, -1, 1);
+    Player* human = GetPlayer(world, 0);
     human->Pay(250000, -1, 0);
     human->Pay(-42000, 2, 0);
     human->Pay(18500, 8, 0);
@@ -87,38 +88,41 @@ void AddEconomyDemo(uint32_t w, uint32_t h, uint32_t seed) {
         BuildBridge(4, spanY + 3, 9, spanY + 3, tunnelRoute, 1);
 
     uint32_t cursor = w * 2 + 2;
-    if (StorageHall* hall = PlaceFree<StorageHall>(StorageHall::kSubtype, w, h, 2, cursor)) {
+    if (StorageHall* hall = PlaceFree<StorageHall>(world, StorageHall::kSubtype, w, h, 2, cursor)) {
         hall->SetOwner(0);
         hall->SetTypeIndex(0);
         for (uint32_t i = 0; i < 5; ++i)
             hall->AddUnit(int32_t(2 + i % 2), i, 100 + i, 200 + i);
     }
-    if (WaterTower* tower = PlaceFree<WaterTower>(WaterTower::kSubtype, w, h, 1, cursor))
+    if (WaterTower* tower = PlaceFree<WaterTower>(world, WaterTower::kSubtype, w, h, 1, cursor))
         tower->SetOwner(0);
-    if (Headquarter* hq = PlaceFree<Headquarter>(Headquarter::kSubtype, w, h, 2, cursor)) {
+    if (Headquarter* hq = PlaceFree<Headquarter>(world, Headquarter::kSubtype, w, h, 2, cursor)) {
         hq->SetOwner(uint8_t(0));
         hq->AddPart(1);
     }
     for (uint8_t i = 0; i < 3; ++i) {
-        if (LivingBuilding* house = PlaceFree<LivingBuilding>(LivingBuilding::kSubtype, w, h, 1, cursor))
+        if (LivingBuilding* house =
+                PlaceFree<LivingBuilding>(world, LivingBuilding::kSubtype, w, h, 1, cursor))
             house->Init(1, uint8_t(i % 2), uint8_t(1 + i), 0);
     }
-    if (SpecialBuilding* special = PlaceFree<SpecialBuilding>(SpecialBuilding::kSubtype, w, h, 2, cursor))
+    if (SpecialBuilding* special =
+            PlaceFree<SpecialBuilding>(world, SpecialBuilding::kSubtype, w, h, 2, cursor))
         special->Init(1, 0);
     for (uint32_t tries = 0; tries < 200; ++tries, cursor += 11) {
         const int32_t x = int32_t(cursor % w), y = int32_t((cursor / w) % h);
-        if (!CanPlaceMountainTemplate(0, x, y))
+        if (!CanPlaceMountainTemplate(world, 0, x, y))
             continue;
-        if (auto* mountain = dynamic_cast<Mountain*>(CreateMapObject(kCategoryBuilding, Mountain::kSubtype)))
+        if (auto* mountain =
+                dynamic_cast<Mountain*>(CreateMapObject(world, kCategoryBuilding, Mountain::kSubtype)))
             mountain->Place(x, y, 0, 0, 0, 0, true);
         break;
     }
     SpecialEvents::Update();
 }
 
-void PrintEconomyInfo() {
+void PrintEconomyInfo(World& world) {
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
-        const Player* player = GetPlayer(slot);
+        const Player* player = GetPlayer(world, slot);
         if (!player)
             continue;
         std::printf("player %u kind %u money %lld: %s, %s\n", slot, player->GetPlayerKind(),
@@ -132,8 +136,8 @@ void PrintEconomyInfo() {
     }
 }
 
-void RunCalendarMonths(uint32_t months) {
-    GameClock* clock = GetGameClock();
+void RunCalendarMonths(World& world, uint32_t months) {
+    GameClock* clock = GetGameClock(world);
     if (!clock)
         return;
     for (uint32_t i = 0; i < months; ++i) {
@@ -141,13 +145,13 @@ void RunCalendarMonths(uint32_t months) {
         // next tick starts it, then the year's when the year changed.
         clock->AddTicks(uint32_t(749 - clock->GetTicks() % 750));
         const uint32_t year = clock->GetCurrentYear();
-        UpdateBuildingsMonth();
+        UpdateBuildingsMonth(world);
         SpecialEvents::Update();
-        NotifyPlayersNewMonth();
+        NotifyPlayersNewMonth(world);
         clock->Tick();
         if (clock->GetCurrentYear() != year) {
-            UpdateBuildingsYear();
-            NotifyPlayersNewYear();
+            UpdateBuildingsYear(world);
+            NotifyPlayersNewYear(world);
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class World;
+
 namespace mdtool {
 
 // The installation folder is the one above the database's folder, where
@@ -14,11 +16,11 @@ void UseInstallFolderOf(const std::string& databasePath);
 // Adds players with money and bookings, a bridge, a tunnel, a storage hall
 // with stock, a water tower, a headquarters, town houses, a mountain and a
 // special building to the demo world on a map of w x h tiles.
-void AddEconomyDemo(uint32_t w, uint32_t h, uint32_t seed);
+void AddEconomyDemo(World& world, uint32_t w, uint32_t h, uint32_t seed);
 // Each player's money, kind and names.
-void PrintEconomyInfo();
+void PrintEconomyInfo(World& world);
 // Advances the clock month by month, running the month and year hooks of
 // buildings, special events and players.
-void RunCalendarMonths(uint32_t months);
+void RunCalendarMonths(World& world, uint32_t months);
 
 } // namespace mdtool
