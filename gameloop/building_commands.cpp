@@ -299,20 +299,20 @@ CommandOutcome QueryBuilding(World& world, const Command& command) {
 // puts the issuer's new building on it, prepared before it is placed;
 // removed tells whether houses went. The refusal when either fails.
 template <typename Building>
-CommandOutcome ClearAndPlace(uint32_t x, uint32_t y, uint8_t owner, BuildingPlaceCheck& check,
+CommandOutcome ClearAndPlace(World& world, uint32_t x, uint32_t y, uint8_t owner, BuildingPlaceCheck& check,
                              const char* what, bool& removed, void (*prepare)(Building&, uint32_t) = nullptr,
                              uint32_t detail = 0) {
     removed = false;
-    if (!ClearLand(x, y, check.width, check.height, check.clearing, removed))
+    if (!ClearLand(world, x, y, check.width, check.height, check.clearing, removed))
         return CommandOutcome::Refused("the place of the %s at (%u, %u) cannot be cleared", what, x, y);
-    auto* building = dynamic_cast<Building*>(CreateMapObject(kCategoryBuilding, Building::kSubtype));
+    auto* building = dynamic_cast<Building*>(CreateMapObject(world, kCategoryBuilding, Building::kSubtype));
     if (!building)
         return CommandOutcome::Refused("no %s can be made", what);
     if (prepare)
         prepare(*building, detail);
     if (!building->Place(int32_t(x), int32_t(y), Building::kSubtype, int32_t(check.width),
                          int32_t(check.height), 0)) {
-        DeleteMapObject(building->GetId());
+        DeleteMapObject(world, building->GetId());
         return CommandOutcome::Refused("the %s cannot be placed at (%u, %u)", what, x, y);
     }
     building->SetOwner(owner);
@@ -328,7 +328,7 @@ CommandOutcome CheckStorageHall(World& world, const BuildStorageHallCommand& com
         BuildStorageHallCommand::Footprint(command.storageType, check.width, check.height);
     if (!check.player || command.storageType > INT32_MAX ||
         !StoragePlaceTable::Find(int32_t(command.storageType)) ||
-        !AreaFree(command.x, command.y, check.width, check.height, check.clearing)) {
+        !AreaFree(world, command.x, command.y, check.width, check.height, check.clearing)) {
         return CommandOutcome::Refused("player %u may not build storage type %u at (%u, %u)", slot,
                                        command.storageType, command.x, command.y);
     }
@@ -343,7 +343,7 @@ CommandOutcome BuildStorageHallCommand::Execute(Game& game) {
         return outcome;
     bool removed = false;
     const CommandOutcome placed = ClearAndPlace<StorageHall>(
-        x, y, GetPlayerId(), check, "storage hall", removed,
+        game.GetWorld(), x, y, GetPlayerId(), check, "storage hall", removed,
         [](StorageHall& hall, uint32_t type) { hall.SetTypeIndex(int32_t(type)); }, storageType);
     if (!placed.accepted)
         return placed;
@@ -377,7 +377,7 @@ CommandOutcome CheckWaterTower(World& world, const BuildWaterTowerCommand& comma
     if (!check.player || x > 0xFFFF || y > 0xFFFF) {
         return CommandOutcome::Refused("player %u may not build a water tower at (%u, %u)", slot, x, y);
     }
-    if (!CanPlaceWaterTower(x, y, *check.player, check.clearing) ||
+    if (!CanPlaceWaterTower(world, x, y, *check.player, check.clearing) ||
         (command.preview && check.clearing != 0)) {
         // Committing a construction makes its own preview real at the price
         // it was offered for.
@@ -410,8 +410,9 @@ CommandOutcome QueryWaterTower(World& world, const BuildWaterTowerCommand& comma
 } // namespace
 
 CommandOutcome BuildWaterTowerCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     WaterTowerCheck check;
-    CommandOutcome outcome = CheckWaterTower(game.GetWorld(), *this, check);
+    CommandOutcome outcome = CheckWaterTower(world, *this, check);
     if (!outcome.accepted)
         return outcome;
     Player* player = check.player;
@@ -477,7 +478,7 @@ CommandOutcome DemolishWaterTowerCommand::Execute(Game& game) {
         return outcome;
     if (!tower->IsProvisional() && StaticServices().demolitionEffect)
         StaticServices().demolitionEffect(int32_t(x), int32_t(y), 0);
-    DeleteMapObject(tower->GetId());
+    DeleteMapObject(game.GetWorld(), tower->GetId());
     GetPlayer(game.GetWorld(), GetPlayerId())->Pay(-cost, kAccountDemolition, 0);
     return CommandOutcome::Accepted();
 }
@@ -510,8 +511,8 @@ CommandOutcome DemolishStorageHallCommand::Execute(Game& game) {
     int64_t cost = 0;
     const CommandOutcome outcome = CheckHallDemolition(game.GetWorld(), *this, hall, cost);
     if (outcome.accepted) {
-        UnlinkFromStations(hall->GetId());
-        DeleteMapObject(hall->GetId());
+        UnlinkFromStations(game.GetWorld(), hall->GetId());
+        DeleteMapObject(game.GetWorld(), hall->GetId());
         GetPlayer(game.GetWorld(), GetPlayerId())->Pay(-cost, kAccountDemolition, 0);
     }
     // Relinked even when refused, as every machine does.
@@ -537,7 +538,7 @@ CommandOutcome CheckHeadquarter(World& world, const BuildHeadquarterCommand& com
         return CommandOutcome::Refused("player %u has headquarters already", slot);
     check.width = check.height = BuildHeadquarterCommand::kFallbackSide;
     BuildHeadquarterCommand::Footprint(check.width, check.height);
-    if (!AreaFree(x, y, check.width, check.height, check.clearing))
+    if (!AreaFree(world, x, y, check.width, check.height, check.clearing))
         return CommandOutcome::Refused("no room for headquarters at (%u, %u)", x, y);
     return CheckMoneyFor(check, GetHeadquarterPrice(0));
 }
@@ -552,7 +553,7 @@ CommandOutcome BuildHeadquarterCommand::Execute(Game& game) {
     // cleared and paid for.
     bool removed = false;
     const CommandOutcome placed =
-        ClearAndPlace<Headquarter>(x, y, GetPlayerId(), check, "headquarters", removed);
+        ClearAndPlace<Headquarter>(game.GetWorld(), x, y, GetPlayerId(), check, "headquarters", removed);
     if (!placed.accepted)
         return placed;
     check.player->Pay(-check.price, kAccountBuildings, kHeadquarterDetail);
@@ -565,11 +566,11 @@ CommandOutcome BuildHeadquarterCommand::Query(const Game& game) const {
     return AnswerFromWorld(game, *this, &QueryBuilding<BuildHeadquarterCommand, CheckHeadquarter>);
 }
 
-CommandOutcome UpdateStationCommand::CheckPart(Player*& player, Headquarter*& headquarter,
+CommandOutcome UpdateStationCommand::CheckPart(World& world, Player*& player, Headquarter*& headquarter,
                                                int64_t& price) const {
     const uint8_t slot = GetPlayerId();
-    player = GetPlayer(slot);
-    headquarter = GetPlayerHeadquarter(slot);
+    player = GetPlayer(world, slot);
+    headquarter = GetPlayerHeadquarter(world, slot);
     // Only the parts the building has, each bought once.
     if (!player || !headquarter)
         return CommandOutcome::Refused("player %u has no headquarters", slot);
@@ -582,20 +583,21 @@ CommandOutcome UpdateStationCommand::CheckPart(Player*& player, Headquarter*& he
 }
 
 CommandOutcome UpdateStationCommand::Query(const Game& game) const {
-    // The check only reads; the world is bound for what it asks.
-    WorldScope scope(const_cast<World&>(game.GetWorld()));
+    // The check only reads the world.
+    World& world = const_cast<World&>(game.GetWorld());
+    WorldScope scope(world);
     Player* player = nullptr;
     Headquarter* headquarter = nullptr;
     int64_t price = 0;
-    const CommandOutcome outcome = CheckPart(player, headquarter, price);
+    const CommandOutcome outcome = CheckPart(world, player, headquarter, price);
     return outcome.accepted ? AnswerCharge(*player, price) : outcome;
 }
 
-CommandOutcome UpdateStationCommand::Execute(Game&) {
+CommandOutcome UpdateStationCommand::Execute(Game& game) {
     Player* player = nullptr;
     Headquarter* headquarter = nullptr;
     int64_t price = 0;
-    if (CommandOutcome refused = CheckPart(player, headquarter, price); !refused.accepted)
+    if (CommandOutcome refused = CheckPart(game.GetWorld(), player, headquarter, price); !refused.accepted)
         return refused;
     if (!player->CanAfford(price))
         return CommandOutcome::CannotAfford(price);
@@ -622,7 +624,7 @@ CommandOutcome CheckDecoration(World& world, const PlaceDecorationCommand& comma
     // The look's own footprint is tested, cleared and taken.
     PlaceDecorationCommand::Footprint(command.variant, command.second, check.width, check.height);
     int32_t clearing = 0;
-    if (!AreaFree(x, y, check.width, check.height, clearing) || (command.preview && clearing != 0)) {
+    if (!AreaFree(world, x, y, check.width, check.height, clearing) || (command.preview && clearing != 0)) {
         // A provisional piece standing there becomes final.
         auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(map.GetBuildingAt(x, y)));
         if (!command.preview && piece && piece->IsProvisional()) {
@@ -643,8 +645,9 @@ CommandOutcome QueryDecoration(World& world, const PlaceDecorationCommand& comma
 } // namespace
 
 CommandOutcome PlaceDecorationCommand::Execute(Game& game) {
+    World& world = game.GetWorld();
     DecorationCheck check;
-    if (CommandOutcome outcome = CheckDecoration(game.GetWorld(), *this, check); !outcome.accepted)
+    if (CommandOutcome outcome = CheckDecoration(world, *this, check); !outcome.accepted)
         return outcome;
     if (check.committed) {
         check.committed->SetProvisional(false);
@@ -699,7 +702,7 @@ CommandOutcome RemoveDecorationCommand::Execute(Game& game) {
     TrackEndPiece* piece = nullptr;
     const CommandOutcome outcome = CheckDecorationRemoval(game.GetWorld(), *this, piece);
     if (outcome.accepted)
-        DeleteMapObject(piece->GetId());
+        DeleteMapObject(game.GetWorld(), piece->GetId());
     return outcome;
 }
 

@@ -165,7 +165,7 @@ public:
 private:
     // Whether the issuer may add the part in the bound world; its company,
     // its headquarters and the part's price when it may.
-    CommandOutcome CheckPart(Player*& player, Headquarter*& headquarter, int64_t& price) const;
+    CommandOutcome CheckPart(World& world, Player*& player, Headquarter*& headquarter, int64_t& price) const;
 };
 
 // Places a decoration or its preview.
