@@ -410,8 +410,9 @@ TEST_F(NetworkPlay, AHostedGamesPlayersStartAlikeAndApart) {
         EXPECT_TRUE(peer->game->Session().Carrier().InSync());
 }
 
-TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
-    NetPeer host;
+// The host's side of a game for two players with the whole minute to wait:
+// its session open and its game started.
+NetworkStart HostForTwo(NetPeer& host) {
     host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
     {
         WorldScope scope(host.game->GetWorld());
@@ -421,6 +422,12 @@ TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
     start.host = true;
     start.players = 2;
     start.waitMs = 60000;
+    return start;
+}
+
+TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
+    NetPeer host;
+    const NetworkStart start = HostForTwo(host);
     std::string error;
     std::vector<std::pair<uint32_t, uint32_t>> seen;
     // Nobody comes and the player stops waiting at the third step.
@@ -462,15 +469,7 @@ TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
 // does not load, and the joining game stays as it was.
 TEST_F(NetworkPlay, AJoiningPlayerSaysWhyTheHostsWorldDoesNotLoad) {
     NetPeer host;
-    host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
-    {
-        WorldScope scope(host.game->GetWorld());
-        StartGame(*host.game, kNetSeed);
-    }
-    NetworkStart start;
-    start.host = true;
-    start.players = 2;
-    start.waitMs = 60000;
+    const NetworkStart start = HostForTwo(host);
     NetPeer client;
     std::string error;
     ASSERT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error, [&](uint32_t, uint32_t) {
