@@ -1,5 +1,6 @@
 #include "app/network_game.h"
 
+#include "data/load_result.h"
 #include "gameloop/company_commands.h"
 #include "gameloop/enet_carrier.h"
 #include "gameloop/game.h"
@@ -61,16 +62,21 @@ bool MakeWorldBlock(Game& game, std::vector<uint8_t>& block) {
     return true;
 }
 
-bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
+// The world a host sent into the game; refused, with the game as it was,
+// saying why.
+LoadResult LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
     if (block.size() < kWorldBlockHeader)
-        return false;
+        return LoadResult::Refused("the world's block is " + std::to_string(block.size()) +
+                                   " bytes, too short");
     const uint32_t reBuy = plat::LoadLE32(block.data() + 4);
     if (reBuy > 1) {
         GameLog("network: the world's re-buy switch is %u, not 0 or 1", reBuy);
-        return false;
+        return LoadResult::Refused("the world's re-buy switch is " + std::to_string(reBuy) + ", not 0 or 1");
     }
-    if (!LoadGameFromMemory(game, std::span<const uint8_t>(block).subspan(kWorldBlockHeader)))
-        return false;
+    if (LoadResult loaded =
+            LoadGameFromMemory(game, std::span<const uint8_t>(block).subspan(kWorldBlockHeader));
+        !loaded)
+        return loaded;
     RulesOf(game.GetWorld()).ReBuy = uint8_t(reBuy);
     // The date steps fall on the same ticks as on the host.
     NetSession& session = game.Session();
@@ -78,7 +84,7 @@ bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
     session.SetTickCounter(plat::LoadLE32(block.data()));
     session.AdvanceDateStep();
     session.SetTickCounter(ticks);
-    return true;
+    return {};
 }
 
 // The first number that no company of slots 0 to 3 holds by `of`.
@@ -295,8 +301,8 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
         carrier.Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!LoadWorldBlock(game, world)) {
-        error = "the world saved for the players does not load";
+    if (const LoadResult loaded = LoadWorldBlock(game, world); !loaded) {
+        error = "the world saved for the players does not load: " + loaded.Reason();
         return false;
     }
     TakeCompany(game.GetWorld(), 0);
@@ -364,8 +370,8 @@ bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error, co
         return false;
     }
     WorldScope scope(game.GetWorld());
-    if (!LoadWorldBlock(game, world)) {
-        error = "the host's world does not load";
+    if (const LoadResult loaded = LoadWorldBlock(game, world); !loaded) {
+        error = "the host's world does not load: " + loaded.Reason();
         return false;
     }
     const Player* own = GetPlayer(game.GetWorld(), carrier.LocalPlayerId());

@@ -349,7 +349,7 @@ SaveWriter GameSaveWriter(Game& game, bool packed) {
 
 std::function<bool(const std::string& path)> GameLoadReader(Game& game, bool packed) {
     return [&game, packed](const std::string& path) {
-        return LoadGame(game, path, SaveProgress(&ShowProgress), packed);
+        return LoadGame(game, path, SaveProgress(&ShowProgress), packed).Ok();
     };
 }
 

@@ -179,7 +179,7 @@ void MeasureLoads(benchmark::State& state, const std::function<void(Game&)>& pre
             state.ResumeTiming();
         }
         auto start = std::chrono::steady_clock::now();
-        const bool loaded = LoadGame(w.game, path);
+        const bool loaded = LoadGame(w.game, path).Ok();
         game += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
         start = std::chrono::steady_clock::now();

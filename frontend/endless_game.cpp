@@ -259,7 +259,7 @@ void FE_EndlessGame::Load(UifControl*) {
     HideFrontEndDialog();
     HideControlBarAndPanel();
     const SaveProgress progress = [](int32_t percent) { ShowProgress(percent); };
-    const bool loaded = LoadGame(*game, path, progress);
+    const bool loaded = LoadGame(*game, path, progress).Ok();
     CloseProgressScreen();
     DialogManager& manager = DialogManager::Program();
     if (!loaded) {

@@ -130,7 +130,7 @@ void FE_Load::LoadSelectedGame(UifControl*) {
     OpenProgressScreen(GetLoadSaveDlgText(1) + " " + DropLastFiveChars(entry) + "...");
     HideFrontEndDialog();
     HideControlBarAndPanel();
-    const bool loaded = LoadGame(*game, path, SaveProgress(&ShowProgress));
+    const bool loaded = LoadGame(*game, path, SaveProgress(&ShowProgress)).Ok();
     CloseProgressScreen();
     DialogManager::Program().ClearUiKeyInput();
     RequestFullRedraw(game->GetWorld());

@@ -37,7 +37,7 @@ struct RunningGame {
     // save back; a failed one must have left the game exactly as it was.
     void AfterLoad(bool loaded) {
         if (loaded) {
-            Check(LoadGameFromMemory(game, image));
+            Check(LoadGameFromMemory(game, image).Ok());
             return;
         }
         std::vector<uint8_t> after;

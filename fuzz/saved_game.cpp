@@ -19,7 +19,7 @@ namespace {
 
 void LoadInto(std::span<const uint8_t> bytes) {
     fuzz_game::RunningGame& running = fuzz_game::Running();
-    running.AfterLoad(LoadGameFromMemory(running.game, bytes));
+    running.AfterLoad(LoadGameFromMemory(running.game, bytes).Ok());
 }
 
 } // namespace

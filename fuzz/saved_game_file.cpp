@@ -22,7 +22,7 @@ namespace {
 void LoadFrom(FuzzScratch& scratch, const std::vector<uint8_t>& bytes) {
     const std::string path = scratch.Write("game.mds", bytes.data(), bytes.size());
     fuzz_game::RunningGame& running = fuzz_game::Running();
-    running.AfterLoad(LoadGame(running.game, path));
+    running.AfterLoad(LoadGame(running.game, path).Ok());
 }
 
 } // namespace

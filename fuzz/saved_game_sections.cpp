@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_game::RunningGame& running = fuzz_game::Running();
     const std::vector<uint8_t> bytes =
         WithSection(running.image, data[0] % kSaveSectionCount, std::span(data + 1, size - 1));
-    running.AfterLoad(LoadGameFromMemory(running.game, bytes));
+    running.AfterLoad(LoadGameFromMemory(running.game, bytes).Ok());
     return 0;
 }

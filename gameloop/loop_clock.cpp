@@ -2,10 +2,10 @@
 
 #include "files/chunk_stream.h"
 #include "files/record_layout.h"
-#include "gameloop/game_log.h"
 #include "world/game_clock.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -44,11 +44,10 @@ LoadResult FrameClock::Serialize() {
         if (!(record.speed >= 0.0f && record.speed <= 100.0f) ||
             !(record.carry >= 0.0f && record.carry < 1.0f))
             return LoadResult::Refused({});
-        if (record.time > kLargestGameTime) {
-            GameLog("saved game: the clock's game time of %u ms is past its largest, %u ms", record.time,
-                    kLargestGameTime);
-            return LoadResult::Refused({});
-        }
+        if (record.time > kLargestGameTime)
+            return LoadResult::Refused("the clock's game time of " + std::to_string(record.time) +
+                                       " ms is past its largest, " + std::to_string(kLargestGameTime) +
+                                       " ms");
         time_ = record.time;
         ticks_ = record.ticks;
         speed_ = record.speed;

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -135,40 +136,42 @@ bool StoreContinuation(Game& game) {
     return kLoopContinuationLayout.TransferSized(record) == 4 + kLoopContinuationLayout.Size();
 }
 
+// A part that answers only whether it succeeded.
+LoadResult SectionDone(bool ok) {
+    return ok ? LoadResult() : LoadResult::Refused({});
+}
+
 // Sets the town cursor and the streams at once; the timestamps wait in
 // SavedTimes for the end of the load, which would otherwise reset them.
-bool LoadContinuation(Game& game) {
+LoadResult LoadContinuation(Game& game) {
     LoopContinuation record;
-    if (kLoopContinuationLayout.TransferSized(record) != 4 + kLoopContinuationLayout.Size()) {
-        GameLog("saved game: the loop's state is cut short");
-        return false;
-    }
+    if (kLoopContinuationLayout.TransferSized(record) != 4 + kLoopContinuationLayout.Size())
+        return LoadResult::Refused("the loop's state is cut short");
     const LoopTimes times{record.lastTownUpdate, record.tickTime, record.lastSecondPass,
                           record.lastProduction, record.lastScript};
     for (uint32_t time : {times.lastTownUpdate, times.tickTime, times.lastSecondPass, times.lastProduction,
                           times.lastScript}) {
-        if (time > kLargestGameTime) {
-            GameLog("saved game: a loop time of %u ms is past the clock's largest, %u ms", time,
-                    kLargestGameTime);
-            return false;
-        }
+        if (time > kLargestGameTime)
+            return LoadResult::Refused("a loop time of " + std::to_string(time) +
+                                       " ms is past the clock's largest, " +
+                                       std::to_string(kLargestGameTime) + " ms");
     }
-    if (!game.Hooks().SetTownCursor(record.townCursor)) {
-        GameLog("saved game: the town cursor %u lies outside the town table", record.townCursor);
-        return false;
-    }
+    if (!game.Hooks().SetTownCursor(record.townCursor))
+        return LoadResult::Refused("the town cursor " + std::to_string(record.townCursor) +
+                                   " lies outside the town table");
     SeedRuntimeRandom(record.runtimeRandom);
     game.GetWorld().houseRandom.Seed(record.houseRandom);
     game.SavedTimes() = times;
-    return true;
+    return {};
 }
 
 // The session's values, then, as chunks of their own that loaders which do
 // not know them skip, the state of the world's random generator and what
-// else a loaded game needs to continue exactly.
-bool SerializeSessionSection(Game& game) {
+// else a loaded game needs to continue exactly. A refused loop state says
+// why.
+LoadResult SerializeSessionSection(Game& game) {
     if (!game.Session().SerializeSessionState())
-        return false;
+        return LoadResult::Refused({});
     bool ok = true;
     if (StreamMode() != kStreamLoad) {
         uint32_t tag = kRandomTag;
@@ -184,7 +187,7 @@ bool SerializeSessionSection(Game& game) {
         BeginChunk(tag);
         ok = SaveGameRules(RulesOf(game.GetWorld())) && ok;
         EndChunk();
-        return ok;
+        return SectionDone(ok);
     }
     // Each chunk takes 8 bytes at least, so the walk ends within the section.
     for (;;) {
@@ -195,14 +198,17 @@ bool SerializeSessionSection(Game& game) {
             ok = TransferSizedValue(state) == 8;
             game.Random().SetSeed(state);
         } else if (tag == kContinuationTag) {
-            ok = LoadContinuation(game);
+            if (LoadResult loaded = LoadContinuation(game); !loaded) {
+                EndChunk();
+                return loaded;
+            }
         } else if (tag == kRulesTag) {
             // Over those an older save kept in the interface section.
             ok = LoadGameRules(RulesOf(game.GetWorld()));
         }
         EndChunk();
         if (tag == 0 || !ok)
-            return ok;
+            return SectionDone(ok);
     }
 }
 
@@ -231,11 +237,6 @@ bool TransferKeptSection(std::vector<uint8_t>& bytes) {
     return bytes.empty() || TransferInChunk(bytes.data(), uint32_t(bytes.size())) == bytes.size();
 }
 
-// A part that answers only whether it succeeded.
-LoadResult SectionDone(bool ok) {
-    return ok ? LoadResult() : LoadResult::Refused({});
-}
-
 LoadResult SerializeSection(Game& game, size_t index) {
     if (const Game::SectionSerializer& owner = game.GetSectionSerializer(SaveSection(index)))
         return owner();
@@ -250,7 +251,7 @@ LoadResult SerializeSection(Game& game, size_t index) {
     case SaveSection::WorldMap:
         return SectionDone(SerializeMapSize(game));
     case SaveSection::Session:
-        return SectionDone(SerializeSessionSection(game));
+        return SerializeSessionSection(game);
     case SaveSection::Mission:
         return SectionDone(game.Goals().Serialize());
     case SaveSection::UiState:
@@ -314,25 +315,20 @@ std::string& HeaderText() {
     return text;
 }
 
-// Why the last load of sections failed, for the one line that reports it.
-std::string loadProblem;
-
-// The sections of a loaded stream into the world; false at the first
-// missing or damaged one, with loadProblem saying which and why (the
-// world's own complaint about it, when it made one).
-bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
+// The sections of a loaded stream into the world; refused at the first
+// missing or damaged one, saying which and why (the world's own complaint
+// about it, when it made one).
+LoadResult LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
     std::string header(kSaveHeaderText);
     uint32_t version = kSaveStreamVersion;
-    loadProblem.clear();
-    if (!stream) {
-        loadProblem = "the stream cannot be opened";
-        return false;
-    }
+    if (!stream)
+        return LoadResult::Refused("the stream cannot be opened");
     if (!BeginSaveStream(std::move(stream), header, version)) {
-        loadProblem = StreamError();
+        LoadResult refused = LoadResult::Refused(StreamError());
         CloseStream();
-        return false;
+        return refused;
     }
+    std::string loadProblem;
     game.SavedTimes().reset();
     game.KeptSections() = {};
     bool ok = true;
@@ -369,7 +365,7 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
         ok = loadProblem.empty();
     }
     CloseStream();
-    return ok;
+    return ok ? LoadResult() : LoadResult::Refused(std::move(loadProblem));
 }
 
 // The head chunk's fields: the header's text and, after it, the checksum
@@ -533,23 +529,21 @@ bool CheckSavedFileOutline(const std::string& path, HeadOutline& outline, uint64
     return true;
 }
 
-bool ReadSaveFile(const std::string& path, bool packed, std::vector<uint8_t>& bytes) {
+// The file's bytes, unpacked when packed; refused with the line that says
+// why, the file named in front.
+LoadResult ReadSaveFile(const std::string& path, bool packed, std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> file;
     std::string readError;
-    if (!plat::ReadWholeFile(path, file, kMaxSaveFileSize, &readError)) {
-        GameLog("%s: the saved game %s", path.c_str(), readError.c_str());
-        return false;
-    }
+    if (!plat::ReadWholeFile(path, file, kMaxSaveFileSize, &readError))
+        return LoadResult::Refused(path + ": the saved game " + readError);
     if (!packed) {
         bytes = std::move(file);
-        return true;
+        return {};
     }
     std::string error;
-    if (!UnpackSaveImage(file, bytes, &error)) {
-        GameLog("%s: %s", path.c_str(), error.c_str());
-        return false;
-    }
-    return true;
+    if (!UnpackSaveImage(file, bytes, &error))
+        return LoadResult::Refused(path + ": " + error);
+    return {};
 }
 
 } // namespace
@@ -790,25 +784,24 @@ bool RestoreGameParts(Game& game, const KeptGameParts& kept) {
 // game's own (what a load binds to its world stays bound).
 // verify, when given, says after the sections were read whether what was
 // read holds (empty) or why not; loaded tells whether they loaded.
+// Refused with the reason the load stopped at.
 using LoadVerifier = std::function<std::string(bool loaded)>;
 
-bool LoadCheckedGame(Game& game, const std::function<std::unique_ptr<SaveStream>()>& open,
-                     const LoadVerifier& verify = {}) {
+LoadResult LoadCheckedGame(Game& game, const std::function<std::unique_ptr<SaveStream>()>& open,
+                           const LoadVerifier& verify = {}) {
     World& world = game.GetWorld();
     const bool hadGame = game.IsStarted();
     KeptGameParts kept;
     {
         WorldScope scope(world);
-        if (!KeepGameParts(game, hadGame, kept)) {
-            GameLog("saved game not loaded: the running game's state cannot be kept");
-            return false;
-        }
+        if (!KeepGameParts(game, hadGame, kept))
+            return LoadResult::Refused("the running game's state cannot be kept");
     }
     World running;
     running.SwapContents(world);
     world.InheritUnsaved(running);
     std::unique_ptr<LoopClock> previousClock;
-    bool ok = false;
+    LoadResult loaded;
     {
         WorldScope scope(world);
         ResetWorld(game);
@@ -816,58 +809,58 @@ bool LoadCheckedGame(Game& game, const std::function<std::unique_ptr<SaveStream>
         // A game loaded without one running first gets the clock a new game has.
         if (!hadGame)
             previousClock = game.ReplaceClock(game.Hooks().CreateClock());
-        ok = LoadSections(game, open());
+        loaded = LoadSections(game, open());
         if (verify) {
-            if (std::string problem = verify(ok); !problem.empty()) {
-                loadProblem = problem;
-                ok = false;
-            }
+            if (std::string problem = verify(loaded.Ok()); !problem.empty())
+                loaded = LoadResult::Refused(std::move(problem));
         }
-        if (!ok) {
+        if (!loaded) {
             if (previousClock)
                 game.ReplaceClock(std::move(previousClock));
-            const std::string problem = loadProblem;
             if (!RestoreGameParts(game, kept))
                 GameLog("saved game: the running game's state could not be put back");
-            loadProblem = problem;
         }
     }
-    if (!ok) {
+    if (!loaded) {
         world.SwapContents(running);
         // The running game's timestamps were never replaced.
         game.SavedTimes().reset();
-        return false;
+        return loaded;
     }
     WorldScope scope(world);
     SavePause pause(game);
     game.Hooks().AfterLoad();
     SetLoadedLoopTimes(game);
     game.SetStarted(true);
-    if (const std::function<void()>& loaded = game.LoadedHook())
-        loaded();
-    return true;
+    if (const std::function<void()>& hook = game.LoadedHook())
+        hook();
+    return {};
+}
+
+// A load's refusal as the one line that reports it, logged and given back.
+LoadResult RefuseLoad(const LoadResult& refused, std::string_view head) {
+    const LoadResult said = refused.Under(head);
+    GameLog("%s", said.Reason().c_str());
+    return said;
 }
 
 } // namespace
 
-bool LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes) {
-    std::string reason;
-    if (!CheckSavedGame(bytes, reason)) {
-        GameLog("saved game not loaded: %s", reason.c_str());
-        return false;
-    }
-    if (!LoadCheckedGame(game, [bytes] { return OpenMemoryReadStream(bytes); })) {
-        GameLog("saved game not loaded: %s", loadProblem.c_str());
-        return false;
-    }
-    return true;
+LoadResult LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes) {
+    constexpr std::string_view kHead = "saved game not loaded: ";
+    if (std::string reason; !CheckSavedGame(bytes, reason))
+        return RefuseLoad(LoadResult::Refused(std::move(reason)), kHead);
+    if (const LoadResult loaded = LoadCheckedGame(game, [bytes] { return OpenMemoryReadStream(bytes); });
+        !loaded)
+        return RefuseLoad(loaded, kHead);
+    return {};
 }
 
 bool SaveGame(Game& game, const std::string& path, bool packed) {
     return SaveGame(game, path, SaveProgress(), packed);
 }
 
-bool LoadGame(Game& game, const std::string& path, bool packed) {
+LoadResult LoadGame(Game& game, const std::string& path, bool packed) {
     return LoadGame(game, path, SaveProgress(), packed);
 }
 
@@ -896,18 +889,17 @@ bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress,
     return true;
 }
 
-bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed) {
+LoadResult LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed) {
     ProgressScope reporting(progress);
     ReportProgress(10);
-    bool loaded = false;
+    const std::string head = path + ": saved game not loaded: ";
+    LoadResult loaded;
     if (packed) {
         std::vector<uint8_t> bytes;
-        if (!ReadSaveFile(path, packed, bytes))
-            return false;
-        if (!CheckSavedGame(bytes, loadProblem)) {
-            GameLog("%s: saved game not loaded: %s", path.c_str(), loadProblem.c_str());
-            return false;
-        }
+        if (const LoadResult read = ReadSaveFile(path, packed, bytes); !read)
+            return RefuseLoad(read, "");
+        if (std::string reason; !CheckSavedGame(bytes, reason))
+            return RefuseLoad(LoadResult::Refused(std::move(reason)), head);
         loaded = LoadCheckedGame(game, [&bytes] { return OpenMemoryReadStream(bytes); });
     } else {
         // A plain file's outline is checked, then it is loaded a piece at a
@@ -916,10 +908,8 @@ bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress,
         std::string reason;
         HeadOutline outline;
         uint64_t size = 0;
-        if (!CheckSavedFileOutline(path, outline, size, reason)) {
-            GameLog("%s: saved game not loaded: %s", path.c_str(), reason.c_str());
-            return false;
-        }
+        if (!CheckSavedFileOutline(path, outline, size, reason))
+            return RefuseLoad(LoadResult::Refused(std::move(reason)), head);
         StreamChecksum sum;
         sum.from = outline.size;
         auto open = [&]() -> std::unique_ptr<SaveStream> {
@@ -939,12 +929,10 @@ bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress,
         };
         loaded = LoadCheckedGame(game, open, verify);
     }
-    if (!loaded) {
-        GameLog("%s: saved game not loaded: %s", path.c_str(), loadProblem.c_str());
-        return false;
-    }
+    if (!loaded)
+        return RefuseLoad(loaded, head);
     ReportProgress(100);
-    return true;
+    return {};
 }
 
 bool CheckSavedGame(std::span<const uint8_t> bytes, std::string& reason) {

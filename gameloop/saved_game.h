@@ -5,6 +5,8 @@
 // A save only reads the world. The yearly autosave keeps one file per game.
 #pragma once
 
+#include "data/load_result.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -20,15 +22,16 @@ extern const uint32_t kSaveSectionTags[16];
 // Writes the game; the file is replaced only when the whole save succeeded.
 // packed writes the compressed variant.
 bool SaveGame(Game& game, const std::string& path, bool packed = false);
-// Replaces the running game by a saved one. False, with a log line and the
-// running game as it was, when the file cannot be read or is damaged.
-bool LoadGame(Game& game, const std::string& path, bool packed = false);
+// Replaces the running game by a saved one. Refused, with the running game
+// as it was, when the file cannot be read or is damaged; the reason is the
+// line the refusal also logs ("PATH: saved game not loaded: ...").
+LoadResult LoadGame(Game& game, const std::string& path, bool packed = false);
 
 // The progress of a save or a load in percent, ten more after each
 // section; a load ends with 100 once the game is in place.
 using SaveProgress = std::function<void(int32_t percent)>;
 bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
-bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
+LoadResult LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
 
 // The text the header of every save written from now on carries: the
 // start configuration's version ("MRD - Version  0.04" and so on); the
@@ -38,9 +41,10 @@ void SetSaveHeaderText(std::string text);
 const std::string& SaveHeaderText();
 bool IsSaveHeaderText(std::string_view text);
 
-// The same in memory.
+// The same in memory; a refused load's reason reads "saved game not
+// loaded: ...".
 bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes);
-bool LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes);
+LoadResult LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes);
 
 // Checks a saved game's outline: the header with its text, the sixteen
 // sections in order with sizes inside the file, and the checksum of the

@@ -410,8 +410,9 @@ TEST_F(NetworkPlay, AHostedGamesPlayersStartAlikeAndApart) {
         EXPECT_TRUE(peer->game->Session().Carrier().InSync());
 }
 
-TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
-    NetPeer host;
+// The host's side of a game for two players with the whole minute to wait:
+// its session open and its game started.
+NetworkStart HostForTwo(NetPeer& host) {
     host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
     {
         WorldScope scope(host.game->GetWorld());
@@ -421,6 +422,12 @@ TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
     start.host = true;
     start.players = 2;
     start.waitMs = 60000;
+    return start;
+}
+
+TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
+    NetPeer host;
+    const NetworkStart start = HostForTwo(host);
     std::string error;
     std::vector<std::pair<uint32_t, uint32_t>> seen;
     // Nobody comes and the player stops waiting at the third step.
@@ -456,6 +463,60 @@ TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
     }));
     EXPECT_EQ(error, kNetworkWaitStopped);
     EXPECT_EQ(steps, 2u);
+}
+
+// A world from the host that does not load is refused with the reason it
+// does not load, and the joining game stays as it was.
+TEST_F(NetworkPlay, AJoiningPlayerSaysWhyTheHostsWorldDoesNotLoad) {
+    NetPeer host;
+    const NetworkStart start = HostForTwo(host);
+    NetPeer client;
+    std::string error;
+    ASSERT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error, [&](uint32_t, uint32_t) {
+        if (!client.carrier) {
+            NetRefusal refusal;
+            client.Adopt(LoopbackCarrier::Join(*host.carrier, NetworkVersionWord(), refusal));
+        }
+        return true;
+    })) << error;
+    std::vector<uint8_t> saved;
+    {
+        WorldScope scope(host.game->GetWorld());
+        ASSERT_TRUE(SaveGameToMemory(*host.game, saved));
+    }
+    // The world's block: the tick of the last date step, the re-buy
+    // switch, then the saved game.
+    const auto block = [&saved](uint32_t reBuy, size_t savedBytes) {
+        std::vector<uint8_t> bytes(8, 0);
+        plat::StoreLE32(bytes.data() + 4, reBuy);
+        bytes.insert(bytes.end(), saved.begin(), saved.begin() + std::ptrdiff_t(savedBytes));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a block shorter than its head", std::vector<uint8_t>(4, 0),
+         "the world's block is 4 bytes, too short"},
+        {"a re-buy switch of 2", block(2, saved.size()), "the world's re-buy switch is 2, not 0 or 1"},
+        {"a saved game cut short", block(0, saved.size() / 2), "saved game not loaded: "},
+    };
+    {
+        WorldScope scope(client.game->GetWorld());
+        StartGame(*client.game, 0);
+    }
+    const uint32_t before = client.Hash();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(host.carrier->Host()->StoreBlock(0, c.block));
+        error.clear();
+        EXPECT_FALSE(ReceiveNetworkWorld(*client.game, *client.carrier, error));
+        EXPECT_EQ(error.rfind("the host's world does not load: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(client.Hash(), before);
+    }
 }
 
 // A client holding the world waits, its wait shown, until the host's time

@@ -636,7 +636,7 @@ TEST_F(FactoryKindsTest, DamagedFactoryChunksAreRefusedOrRepairedWithALine) {
         plat::StoreLE32(bytes.data() + headSize - 4,
                         Crc32(std::span<const uint8_t>(bytes).subspan(headSize)));
         WorldWarningCapture warnings;
-        const bool loaded = LoadGameFromMemory(game_, bytes);
+        const bool loaded = LoadGameFromMemory(game_, bytes).Ok();
         EXPECT_EQ(loaded, c.loads) << c.what;
         if (loaded) {
             EXPECT_FALSE(warnings.Lines().empty()) << c.what;

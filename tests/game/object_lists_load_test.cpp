@@ -35,8 +35,7 @@ size_t FindTagged(const ListBytes& bytes, const char (&tag)[5]) {
 class ObjectListsLoad : public PlayedGameTest {};
 
 TEST_F(ObjectListsLoad, ListsCountingMoreRecordsThanTheyHoldAreRefused) {
-    std::vector<std::string> log;
-    const GameLogSink quiet = SetGameLogSink([&log](const std::string& line) { log.push_back(line); });
+    const GameLogSink quiet = SetGameLogSink([](const std::string&) {});
     PlayedGame played(3);
     ASSERT_TRUE(played.error.empty()) << played.error;
     ListBytes good;
@@ -70,16 +69,16 @@ TEST_F(ObjectListsLoad, ListsCountingMoreRecordsThanTheyHoldAreRefused) {
         plat::StoreLE32(bytes.data() + at + 8, plat::LoadLE32(bytes.data() + at + 8) + 1000);
         const size_t head = plat::LoadLE32(bytes.data() + 4);
         plat::StoreLE32(bytes.data() + head - 4, Crc32(std::span<const uint8_t>(bytes).subspan(head)));
-        log.clear();
-        EXPECT_FALSE(LoadGameFromMemory(*running.game, bytes));
-        ASSERT_FALSE(log.empty());
-        EXPECT_NE(log.back().find("section obj is damaged: object section refused:"), std::string::npos)
-            << log.back();
-        EXPECT_NE(log.back().find(c.reason), std::string::npos) << log.back();
+        const LoadResult loaded = LoadGameFromMemory(*running.game, bytes);
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(loaded.Reason().find("section obj is damaged: object section refused:"), std::string::npos)
+            << loaded.Reason();
+        EXPECT_NE(loaded.Reason().find(c.reason), std::string::npos) << loaded.Reason();
         EXPECT_EQ(SavedBytes(*running.game), before);
     }
     // The file as saved loads.
-    EXPECT_TRUE(LoadGameFromMemory(*running.game, good)) << (log.empty() ? "" : log.back());
+    const LoadResult loaded = LoadGameFromMemory(*running.game, good);
+    EXPECT_TRUE(loaded) << loaded.Reason();
     SetGameLogSink(quiet);
 }
 

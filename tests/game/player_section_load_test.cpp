@@ -100,13 +100,12 @@ TEST_F(PlayerSectionLoad, ASectionWhoseRecordsDoNotMatchItsListIsRefused) {
     const SaveBytes before = Start(running, 77);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        log.clear();
-        EXPECT_FALSE(LoadGameFromMemory(running, c.bytes));
+        const LoadResult loaded = LoadGameFromMemory(running, c.bytes);
+        EXPECT_FALSE(loaded);
         EXPECT_EQ(Saved(running), before);
-        ASSERT_FALSE(log.empty());
-        EXPECT_NE(log.back().find("section plr is damaged: player section refused:"), std::string::npos)
-            << log.back();
-        EXPECT_NE(log.back().find(c.reason), std::string::npos) << log.back();
+        EXPECT_NE(loaded.Reason().find("section plr is damaged: player section refused:"), std::string::npos)
+            << loaded.Reason();
+        EXPECT_NE(loaded.Reason().find(c.reason), std::string::npos) << loaded.Reason();
     }
     ASSERT_TRUE(LoadGameFromMemory(running, good));
     EXPECT_EQ(Saved(running), good);

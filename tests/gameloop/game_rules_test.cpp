@@ -245,7 +245,8 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
         const Span ui = Section(bytes, size_t(SaveSection::UiState));
         Splice(bytes, size_t(SaveSection::UiState), ui.at + 8, ui.size - 8, blocks);
         Game loaded;
-        ASSERT_TRUE(LoadGameFromMemory(loaded, bytes)) << (log.empty() ? "" : log.back());
+        const LoadResult result = LoadGameFromMemory(loaded, bytes);
+        ASSERT_TRUE(result) << result.Reason();
         EXPECT_TRUE(RulesOf(loaded.GetWorld()) == c.rules);
         // Saved again, the session section carries them.
         Game again;

@@ -736,7 +736,8 @@ TEST(HostedLocalGame, ASaveBetweenTwoTicksLoadsAndRunsOnFromTheNextTick) {
     Game host;
     GameBuilder().Through(GameLayer::WorldModel).Assemble(host);
     host.CreateNetworkSession(std::make_unique<ScriptedCarrier>(script));
-    ASSERT_TRUE(LoadGameFromMemory(host, bytes)) << (log.lines.empty() ? "" : log.lines.back());
+    const LoadResult hosted = LoadGameFromMemory(host, bytes);
+    ASSERT_TRUE(hosted) << hosted.Reason();
     const uint32_t next = (saved / NetSession::kTickMs + 1) * NetSession::kTickMs;
     EXPECT_EQ(host.Clock().GetTime(), next);
     EXPECT_EQ(host.Session().GetTickCounter(), next / NetSession::kTickMs + 1);
@@ -747,7 +748,8 @@ TEST(HostedLocalGame, ASaveBetweenTwoTicksLoadsAndRunsOnFromTheNextTick) {
     ASSERT_TRUE(SaveGameToMemory(host, again));
     Game alone;
     GameBuilder().Through(GameLayer::WorldModel).Assemble(alone);
-    EXPECT_TRUE(LoadGameFromMemory(alone, again)) << (log.lines.empty() ? "" : log.lines.back());
+    const LoadResult reloaded = LoadGameFromMemory(alone, again);
+    EXPECT_TRUE(reloaded) << reloaded.Reason();
 }
 
 TEST(LocalGameCheck, ALocalGameMakesNoCheckAndDrawsNoValueForOne) {

@@ -335,13 +335,10 @@ TEST_F(SavedGame, ADamagedTrailingChunkIsRefusedAndLeavesTheRunningGame) {
         std::vector<uint8_t> bytes = good;
         plat::StoreLE32(bytes.data() + chunk + c.offset, c.value);
         FixChecksum(bytes);
-        log.clear();
-        EXPECT_FALSE(LoadGameFromMemory(running, bytes));
+        const LoadResult loaded = LoadGameFromMemory(running, bytes);
+        EXPECT_FALSE(loaded);
         EXPECT_EQ(Bytes(running), before);
-        bool logged = false;
-        for (const std::string& line : log)
-            logged = logged || line.find(c.logged) != std::string::npos;
-        EXPECT_TRUE(logged) << (log.empty() ? "" : log.front());
+        EXPECT_NE(loaded.Reason().find(c.logged), std::string::npos) << loaded.Reason();
     }
 }
 
@@ -354,15 +351,15 @@ TEST_F(SavedGame, AClockPastItsLargestTimeIsRefused) {
         plat::StoreLE32(bytes.data() + time, value);
         FixChecksum(bytes);
         Game loaded;
-        log.clear();
-        EXPECT_FALSE(LoadGameFromMemory(loaded, bytes)) << value;
-        ASSERT_FALSE(log.empty());
-        EXPECT_NE(log.front().find("past its largest"), std::string::npos) << log.front();
+        const LoadResult refused = LoadGameFromMemory(loaded, bytes);
+        EXPECT_FALSE(refused) << value;
+        EXPECT_NE(refused.Reason().find("past its largest"), std::string::npos) << refused.Reason();
     }
     // At its largest time, with the session and the loop gone along.
     bytes = WithClock(Bytes(game), kLargestGameTime, true);
     Game loaded;
-    EXPECT_TRUE(LoadGameFromMemory(loaded, bytes)) << (log.empty() ? "" : log.back());
+    const LoadResult atLargest = LoadGameFromMemory(loaded, bytes);
+    EXPECT_TRUE(atLargest) << atLargest.Reason();
     // The clock stops at its largest time.
     loaded.AdvanceFrame(1000);
     EXPECT_EQ(loaded.Clock().GetTime(), kLargestGameTime);
@@ -413,13 +410,17 @@ TEST_F(SavedGame, TimesThatDisagreeWithTheClockAreRefused) {
         SCOPED_TRACE(c.name);
         log.clear();
         Game fresh;
-        EXPECT_EQ(LoadGameFromMemory(fresh, c.bytes), c.logged == nullptr) << (log.empty() ? "" : log.back());
+        const LoadResult fresher = LoadGameFromMemory(fresh, c.bytes);
+        EXPECT_EQ(fresher.Ok(), c.logged == nullptr) << fresher.Reason();
         if (!c.logged)
             continue;
-        EXPECT_FALSE(LoadGameFromMemory(running, c.bytes));
+        const LoadResult refused = LoadGameFromMemory(running, c.bytes);
+        EXPECT_FALSE(refused);
         EXPECT_EQ(Bytes(running), before);
+        EXPECT_NE(refused.Reason().find(c.logged), std::string::npos) << refused.Reason();
+        // The refusal is logged as well, in the same words.
         ASSERT_FALSE(log.empty());
-        EXPECT_NE(log.back().find(c.logged), std::string::npos) << log.back();
+        EXPECT_EQ(log.back(), refused.Reason());
     }
 }
 
@@ -587,10 +588,12 @@ TEST_F(SavedGame, DamagedFilesOnDiskLeaveTheRunningGame) {
     for (const auto& [name, bytes] : checksumCases) {
         const std::string path = folder / "damaged.mds";
         ASSERT_TRUE(plat::WriteFileAtomically(path, bytes.data(), bytes.size()));
-        EXPECT_FALSE(LoadGame(running, path)) << name;
+        const LoadResult loaded = LoadGame(running, path);
+        EXPECT_FALSE(loaded) << name;
         EXPECT_EQ(Bytes(running), before) << name;
-        ASSERT_FALSE(log.empty());
-        EXPECT_NE(log.back().find("checksum"), std::string::npos) << name << ": " << log.back();
+        EXPECT_NE(loaded.Reason().find(path + ": saved game not loaded: "), std::string::npos)
+            << loaded.Reason();
+        EXPECT_NE(loaded.Reason().find("checksum"), std::string::npos) << name << ": " << loaded.Reason();
     }
     const std::string path = folder / "good.mds";
     ASSERT_TRUE(plat::WriteFileAtomically(path, good.data(), good.size()));

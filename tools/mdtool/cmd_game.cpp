@@ -62,7 +62,7 @@ int QueryScript(const std::string& path, const std::string& scriptPath, const st
     ToolGame tool;
     const auto load = [&bytes](Game& game) { return LoadGameFromMemory(game, bytes); };
     if (!LoadToolGameData(data) ||
-        !LoadSavedGameLogged(tool, load, path + ": the game refuses it: ", path + ": the game refuses it"))
+        !LoadSavedGameSaying(tool, load, path + ": the game refuses it: ", path + ": the game refuses it"))
         return 1;
     std::vector<ScriptedCommand> commands;
     if (!ParseCommandScript(text, commands, error))
@@ -108,7 +108,7 @@ int GameCommand(const Args& args) {
     if (!LoadToolGameData(data))
         return 1;
     const auto load = [&bytes](Game& game) { return LoadGameFromMemory(game, bytes); };
-    if (!LoadSavedGameLogged(tool, load, path + ": the game refuses it: ", path + ": the game refuses it"))
+    if (!LoadSavedGameSaying(tool, load, path + ": the game refuses it: ", path + ": the game refuses it"))
         return 1;
     std::printf("%08x\n", hash);
     return 0;

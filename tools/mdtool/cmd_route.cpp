@@ -59,7 +59,7 @@ struct RouteTool {
         if (!LoadToolGameData(data))
             return false;
         StartGame(game, 0);
-        const bool loaded = LooksLikeSavedGame(path) ? LoadGame(game, path) : LoadWorldFile(path);
+        const bool loaded = LooksLikeSavedGame(path) ? LoadGame(game, path).Ok() : LoadWorldFile(path);
         if (!loaded) {
             Fail(path + ": not a saved game or world this build can load");
             return false;

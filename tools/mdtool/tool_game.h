@@ -51,28 +51,25 @@ inline bool LoadToolGameData(const std::string& data) {
 }
 
 // Runs a load of a saved game into the tool's game; false, after one line
-// (`prefix` and the game's first log line, or `otherwise`) saying why, when
-// it fails.
+// (`prefix` and the load's reason, or `otherwise`) saying why, when it
+// fails. The load's own log lines are kept off the terminal: that one line
+// says it.
 template <class Load>
-bool LoadSavedGameLogged(ToolGame& tool, Load&& load, const std::string& prefix,
+bool LoadSavedGameSaying(ToolGame& tool, Load&& load, const std::string& prefix,
                          const std::string& otherwise) {
     StartGame(tool.game, 0);
-    std::string logged;
-    GameLogSink previous = SetGameLogSink([&logged](const std::string& line) {
-        if (logged.empty())
-            logged = line;
-    });
-    const bool loaded = load(tool.game);
+    GameLogSink previous = SetGameLogSink([](const std::string&) {});
+    const LoadResult loaded = load(tool.game);
     SetGameLogSink(previous);
     if (!loaded)
-        Fail(logged.empty() ? otherwise : prefix + logged);
-    return loaded;
+        Fail(loaded.Reason().empty() ? otherwise : prefix + loaded.Reason());
+    return loaded.Ok();
 }
 
 // Loads a saved game into the tool's game; false, after one line saying
 // why, when it cannot be loaded.
 inline bool LoadSavedGame(ToolGame& tool, const std::string& path) {
-    return LoadSavedGameLogged(
+    return LoadSavedGameSaying(
         tool, [&path](Game& game) { return LoadGame(game, path); }, "",
         path + ": a saved game that cannot be loaded");
 }
