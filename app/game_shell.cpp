@@ -399,21 +399,13 @@ bool GameShell::CheckGameData() {
         settings_ = ReadIniConfig(text, devices);
     // The texts in the language MD.ini names.
     SetGameLanguageLetter(settings_.languageLetter);
-    // The reason is said once, below: the load's own log lines are kept.
-    std::string firstLine;
-    GameLogSink previous = SetGameLogSink([&firstLine](const std::string& line) {
-        if (firstLine.empty())
-            firstLine = line;
-    });
+    // The reason is said once, below.
     std::string fault;
     if (const GameDataResult loaded = LoadGameTexts(data, false); !loaded) {
-        fault = loaded.DataDamaged() ? loaded.Reason()
-                : !firstLine.empty() ? firstLine
-                                     : data + ": the game data cannot be read";
+        fault = !loaded.Reason().empty() ? loaded.Reason() : data + ": the game data cannot be read";
     } else {
         CheckGameDataFiles(data, fault);
     }
-    SetGameLogSink(std::move(previous));
     if (fault.empty())
         return true;
     SayDataFault(fault);

@@ -218,7 +218,7 @@ int RunWorldView(const CommandLine& line) {
         return 1;
     }
 
-    if (!LoadGameTexts(data, false))
+    if (!LoggedRefusal(LoadGameTexts(data, false)))
         std::fprintf(stderr, "marrowdale: the texts of %s cannot be read\n", data.c_str());
     plat::Clock::UseFake(0);
     InstallPath() = data;

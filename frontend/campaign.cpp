@@ -190,15 +190,16 @@ bool LoadMissionDatabase(World& world) {
     if (file.empty()) {
         // No mission's rules: the shipped database, when a mission's were read.
         if (missionDatabaseRead)
-            LoadGameTexts(InstallPath(), true);
+            LoggedRefusal(LoadGameTexts(InstallPath(), true));
         missionDatabaseRead = false;
         return false;
     }
     // The shipped database, then the mission's rules over it; rules that do
     // not read leave the shipped database in place.
     missionDatabaseRead = true;
-    if (!LoadGameTexts(InstallPath(), true) || !LoadRegionTexts(InstallPath(), file, false)) {
-        LoadGameTexts(InstallPath(), true);
+    if (!LoggedRefusal(LoadGameTexts(InstallPath(), true)) ||
+        !LoggedRefusal(LoadRegionTexts(InstallPath(), file, false))) {
+        LoggedRefusal(LoadGameTexts(InstallPath(), true));
         missionDatabaseRead = false;
         return false;
     }

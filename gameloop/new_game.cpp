@@ -49,7 +49,6 @@ void StartGame(Game& game, uint32_t seed) {
 namespace {
 
 GameDataResult RefuseGameData(std::string fault) {
-    GameLog("%s", fault.c_str());
     return {LoadResult::Refused(std::move(fault)), true};
 }
 
@@ -75,9 +74,7 @@ GameDataResult LoadTexts(const std::string& baseFolder, const std::string& datab
     std::string text;
     std::string error;
     if (!plat::ReadWholeFile(textPath, text, kMaxDatabaseFileSize, &error)) {
-        std::string line = textPath + ": the interface texts " + error;
-        GameLog("%s", line.c_str());
-        return {LoadResult::Refused(std::move(line)), false};
+        return {LoadResult::Refused(textPath + ": the interface texts " + error), false};
     }
     texts.Load(text);
     texts.SetLetter(GameLanguageLetter());
@@ -93,4 +90,10 @@ GameDataResult LoadGameTexts(const std::string& baseFolder, bool reload) {
 
 GameDataResult LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload) {
     return LoadTexts(baseFolder, databasePath, false, reload);
+}
+
+GameDataResult LoggedRefusal(GameDataResult result) {
+    if (!result)
+        GameLog("%s", result.Reason().c_str());
+    return result;
 }

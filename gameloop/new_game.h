@@ -43,9 +43,12 @@ private:
 
 // Reads the game database "config/MDConfig.gen" and the interface texts
 // "config/ingame.txt" under the base folder; with reload set, both are
-// emptied first. Refused, with a log line, when either cannot be read.
+// emptied first. Refused when either cannot be read; the caller says why.
 GameDataResult LoadGameTexts(const std::string& baseFolder, bool reload);
 // The same with a region's database at databasePath (its "Root" table is
 // not applied); without reload it is read over the tables in use, so that
 // the values it holds replace those (a campaign mission's own rules).
 GameDataResult LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload);
+// The result as given, its reason written to the game log when refused: for
+// callers whose log is where a refused load is said.
+GameDataResult LoggedRefusal(GameDataResult result);

@@ -421,7 +421,7 @@ bool ReadCommandScript(const std::string& path, std::vector<ScriptedCommand>& sc
 // The headless game runs without the texts, so their failure is only
 // reported; damaged game data (its line shown by the log) stops it.
 bool LoadHeadlessGameData(const std::string& data) {
-    const GameDataResult loaded = LoadGameTexts(data, false);
+    const GameDataResult loaded = LoggedRefusal(LoadGameTexts(data, false));
     std::string dataFault = loaded.DataDamaged() ? loaded.Reason() : std::string();
     if (dataFault.empty() && !CheckGameDataFiles(data, dataFault))
         std::fprintf(stderr, "%s\n", dataFault.c_str());

@@ -208,8 +208,10 @@ TEST(GameTexts, AreReadFromTheDataFolder) {
 // A region's database is read with the installation's interface texts; a
 // database or texts that cannot be read refuse the region, with a reason
 // that names the file refused. Only a refused database is damaged data.
+// The reason is the result's alone: the load writes no log line of it.
 TEST(GameTexts, ARegionsDatabaseIsReadWithTheInterfaceTexts) {
-    auto quiet = SetGameLogSink([](const std::string&) {});
+    std::vector<std::string> log;
+    auto quiet = SetGameLogSink([&log](const std::string& line) { log.push_back(line); });
     const struct {
         const char* base;
         const char* database;
@@ -227,6 +229,12 @@ TEST(GameTexts, ARegionsDatabaseIsReadWithTheInterfaceTexts) {
         EXPECT_EQ(result.Ok(), c.read) << c.database;
         EXPECT_EQ(result.DataDamaged(), c.damaged) << c.database;
         EXPECT_NE(result.Reason().find(c.named), std::string::npos) << result.Reason();
+        EXPECT_TRUE(log.empty()) << log.front();
+        // A caller whose log says it gets the reason there, once.
+        const GameDataResult logged = LoggedRefusal(LoadRegionTexts(c.base, c.database, true));
+        EXPECT_EQ(log, c.read ? std::vector<std::string>{} : std::vector<std::string>{result.Reason()});
+        EXPECT_EQ(logged.Reason(), result.Reason());
+        log.clear();
     }
     EXPECT_TRUE(LoadGameTexts("gamedata", true));
     SetGameLogSink(quiet);

@@ -180,7 +180,7 @@ bool PlayLine(const std::string& data, const std::string& file, LineAccount& acc
         bool& overlaid;
         ~ShippedAgain() {
             if (overlaid)
-                LoadGameTexts(data, true);
+                LoggedRefusal(LoadGameTexts(data, true));
         }
     } shippedAgain{data, overlaid};
     if (!saved.empty()) {
@@ -194,9 +194,9 @@ bool PlayLine(const std::string& data, const std::string& file, LineAccount& acc
             std::filesystem::path(data + "/" + saved).replace_extension(".gen");
         if (saved.rfind("missions/", 0) == 0 && std::filesystem::exists(rules)) {
             overlaid = true;
-            GameDataResult read = LoadGameTexts(data, true);
+            GameDataResult read = LoggedRefusal(LoadGameTexts(data, true));
             if (read)
-                read = LoadRegionTexts(data, rules.string(), false);
+                read = LoggedRefusal(LoadRegionTexts(data, rules.string(), false));
             if (!read)
                 return Fail(file + ": " + read.Reason()), false;
         }

@@ -82,7 +82,7 @@ int RunShot(const Args& args) {
     }
     if (!VfsAddVirtualDir("uif", "") || !VfsAddVirtualDir("uif", "uif"))
         return Fail("cannot mount the layouts");
-    if (!LoadGameTexts(data, true))
+    if (!LoggedRefusal(LoadGameTexts(data, true)))
         return Fail("the game database of " + data + " cannot be read");
     FontManager::SetDefinitionFile(data + "/config/fonts.xml");
     InstallInGameScreens();

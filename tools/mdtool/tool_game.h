@@ -36,17 +36,11 @@ struct ToolGame {
 // Loads the game data of the folder, checked whole; false, after one line
 // saying which file is refused and why, when it cannot be used.
 inline bool LoadToolGameData(const std::string& data) {
-    std::string logged;
-    GameLogSink previous = SetGameLogSink([&logged](const std::string& line) {
-        if (logged.empty())
-            logged = line;
-    });
     const GameDataResult loaded = LoadGameTexts(data, false);
-    SetGameLogSink(previous);
-    std::string fault = loaded.DataDamaged() ? loaded.Reason() : std::string();
+    std::string fault = loaded.Reason();
     if (loaded && CheckGameDataFiles(data, fault))
         return true;
-    Fail(!fault.empty() ? fault : !logged.empty() ? logged : data + ": the game data cannot be read");
+    Fail(!fault.empty() ? fault : data + ": the game data cannot be read");
     return false;
 }
 
