@@ -3,10 +3,10 @@
 #include "files/chunk_stream.h"
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
-#include "gameloop/game_log.h"
 #include "gameloop/payload_io.h"
 #include "platform/endian.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,21 +57,17 @@ bool SaveGameRules(const UiState& rules) {
     return TransferSized(bytes.data(), uint32_t(bytes.size())) == 4 + kGameRulesBytes;
 }
 
-bool LoadGameRules(UiState& rules) {
+LoadResult LoadGameRules(UiState& rules) {
     uint8_t bytes[kGameRulesBytes] = {};
-    if (TransferSized(bytes, kGameRulesBytes) != 4 + kGameRulesBytes) {
-        GameLog("saved game: the game's rules are cut short");
-        return false;
-    }
+    if (TransferSized(bytes, kGameRulesBytes) != 4 + kGameRulesBytes)
+        return LoadResult::Refused("the game's rules are cut short");
     UiState loaded = rules;
     PayloadIo io(bytes, kGameRulesBytes);
     TransferGameRules(io, loaded);
-    if (const char* fault = GameRulesFault(loaded)) {
-        GameLog("saved game: the game's rules cannot hold: %s", fault);
-        return false;
-    }
+    if (const char* fault = GameRulesFault(loaded))
+        return LoadResult::Refused(std::string("the game's rules cannot hold: ") + fault);
     rules = loaded;
-    return true;
+    return {};
 }
 
 void WriteRulesToSetupBlock(const UiState& rules, SetupBlock& setup) {

@@ -5,6 +5,7 @@
 // held them before the session section did and still mirror them.
 #pragma once
 
+#include "data/load_result.h"
 #include "files/record_layout.h"
 #include "gameloop/game_command.h"
 #include "world/game_settings.h"
@@ -25,11 +26,11 @@ void TransferGameRules(PayloadIo& io, UiState& rules);
 // held them; the command takes only those a player can pick.)
 const char* GameRulesFault(const UiState& rules);
 
-// The "rule" chunk's body on the current chunk stream. Loading refuses
-// (false, with a log line) rules cut short or out of range and leaves the
-// rules as they were; a longer body is read up to its known fields.
+// The "rule" chunk's body on the current chunk stream. Loading refuses,
+// with the reason, rules cut short or out of range and leaves the rules as
+// they were; a longer body is read up to its known fields.
 bool SaveGameRules(const UiState& rules);
-bool LoadGameRules(UiState& rules);
+LoadResult LoadGameRules(UiState& rules);
 
 // The interface section's set-up block ("gST1"): the rules' difficulty,
 // region, mission and mission difficulty, unlimited money and difficulty

@@ -204,7 +204,10 @@ LoadResult SerializeSessionSection(Game& game) {
             }
         } else if (tag == kRulesTag) {
             // Over those an older save kept in the interface section.
-            ok = LoadGameRules(RulesOf(game.GetWorld()));
+            if (LoadResult loaded = LoadGameRules(RulesOf(game.GetWorld())); !loaded) {
+                EndChunk();
+                return loaded;
+            }
         }
         EndChunk();
         if (tag == 0 || !ok)

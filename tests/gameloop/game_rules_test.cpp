@@ -110,12 +110,6 @@ struct GameRules : testing::Test {
         EXPECT_TRUE(HashSavedGame(bytes, hash, reason)) << reason;
         return hash;
     }
-    bool Logged(const char* text) const {
-        for (const std::string& line : log)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
 
     Game game;
     std::vector<std::string> log;
@@ -177,7 +171,7 @@ TEST_F(GameRules, DamagedRulesAreRefusedAndLeaveTheRunningGame) {
         const char* what;
         size_t offset;
         uint8_t value;
-        const char* logged;
+        const char* reason;
     } cases[] = {
         {"a region without pictures", 12, 3, "region"},
         {"unlimited money of 2", 28, 2, "switch"},
@@ -193,10 +187,10 @@ TEST_F(GameRules, DamagedRulesAreRefusedAndLeaveTheRunningGame) {
         std::vector<uint8_t> bytes = good;
         bytes[chunk.at + c.offset] = c.value;
         FixChecksum(bytes);
-        log.clear();
-        EXPECT_FALSE(LoadGameFromMemory(running, bytes));
+        const LoadResult loaded = LoadGameFromMemory(running, bytes);
+        EXPECT_FALSE(loaded);
         EXPECT_EQ(Bytes(running), before);
-        EXPECT_TRUE(Logged(c.logged)) << (log.empty() ? "" : log.front());
+        EXPECT_NE(loaded.Reason().find(c.reason), std::string::npos) << loaded.Reason();
     }
 }
 
