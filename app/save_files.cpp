@@ -338,7 +338,7 @@ SaveWriter GameSaveWriter(Game& game, bool packed) {
             around.beforeSave();
             game.DrainCommands();
         }
-        const bool saved = SaveGame(game, path, SaveProgress(&ShowProgress), packed);
+        const bool saved = SaveGame(game, path, SaveProgress(&ShowProgress), packed).Ok();
         if (local && around.afterSave) {
             around.afterSave();
             game.DrainCommands();

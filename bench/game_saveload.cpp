@@ -133,7 +133,7 @@ void BM_SaveGame(benchmark::State& state) {
     std::chrono::steady_clock::duration game{}, reference{};
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        const bool saved = SaveGame(w.game, path);
+        const bool saved = SaveGame(w.game, path).Ok();
         game += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
         start = std::chrono::steady_clock::now();

@@ -590,6 +590,8 @@ private:
 // as it is made puts its checksum field in place so, or drops the file). A
 // section that fails is told here; when the stream or either step fails,
 // streamProblem says why for the caller to tell.
+constexpr const char* kSectionFailed = "saving the game failed: a section failed";
+
 bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::function<bool()>& afterHeader,
                      const std::function<bool(bool sectionsStored)>& beforeClose,
                      std::string& streamProblem) {
@@ -610,7 +612,7 @@ bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::
             ReportProgress(std::min<int32_t>(10 * int32_t(i + 1), 100));
     }
     if (!sectionsOk && !StreamFailed())
-        GameLog("saving the game failed: a section failed");
+        GameLog("%s", kSectionFailed);
     const bool streamBad = StreamFailed();
     const bool stepped = ok && !streamBad && (!beforeClose || beforeClose(sectionsOk));
     const std::string problem = streamBad ? StreamError() : "the data could not be stored";
@@ -620,30 +622,40 @@ bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::
     return stepped && closed && sectionsOk;
 }
 
-bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
+// Refused with the line it logs; a failed section has logged its own.
+LoadResult WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
     bytes.clear();
     bytes.reserve(ExpectedSaveBytes(game));
     std::string problem;
     if (WriteSaveStream(game, std::make_unique<MemoryWriteStream>(bytes), nullptr, nullptr, problem))
-        return true;
-    if (!problem.empty())
-        GameLog("saving the game failed: %s", problem.c_str());
-    return false;
+        return {};
+    if (problem.empty())
+        return LoadResult::Refused(kSectionFailed);
+    std::string line = "saving the game failed: " + problem;
+    GameLog("%s", line.c_str());
+    return LoadResult::Refused(std::move(line));
+}
+
+// A save that cannot be written, logged and given back with the writer's
+// reason (or the path when it has none).
+LoadResult RefuseSave(const std::string& why) {
+    std::string line = "the saved game cannot be written: " + why;
+    GameLog("%s", line.c_str());
+    return LoadResult::Refused(std::move(line));
 }
 
 // Saves the game straight to its file, section by section, with the bytes
 // SaveGameToMemory makes: the header chunk grows by the checksum field,
 // written as 0 first and, once the sections stand in the file, filled in
 // from them as read back. The game's image is never whole in memory.
-bool SaveGameToFile(Game& game, const std::string& path) {
+LoadResult SaveGameToFile(Game& game, const std::string& path) {
     auto file = std::make_unique<FileWriteStream>(path);
     FileWriteStream& out = *file;
     std::string error;
     out.ReportErrorTo(&error);
     if (!out.Open()) {
         error = out.Error();
-        GameLog("the saved game cannot be written: %s", error.empty() ? path.c_str() : error.c_str());
-        return false;
+        return RefuseSave(error.empty() ? path : error);
     }
     uint32_t sectionsFrom = 0;
     // A rewrite of bytes already stored, keeping the stream's place.
@@ -673,12 +685,12 @@ bool SaveGameToFile(Game& game, const std::string& path) {
     };
     std::string problem;
     if (WriteSaveStream(game, std::move(file), afterHeader, beforeClose, problem))
-        return true;
+        return {};
     // The stream is gone: its reason came through the sink. A device, a
     // folder that cannot be written, a full disk.
     if (!problem.empty())
-        GameLog("the saved game cannot be written: %s", error.empty() ? path.c_str() : error.c_str());
-    return false;
+        return RefuseSave(error.empty() ? path : error);
+    return LoadResult::Refused(kSectionFailed);
 }
 
 } // namespace
@@ -702,9 +714,12 @@ bool IsSaveHeaderText(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
-bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes) {
-    if (!WriteSaveImage(game, bytes))
-        return false;
+namespace {
+
+// The saved game's bytes, or the reason they could not be made.
+LoadResult SaveImage(Game& game, std::vector<uint8_t>& bytes) {
+    if (LoadResult written = WriteSaveImage(game, bytes); !written)
+        return written;
     // The checksum of the sections goes behind the header's text, where
     // readers that do not know it skip it.
     ChunkHead head = LoadChunkHead(bytes);
@@ -713,7 +728,13 @@ bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes) {
     bytes.insert(bytes.begin() + head.size, field.begin(), field.end());
     head.size += kHeadChecksumLayout.Size();
     kChunkHeadLayout.Store(head, bytes);
-    return true;
+    return {};
+}
+
+} // namespace
+
+bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes) {
+    return SaveImage(game, bytes).Ok();
 }
 
 namespace {
@@ -859,7 +880,7 @@ LoadResult LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes) {
     return {};
 }
 
-bool SaveGame(Game& game, const std::string& path, bool packed) {
+LoadResult SaveGame(Game& game, const std::string& path, bool packed) {
     return SaveGame(game, path, SaveProgress(), packed);
 }
 
@@ -867,29 +888,27 @@ LoadResult LoadGame(Game& game, const std::string& path, bool packed) {
     return LoadGame(game, path, SaveProgress(), packed);
 }
 
-bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed) {
+LoadResult SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed) {
     ProgressScope reporting(progress);
     if (!packed)
         return SaveGameToFile(game, path);
     // A packed file is packed from the whole image.
     std::vector<uint8_t> bytes;
-    if (!SaveGameToMemory(game, bytes))
-        return false;
+    if (LoadResult image = SaveImage(game, bytes); !image)
+        return image;
     std::vector<uint8_t> file;
     if (!PackSaveImage(bytes, file)) {
-        GameLog("%s: the saved game cannot be packed", path.c_str());
-        return false;
+        std::string line = path + ": the saved game cannot be packed";
+        GameLog("%s", line.c_str());
+        return LoadResult::Refused(std::move(line));
     }
     bytes = std::move(file);
     plat::AtomicFileWriter writer(path);
-    if (!writer.Open() || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
-        // The writer's reason names the file: a device, a folder that
-        // cannot be written, a full disk.
-        GameLog("the saved game cannot be written: %s",
-                writer.Error().empty() ? path.c_str() : writer.Error().c_str());
-        return false;
-    }
-    return true;
+    // The writer's reason names the file: a device, a folder that cannot be
+    // written, a full disk.
+    if (!writer.Open() || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit())
+        return RefuseSave(writer.Error().empty() ? path : writer.Error());
+    return {};
 }
 
 LoadResult LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed) {

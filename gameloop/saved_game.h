@@ -20,8 +20,9 @@ class Game;
 extern const uint32_t kSaveSectionTags[16];
 
 // Writes the game; the file is replaced only when the whole save succeeded.
-// packed writes the compressed variant.
-bool SaveGame(Game& game, const std::string& path, bool packed = false);
+// packed writes the compressed variant. Refused with the line the refusal
+// also logs ("the saved game cannot be written: ..." and the writer's words).
+LoadResult SaveGame(Game& game, const std::string& path, bool packed = false);
 // Replaces the running game by a saved one. Refused, with the running game
 // as it was, when the file cannot be read or is damaged; the reason is the
 // line the refusal also logs ("PATH: saved game not loaded: ...").
@@ -30,7 +31,7 @@ LoadResult LoadGame(Game& game, const std::string& path, bool packed = false);
 // The progress of a save or a load in percent, ten more after each
 // section; a load ends with 100 once the game is in place.
 using SaveProgress = std::function<void(int32_t percent)>;
-bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
+LoadResult SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
 LoadResult LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
 
 // The text the header of every save written from now on carries: the

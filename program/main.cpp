@@ -457,7 +457,7 @@ int PlayHeadlessNetworkGame(Game& game, EnetCarrier& carrier, CommandScriptRunne
     bool saved = true;
     if (played && !o.save.empty()) {
         MakeSaveFolders(o.save);
-        saved = SaveGame(game, o.save, IsPackedSaveName(o.save));
+        saved = SaveGame(game, o.save, IsPackedSaveName(o.save)).Ok();
         if (saved)
             std::printf("saved to %s\n", o.save.c_str());
     }

@@ -519,24 +519,30 @@ TEST_F(SavedGame, AFailedSaveSaysWhy) {
         std::string path;
         const char* reason;
         rlim_t fileSizeLimit;
+        bool packed = false;
     } cases[] = {
         {folder / "no/such/folder.mds", "No such file or directory", RLIM_INFINITY},
         {"/dev/null", "a character device, not a regular file", RLIM_INFINITY},
         {folder / "a-folder.mds", "a folder, not a regular file", RLIM_INFINITY},
         {folder / "full.mds", "File too large", 64},
+        {folder / "no/such/folder.mdp", "No such file or directory", RLIM_INFINITY, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         log.clear();
+        LoadResult saved;
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (c.fileSizeLimit != RLIM_INFINITY)
                 limit = std::make_unique<FileSizeLimit>(c.fileSizeLimit);
-            EXPECT_FALSE(SaveGame(game, c.path));
+            saved = SaveGame(game, c.path, c.packed);
         }
+        EXPECT_FALSE(saved);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_NE(log[0].find("cannot be written"), std::string::npos) << log[0];
         EXPECT_NE(log[0].find(c.reason), std::string::npos) << log[0];
+        // The caller gets the same line from the result.
+        EXPECT_EQ(saved.Reason(), log[0]);
     }
 }
 
