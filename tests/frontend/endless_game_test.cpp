@@ -130,6 +130,12 @@ protected:
         ScreenStack::InGame().UpdateScreens();
     }
     static Dialog* Shown(const char* layout) { return DialogManager::Program().FindDialog(layout); }
+    // Runs the layout's handler as the program's table binds it.
+    static void PressOn(const char* layout, const char* handler) {
+        const UiHandler function = HandlerRegistry::Program().Find(layout, handler);
+        ASSERT_NE(function, nullptr) << layout << "::" << handler;
+        function(nullptr);
+    }
     void CopyShippedMap() {
         std::filesystem::copy_file("gamedata/maps/eur/North Sea Coast_1850.mds",
                                    home_.Path() + "/maps/eur/North Sea Coast_1850.mds");
@@ -369,7 +375,7 @@ TEST_F(EndlessSetup, CancelGoesBackToTheMenuOrOpensOne) {
     // Over the menu: back to it, never a second menu.
     ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
     Enter(std::make_unique<FE_RandomYear>());
-    FE_RandomYear::Cancel(nullptr);
+    PressOn("FE_RandomYear", "Cancel");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
     ReturnToMainMenu(true);
     // After a map was loaded no menu is left: a new one opens.
@@ -395,9 +401,9 @@ TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
     ASSERT_NE(dialog->GetControlAs<Text>(9), nullptr);
     EXPECT_EQ(dialog->GetControlAs<Text>(9)->GetText(), "Climate");
     water->SetValue(0);
-    FE_MapGenerator::ChangeWater(nullptr);
+    PressOn("FE_MapGenerator", "ChangeWater");
     EXPECT_EQ(s.TargetLandCoverage, 90);
-    FE_MapGenerator::SelectUsa(nullptr);
+    PressOn("FE_MapGenerator", "SelectUsa");
     EXPECT_EQ(s.RegionCode, 2u);
 
     // A progress text of the database is never a format of its own.
@@ -414,7 +420,7 @@ TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
     EXPECT_EQ(dialog->GetControlAs<Text>(28)->GetText(), "Founding towns: 50%");
 
     // Cancel deep in the branch goes back to the menu below.
-    FE_MapGenerator::Cancel(nullptr);
+    PressOn("FE_MapGenerator", "Cancel");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
     s = saved;
 }
