@@ -247,11 +247,11 @@ TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
     EXPECT_EQ(row.text2, "Broken_1850");
 
     // Without a selection nothing happens.
-    FE_EndlessGame::Load(nullptr);
+    PressOn("FE_EndlessGame", "Load");
     EXPECT_FALSE(OpenMessageBoxText().has_value());
 
     list->SetSelection(0);
-    FE_EndlessGame::Load(nullptr);
+    PressOn("FE_EndlessGame", "Load");
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     EXPECT_NE(OpenMessageBoxText()->find("Broken_1850."), std::string::npos) << *OpenMessageBoxText();
     // The player is where they were: the list shown, the game untouched.
@@ -269,7 +269,7 @@ TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
     Dialog* dialog = Shown("FE_EndlessGame");
     ASSERT_NE(dialog, nullptr);
     dialog->GetControlAs<ListBox>(1)->SetSelection(0);
-    FE_EndlessGame::Load(nullptr);
+    PressOn("FE_EndlessGame", "Load");
     EXPECT_FALSE(OpenMessageBoxText().has_value());
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
     EXPECT_EQ(GetWorldMap().GetWidth(), 128u);
@@ -278,10 +278,10 @@ TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
 
     // The year's Okay does nothing until its dialog is open.
     EndlessChoice().yearIndex = 1;
-    FE_EndlessYear::Okay(nullptr);
+    PressOn("FE_EndlessYear", "Okay");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
     ScreenStack::InGame().UpdateScreens();
-    FE_EndlessYear::Okay(nullptr);
+    PressOn("FE_EndlessYear", "Okay");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessDifficulty"}));
     EXPECT_EQ(game_.Clock().GetCurrentYear(), 1875u);
     EXPECT_EQ(GetGameSettingsBlock().startYear, 1875u);
@@ -305,7 +305,7 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
         EndlessChoice().difficulty = c.choice;
         EndlessChoice().signalOption = c.cheat;
         Enter(std::make_unique<FE_EndlessDifficulty>());
-        FE_EndlessDifficulty::Okay(nullptr);
+        PressOn("FE_EndlessDifficulty", "Okay");
         const GameSettingsBlock block = GetGameSettingsBlock();
         EXPECT_EQ(block.difficulty, c.difficulty) << c.choice;
         EXPECT_EQ(block.cheat, c.cheat) << c.choice;
@@ -336,7 +336,7 @@ TEST_F(EndlessSetup, OpponentsAreMadeAndTheGameRuns) {
         game_.Clock().SetSpeed(0.0f);
         Enter(std::make_unique<FE_EndlessOpponent>());
         EXPECT_EQ(MapFlags().worldInput, 0);
-        FE_EndlessOpponent::Okay(nullptr);
+        PressOn("FE_EndlessOpponent", "Okay");
         EXPECT_EQ(CountPlayers(), before + uint32_t(count));
         EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle"}));
         EXPECT_EQ(MapFlags().worldInput, 1);
@@ -380,7 +380,7 @@ TEST_F(EndlessSetup, CancelGoesBackToTheMenuOrOpensOne) {
     ReturnToMainMenu(true);
     // After a map was loaded no menu is left: a new one opens.
     Enter(std::make_unique<FE_EndlessDifficulty>());
-    FE_EndlessDifficulty::Cancel(nullptr);
+    PressOn("FE_EndlessDifficulty", "Cancel");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
 }
 
