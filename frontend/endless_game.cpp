@@ -230,7 +230,7 @@ bool FE_EndlessGame::Enter() {
     return Screen::Enter();
 }
 
-void FE_EndlessGame::Init(UifControl*) {
+void FE_EndlessGame::ListPreparedMaps(UifControl*) {
     Dialog* dialog = FindLayout(kGame);
     if (!dialog)
         return;
@@ -246,7 +246,7 @@ void FE_EndlessGame::Init(UifControl*) {
     SetTextWidget(dialog, 5, ScreenText<FE_EndlessGameTable>(0));
 }
 
-void FE_EndlessGame::Load(UifControl*) {
+void FE_EndlessGame::LoadSelectedMap(UifControl*) {
     Dialog* dialog = FindLayout(kGame);
     ListBox* list = dialog ? dialog->GetControlAs<ListBox>(1) : nullptr;
     Game* game = InGameGame();
@@ -275,10 +275,6 @@ void FE_EndlessGame::Load(UifControl*) {
     manager.Mouse().ConsumeMouseEvents();
     CentreView();
     BeginEndlessSetup();
-}
-
-void FE_EndlessGame::Cancel(UifControl* control) {
-    CloseFrontEndToMenu(control);
 }
 
 // --- start year ----------------------------------------------------------------
@@ -310,15 +306,15 @@ void ReadStartYearButtons(const char* layout, int32_t& yearIndex) {
             yearIndex = i;
 }
 
-void FE_EndlessYear::Init(UifControl*) {
+void FE_EndlessYear::ShowChosenYear(UifControl*) {
     InitStartYearButtons(kYear, EndlessChoice().yearIndex);
 }
 
-void FE_EndlessYear::Select(UifControl*) {
+void FE_EndlessYear::ChooseStartYear(UifControl*) {
     ReadStartYearButtons(kYear, EndlessChoice().yearIndex);
 }
 
-void FE_EndlessYear::Okay(UifControl*) {
+void FE_EndlessYear::StartInChosenYear(UifControl*) {
     Dialog* dialog = FindLayout(kYear);
     Game* game = InGameGame();
     if (!dialog || !game)
@@ -336,7 +332,7 @@ void FE_EndlessYear::Okay(UifControl*) {
     ReplaceChainScreen(kYear, std::make_unique<FE_EndlessDifficulty>());
 }
 
-void FE_EndlessYear::Cancel(UifControl*) {
+void FE_EndlessYear::BackOutOfChain(UifControl*) {
     CancelChainScreen(kYear);
 }
 
@@ -352,7 +348,7 @@ bool FE_EndlessDifficulty::Enter() {
     return Screen::Enter();
 }
 
-void FE_EndlessDifficulty::Init(UifControl*) {
+void FE_EndlessDifficulty::ShowChosenDifficulty(UifControl*) {
     const auto* checked =
         std::find(std::begin(kDifficultyOfButton), std::end(kDifficultyOfButton), EndlessChoice().difficulty);
     InitChoiceButtons<FE_EndlessDifficultyTable>(kDifficulty, 4,
@@ -365,27 +361,27 @@ void FE_EndlessDifficulty::Init(UifControl*) {
     SetTextWidget(dialog, 9, ScreenText<FE_EndlessDifficultyTable>(5));
 }
 
-void FE_EndlessDifficulty::Easy(UifControl*) {
+void FE_EndlessDifficulty::ChooseEasy(UifControl*) {
     EndlessChoice().difficulty = 0;
 }
 
-void FE_EndlessDifficulty::Medium(UifControl*) {
+void FE_EndlessDifficulty::ChooseMedium(UifControl*) {
     EndlessChoice().difficulty = 1;
 }
 
-void FE_EndlessDifficulty::Hard(UifControl*) {
+void FE_EndlessDifficulty::ChooseHard(UifControl*) {
     EndlessChoice().difficulty = 2;
 }
 
-void FE_EndlessDifficulty::Cheat(UifControl*) {
+void FE_EndlessDifficulty::ChooseUnlimitedMoney(UifControl*) {
     EndlessChoice().difficulty = 3;
 }
 
-void FE_EndlessDifficulty::SelectSignal(UifControl*) {
+void FE_EndlessDifficulty::ToggleSignalOption(UifControl*) {
     EndlessChoice().signalOption = IsChecked(FindLayout(kDifficulty), 8) ? 1 : 0;
 }
 
-void FE_EndlessDifficulty::Okay(UifControl*) {
+void FE_EndlessDifficulty::ApplyDifficulty(UifControl*) {
     GameSettingsBlock block = GetGameSettingsBlock();
     const int32_t d = EndlessChoice().difficulty;
     block.difficulty = d >= 3 ? 0 : uint32_t(std::max(d, 0));
@@ -402,7 +398,7 @@ void FE_EndlessDifficulty::Okay(UifControl*) {
     ReplaceChainScreen(kDifficulty, std::make_unique<FE_EndlessOpponent>());
 }
 
-void FE_EndlessDifficulty::Cancel(UifControl*) {
+void FE_EndlessDifficulty::BackOutOfChain(UifControl*) {
     CancelChainScreen(kDifficulty);
 }
 
@@ -419,27 +415,27 @@ bool FE_EndlessOpponent::Enter() {
     return Screen::Enter();
 }
 
-void FE_EndlessOpponent::Init(UifControl*) {
+void FE_EndlessOpponent::ShowChosenCount(UifControl*) {
     InitChoiceButtons<FE_EndlessOpponentTable>(kOpponent, 4, EndlessChoice().opponentCount);
 }
 
-void FE_EndlessOpponent::Zero(UifControl*) {
+void FE_EndlessOpponent::ChooseNoOpponent(UifControl*) {
     EndlessChoice().opponentCount = 0;
 }
 
-void FE_EndlessOpponent::One(UifControl*) {
+void FE_EndlessOpponent::ChooseOneOpponent(UifControl*) {
     EndlessChoice().opponentCount = 1;
 }
 
-void FE_EndlessOpponent::Two(UifControl*) {
+void FE_EndlessOpponent::ChooseTwoOpponents(UifControl*) {
     EndlessChoice().opponentCount = 2;
 }
 
-void FE_EndlessOpponent::Three(UifControl*) {
+void FE_EndlessOpponent::ChooseThreeOpponents(UifControl*) {
     EndlessChoice().opponentCount = 3;
 }
 
-void FE_EndlessOpponent::Okay(UifControl*) {
+void FE_EndlessOpponent::StartGame(UifControl*) {
     UIF_Panel::ReleaseActiveButton();
     DialogManager::Program().CloseDialog(kOpponent);
     ScreenStack& stack = ScreenStack::InGame();
@@ -454,35 +450,46 @@ void FE_EndlessOpponent::Okay(UifControl*) {
     RefreshControlBar(kRefreshSpeed);
 }
 
-void FE_EndlessOpponent::Cancel(UifControl*) {
+void FE_EndlessOpponent::BackOutOfChain(UifControl*) {
     CancelChainScreen(kOpponent);
 }
 
 void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
     const HandlerEntry construct[] = {{"Construct", &FE_SelectCountryEndless::Construct}};
     FE_SelectCountryEndless::Register(registry, construct);
+    using Maps = FE_EndlessGame;
+    using Year = FE_EndlessYear;
+    using Difficulty = FE_EndlessDifficulty;
+    using Opponent = FE_EndlessOpponent;
     const HandlerEntry game[] = {
-        {"Init", &FE_EndlessGame::Init},
-        {"Load", &FE_EndlessGame::Load},
-        {"Cancel", &FE_EndlessGame::Cancel},
+        {"Init", &RunOnOpenWindow<Maps, &Maps::ListPreparedMaps>},
+        {"Load", &RunOnOpenWindow<Maps, &Maps::LoadSelectedMap>},
+        {"Cancel", &CloseFrontEndToMenu},
     };
     const HandlerEntry year[] = {
-        {"Init", &FE_EndlessYear::Init},
-        {"Select", &FE_EndlessYear::Select},
-        {"Okay", &FE_EndlessYear::Okay},
-        {"Cancel", &FE_EndlessYear::Cancel},
+        {"Init", &RunOnOpenWindow<Year, &Year::ShowChosenYear>},
+        {"Select", &RunOnOpenWindow<Year, &Year::ChooseStartYear>},
+        {"Okay", &RunOnOpenWindow<Year, &Year::StartInChosenYear>},
+        {"Cancel", &RunOnOpenWindow<Year, &Year::BackOutOfChain>},
     };
     const HandlerEntry difficulty[] = {
-        {"Init", &FE_EndlessDifficulty::Init},     {"Easy", &FE_EndlessDifficulty::Easy},
-        {"Medium", &FE_EndlessDifficulty::Medium}, {"Hard", &FE_EndlessDifficulty::Hard},
-        {"Cheat", &FE_EndlessDifficulty::Cheat},   {"SelectSignal", &FE_EndlessDifficulty::SelectSignal},
-        {"Okay", &FE_EndlessDifficulty::Okay},     {"Cancel", &FE_EndlessDifficulty::Cancel},
+        {"Init", &RunOnOpenWindow<Difficulty, &Difficulty::ShowChosenDifficulty>},
+        {"Easy", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseEasy>},
+        {"Medium", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseMedium>},
+        {"Hard", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseHard>},
+        {"Cheat", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseUnlimitedMoney>},
+        {"SelectSignal", &RunOnOpenWindow<Difficulty, &Difficulty::ToggleSignalOption>},
+        {"Okay", &RunOnOpenWindow<Difficulty, &Difficulty::ApplyDifficulty>},
+        {"Cancel", &RunOnOpenWindow<Difficulty, &Difficulty::BackOutOfChain>},
     };
     const HandlerEntry opponent[] = {
-        {"Init", &FE_EndlessOpponent::Init},     {"Zero", &FE_EndlessOpponent::Zero},
-        {"One", &FE_EndlessOpponent::One},       {"Two", &FE_EndlessOpponent::Two},
-        {"Three", &FE_EndlessOpponent::Three},   {"Okay", &FE_EndlessOpponent::Okay},
-        {"Cancel", &FE_EndlessOpponent::Cancel},
+        {"Init", &RunOnOpenWindow<Opponent, &Opponent::ShowChosenCount>},
+        {"Zero", &RunOnOpenWindow<Opponent, &Opponent::ChooseNoOpponent>},
+        {"One", &RunOnOpenWindow<Opponent, &Opponent::ChooseOneOpponent>},
+        {"Two", &RunOnOpenWindow<Opponent, &Opponent::ChooseTwoOpponents>},
+        {"Three", &RunOnOpenWindow<Opponent, &Opponent::ChooseThreeOpponents>},
+        {"Okay", &RunOnOpenWindow<Opponent, &Opponent::StartGame>},
+        {"Cancel", &RunOnOpenWindow<Opponent, &Opponent::BackOutOfChain>},
     };
     registry.RegisterTable(kGame, game);
     registry.RegisterTable(kYear, year);

@@ -47,12 +47,12 @@ public:
     FE_EndlessGame() { name = "FE_EndlessGame"; }
     bool Enter() override;
 
-    // Lists the region's prepared maps (widget 1).
-    static void Init(UifControl* control);
-    // Loads the selected map; on success the set-up goes on with the start
-    // year, on failure a message shows and this screen stays.
-    static void Load(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open screen.
+    // "Init": lists the region's prepared maps (widget 1).
+    void ListPreparedMaps(UifControl* control);
+    // "Load": loads the selected map; on success the set-up goes on with
+    // the start year, on failure a message shows and this screen stays.
+    void LoadSelectedMap(UifControl* control);
 };
 
 class FE_EndlessYear : public Screen {
@@ -60,12 +60,15 @@ public:
     FE_EndlessYear();
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void Select(UifControl* control);
-    // Sets the clock to the start year, grows the towns up to it and goes on
-    // with the difficulty.
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open screen: "Init" shows the
+    // year chosen last, "Select" keeps the one pressed, "Cancel" goes back
+    // to the screen below the chain.
+    void ShowChosenYear(UifControl* control);
+    void ChooseStartYear(UifControl* control);
+    // "Okay": sets the clock to the start year, grows the towns up to it
+    // and goes on with the difficulty.
+    void StartInChosenYear(UifControl* control);
+    void BackOutOfChain(UifControl* control);
 };
 
 class FE_EndlessDifficulty : public Screen {
@@ -73,16 +76,19 @@ public:
     FE_EndlessDifficulty();
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void Easy(UifControl* control);
-    static void Medium(UifControl* control);
-    static void Hard(UifControl* control);
-    static void Cheat(UifControl* control);
-    static void SelectSignal(UifControl* control);
-    // Stores the difficulty, gives the company its start money and goes on
-    // with the opponents.
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open screen: "Init" shows the
+    // choices made last, "Easy" to "Cheat" choose the difficulty,
+    // "SelectSignal" the signal option, "Cancel" goes back.
+    void ShowChosenDifficulty(UifControl* control);
+    void ChooseEasy(UifControl* control);
+    void ChooseMedium(UifControl* control);
+    void ChooseHard(UifControl* control);
+    void ChooseUnlimitedMoney(UifControl* control);
+    void ToggleSignalOption(UifControl* control);
+    // "Okay": stores the difficulty, gives the company its start money and
+    // goes on with the opponents.
+    void ApplyDifficulty(UifControl* control);
+    void BackOutOfChain(UifControl* control);
 };
 
 class FE_EndlessOpponent : public Screen {
@@ -90,14 +96,16 @@ public:
     FE_EndlessOpponent();
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void Zero(UifControl* control);
-    static void One(UifControl* control);
-    static void Two(UifControl* control);
-    static void Three(UifControl* control);
-    // Makes the computer companies and starts the game.
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open screen: "Init" shows the
+    // count chosen last, "Zero" to "Three" choose one, "Cancel" goes back.
+    void ShowChosenCount(UifControl* control);
+    void ChooseNoOpponent(UifControl* control);
+    void ChooseOneOpponent(UifControl* control);
+    void ChooseTwoOpponents(UifControl* control);
+    void ChooseThreeOpponents(UifControl* control);
+    // "Okay": makes the computer companies and starts the game.
+    void StartGame(UifControl* control);
+    void BackOutOfChain(UifControl* control);
 };
 
 // The sub-folder of the prepared maps of a region code ("/usa", "/eur",

@@ -144,33 +144,29 @@ bool FE_RandomMap::Enter() {
     return Screen::Enter();
 }
 
-void FE_RandomMap::Init(UifControl*) {
+void FE_RandomMap::ShowChosenSize(UifControl*) {
     InitChoiceButtons<FE_RandomMapTable>(kRandomMap, 4, RandomMapChoice().mapSize - 1);
 }
 
-void FE_RandomMap::Small(UifControl*) {
+void FE_RandomMap::ChooseSmallMap(UifControl*) {
     RandomMapChoice().mapSize = 1;
 }
 
-void FE_RandomMap::Medium(UifControl*) {
+void FE_RandomMap::ChooseMediumMap(UifControl*) {
     RandomMapChoice().mapSize = 2;
 }
 
-void FE_RandomMap::Large(UifControl*) {
+void FE_RandomMap::ChooseLargeMap(UifControl*) {
     RandomMapChoice().mapSize = 3;
 }
 
-void FE_RandomMap::XLarge(UifControl*) {
+void FE_RandomMap::ChooseExtraLargeMap(UifControl*) {
     RandomMapChoice().mapSize = 4;
 }
 
-void FE_RandomMap::Okay(UifControl*) {
+void FE_RandomMap::GoOnToStartYear(UifControl*) {
     UIF_Panel::ReleaseActiveButton();
     ReplaceChainScreen(kRandomMap, std::make_unique<FE_RandomYear>());
-}
-
-void FE_RandomMap::Cancel(UifControl* control) {
-    FrontEndCancel(control);
 }
 
 // --- start year ------------------------------------------------------------------
@@ -186,20 +182,20 @@ bool FE_RandomYear::Enter() {
     return Screen::Enter();
 }
 
-void FE_RandomYear::Init(UifControl*) {
+void FE_RandomYear::ShowChosenYear(UifControl*) {
     InitStartYearButtons(kRandomYear, RandomMapChoice().yearIndex);
 }
 
-void FE_RandomYear::Select(UifControl*) {
+void FE_RandomYear::ChooseStartYear(UifControl*) {
     ReadStartYearButtons(kRandomYear, RandomMapChoice().yearIndex);
 }
 
-void FE_RandomYear::Okay(UifControl*) {
+void FE_RandomYear::GoOnToGenerator(UifControl*) {
     UIF_Panel::ReleaseActiveButton();
     ReplaceChainScreen(kRandomYear, std::make_unique<FE_MapGenerator>());
 }
 
-void FE_RandomYear::Cancel(UifControl*) {
+void FE_RandomYear::BackOutOfBranch(UifControl*) {
     CancelChainScreen(kRandomYear);
 }
 
@@ -210,7 +206,7 @@ bool FE_MapGenerator::Enter() {
     return Screen::Enter();
 }
 
-void FE_MapGenerator::Init(UifControl*) {
+void FE_MapGenerator::ShowSettings(UifControl*) {
     Dialog* dialog = FindLayout(kGenerator);
     if (!dialog)
         return;
@@ -240,51 +236,51 @@ void FE_MapGenerator::Init(UifControl*) {
     }
 }
 
-void FE_MapGenerator::SelectEuropa(UifControl*) {
+void FE_MapGenerator::ChooseEurope(UifControl*) {
     GetMapGeneratorSettings().RegionCode = 1;
 }
 
-void FE_MapGenerator::SelectUsa(UifControl*) {
+void FE_MapGenerator::ChooseUsa(UifControl*) {
     GetMapGeneratorSettings().RegionCode = 2;
 }
 
-void FE_MapGenerator::SelectAustralia(UifControl*) {
+void FE_MapGenerator::ChooseAustralia(UifControl*) {
     GetMapGeneratorSettings().RegionCode = 4;
 }
 
-void FE_MapGenerator::SelectNorden(UifControl*) {
+void FE_MapGenerator::ChooseNorthernClimate(UifControl*) {
     GetMapGeneratorSettings().Climate = 1;
 }
 
-void FE_MapGenerator::SelectSueden(UifControl*) {
+void FE_MapGenerator::ChooseSouthernClimate(UifControl*) {
     GetMapGeneratorSettings().Climate = 2;
 }
 
-void FE_MapGenerator::SelectOverlap(UifControl*) {
+void FE_MapGenerator::ToggleOverlappingIslands(UifControl*) {
     GetMapGeneratorSettings().OverlapIslands = IsChecked(FindLayout(kGenerator), 21) ? 1 : 0;
 }
 
-void FE_MapGenerator::ChangeIsland(UifControl*) {
+void FE_MapGenerator::SetIslandsFromSpin(UifControl*) {
     ChangeSetting(GeneratorSpin::Islands);
 }
 
-void FE_MapGenerator::ChangeWater(UifControl*) {
+void FE_MapGenerator::SetWaterFromSpin(UifControl*) {
     ChangeSetting(GeneratorSpin::Water);
 }
 
-void FE_MapGenerator::ChangeMountain(UifControl*) {
+void FE_MapGenerator::SetMountainsFromSpin(UifControl*) {
     ChangeSetting(GeneratorSpin::Mountains);
 }
 
-void FE_MapGenerator::ChangeFruchtbar(UifControl*) {
+void FE_MapGenerator::SetFertilityFromSpin(UifControl*) {
     ChangeSetting(GeneratorSpin::Fertility);
 }
 
-void FE_MapGenerator::ChangeFactory(UifControl*) {
+void FE_MapGenerator::SetFactoriesFromSpin(UifControl*) {
     ChangeSetting(GeneratorSpin::Factories);
 }
 
-void FE_MapGenerator::ChangeCity(UifControl*) {
+void FE_MapGenerator::SetTownsFromSpin(UifControl*) {
     ChangeSetting(GeneratorSpin::Towns);
 }
 
@@ -303,7 +299,7 @@ void FE_MapGenerator::MapGeneratorProgress(int32_t step, float done, float total
     ShowProgress(101);
 }
 
-void FE_MapGenerator::Okay(UifControl*) {
+void FE_MapGenerator::GenerateMap(UifControl*) {
     Game* game = InGameGame();
     if (!game)
         return;
@@ -333,39 +329,41 @@ void FE_MapGenerator::Okay(UifControl*) {
     FinishGeneratedMap();
 }
 
-void FE_MapGenerator::Cancel(UifControl* control) {
-    CloseFrontEndToMenu(control);
-}
-
 void RegisterRandomMapHandlers(HandlerRegistry& registry) {
+    using Size = FE_RandomMap;
+    using Year = FE_RandomYear;
+    using Generator = FE_MapGenerator;
     const HandlerEntry size[] = {
-        {"Init", &FE_RandomMap::Init},     {"Small", &FE_RandomMap::Small},
-        {"Medium", &FE_RandomMap::Medium}, {"Large", &FE_RandomMap::Large},
-        {"XLarge", &FE_RandomMap::XLarge}, {"Okay", &FE_RandomMap::Okay},
-        {"Cancel", &FE_RandomMap::Cancel},
+        {"Init", &RunOnOpenWindow<Size, &Size::ShowChosenSize>},
+        {"Small", &RunOnOpenWindow<Size, &Size::ChooseSmallMap>},
+        {"Medium", &RunOnOpenWindow<Size, &Size::ChooseMediumMap>},
+        {"Large", &RunOnOpenWindow<Size, &Size::ChooseLargeMap>},
+        {"XLarge", &RunOnOpenWindow<Size, &Size::ChooseExtraLargeMap>},
+        {"Okay", &RunOnOpenWindow<Size, &Size::GoOnToStartYear>},
+        {"Cancel", &FrontEndCancel},
     };
     const HandlerEntry year[] = {
-        {"Init", &FE_RandomYear::Init},
-        {"Select", &FE_RandomYear::Select},
-        {"Okay", &FE_RandomYear::Okay},
-        {"Cancel", &FE_RandomYear::Cancel},
+        {"Init", &RunOnOpenWindow<Year, &Year::ShowChosenYear>},
+        {"Select", &RunOnOpenWindow<Year, &Year::ChooseStartYear>},
+        {"Okay", &RunOnOpenWindow<Year, &Year::GoOnToGenerator>},
+        {"Cancel", &RunOnOpenWindow<Year, &Year::BackOutOfBranch>},
     };
     const HandlerEntry generator[] = {
-        {"Init", &FE_MapGenerator::Init},
-        {"SelectEuropa", &FE_MapGenerator::SelectEuropa},
-        {"SelectUsa", &FE_MapGenerator::SelectUsa},
-        {"SelectAustralia", &FE_MapGenerator::SelectAustralia},
-        {"SelectNorden", &FE_MapGenerator::SelectNorden},
-        {"SelectSueden", &FE_MapGenerator::SelectSueden},
-        {"SelectOverlap", &FE_MapGenerator::SelectOverlap},
-        {"ChangeIsland", &FE_MapGenerator::ChangeIsland},
-        {"ChangeWater", &FE_MapGenerator::ChangeWater},
-        {"ChangeMountain", &FE_MapGenerator::ChangeMountain},
-        {"ChangeFruchtbar", &FE_MapGenerator::ChangeFruchtbar},
-        {"ChangeFactory", &FE_MapGenerator::ChangeFactory},
-        {"ChangeCity", &FE_MapGenerator::ChangeCity},
-        {"Okay", &FE_MapGenerator::Okay},
-        {"Cancel", &FE_MapGenerator::Cancel},
+        {"Init", &RunOnOpenWindow<Generator, &Generator::ShowSettings>},
+        {"SelectEuropa", &RunOnOpenWindow<Generator, &Generator::ChooseEurope>},
+        {"SelectUsa", &RunOnOpenWindow<Generator, &Generator::ChooseUsa>},
+        {"SelectAustralia", &RunOnOpenWindow<Generator, &Generator::ChooseAustralia>},
+        {"SelectNorden", &RunOnOpenWindow<Generator, &Generator::ChooseNorthernClimate>},
+        {"SelectSueden", &RunOnOpenWindow<Generator, &Generator::ChooseSouthernClimate>},
+        {"SelectOverlap", &RunOnOpenWindow<Generator, &Generator::ToggleOverlappingIslands>},
+        {"ChangeIsland", &RunOnOpenWindow<Generator, &Generator::SetIslandsFromSpin>},
+        {"ChangeWater", &RunOnOpenWindow<Generator, &Generator::SetWaterFromSpin>},
+        {"ChangeMountain", &RunOnOpenWindow<Generator, &Generator::SetMountainsFromSpin>},
+        {"ChangeFruchtbar", &RunOnOpenWindow<Generator, &Generator::SetFertilityFromSpin>},
+        {"ChangeFactory", &RunOnOpenWindow<Generator, &Generator::SetFactoriesFromSpin>},
+        {"ChangeCity", &RunOnOpenWindow<Generator, &Generator::SetTownsFromSpin>},
+        {"Okay", &RunOnOpenWindow<Generator, &Generator::GenerateMap>},
+        {"Cancel", &CloseFrontEndToMenu},
     };
     registry.RegisterTable(kRandomMap, size);
     registry.RegisterTable(kRandomYear, year);

@@ -25,13 +25,15 @@ public:
     FE_RandomMap() { name = "FE_RandomMap"; }
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void Small(UifControl* control);
-    static void Medium(UifControl* control);
-    static void Large(UifControl* control);
-    static void XLarge(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open screen: "Init" shows the
+    // size chosen last, "Small" to "XLarge" choose one, "Okay" goes on to
+    // the start year.
+    void ShowChosenSize(UifControl* control);
+    void ChooseSmallMap(UifControl* control);
+    void ChooseMediumMap(UifControl* control);
+    void ChooseLargeMap(UifControl* control);
+    void ChooseExtraLargeMap(UifControl* control);
+    void GoOnToStartYear(UifControl* control);
 };
 
 // Shows the texts of the endless game's start-year screen.
@@ -40,10 +42,13 @@ public:
     FE_RandomYear();
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void Select(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open screen: "Init" shows the
+    // year chosen last, "Select" keeps the one pressed, "Okay" goes on to
+    // the generator, "Cancel" back to the screen below the branch.
+    void ShowChosenYear(UifControl* control);
+    void ChooseStartYear(UifControl* control);
+    void GoOnToGenerator(UifControl* control);
+    void BackOutOfBranch(UifControl* control);
 };
 
 class FE_MapGenerator : public Screen {
@@ -51,24 +56,28 @@ public:
     FE_MapGenerator() { name = "FE_MapGenerator"; }
     bool Enter() override;
 
-    // Shows the generator's settings.
-    static void Init(UifControl* control);
-    static void SelectEuropa(UifControl* control);
-    static void SelectUsa(UifControl* control);
-    static void SelectAustralia(UifControl* control);
-    static void SelectNorden(UifControl* control);
-    static void SelectSueden(UifControl* control);
-    static void SelectOverlap(UifControl* control);
-    static void ChangeIsland(UifControl* control);
-    static void ChangeWater(UifControl* control);
-    static void ChangeMountain(UifControl* control);
-    static void ChangeFruchtbar(UifControl* control);
-    static void ChangeFactory(UifControl* control);
-    static void ChangeCity(UifControl* control);
-    // Generates the map, grows its towns up to the start year and goes on
-    // with the difficulty.
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open screen.
+    // "Init": shows the generator's settings.
+    void ShowSettings(UifControl* control);
+    // "SelectEuropa", "SelectUsa", "SelectAustralia": the region.
+    void ChooseEurope(UifControl* control);
+    void ChooseUsa(UifControl* control);
+    void ChooseAustralia(UifControl* control);
+    // "SelectNorden", "SelectSueden": the climate.
+    void ChooseNorthernClimate(UifControl* control);
+    void ChooseSouthernClimate(UifControl* control);
+    // "SelectOverlap": whether islands may overlap.
+    void ToggleOverlappingIslands(UifControl* control);
+    // "ChangeIsland" to "ChangeCity": a spin's value into its setting.
+    void SetIslandsFromSpin(UifControl* control);
+    void SetWaterFromSpin(UifControl* control);
+    void SetMountainsFromSpin(UifControl* control);
+    void SetFertilityFromSpin(UifControl* control);
+    void SetFactoriesFromSpin(UifControl* control);
+    void SetTownsFromSpin(UifControl* control);
+    // "Okay": generates the map, grows its towns up to the start year and
+    // goes on with the difficulty.
+    void GenerateMap(UifControl* control);
     // The generator's progress: phase (0 islands, 1 towns, 2 factories),
     // done and total, shown in widgets 28 and 29 with one drawn frame.
     static void MapGeneratorProgress(int32_t step, float done, float total);

@@ -79,12 +79,6 @@ void OpenMissionWindow(const std::string& name) {
         manager.OpenDialog(name);
 }
 
-template <class T>
-T* TopWindow(const char* name) {
-    Screen* top = ScreenStack::InGame().Top();
-    return top && top->name == name ? dynamic_cast<T*>(top) : nullptr;
-}
-
 // Closes the window's dialog and, when it is the top screen, the screen.
 void CloseMissionWindow(const char* name) {
     UIF_Panel::ReleaseActiveButton();
@@ -311,7 +305,7 @@ bool UIF_MissionBriefing::Enter() {
     return true;
 }
 
-void UIF_MissionBriefing::Init(UifControl*) {
+void UIF_MissionBriefing::ShowBriefing(UifControl*) {
     Dialog* dialog = FindWindow(kBriefing);
     if (!dialog)
         return;
@@ -336,31 +330,27 @@ void UIF_MissionBriefing::Init(UifControl*) {
     list->AddRow(row);
 }
 
-void UIF_MissionBriefing::Okay(UifControl*) {
-    UIF_MissionBriefing* window = TopWindow<UIF_MissionBriefing>(kBriefing);
-    const bool fromNews = window ? window->fromNewsList_ : MapFlags().fromNewsList != 0;
-    if (window && window->pause_)
-        window->pause_->Restore();
+bool UIF_MissionBriefing::CloseBriefing() {
+    const bool fromNews = fromNewsList_;
+    if (pause_)
+        pause_->Restore();
+    // The window goes here: nothing of it is read after.
     CloseMissionWindow(kBriefing);
-    if (fromNews) {
+    if (fromNews)
         ReopenNewsList();
+    return fromNews;
+}
+
+void UIF_MissionBriefing::GoOnToDifficulty(UifControl*) {
+    if (CloseBriefing())
         return;
-    }
     PushInGameWindow(kDifficulty);
     MapFlags().worldInput = 1;
 }
 
-void UIF_MissionBriefing::Cancel(UifControl*) {
-    UIF_MissionBriefing* window = TopWindow<UIF_MissionBriefing>(kBriefing);
-    const bool fromNews = window ? window->fromNewsList_ : MapFlags().fromNewsList != 0;
-    if (window && window->pause_)
-        window->pause_->Restore();
-    CloseMissionWindow(kBriefing);
-    if (fromNews) {
-        ReopenNewsList();
-        return;
-    }
-    OpenMainMenu();
+void UIF_MissionBriefing::LeaveToMainMenu(UifControl*) {
+    if (!CloseBriefing())
+        OpenMainMenu();
 }
 
 // --- the difficulty -------------------------------------------------------------
@@ -376,7 +366,7 @@ bool UIF_mission_difficulty::Enter() {
     return true;
 }
 
-void UIF_mission_difficulty::Init(UifControl*) {
+void UIF_mission_difficulty::ShowChoices(UifControl*) {
     Dialog* dialog = FindWindow(kDifficulty);
     if (!dialog)
         return;
@@ -394,26 +384,26 @@ void UIF_mission_difficulty::Init(UifControl*) {
         text->SetText(DifficultyText(4));
 }
 
-void UIF_mission_difficulty::Easy(UifControl*) {
+void UIF_mission_difficulty::ChooseEasy(UifControl*) {
     Chosen().difficulty = 0;
 }
 
-void UIF_mission_difficulty::Medium(UifControl*) {
+void UIF_mission_difficulty::ChooseMedium(UifControl*) {
     Chosen().difficulty = 1;
 }
 
-void UIF_mission_difficulty::Hard(UifControl*) {
+void UIF_mission_difficulty::ChooseHard(UifControl*) {
     Chosen().difficulty = 2;
 }
 
-void UIF_mission_difficulty::SelectSignal(UifControl*) {
+void UIF_mission_difficulty::ToggleSignalOption(UifControl*) {
     Dialog* dialog = FindWindow(kDifficulty);
     const Button* signal = dialog ? dialog->GetControlAs<Button>(7) : nullptr;
     if (signal)
         Chosen().signalOption = signal->IsChecked() ? 1 : 0;
 }
 
-void UIF_mission_difficulty::Okay(UifControl*) {
+void UIF_mission_difficulty::StartPlay(UifControl*) {
     // The game's difficulty and the mission's (medium and hard wear the
     // vehicles) and the difficulty switch are rules of the game: a command
     // sets them, and with the switch the rail stations' signals.
@@ -425,8 +415,8 @@ void UIF_mission_difficulty::Okay(UifControl*) {
         game->Post(
             SetGameRulesCommand(rules, kRuleDifficulty | kRuleMissionDifficulty | kRuleDifficultySwitch));
     }
-    if (UIF_mission_difficulty* window = TopWindow<UIF_mission_difficulty>(kDifficulty))
-        window->pause_.Restore();
+    pause_.Restore();
+    // The window goes here: nothing of it is read after.
     CloseMissionWindow(kDifficulty);
     MapFlags().worldInput = 1;
     NewsList::Clear(InGameWorld());
@@ -438,9 +428,8 @@ void UIF_mission_difficulty::Okay(UifControl*) {
     RefreshControlBar(kRefreshSpeed);
 }
 
-void UIF_mission_difficulty::Cancel(UifControl*) {
-    if (UIF_mission_difficulty* window = TopWindow<UIF_mission_difficulty>(kDifficulty))
-        window->pause_.Restore();
+void UIF_mission_difficulty::LeaveToMainMenu(UifControl*) {
+    pause_.Restore();
     CloseMissionWindow(kDifficulty);
     OpenMainMenu();
 }
@@ -453,7 +442,7 @@ bool UIF_Missiongoal::Enter() {
     return true;
 }
 
-void UIF_Missiongoal::Init(UifControl*) {
+void UIF_Missiongoal::ListGoals(UifControl*) {
     Dialog* dialog = FindWindow(kGoals);
     if (!dialog)
         return;
@@ -473,7 +462,7 @@ void UIF_Missiongoal::Init(UifControl*) {
     }
 }
 
-void UIF_Missiongoal::Cancel(UifControl*) {
+void UIF_Missiongoal::BackToMap(UifControl*) {
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
 }
@@ -491,7 +480,7 @@ bool UIF_Mission_wonlost::Enter() {
     return true;
 }
 
-void UIF_Mission_wonlost::Init(UifControl*) {
+void UIF_Mission_wonlost::ShowResult(UifControl*) {
     Dialog* dialog = FindWindow(kResult);
     Game* game = InGameGame();
     if (!dialog || !game)
@@ -500,8 +489,7 @@ void UIF_Mission_wonlost::Init(UifControl*) {
     const bool lost = game->Goals().Outcome() == MissionOutcome::Lost;
     const MissionResult result = DecideMissionResult(lost, mission, MissionRegion(mission),
                                                      NextMission(mission), GetMissionProgress());
-    if (UIF_Mission_wonlost* window = TopWindow<UIF_Mission_wonlost>(kResult))
-        window->okayMission_ = result.okayMission;
+    okayMission_ = result.okayMission;
     if (Text* text = dialog->GetControlAs<Text>(1))
         text->SetText(TextTables::GetIT1(result.textId));
     if (result.okayMission == kNoMission)
@@ -511,23 +499,22 @@ void UIF_Mission_wonlost::Init(UifControl*) {
         WriteGameStatus();
 }
 
-void UIF_Mission_wonlost::Okay(UifControl*) {
+void UIF_Mission_wonlost::StartOfferedMission(UifControl*) {
     Dialog* dialog = FindWindow(kResult);
     const UifControl* okay = dialog ? dialog->GetControl(2) : nullptr;
     if (!okay || okay->IsDisabled())
         return;
-    UIF_Mission_wonlost* window = TopWindow<UIF_Mission_wonlost>(kResult);
-    const int32_t mission = window ? window->okayMission_ : kNoMission;
+    const int32_t mission = okayMission_;
     dialog->Hide();
-    if (window)
-        window->pause_.Restore();
+    pause_.Restore();
+    // The window goes here: nothing of it is read after.
     CloseMissionWindow(kResult);
     if (mission != kNoMission && GetMissionDialogHooks().startMission)
         GetMissionDialogHooks().startMission(mission);
     MapFlags().worldInput = 1;
 }
 
-void UIF_Mission_wonlost::Cancel(UifControl*) {
+void UIF_Mission_wonlost::KeepGameAndLeave(UifControl*) {
     // The game just decided is kept as the last game, as every other way
     // from the game to the main menu keeps it: Continue brought back an
     // older game instead. A game that cannot be kept is not given up: the
@@ -537,28 +524,33 @@ void UIF_Mission_wonlost::Cancel(UifControl*) {
         ShowMessageBox(GetLoadSaveDlgText(6) + " " + kLastSaveName + ".", true);
         return;
     }
-    if (UIF_Mission_wonlost* window = TopWindow<UIF_Mission_wonlost>(kResult))
-        window->pause_.Restore();
+    pause_.Restore();
     CloseMissionWindow(kResult);
     MapFlags().worldInput = 0;
     OpenMainMenu();
 }
 
 void RegisterMissionDialogs(HandlerRegistry& registry) {
-    const HandlerEntry briefing[] = {{"Init", &UIF_MissionBriefing::Init},
-                                     {"Okay", &UIF_MissionBriefing::Okay},
-                                     {"Cancel", &UIF_MissionBriefing::Cancel}};
-    const HandlerEntry difficulty[] = {{"Init", &UIF_mission_difficulty::Init},
-                                       {"Easy", &UIF_mission_difficulty::Easy},
-                                       {"Medium", &UIF_mission_difficulty::Medium},
-                                       {"Hard", &UIF_mission_difficulty::Hard},
-                                       {"SelectSignal", &UIF_mission_difficulty::SelectSignal},
-                                       {"Okay", &UIF_mission_difficulty::Okay},
-                                       {"Cancel", &UIF_mission_difficulty::Cancel}};
-    const HandlerEntry goals[] = {{"Init", &UIF_Missiongoal::Init}, {"Cancel", &UIF_Missiongoal::Cancel}};
-    const HandlerEntry result[] = {{"Init", &UIF_Mission_wonlost::Init},
-                                   {"Okay", &UIF_Mission_wonlost::Okay},
-                                   {"Cancel", &UIF_Mission_wonlost::Cancel}};
+    using Briefing = UIF_MissionBriefing;
+    using Difficulty = UIF_mission_difficulty;
+    using Goals = UIF_Missiongoal;
+    using Result = UIF_Mission_wonlost;
+    const HandlerEntry briefing[] = {{"Init", &RunOnOpenWindow<Briefing, &Briefing::ShowBriefing>},
+                                     {"Okay", &RunOnOpenWindow<Briefing, &Briefing::GoOnToDifficulty>},
+                                     {"Cancel", &RunOnOpenWindow<Briefing, &Briefing::LeaveToMainMenu>}};
+    const HandlerEntry difficulty[] = {
+        {"Init", &RunOnOpenWindow<Difficulty, &Difficulty::ShowChoices>},
+        {"Easy", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseEasy>},
+        {"Medium", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseMedium>},
+        {"Hard", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseHard>},
+        {"SelectSignal", &RunOnOpenWindow<Difficulty, &Difficulty::ToggleSignalOption>},
+        {"Okay", &RunOnOpenWindow<Difficulty, &Difficulty::StartPlay>},
+        {"Cancel", &RunOnOpenWindow<Difficulty, &Difficulty::LeaveToMainMenu>}};
+    const HandlerEntry goals[] = {{"Init", &RunOnOpenWindow<Goals, &Goals::ListGoals>},
+                                  {"Cancel", &RunOnOpenWindow<Goals, &Goals::BackToMap>}};
+    const HandlerEntry result[] = {{"Init", &RunOnOpenWindow<Result, &Result::ShowResult>},
+                                   {"Okay", &RunOnOpenWindow<Result, &Result::StartOfferedMission>},
+                                   {"Cancel", &RunOnOpenWindow<Result, &Result::KeepGameAndLeave>}};
     registry.RegisterTable(kBriefing, briefing);
     registry.RegisterTable(kDifficulty, difficulty);
     registry.RegisterTable(kGoals, goals);

@@ -107,11 +107,18 @@ public:
     UIF_MissionBriefing();
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open window: "Init" shows the
+    // mission's text; "Okay" goes on to the difficulty, "Cancel" to the
+    // main menu (both back to the news list when opened from it).
+    void ShowBriefing(UifControl* control);
+    void GoOnToDifficulty(UifControl* control);
+    void LeaveToMainMenu(UifControl* control);
 
 private:
+    // Gives the clock back and closes; true when opened from the news
+    // list, which then opens again.
+    bool CloseBriefing();
+
     // Opened from the news list: no pause, and back to the list.
     bool fromNewsList_ = false;
     std::optional<SavedClockSpeed> pause_;
@@ -122,13 +129,17 @@ public:
     UIF_mission_difficulty();
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void Easy(UifControl* control);
-    static void Medium(UifControl* control);
-    static void Hard(UifControl* control);
-    static void SelectSignal(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open window: "Init" shows the
+    // choices made last, "Easy" to "Hard" choose the difficulty,
+    // "SelectSignal" the signal option; "Okay" sets them as the game's
+    // rules and starts the play, "Cancel" goes to the main menu.
+    void ShowChoices(UifControl* control);
+    void ChooseEasy(UifControl* control);
+    void ChooseMedium(UifControl* control);
+    void ChooseHard(UifControl* control);
+    void ToggleSignalOption(UifControl* control);
+    void StartPlay(UifControl* control);
+    void LeaveToMainMenu(UifControl* control);
 
     // Kept between openings by the in-game stack: 0 easy, 1 medium, 2 hard;
     // the signal option.
@@ -147,9 +158,10 @@ public:
     UIF_Missiongoal() { name = "UIF_Missiongoal"; }
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    // The close button: back to the map.
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open window: "Init" lists the
+    // goals, "Cancel" (the close button) goes back to the map.
+    void ListGoals(UifControl* control);
+    void BackToMap(UifControl* control);
 };
 
 class UIF_Mission_wonlost : public Screen {
@@ -157,9 +169,12 @@ public:
     UIF_Mission_wonlost();
     bool Enter() override;
 
-    static void Init(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The layout's handlers, bound to the open window: "Init" decides and
+    // shows the result, "Okay" starts the mission it offers, "Cancel" keeps
+    // the game as the last one and goes to the main menu.
+    void ShowResult(UifControl* control);
+    void StartOfferedMission(UifControl* control);
+    void KeepGameAndLeave(UifControl* control);
 
 private:
     SavedClockSpeed pause_;

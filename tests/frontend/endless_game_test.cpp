@@ -130,6 +130,12 @@ protected:
         ScreenStack::InGame().UpdateScreens();
     }
     static Dialog* Shown(const char* layout) { return DialogManager::Program().FindDialog(layout); }
+    // Runs the layout's handler as the program's table binds it.
+    static void PressOn(const char* layout, const char* handler) {
+        const UiHandler function = HandlerRegistry::Program().Find(layout, handler);
+        ASSERT_NE(function, nullptr) << layout << "::" << handler;
+        function(nullptr);
+    }
     void CopyShippedMap() {
         std::filesystem::copy_file("gamedata/maps/eur/North Sea Coast_1850.mds",
                                    home_.Path() + "/maps/eur/North Sea Coast_1850.mds");
@@ -241,11 +247,11 @@ TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
     EXPECT_EQ(row.text2, "Broken_1850");
 
     // Without a selection nothing happens.
-    FE_EndlessGame::Load(nullptr);
+    PressOn("FE_EndlessGame", "Load");
     EXPECT_FALSE(OpenMessageBoxText().has_value());
 
     list->SetSelection(0);
-    FE_EndlessGame::Load(nullptr);
+    PressOn("FE_EndlessGame", "Load");
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     EXPECT_NE(OpenMessageBoxText()->find("Broken_1850."), std::string::npos) << *OpenMessageBoxText();
     // The player is where they were: the list shown, the game untouched.
@@ -263,7 +269,7 @@ TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
     Dialog* dialog = Shown("FE_EndlessGame");
     ASSERT_NE(dialog, nullptr);
     dialog->GetControlAs<ListBox>(1)->SetSelection(0);
-    FE_EndlessGame::Load(nullptr);
+    PressOn("FE_EndlessGame", "Load");
     EXPECT_FALSE(OpenMessageBoxText().has_value());
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
     EXPECT_EQ(GetWorldMap().GetWidth(), 128u);
@@ -272,10 +278,10 @@ TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
 
     // The year's Okay does nothing until its dialog is open.
     EndlessChoice().yearIndex = 1;
-    FE_EndlessYear::Okay(nullptr);
+    PressOn("FE_EndlessYear", "Okay");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
     ScreenStack::InGame().UpdateScreens();
-    FE_EndlessYear::Okay(nullptr);
+    PressOn("FE_EndlessYear", "Okay");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessDifficulty"}));
     EXPECT_EQ(game_.Clock().GetCurrentYear(), 1875u);
     EXPECT_EQ(GetGameSettingsBlock().startYear, 1875u);
@@ -299,7 +305,7 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
         EndlessChoice().difficulty = c.choice;
         EndlessChoice().signalOption = c.cheat;
         Enter(std::make_unique<FE_EndlessDifficulty>());
-        FE_EndlessDifficulty::Okay(nullptr);
+        PressOn("FE_EndlessDifficulty", "Okay");
         const GameSettingsBlock block = GetGameSettingsBlock();
         EXPECT_EQ(block.difficulty, c.difficulty) << c.choice;
         EXPECT_EQ(block.cheat, c.cheat) << c.choice;
@@ -330,7 +336,7 @@ TEST_F(EndlessSetup, OpponentsAreMadeAndTheGameRuns) {
         game_.Clock().SetSpeed(0.0f);
         Enter(std::make_unique<FE_EndlessOpponent>());
         EXPECT_EQ(MapFlags().worldInput, 0);
-        FE_EndlessOpponent::Okay(nullptr);
+        PressOn("FE_EndlessOpponent", "Okay");
         EXPECT_EQ(CountPlayers(), before + uint32_t(count));
         EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle"}));
         EXPECT_EQ(MapFlags().worldInput, 1);
@@ -369,12 +375,12 @@ TEST_F(EndlessSetup, CancelGoesBackToTheMenuOrOpensOne) {
     // Over the menu: back to it, never a second menu.
     ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
     Enter(std::make_unique<FE_RandomYear>());
-    FE_RandomYear::Cancel(nullptr);
+    PressOn("FE_RandomYear", "Cancel");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
     ReturnToMainMenu(true);
     // After a map was loaded no menu is left: a new one opens.
     Enter(std::make_unique<FE_EndlessDifficulty>());
-    FE_EndlessDifficulty::Cancel(nullptr);
+    PressOn("FE_EndlessDifficulty", "Cancel");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
 }
 
@@ -395,9 +401,9 @@ TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
     ASSERT_NE(dialog->GetControlAs<Text>(9), nullptr);
     EXPECT_EQ(dialog->GetControlAs<Text>(9)->GetText(), "Climate");
     water->SetValue(0);
-    FE_MapGenerator::ChangeWater(nullptr);
+    PressOn("FE_MapGenerator", "ChangeWater");
     EXPECT_EQ(s.TargetLandCoverage, 90);
-    FE_MapGenerator::SelectUsa(nullptr);
+    PressOn("FE_MapGenerator", "SelectUsa");
     EXPECT_EQ(s.RegionCode, 2u);
 
     // A progress text of the database is never a format of its own.
@@ -414,7 +420,7 @@ TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
     EXPECT_EQ(dialog->GetControlAs<Text>(28)->GetText(), "Founding towns: 50%");
 
     // Cancel deep in the branch goes back to the menu below.
-    FE_MapGenerator::Cancel(nullptr);
+    PressOn("FE_MapGenerator", "Cancel");
     EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
     s = saved;
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -149,18 +150,23 @@ TEST_F(MissionPause, TheBriefingFromTheNewsListDoesNotPause) {
 // hard wear the vehicles, as the window says, and ask more of factories.
 // They are rules of the game, which its command sets.
 TEST_F(MissionPause, TheChosenDifficultyIsTheGamesAndWearsTheVehiclesAboveEasy) {
+    using Window = UIF_mission_difficulty;
     struct Case {
-        void (*choose)(UifControl*);
+        void (Window::*choose)(UifControl*);
         uint32_t difficulty;
         bool wear;
     };
-    const Case cases[] = {{UIF_mission_difficulty::Hard, 2, true},
-                          {UIF_mission_difficulty::Easy, 0, false},
-                          {UIF_mission_difficulty::Medium, 1, true}};
+    const Case cases[] = {
+        {&Window::ChooseHard, 2, true}, {&Window::ChooseEasy, 0, false}, {&Window::ChooseMedium, 1, true}};
     for (const Case& c : cases) {
-        c.choose(nullptr);
+        // The window as it opens over the game; its Okay closes it.
+        auto opened = std::make_unique<Window>();
+        Window* window = opened.get();
+        ScreenStack::InGame().PushScreen(std::move(opened));
+        (window->*c.choose)(nullptr);
         GetUiState().MissionDifficulty = InterfaceState::kNoSetupValue;
-        UIF_mission_difficulty::Okay(nullptr);
+        window->StartPlay(nullptr);
+        EXPECT_EQ(ScreenStack::InGame().Find<Window>(), nullptr);
         EXPECT_EQ(GetUiState().MissionDifficulty, InterfaceState::kNoSetupValue)
             << "not until the command runs";
         game_.DrainCommands();
@@ -168,7 +174,7 @@ TEST_F(MissionPause, TheChosenDifficultyIsTheGamesAndWearsTheVehiclesAboveEasy) 
         EXPECT_EQ(GetFactoryDifficulty(), int32_t(c.difficulty));
         EXPECT_EQ(IsWearEnabled(), c.wear) << c.difficulty;
     }
-    UIF_mission_difficulty::Easy(nullptr);
+    Window::Chosen() = {};
 }
 
 } // namespace

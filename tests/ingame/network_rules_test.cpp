@@ -138,10 +138,13 @@ protected:
     }
     // The mission's difficulty window: a difficulty and the signal option,
     // then Okay.
-    static void ChooseDifficulty(void (*choose)(UifControl*), uint8_t signal) {
-        choose(nullptr);
+    static void ChooseDifficulty(void (UIF_mission_difficulty::*choose)(UifControl*), uint8_t signal) {
+        auto opened = std::make_unique<UIF_mission_difficulty>();
+        UIF_mission_difficulty* window = opened.get();
+        ScreenStack::InGame().PushScreen(std::move(opened));
+        (window->*choose)(nullptr);
         UIF_mission_difficulty::Chosen().signalOption = signal;
-        UIF_mission_difficulty::Okay(nullptr);
+        window->StartPlay(nullptr);
     }
 
     // The rules after the windows' choices: re-buying, the difficulty (the
@@ -175,7 +178,7 @@ TEST_F(NetworkRules, EachRuleChangedFromItsWindowReachesBothPeersAlike) {
     // The host's choices run on both peers.
     AtScreenOf(host, [&] { ChooseReBuy(true); });
     EXPECT_EQ(host.Rules().ReBuy, 0) << "not until the command runs";
-    AtScreenOf(host, [] { ChooseDifficulty(UIF_mission_difficulty::Hard, 1); });
+    AtScreenOf(host, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseHard, 1); });
     Play(20);
     expected = Chosen(expected, 1, 2, 1);
     ExpectPeersAlike(expected);
@@ -183,7 +186,7 @@ TEST_F(NetworkRules, EachRuleChangedFromItsWindowReachesBothPeersAlike) {
     // The client's: its re-buy box is the host's to change, and its other
     // choices are refused on every peer alike.
     AtScreenOf(client, [&] { ChooseReBuy(false); });
-    AtScreenOf(client, [] { ChooseDifficulty(UIF_mission_difficulty::Easy, 0); });
+    AtScreenOf(client, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseEasy, 0); });
     Play(20);
     ExpectPeersAlike(expected);
 
@@ -204,7 +207,7 @@ TEST_F(NetworkRules, EachRuleChangedFromItsWindowReachesBothPeersAlike) {
 
     // And back from the host's windows.
     AtScreenOf(host, [&] { ChooseReBuy(false); });
-    AtScreenOf(host, [] { ChooseDifficulty(UIF_mission_difficulty::Medium, 0); });
+    AtScreenOf(host, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseMedium, 0); });
     Play(20);
     ExpectPeersAlike(Chosen(region, 0, 1, 0));
 }
