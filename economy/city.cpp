@@ -62,16 +62,6 @@ uint32_t CurrentYear() {
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
 
-LivingBuilding* HouseAt(int32_t x, int32_t y) {
-    uint32_t id = 0;
-    if (!HoldsBuilding(x, y, &id))
-        return nullptr;
-    // Every building of the house subtype is a LivingBuilding.
-    MapObject* building = BuildingFromId(id);
-    return building->GetSubtype() == LivingBuilding::kSubtype ? static_cast<LivingBuilding*>(building)
-                                                              : nullptr;
-}
-
 void RequestObjectRedraw() {
     if (StaticServices().requestObjectRedraw)
         StaticServices().requestObjectRedraw();
@@ -333,7 +323,7 @@ uint32_t City::CountInhabitants() const {
         for (int32_t x = centreX_ - width_ / 2; x <= centreX_ + width_ / 2; ++x) {
             if (!InMap(x, y) || !HoldsBuilding(x, y))
                 continue;
-            const LivingBuilding* house = HouseAt(x, y);
+            const LivingBuilding* house = TownHouseAt(x, y);
             if (!house || house->GetTown() != uint32_t(index_) || house->GetX() != x || house->GetY() != y)
                 continue;
             const uint32_t level = house->GetLevel();
@@ -364,7 +354,7 @@ void CountAllTownInhabitants(World& world) {
         if (x < city->centreX_ - city->width_ / 2 || x > city->centreX_ + city->width_ / 2 ||
             y < city->centreY_ - city->height_ / 2 || y > city->centreY_ + city->height_ / 2)
             continue;
-        // The house stands at its own tile (HouseAt(x, y) == house), with
+        // The house stands at its own tile (TownHouseAt(x, y) == house), with
         // one look-up of the building the tile names.
         if (!InMap(x, y) || map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint ||
             BuildingFromId(map.GetBuildingAt(uint32_t(x), uint32_t(y))) != house)
@@ -406,7 +396,7 @@ void City::TakeCensus() {
             if (!InMap(x, y))
                 continue;
             if (HoldsBuilding(x, y)) {
-                const LivingBuilding* house = HouseAt(x, y);
+                const LivingBuilding* house = TownHouseAt(x, y);
                 if (!house || house->GetTown() != uint32_t(index_) || house->GetX() != x ||
                     house->GetY() != y)
                     continue;
@@ -463,7 +453,7 @@ int32_t City::UpgradeHouse(uint32_t level) {
     if (!PickSite(grids_[kGridDistribution], 1, list, false, false, x, y))
         return 0;
     const uint8_t tileSet = GetCurrentTileSet();
-    if (LivingBuilding* house = HouseAt(x, y)) {
+    if (LivingBuilding* house = TownHouseAt(x, y)) {
         house->SetLevel(uint8_t(level));
         house->Rebuild(PickVariant(tileSet, level, x, y));
         house->SetStyle(tileSet);
@@ -530,7 +520,7 @@ int32_t City::RestyleHouse() {
     int32_t x = 0, y = 0;
     if (!PickSite(grids_[kGridDistribution], 1, list, false, false, x, y))
         return 0;
-    LivingBuilding* house = HouseAt(x, y);
+    LivingBuilding* house = TownHouseAt(x, y);
     if (!house)
         return 0;
     house->SetStyle(param.tileSet);
@@ -909,7 +899,7 @@ CityArea City::GetBuiltArea() const {
     int32_t right = std::min(centreX_ - width_ / 2 + width_, int32_t(map.GetWidth()) - 1);
     int32_t bottom = std::min(centreY_ - height_ / 2 + height_, int32_t(map.GetHeight()) - 1);
     auto house = [this](int32_t x, int32_t y) {
-        const LivingBuilding* h = HouseAt(x, y);
+        const LivingBuilding* h = TownHouseAt(x, y);
         return h && h->GetTown() == uint32_t(index_);
     };
     auto rowHas = [&](int32_t y, int32_t x0, int32_t x1) {
@@ -1075,10 +1065,13 @@ void DeleteAllCities(World& world, bool removeFromMap) {
     table.cursor = 0;
 }
 
-int32_t NearestTown(int32_t x, int32_t y) {
+namespace {
+
+// The town of index 1 to last whose centre is nearest (x, y) by the
+// Manhattan distance, closer than bestDistance; 0 when there is none.
+int32_t NearestCityUpTo(int32_t x, int32_t y, int32_t last, int64_t bestDistance) {
     int32_t best = 0;
-    int64_t bestDistance = INT64_MAX;
-    for (int32_t i = 1; i <= GetCityCount(); ++i) {
+    for (int32_t i = 1; i <= last; ++i) {
         const City* city = GetCity(i);
         if (!city)
             continue;
@@ -1091,20 +1084,14 @@ int32_t NearestTown(int32_t x, int32_t y) {
     return best;
 }
 
+} // namespace
+
+int32_t NearestTown(int32_t x, int32_t y) {
+    return NearestCityUpTo(x, y, GetCityCount(), INT64_MAX);
+}
+
 int32_t FindNearestCity(int32_t x, int32_t y) {
-    int32_t best = 0;
-    int64_t bestDistance = 10000;
-    for (int32_t i = 1; i <= kMaxCities; ++i) {
-        const City* city = GetCity(i);
-        if (!city)
-            continue;
-        int64_t d = std::abs(int64_t(x) - city->GetCentreX()) + std::abs(int64_t(y) - city->GetCentreY());
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
+    return NearestCityUpTo(x, y, kMaxCities, 10000);
 }
 
 uint32_t GetCitySizeClass(uint32_t population) {

@@ -175,6 +175,12 @@ private:
     void ProduceAnimalFarm();
     void ProduceWoodCutter();
     void AddToStock(int32_t product, int32_t amount);
+    // How much an output makes and uses of its resource's stock, given its
+    // cap and base amount.
+    using ResourceSplit = void (*)(int32_t stock, float cap, float base, int32_t& amount, int32_t& used);
+    // Makes each output, up to its cap, from its resource (or its base
+    // amount when it needs none, 0 when withoutBase), and takes what it used.
+    void ProduceOutputs(bool withoutBase, ResourceSplit split);
     void RefillStock(bool townCentre);
     void ChooseDestinations(std::vector<Factory*> candidates, bool mail);
     void ShareOut(bool mail);

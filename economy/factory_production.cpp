@@ -170,26 +170,16 @@ void Factory::AddToStock(int32_t product, int32_t amount) {
         store_.SubtractQuantity(product, -amount);
 }
 
-void Factory::ProduceProcessing() {
-    const bool hard = GetFactoryDifficulty() == 2;
+void Factory::ProduceOutputs(bool withoutBase, ResourceSplit split) {
     for (const auto& [p, record] : outputs_) {
         const float c = GetMaxProduction(p);
-        const float a = hard ? 0.0f : GetBaseProduction(p);
+        const float a = withoutBase ? 0.0f : GetBaseProduction(p);
         const int32_t r = GetProductResourceNeeded(p);
         int32_t amount = 0, used = 0;
-        if (r == -1) {
+        if (r == -1)
             amount = TruncToInt(a);
-        } else {
-            const int32_t s = store_.GetQuantity(r);
-            if (float(s) > c) {
-                amount = used = TruncToInt(c);
-            } else if (float(s) <= a) {
-                amount = TruncToInt(a);
-                used = s;
-            } else {
-                amount = used = s;
-            }
-        }
+        else
+            split(store_.GetQuantity(r), c, a, amount, used);
         const int32_t stock = store_.GetQuantity(p);
         if (float(stock) + float(amount) > c)
             amount = TruncToInt(c - float(stock));
@@ -199,31 +189,33 @@ void Factory::ProduceProcessing() {
     }
 }
 
+void Factory::ProduceProcessing() {
+    // Up to the cap from the resource's stock s; the base amount at least
+    // unless the game is hard.
+    ProduceOutputs(GetFactoryDifficulty() == 2,
+                   [](int32_t s, float c, float a, int32_t& amount, int32_t& used) {
+                       if (float(s) > c) {
+                           amount = used = TruncToInt(c);
+                       } else if (float(s) <= a) {
+                           amount = TruncToInt(a);
+                           used = s;
+                       } else {
+                           amount = used = s;
+                       }
+                   });
+}
+
 void Factory::ProduceAnimalFarm() {
-    for (const auto& [p, record] : outputs_) {
-        const float c = GetMaxProduction(p);
-        const float a = GetBaseProduction(p);
-        const int32_t r = GetProductResourceNeeded(p);
-        int32_t amount = 0, used = 0;
-        if (r == -1) {
-            amount = TruncToInt(a);
+    // The stock s grows by the base amount, up to the cap.
+    ProduceOutputs(false, [](int32_t s, float c, float a, int32_t& amount, int32_t& used) {
+        if (float(s) > c - a) {
+            used = TruncToInt(c - a);
+            amount = TruncToInt(c);
         } else {
-            const int32_t s = store_.GetQuantity(r);
-            if (float(s) > c - a) {
-                used = TruncToInt(c - a);
-                amount = TruncToInt(c);
-            } else {
-                amount = TruncToInt(float(s) + a);
-                used = s;
-            }
+            amount = TruncToInt(float(s) + a);
+            used = s;
         }
-        const int32_t stock = store_.GetQuantity(p);
-        if (float(stock) + float(amount) > c)
-            amount = TruncToInt(c - float(stock));
-        AddToStock(p, amount);
-        if (r != -1)
-            store_.SubtractQuantity(r, used);
-    }
+    });
 }
 
 void Factory::ProduceConsumer() {

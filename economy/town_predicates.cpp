@@ -28,16 +28,6 @@ bool TownHasTrack(int32_t x, int32_t y) {
     return TownInMap(x, y) && GetWorldMap().HasTrack(uint32_t(x), uint32_t(y));
 }
 
-LivingBuilding* TownHouseAt(int32_t x, int32_t y) {
-    uint32_t id = 0;
-    if (!HoldsBuilding(x, y, &id))
-        return nullptr;
-    // Every building of the house subtype is a LivingBuilding.
-    MapObject* building = BuildingFromId(id);
-    return building->GetSubtype() == LivingBuilding::kSubtype ? static_cast<LivingBuilding*>(building)
-                                                              : nullptr;
-}
-
 bool TownRoadAt(int32_t x, int32_t y, const City& town) {
     return TownHasRoad(x, y) &&
            GetWorldMap().GetRouteByte(uint32_t(x), uint32_t(y)) == uint32_t(town.GetIndex());
@@ -55,6 +45,16 @@ bool AttachedObject(int32_t x, int32_t y) {
 }
 
 } // namespace
+
+LivingBuilding* TownHouseAt(int32_t x, int32_t y) {
+    uint32_t id = 0;
+    if (!HoldsBuilding(x, y, &id))
+        return nullptr;
+    // Every building of the house subtype is a LivingBuilding.
+    MapObject* building = BuildingFromId(id);
+    return building->GetSubtype() == LivingBuilding::kSubtype ? static_cast<LivingBuilding*>(building)
+                                                              : nullptr;
+}
 
 bool HoldsBuilding(int32_t x, int32_t y, uint32_t* id) {
     if (!TownInMap(x, y))

@@ -8,6 +8,7 @@
 
 class City;
 class CityPlan;
+class LivingBuilding;
 
 struct HouseLevelParam {
     City* town = nullptr;
@@ -36,6 +37,9 @@ struct CountParam {
 inline void* NumberParam(intptr_t n) {
     return reinterpret_cast<void*>(n);
 }
+
+// The house standing on the tile, if any.
+LivingBuilding* TownHouseAt(int32_t x, int32_t y);
 
 int32_t InMapPredicate(int32_t priority, int32_t x, int32_t y, void* param);
 int32_t FootprintTestPredicate(int32_t priority, int32_t x, int32_t y, void* param);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class World;
@@ -65,6 +66,15 @@ protected:
     // Refuses the command because the part of the world that it changes
     // does not exist yet; changes nothing.
     CommandOutcome RefuseUnavailable(const char* what) const;
+    // Carries the command out by the handler its layer installed, or
+    // refuses it as unavailable when none is.
+    template <typename Target, typename Command>
+    CommandOutcome RunOrRefuse(CommandOutcome (*handler)(Target&, const Command&), Target& target,
+                               const std::type_identity_t<Command>& command, const char* what) const {
+        if (handler)
+            return handler(target, command);
+        return RefuseUnavailable(what);
+    }
 
 private:
     uint8_t player_;

@@ -65,17 +65,13 @@ CommandOutcome RenameCommand::RefuseName() const {
 CommandOutcome RenameStationCommand::Execute(Game& game) {
     if (NameFault(name))
         return RefuseName();
-    if (game.Handlers().rename.station)
-        return game.Handlers().rename.station(game.GetWorld(), *this);
-    return RefuseUnavailable("station names");
+    return RunOrRefuse(game.Handlers().rename.station, game.GetWorld(), *this, "station names");
 }
 
 CommandOutcome RenameTownCommand::Execute(Game& game) {
     if (NameFault(name))
         return RefuseName();
-    if (game.Handlers().rename.town)
-        return game.Handlers().rename.town(game.GetWorld(), *this);
-    return RefuseUnavailable("town names");
+    return RunOrRefuse(game.Handlers().rename.town, game.GetWorld(), *this, "town names");
 }
 
 namespace {

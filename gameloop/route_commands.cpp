@@ -14,9 +14,7 @@ CommandOutcome RefreshRouteCacheCommand::Execute(Game& game) {
 }
 
 CommandOutcome TrackRouteCommand::Execute(Game& game) {
-    if (game.Handlers().route.trackRoute)
-        return game.Handlers().route.trackRoute(game.GetWorld(), *this);
-    return RefuseUnavailable("routes");
+    return RunOrRefuse(game.Handlers().route.trackRoute, game.GetWorld(), *this, "routes");
 }
 
 CommandOutcome TrackRouteCommand::Query(const Game& game) const {
@@ -27,9 +25,7 @@ CommandOutcome TrackRouteCommand::Query(const Game& game) const {
 }
 
 CommandOutcome RemoveRouteCommand::Execute(Game& game) {
-    if (game.Handlers().route.removeRoute)
-        return game.Handlers().route.removeRoute(game.GetWorld(), *this);
-    return RefuseUnavailable("routes");
+    return RunOrRefuse(game.Handlers().route.removeRoute, game.GetWorld(), *this, "routes");
 }
 
 CommandOutcome RemoveRouteCommand::Query(const Game& game) const {
@@ -37,15 +33,11 @@ CommandOutcome RemoveRouteCommand::Query(const Game& game) const {
 }
 
 CommandOutcome ComputerRouteCommand::Execute(Game& game) {
-    if (game.Handlers().route.computerRoute)
-        return game.Handlers().route.computerRoute(game.GetWorld(), *this);
-    return RefuseUnavailable("routes");
+    return RunOrRefuse(game.Handlers().route.computerRoute, game.GetWorld(), *this, "routes");
 }
 
 CommandOutcome BuildSpecialTrackCommand::Execute(Game& game) {
-    if (game.Handlers().route.specialTrack)
-        return game.Handlers().route.specialTrack(game.GetWorld(), *this);
-    return RefuseUnavailable("special tracks");
+    return RunOrRefuse(game.Handlers().route.specialTrack, game.GetWorld(), *this, "special tracks");
 }
 
 CommandOutcome BuildSpecialTrackCommand::Query(const Game& game) const {
@@ -53,9 +45,7 @@ CommandOutcome BuildSpecialTrackCommand::Query(const Game& game) const {
 }
 
 CommandOutcome SignalCommand::Execute(Game& game) {
-    if (game.Handlers().route.signal)
-        return game.Handlers().route.signal(game.GetWorld(), *this);
-    return RefuseUnavailable("signals");
+    return RunOrRefuse(game.Handlers().route.signal, game.GetWorld(), *this, "signals");
 }
 
 CommandOutcome SignalCommand::Query(const Game& game) const {
@@ -63,9 +53,7 @@ CommandOutcome SignalCommand::Query(const Game& game) const {
 }
 
 CommandOutcome RemoveSignalCommand::Execute(Game& game) {
-    if (game.Handlers().route.removeSignal)
-        return game.Handlers().route.removeSignal(game.GetWorld(), *this);
-    return RefuseUnavailable("signals");
+    return RunOrRefuse(game.Handlers().route.removeSignal, game.GetWorld(), *this, "signals");
 }
 
 CommandOutcome PlaceSpriteCellsCommand::Execute(Game& game) {

@@ -4,9 +4,7 @@
 #include "gameloop/game.h"
 
 CommandOutcome BuildStationCommand::Execute(Game& game) {
-    if (game.Handlers().station.build)
-        return game.Handlers().station.build(game.GetWorld(), *this);
-    return RefuseUnavailable("stations");
+    return RunOrRefuse(game.Handlers().station.build, game.GetWorld(), *this, "stations");
 }
 
 CommandOutcome BuildStationCommand::Query(const Game& game) const {
@@ -14,9 +12,7 @@ CommandOutcome BuildStationCommand::Query(const Game& game) const {
 }
 
 CommandOutcome DemolishStationCommand::Execute(Game& game) {
-    if (game.Handlers().station.demolish)
-        return game.Handlers().station.demolish(game.GetWorld(), *this);
-    return RefuseUnavailable("stations");
+    return RunOrRefuse(game.Handlers().station.demolish, game.GetWorld(), *this, "stations");
 }
 
 CommandOutcome DemolishStationCommand::Query(const Game& game) const {
@@ -28,7 +24,5 @@ CommandOutcome BuildStationExtentionCommand::Query(const Game& game) const {
 }
 
 CommandOutcome BuildStationExtentionCommand::Execute(Game& game) {
-    if (game.Handlers().station.extend)
-        return game.Handlers().station.extend(game.GetWorld(), *this);
-    return RefuseUnavailable("stations");
+    return RunOrRefuse(game.Handlers().station.extend, game.GetWorld(), *this, "stations");
 }

@@ -4,9 +4,7 @@
 #include "gameloop/game.h"
 
 CommandOutcome StationUpgradeCommand::Execute(Game& game) {
-    if (game.Handlers().station.upgrade)
-        return game.Handlers().station.upgrade(game.GetWorld(), *this);
-    return RefuseUnavailable("stations");
+    return RunOrRefuse(game.Handlers().station.upgrade, game.GetWorld(), *this, "stations");
 }
 
 CommandOutcome StationUpgradeCommand::Query(const Game& game) const {
@@ -14,9 +12,7 @@ CommandOutcome StationUpgradeCommand::Query(const Game& game) const {
 }
 
 CommandOutcome StationRestyleCommand::Execute(Game& game) {
-    if (game.Handlers().station.restyle)
-        return game.Handlers().station.restyle(game.GetWorld(), *this);
-    return RefuseUnavailable("stations");
+    return RunOrRefuse(game.Handlers().station.restyle, game.GetWorld(), *this, "stations");
 }
 
 CommandOutcome StationRestyleCommand::Query(const Game& game) const {

@@ -35,33 +35,23 @@ bool SetScheduleCommand::SetFields(const std::vector<int64_t>& numbers) {
 }
 
 CommandOutcome SetScheduleCommand::Execute(Game& game) {
-    if (game.Handlers().vehicle.setSchedule)
-        return game.Handlers().vehicle.setSchedule(game.GetWorld(), *this);
-    return RefuseUnavailable("schedules");
+    return RunOrRefuse(game.Handlers().vehicle.setSchedule, game.GetWorld(), *this, "schedules");
 }
 
 CommandOutcome BuyVehicleCommand::Execute(Game& game) {
-    if (game.Handlers().vehicle.buy)
-        return game.Handlers().vehicle.buy(game.GetWorld(), *this);
-    return RefuseUnavailable("vehicles");
+    return RunOrRefuse(game.Handlers().vehicle.buy, game.GetWorld(), *this, "vehicles");
 }
 
 CommandOutcome SellVehicleCommand::Execute(Game& game) {
-    if (game.Handlers().vehicle.sell)
-        return game.Handlers().vehicle.sell(game.GetWorld(), *this);
-    return RefuseUnavailable("vehicles");
+    return RunOrRefuse(game.Handlers().vehicle.sell, game.GetWorld(), *this, "vehicles");
 }
 
 CommandOutcome DeleteScheduleCommand::Execute(Game& game) {
-    if (game.Handlers().vehicle.deleteSchedule)
-        return game.Handlers().vehicle.deleteSchedule(game.GetWorld(), *this);
-    return RefuseUnavailable("schedules");
+    return RunOrRefuse(game.Handlers().vehicle.deleteSchedule, game.GetWorld(), *this, "schedules");
 }
 
 CommandOutcome BuyPlayerCommand::Execute(Game& game) {
-    if (game.Handlers().vehicle.buyPlayer)
-        return game.Handlers().vehicle.buyPlayer(game, *this);
-    return RefuseUnavailable("companies");
+    return RunOrRefuse(game.Handlers().vehicle.buyPlayer, game, *this, "companies");
 }
 
 CommandOutcome BuyPlayerCommand::Query(const Game& game) const {
@@ -79,9 +69,7 @@ CommandOutcome ReplacePlayerCommand::Execute(Game& game) {
     if (GetPlayerId() != 0 && GetPlayerId() != replaced)
         return CommandOutcome::Refused("company %u may not replace company %u", unsigned(GetPlayerId()),
                                        replaced);
-    if (game.Handlers().vehicle.replacePlayer)
-        return game.Handlers().vehicle.replacePlayer(game, *this);
-    return RefuseUnavailable("companies");
+    return RunOrRefuse(game.Handlers().vehicle.replacePlayer, game, *this, "companies");
 }
 
 CommandOutcome SetVehicleReBuyCommand::Execute(Game& game) {

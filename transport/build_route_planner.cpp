@@ -220,6 +220,23 @@ private:
     BuildRoutePlanner& planner_;
 };
 
+// Sets up a new plan and searches it, one step or to its end; the plan's
+// price, 0 when it cannot be set up.
+int64_t PlanNewRoute(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t row, uint32_t flags,
+                     bool toCompletion) {
+    BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    const SearchCallMemo memo(planner);
+    if (!SetUpPlan(planner, fromX, fromY, toX, toY, row, flags))
+        return 0;
+    if (planner.spanRow == 0) {
+        if (toCompletion)
+            planner.pathfinder->SearchToCompletion();
+        else
+            planner.pathfinder->Search(false);
+    }
+    return PriceFinishedPlan(planner);
+}
+
 } // namespace
 
 BuildRoutePlanner::BuildRoutePlanner() : pathfinder(std::make_unique<Pathfinder>()) {
@@ -258,13 +275,7 @@ void SetRoutePlannerSignals(uint8_t value) {
 
 int64_t PlanRouteWithPathfinder(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t row,
                                 uint32_t flags) {
-    BuildRoutePlanner& planner = GetBuildRoutePlanner();
-    const SearchCallMemo memo(planner);
-    if (!SetUpPlan(planner, fromX, fromY, toX, toY, row, flags))
-        return 0;
-    if (planner.spanRow == 0)
-        planner.pathfinder->Search(false);
-    return PriceFinishedPlan(planner);
+    return PlanNewRoute(fromX, fromY, toX, toY, row, flags, false);
 }
 
 int64_t ContinuePlannedRoute() {
@@ -280,13 +291,7 @@ int64_t ContinuePlannedRoute() {
 
 int64_t PlanRouteToCompletion(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t row,
                               uint32_t flags) {
-    BuildRoutePlanner& planner = GetBuildRoutePlanner();
-    const SearchCallMemo memo(planner);
-    if (!SetUpPlan(planner, fromX, fromY, toX, toY, row, flags))
-        return 0;
-    if (planner.spanRow == 0)
-        planner.pathfinder->SearchToCompletion();
-    return PriceFinishedPlan(planner);
+    return PlanNewRoute(fromX, fromY, toX, toY, row, flags, true);
 }
 
 std::vector<PlannedTile> PlannedRouteTiles() {

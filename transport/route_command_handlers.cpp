@@ -70,8 +70,10 @@ int64_t PlanAndBuild(World& world, uint32_t player, uint32_t flagWord, int32_t x
     return cost;
 }
 
-// The checks of a way's build before anything is planned.
-CommandOutcome CheckTrackRoute(World& world, const TrackRouteCommand& command) {
+// The checks of a way's build, by the player's or a computer company's
+// command, before anything is planned.
+template <typename Command>
+CommandOutcome CheckTrackRoute(World& world, const Command& command) {
     CommandOutcome check =
         CheckIssuerAndEnds(world, command, command.startX, command.startY, command.endX, command.endY);
     if (!check.accepted)
@@ -203,13 +205,8 @@ CommandOutcome ExecuteRemoveRoute(World& world, const RemoveRouteCommand& comman
 }
 
 CommandOutcome ExecuteComputerRoute(World& world, const ComputerRouteCommand& command) {
-    CommandOutcome check =
-        CheckIssuerAndEnds(world, command, command.startX, command.startY, command.endX, command.endY);
-    if (!check.accepted)
+    if (CommandOutcome check = CheckTrackRoute(world, command); !check.accepted)
         return check;
-    if (!LaysWay(command.routeType))
-        return CommandOutcome::Refused("route builder row %u lays no road or track",
-                                       unsigned(command.routeType));
     Player* player = GetPlayer(world, command.GetPlayerId());
     bool built = false;
     std::vector<std::vector<PathStep>> newTrack;

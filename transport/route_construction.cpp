@@ -57,6 +57,21 @@ void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
         map.MarkRoadNetworkChangedAtNotedTiles();
 }
 
+// After a piece is placed: a queued piece leaves the network flags as the
+// build found them (its worker marks them as it lays) and closes a build
+// step; a piece laid at once marks its way's network.
+void SettleNetworkFlags(WorldMap& map, bool queued, bool trackBefore, bool roadBefore, uint32_t routeType) {
+    if (!queued) {
+        MarkNetworkChanged(routeType);
+        return;
+    }
+    if (!trackBefore)
+        map.ClearTrackNetworkChanged();
+    if (!roadBefore)
+        map.ClearRoadNetworkChanged();
+    AdvanceRoutePlannerCounter();
+}
+
 // Whether the row's pieces are queued for a worker.
 bool QueuedForWorker(uint32_t row, uint32_t player, uint32_t flagWord) {
     uint32_t type = 0, interval = 0, fields = 0;
@@ -238,6 +253,16 @@ std::vector<CellMarks> CollectMarks() {
     return out;
 }
 
+// Stores a list of records: its header, then each record in the list's
+// element size.
+template <typename Record, typename Layout>
+void StoreRecordList(const std::vector<Record>& records, const Layout& layout, uint32_t bytes) {
+    uint32_t count = uint32_t(records.size());
+    TransferListHeader(count, bytes);
+    for (Record record : records)
+        layout.TransferElement(record, bytes);
+}
+
 // The rows with queued work that their worker has not taken up yet.
 std::vector<std::pair<uint32_t, uint32_t>> IdleRows(const ConstructionQueue& queue) {
     std::vector<std::pair<uint32_t, uint32_t>> idle;
@@ -279,12 +304,8 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
                 uint32_t runCount = uint32_t(runs.size());
                 Transfer(id);
                 Transfer(runCount);
-                for (const std::vector<PathStep>& run : runs) {
-                    uint32_t count = uint32_t(run.size());
-                    TransferListHeader(count, kLaidStepBytes);
-                    for (PathStep step : run)
-                        kLaidStepLayout.TransferElement(step, kLaidStepBytes);
-                }
+                for (const std::vector<PathStep>& run : runs)
+                    StoreRecordList(run, kLaidStepLayout, kLaidStepBytes);
             }
             return;
         }
@@ -299,22 +320,14 @@ bool SaveQueueChunks(ConstructionQueue& queue) {
                     ok = TransferSizedValue(record.index) == 8 && ok;
                     ok = TransferSizedValue(record.lastWork) == 8 && ok;
                     ok = TransferSizedValue(jobCount) == 8 && ok;
-                    for (std::vector<ConstructionStep>& job : record.jobs) {
-                        uint32_t count = uint32_t(job.size());
-                        TransferListHeader(count, kStepBytes);
-                        for (ConstructionStep step : job)
-                            kConstructionStepLayout.TransferElement(step, kStepBytes);
-                    }
+                    for (const std::vector<ConstructionStep>& job : record.jobs)
+                        StoreRecordList(job, kConstructionStepLayout, kStepBytes);
                 }
             }
             return;
         }
         if (tag == kTagMarks) {
-            const std::vector<CellMarks> marks = CollectMarks();
-            uint32_t count = uint32_t(marks.size());
-            TransferListHeader(count, kMarkBytes);
-            for (CellMarks cell : marks)
-                kCellMarksLayout.TransferElement(cell, kMarkBytes);
+            StoreRecordList(CollectMarks(), kCellMarksLayout, kMarkBytes);
             return;
         }
         ok = TransferSizedValue(queue.buildCounter) == 8 && ok;
@@ -744,15 +757,7 @@ int64_t BuildPlannedSpan(BuildRoutePlanner& planner, bool* built) {
         WriteTileBack(record, routeType, row, queued, planner.flagWord);
     }
     JoinWaysBeyondEnds(planner, routeType, row, tiles);
-    if (queued) {
-        if (!trackBefore)
-            map.ClearTrackNetworkChanged();
-        if (!roadBefore)
-            map.ClearRoadNetworkChanged();
-        AdvanceRoutePlannerCounter();
-    } else {
-        MarkNetworkChanged(routeType);
-    }
+    SettleNetworkFlags(map, queued, trackBefore, roadBefore, routeType);
     if (built)
         *built = true;
     return cost;
@@ -848,15 +853,7 @@ int64_t BuildPlannedRoute(bool* built) {
         cost += PlaceCurvePieces(planner, tiles, spanOf);
     if (routeType == 1 && planner.flagWord == 0 && (planner.flags & kPlanFreeRoute) && planner.signalSwitch)
         cost += PlaceJunctionSignals(tiles);
-    if (queued) {
-        if (!trackBefore)
-            map.ClearTrackNetworkChanged();
-        if (!roadBefore)
-            map.ClearRoadNetworkChanged();
-        AdvanceRoutePlannerCounter();
-    } else {
-        MarkNetworkChanged(routeType);
-    }
+    SettleNetworkFlags(map, queued, trackBefore, roadBefore, routeType);
     planner.plannedType = 0;
     if (!queued)
         for (const uint32_t station : stations)

@@ -34,6 +34,22 @@ uint32_t ReadWholeList(uint32_t& count, uint32_t bytes, const char* what) {
     return stored;
 }
 
+// Reads a list whose elements all lie in the chunk, handing each record to
+// take; false for a damaged list, reported as `what`.
+template <typename Record, typename Layout, typename Take>
+bool ReadRecordList(const Layout& layout, uint32_t bytes, const char* what, Take&& take) {
+    uint32_t count = 0;
+    const uint32_t stored = ReadWholeList(count, bytes, what);
+    if (stored == 0)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        Record record;
+        layout.TransferElement(record, stored);
+        take(record);
+    }
+    return true;
+}
+
 // Reads the construction chunks into a queue of its own, one tag at a
 // time; a damaged chunk is reported and ends the reading. Steps and marks
 // off the map are dropped and counted.
@@ -66,16 +82,10 @@ struct QueueChunkReader {
     }
 
     bool ReadIdle() {
-        uint32_t count = 0;
-        const uint32_t stored = ReadWholeList(count, kIdleBytes, "\"rbl5\"");
-        if (stored == 0)
-            return false;
-        for (uint32_t i = 0; i < count; ++i) {
-            IdleRowRecord record;
-            kIdleRowLayout.TransferElement(record, stored);
-            idle.push_back({record.player, record.row});
-        }
-        return true;
+        return ReadRecordList<IdleRowRecord>(kIdleRowLayout, kIdleBytes, "\"rbl5\"",
+                                             [&](IdleRowRecord record) {
+                                                 idle.push_back({record.player, record.row});
+                                             });
     }
 
     bool ReadLaid() {
@@ -100,24 +110,25 @@ struct QueueChunkReader {
     }
 
     bool ReadLaidRun(std::vector<std::vector<PathStep>>& runs) {
-        uint32_t count = 0;
-        const uint32_t stored = ReadWholeList(count, kLaidStepBytes, "a run of \"rbl4\"");
-        if (stored == 0)
-            return false;
         std::vector<PathStep> run;
-        run.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            PathStep step;
-            kLaidStepLayout.TransferElement(step, stored);
-            step.back = uint8_t(step.back & (15 | kLaidRoadStep));
-            // A run with a step off the map is not taken back.
-            if (!map.InMap(step.x, step.y)) {
-                ++dropped;
-                run.clear();
-                break;
-            }
-            run.push_back(step);
-        }
+        bool offMap = false;
+        // A run with a step off the map is not taken back; its steps are
+        // still read, so that the next run starts where it is stored.
+        const bool whole = ReadRecordList<PathStep>(kLaidStepLayout, kLaidStepBytes, "a run of \"rbl4\"",
+                                                    [&](PathStep step) {
+                                                        step.back = uint8_t(step.back & (15 | kLaidRoadStep));
+                                                        if (offMap)
+                                                            return;
+                                                        if (!map.InMap(step.x, step.y)) {
+                                                            ++dropped;
+                                                            offMap = true;
+                                                            run.clear();
+                                                            return;
+                                                        }
+                                                        run.push_back(step);
+                                                    });
+        if (!whole)
+            return false;
         if (!run.empty())
             runs.push_back(std::move(run));
         return true;
@@ -192,21 +203,18 @@ struct QueueChunkReader {
     }
 
     bool ReadMarks() {
-        uint32_t count = 0;
-        const uint32_t stored = ReadWholeList(count, kMarkBytes, "\"rbl3\"");
-        if (stored == 0)
+        const bool whole =
+            ReadRecordList<CellMarks>(kCellMarksLayout, kMarkBytes, "\"rbl3\"", [&](CellMarks cell) {
+                cell.marks &= 15u;
+                if (!map.InMap(cell.x, cell.y) || map.GetCellKind(cell.x, cell.y) != kCellRoute) {
+                    ++dropped;
+                    return;
+                }
+                marks.push_back(cell);
+            });
+        if (!whole)
             return false;
         haveMarks = true;
-        for (uint32_t i = 0; i < count; ++i) {
-            CellMarks cell;
-            kCellMarksLayout.TransferElement(cell, stored);
-            cell.marks &= 15u;
-            if (!map.InMap(cell.x, cell.y) || map.GetCellKind(cell.x, cell.y) != kCellRoute) {
-                ++dropped;
-                continue;
-            }
-            marks.push_back(cell);
-        }
         return true;
     }
 

@@ -498,50 +498,50 @@ const StationLayout* GetLayoutForKind(int32_t kind) {
 
 namespace {
 
-template <size_t N>
-bool PointQuery(const std::array<LayoutPoint, N> StationLayout::*table, int32_t kind, uint32_t n,
-                uint32_t rotation, int32_t x, int32_t y, LayoutTile& out) {
-    const StationLayout* layout = GetLayoutForKind(kind);
-    int32_t w = 0;
-    int32_t h = 0;
-    if (!layout || n >= N || !GetStationSize(kind, 0, w, h))
-        return false;
-    const LayoutPoint& point = (layout->*table)[n];
-    return point.used && TurnLayoutPoint(point.x, point.y, point.mask, w, h, rotation, x, y, out);
+bool TurnLayoutEntry(const LayoutPoint& point, int32_t w, int32_t h, uint32_t rotation, int32_t x, int32_t y,
+                     LayoutTile& out) {
+    return TurnLayoutPoint(point.x, point.y, point.mask, w, h, rotation, x, y, out);
 }
 
-template <size_t N>
-bool AreaQuery(const std::array<LayoutArea, N> StationLayout::*table, int32_t kind, uint32_t n,
-               uint32_t rotation, int32_t x, int32_t y, LayoutRect& out) {
+bool TurnLayoutEntry(const LayoutArea& area, int32_t w, int32_t h, uint32_t rotation, int32_t x, int32_t y,
+                     LayoutRect& out) {
+    return TurnLayoutArea(area, w, h, rotation, x, y, out);
+}
+
+// Entry n of one of a kind's layout tables, turned and placed at (x, y);
+// false when the kind has no layout or the entry is unused.
+template <typename Entry, size_t N, typename Out>
+bool LayoutQuery(const std::array<Entry, N> StationLayout::*table, int32_t kind, uint32_t n,
+                 uint32_t rotation, int32_t x, int32_t y, Out& out) {
     const StationLayout* layout = GetLayoutForKind(kind);
     int32_t w = 0;
     int32_t h = 0;
     if (!layout || n >= N || !GetStationSize(kind, 0, w, h))
         return false;
-    const LayoutArea& area = (layout->*table)[n];
-    return area.used && TurnLayoutArea(area, w, h, rotation, x, y, out);
+    const Entry& entry = (layout->*table)[n];
+    return entry.used && TurnLayoutEntry(entry, w, h, rotation, x, y, out);
 }
 
 } // namespace
 
 bool GetLayoutPoint(int32_t kind, uint32_t n, uint32_t rotation, int32_t x, int32_t y, LayoutTile& out) {
-    return PointQuery(&StationLayout::points, kind, n, rotation, x, y, out);
+    return LayoutQuery(&StationLayout::points, kind, n, rotation, x, y, out);
 }
 
 bool GetLayoutLoadPoint(int32_t kind, uint32_t n, uint32_t rotation, int32_t x, int32_t y, LayoutTile& out) {
-    return PointQuery(&StationLayout::loadPoints, kind, n, rotation, x, y, out);
+    return LayoutQuery(&StationLayout::loadPoints, kind, n, rotation, x, y, out);
 }
 
 bool GetLayoutConnPoint(int32_t kind, uint32_t n, uint32_t rotation, int32_t x, int32_t y, LayoutTile& out) {
-    return PointQuery(&StationLayout::connPoints, kind, n, rotation, x, y, out);
+    return LayoutQuery(&StationLayout::connPoints, kind, n, rotation, x, y, out);
 }
 
 bool GetLayoutArea(int32_t kind, uint32_t n, uint32_t rotation, int32_t x, int32_t y, LayoutRect& out) {
-    return AreaQuery(&StationLayout::areas, kind, n, rotation, x, y, out);
+    return LayoutQuery(&StationLayout::areas, kind, n, rotation, x, y, out);
 }
 
 bool GetLayoutLoadArea(int32_t kind, uint32_t n, uint32_t rotation, int32_t x, int32_t y, LayoutRect& out) {
-    return AreaQuery(&StationLayout::loadAreas, kind, n, rotation, x, y, out);
+    return LayoutQuery(&StationLayout::loadAreas, kind, n, rotation, x, y, out);
 }
 
 uint32_t GetLoadAreaCountForKind(int32_t kind) {

@@ -488,25 +488,18 @@ bool TransferPools(WorldMap& map) {
     for (uint32_t expected : kTags) {
         uint32_t tag = loading ? 0 : expected;
         BeginChunk(tag);
-        switch (tag) {
-        case kTagRoute:
-            TransferPool(rows.route, limit);
-            break;
-        case kTagAttachment:
-            TransferPool(rows.attachment, limit);
-            break;
-        case kTagWaterway:
-            TransferPool(rows.waterway, limit);
-            break;
-        case kTagPlain:
-            TransferPool(rows.plain, limit);
-            break;
-        case kTagFootprint:
-            TransferPool(rows.footprint, limit);
-            break;
-        default:
-            break;
-        }
+        // The pool of the chunk's tag, the pools in the order of kTags; an
+        // unknown tag is passed over.
+        size_t index = 0;
+        const auto transferIfTagged = [&](auto& pool) {
+            if (tag == kTags[index++])
+                TransferPool(pool, limit);
+        };
+        transferIfTagged(rows.route);
+        transferIfTagged(rows.attachment);
+        transferIfTagged(rows.waterway);
+        transferIfTagged(rows.plain);
+        transferIfTagged(rows.footprint);
         EndChunk();
         if (tag == 0)
             break;

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -2068,14 +2069,8 @@ TEST_F(RouteConstructionTest, SavedQueuesAreCheckedBeforeTheyAreTaken) {
     EXPECT_EQ(GetWorldMap().GetCellKind(3, 3), uint32_t(kCellPlain));
 
     // The computer routes' new track: one player's runs of (x, y, back).
-    const auto withRuns = [&](uint32_t players, uint32_t player, uint32_t runCount, uint32_t steps,
-                              const std::vector<std::array<uint16_t, 3>>& run) {
-        std::vector<uint8_t> section = QueueSection(1, 0, good, 2);
-        section.resize(section.size() - 8);
-        std::vector<uint8_t> rbl4;
-        Put32(rbl4, players);
-        Put32(rbl4, player);
-        Put32(rbl4, runCount);
+    using Run = std::vector<std::array<uint16_t, 3>>;
+    const auto putRun = [](std::vector<uint8_t>& rbl4, uint32_t steps, const Run& run) {
         Put32(rbl4, steps);
         Put32(rbl4, 5);
         for (const auto& step : run) {
@@ -2085,11 +2080,26 @@ TEST_F(RouteConstructionTest, SavedQueuesAreCheckedBeforeTheyAreTaken) {
             b[4] = uint8_t(step[2]);
             rbl4.insert(rbl4.end(), b, b + 5);
         }
+    };
+    const auto withPlayerRuns = [&](uint32_t players, uint32_t player, uint32_t runCount,
+                                    const std::function<void(std::vector<uint8_t>&)>& putRuns) {
+        std::vector<uint8_t> section = QueueSection(1, 0, good, 2);
+        section.resize(section.size() - 8);
+        std::vector<uint8_t> rbl4;
+        Put32(rbl4, players);
+        Put32(rbl4, player);
+        Put32(rbl4, runCount);
+        putRuns(rbl4);
         PutChunk(section, ChunkTag("rbl4"), rbl4);
         PutChunk(section, 0, {});
         return section;
     };
-    const std::vector<std::array<uint16_t, 3>> run = {{20, 9, 0}, {21, 9, 8}, {22, 9, 8}};
+    const auto withRuns = [&](uint32_t players, uint32_t player, uint32_t runCount, uint32_t steps,
+                              const Run& run) {
+        return withPlayerRuns(players, player, runCount,
+                              [&](std::vector<uint8_t>& rbl4) { putRun(rbl4, steps, run); });
+    };
+    const Run run = {{20, 9, 0}, {21, 9, 8}, {22, 9, 8}};
     ASSERT_TRUE(LoadQueueSection(withRuns(1, 2, 1, 3, run)));
     ASSERT_EQ(queue.laidRuns.at(2).size(), 1u);
     EXPECT_EQ(queue.laidRuns.at(2)[0].size(), 3u);
@@ -2097,6 +2107,16 @@ TEST_F(RouteConstructionTest, SavedQueuesAreCheckedBeforeTheyAreTaken) {
     // A run with a step off the map is dropped whole.
     ASSERT_TRUE(LoadQueueSection(withRuns(1, 2, 1, 3, {{20, 9, 0}, {900, 9, 8}, {22, 9, 8}})));
     EXPECT_TRUE(queue.laidRuns.at(2).empty());
+    // The dropped run's later steps are still read past: the run after it
+    // loads from where it is stored.
+    const Run offMap = {{20, 9, 0}, {900, 9, 8}, {22, 9, 8}};
+    ASSERT_TRUE(LoadQueueSection(withPlayerRuns(1, 2, 2, [&](std::vector<uint8_t>& rbl4) {
+        putRun(rbl4, 3, offMap);
+        putRun(rbl4, 3, run);
+    })));
+    ASSERT_EQ(queue.laidRuns.at(2).size(), 1u);
+    EXPECT_EQ(queue.laidRuns.at(2)[0][0].x, 20u);
+    EXPECT_EQ(queue.laidRuns.at(2)[0][2].x, 22u);
     struct Bad {
         const char* what;
         std::vector<uint8_t> section;
