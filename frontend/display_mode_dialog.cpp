@@ -60,19 +60,23 @@ const HandlerEntry kModeDialogHandlers[] = {
 
 } // namespace
 
+std::string DisplayModeLabel(const DisplayMode& mode) {
+    char text[64];
+    if (mode.refreshRate == 0)
+        std::snprintf(text, sizeof text, "%dx%dx%d", mode.width, mode.height, mode.bitsPerPixel);
+    else
+        std::snprintf(text, sizeof text, "%dx%dx%dx%d", mode.width, mode.height, mode.bitsPerPixel,
+                      mode.refreshRate);
+    return text;
+}
+
 std::vector<OfferedDisplayModeRow> DisplayModeRows(const std::vector<DisplayMode>& iniModes,
                                                    const std::vector<DisplayMode>& deviceModes) {
     std::vector<OfferedDisplayModeRow> rows;
     for (const DisplayMode& m : iniModes.empty() ? deviceModes : iniModes) {
         if (m.width < 1024 || m.width > 1280)
             continue;
-        char label[64];
-        if (m.refreshRate == 0)
-            std::snprintf(label, sizeof label, "%dx%dx%d", m.width, m.height, m.bitsPerPixel);
-        else
-            std::snprintf(label, sizeof label, "%dx%dx%dx%d", m.width, m.height, m.bitsPerPixel,
-                          m.refreshRate);
-        rows.push_back({m, label});
+        rows.push_back({m, DisplayModeLabel(m)});
     }
     return rows;
 }

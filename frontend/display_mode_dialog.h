@@ -42,6 +42,10 @@ struct OfferedDisplayModeRow {
     std::string label;
 };
 
+// A mode as the lists show it: width x height x depth, and x refresh
+// where the mode has one.
+std::string DisplayModeLabel(const DisplayMode& mode);
+
 // The rows for a device: the start file's modes when it lists any, else the
 // device's, only those 1024 to 1280 wide, in source order; "WxHxD" without
 // a refresh rate, "WxHxDxR" with one.

@@ -8,6 +8,7 @@
 #include "engine/engine_services.h"
 #include "engine/frame.h"
 #include "engine/viewport.h"
+#include "frontend/display_mode_dialog.h"
 #include "frontend/front_end.h"
 #include "frontend/options_values.h"
 #include "ingame/control_bar.h"
@@ -43,16 +44,6 @@ float CurrentGamma() {
     if (!Engine::GetGamma(&red, &green, &blue) || !(red >= 0.2f && red <= 2.0f))
         return GetUserSettings().display.Gamma;
     return red;
-}
-
-std::string ModeText(const DisplayMode& mode) {
-    char text[64];
-    if (mode.refreshRate == 0)
-        std::snprintf(text, sizeof text, "%dx%dx%d", mode.width, mode.height, mode.bitsPerPixel);
-    else
-        std::snprintf(text, sizeof text, "%dx%dx%dx%d", mode.width, mode.height, mode.bitsPerPixel,
-                      mode.refreshRate);
-    return text;
 }
 
 void SwitchDisplayMode(const DisplayMode& mode) {
@@ -132,7 +123,7 @@ void FE_Options::ShowSettingsInForce(UifControl*) {
         for (size_t i = 0; i < modes_.size(); ++i) {
             const DisplayMode& mode = modes_[i];
             ListRowTexts row;
-            row.text = ModeText(mode);
+            row.text = DisplayModeLabel(mode);
             list->AddRow(row);
             if (mode.width == current.width && mode.height == current.height &&
                 mode.bitsPerPixel == current.bitsPerPixel && mode.refreshRate == current.refreshRate)

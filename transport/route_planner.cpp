@@ -432,12 +432,9 @@ void RoutePlanner::WalkEdgesOnce(uint32_t id, std::vector<uint8_t>& walked) {
         if (!(note & bit) || (walked[id] & bit))
             continue;
         walked[id] = uint8_t(walked[id] | bit);
-        const WalkResult walk = BuildWalk(node.x, node.y, d);
+        const WalkResult walk = WalkEdge(node, d);
         if (walk.cost == kNoRoute)
             continue;
-        node.neighbour[d] = walk.node;
-        node.length[d] = walk.cost;
-        node.arrival[d] = uint8_t(walk.arrival);
         // The far end's walk back would pass the same tiles: it is not
         // walked again. Ends on spans, crossings or special tracks are
         // walked from both sides.
@@ -463,15 +460,19 @@ void RoutePlanner::WalkEdges(uint32_t id) {
     RouteGraphNode& node = *nodes_[id];
     const uint32_t usable = walkMap_[size_t(node.y) * map.GetWidth() + node.x] & 15u;
     for (uint32_t d = 0; d < 4; ++d) {
-        if (!(usable & DirectionMask(d)))
-            continue;
-        const WalkResult walk = BuildWalk(node.x, node.y, d);
-        if (walk.cost == kNoRoute)
-            continue;
+        if (usable & DirectionMask(d))
+            WalkEdge(node, d);
+    }
+}
+
+RoutePlanner::WalkResult RoutePlanner::WalkEdge(RouteGraphNode& node, uint32_t d) {
+    const WalkResult walk = BuildWalk(node.x, node.y, d);
+    if (walk.cost != kNoRoute) {
         node.neighbour[d] = walk.node;
         node.length[d] = walk.cost;
         node.arrival[d] = uint8_t(walk.arrival);
     }
+    return walk;
 }
 
 void RoutePlanner::CopySearchNode(uint32_t id) {

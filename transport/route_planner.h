@@ -245,6 +245,9 @@ private:
                           std::vector<uint32_t>& placed);
     // A node's edges walked anew, and its copy for the searches.
     void WalkEdges(uint32_t id);
+    // Walks from the node in direction d and keeps the edge it finds on the
+    // node; the walk, of cost kNoRoute where no way leads there.
+    WalkResult WalkEdge(RouteGraphNode& node, uint32_t d);
     // A node's edges cleared and its turns set, before its walks.
     void ResetEdges(uint32_t id);
     void ClearEdges(RouteGraphNode& node) const;
