@@ -15,6 +15,7 @@
 #include "ingame/in_game_windows.h"
 #include "ingame/info_windows.h"
 #include "ingame/line_schedule_window.h"
+#include "ingame/load_save_window.h"
 #include "ingame/mission_dialogs.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
@@ -183,6 +184,7 @@ void LeaveInGameScreens(Game& game) {
     manager.CloseDialog("ControlBar.uif");
     manager.CloseDialog("UIF_Panel.uif");
     ForgetControlBar();
+    UIF_LoadSaveDlg::ForgetMemory();
     game.Hooks().newsSink = nullptr;
     game.SetMessageSink(nullptr);
     game.SetSectionSerializer(SaveSection::News, nullptr);

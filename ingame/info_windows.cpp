@@ -90,13 +90,6 @@ const HandlerEntry kChartsHandlers[] = {
     {"Close", &CloseCharts},
     {"Cancel", &CloseCharts},
 };
-const HandlerEntry kMiniMapHandlers[] = {
-    {"Init", &MiniMap_S_Dlg::Init},          {"SetNewMapOrigin", &MiniMap_S_Dlg::SetNewMapOrigin},
-    {"Close", &MiniMap_S_Dlg::Close},        {"ScrollDown", &MiniMap_S_Dlg::Nothing},
-    {"ScrollLeft", &MiniMap_S_Dlg::Nothing}, {"ScrollRight", &MiniMap_S_Dlg::Nothing},
-    {"ScrollUp", &MiniMap_S_Dlg::Nothing},   {"Toggle", &MiniMap_S_Dlg::Nothing},
-    {"ZoomIn", &MiniMap_S_Dlg::Nothing},     {"ZoomOut", &MiniMap_S_Dlg::Nothing},
-};
 const HandlerEntry kPreMenuHandlers[] = {
     {"Init", &PreMenuWindow::Init},
     {"Selected", &PreMenuWindow::Selected},
@@ -126,8 +119,7 @@ void InstallInfoWindows() {
     registry.RegisterTable("UIF_Options", kOptionsHandlers);
     registry.RegisterTable("UIF_Minimap", kMinimapOptionsHandlers);
     registry.RegisterTable("UIF_Charts", kChartsHandlers);
-    registry.RegisterTable("MiniMap_S_Dlg", kMiniMapHandlers);
-    registry.RegisterTable("MiniMap_L_Dlg", kMiniMapHandlers);
+    RegisterMiniMapHandlers(registry);
     for (const char* name : kPreMenus) {
         registry.RegisterTable(name, kPreMenuHandlers);
         RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });

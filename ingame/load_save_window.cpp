@@ -80,13 +80,6 @@ std::string TypedSaveName() {
     return field ? TrimSaveName(field->GetText()) : std::string();
 }
 
-void ClearSelectionAndName() {
-    if (ListBox* list = List())
-        list->SetSelection(-1);
-    if (Edit* field = NameField())
-        field->Clear();
-}
-
 // The entries the list shows, in row order: each row keeps its entry.
 std::vector<std::string> ListedEntries() {
     std::vector<std::string> entries;
@@ -111,10 +104,6 @@ std::string SelectedEntry() {
 bool InNetworkGame() {
     Game* game = InGameGame();
     return game && game->Session().IsNetworkGame();
-}
-
-SaveKind Kind() {
-    return InNetworkGame() ? SaveKind::Network : SaveKind::Local;
 }
 
 uint32_t LoadSaveYear() {
@@ -150,12 +139,26 @@ void SetCaption(Dialog* dialog, int32_t n, int32_t row) {
         label->SetText(text);
 }
 
-// Asks a question in the message box: Okay and Cancel, the callback closes
+void CloseMessageBox() {
+    DialogManager::Program().CloseDialog(kMessageBoxLayout);
+}
+
+// A message box answer runs on the window that asked; with that window gone
+// the box only closes.
+template <void (UIF_LoadSaveDlg::*Answer)()>
+void AnswerOnOpenWindow() {
+    if (UIF_LoadSaveDlg* window = OpenInGameWindow<UIF_LoadSaveDlg>())
+        (window->*Answer)();
+    else
+        CloseMessageBox();
+}
+
+// Asks a question in the message box: Okay and Cancel, the answer closes
 // the box.
-void AskQuestion(const std::string& text, MessageBoxCallback callback) {
+void AskQuestion(const std::string& text, MessageBoxCallback answer) {
     KeepMessageBoxOpen();
     SetMessageBoxText(text);
-    SetMessageBoxCallback(std::move(callback));
+    SetMessageBoxCallback(std::move(answer));
     DialogManager& manager = DialogManager::Program();
     if (!manager.FindDialog(kMessageBoxLayout) && !manager.LoadLayout(kMessageBoxLayout))
         return;
@@ -165,17 +168,19 @@ void AskQuestion(const std::string& text, MessageBoxCallback callback) {
 }
 
 // A message that closes the box when it is answered.
-void ShowMessage(const std::string& text, MessageBoxCallback callback = nullptr) {
-    SetMessageBoxCallback(std::move(callback));
+void ShowMessage(const std::string& text, MessageBoxCallback answer = nullptr) {
+    SetMessageBoxCallback(std::move(answer));
     ShowMessageBox(text, true);
 }
 
-void CloseMessageBox() {
-    DialogManager::Program().CloseDialog(kMessageBoxLayout);
+// A refused name: the answer empties the selection and the field.
+void RefuseName(const std::string& text) {
+    ShowMessage(text, &AnswerOnOpenWindow<&UIF_LoadSaveDlg::ClearSelectionAndName>);
 }
 
 // Closes the window and the additional-options menu below it, and gives
-// the panel's entry back: the player returns to the game.
+// the panel's entry back: the player returns to the game. The window's
+// screen is deleted with it.
 void CloseWindow(bool consumeInput) {
     DialogManager& manager = DialogManager::Program();
     if (consumeInput) {
@@ -185,28 +190,15 @@ void CloseWindow(bool consumeInput) {
     CloseWindowAndOptionsMenu("UIF_LoadSaveDlg");
 }
 
-// Writes the game under the typed name; the file that the name stood for
-// goes only once the new one is whole. The message on failure.
-bool WriteTyped(const std::string& typed) {
-    OpenProgressScreen(GetLoadSaveDlgText(kRowSaving) + " " + typed + "...");
-    std::string file;
-    const bool saved =
-        WriteSaveFile(UIF_LoadSaveDlg::Folder(), typed, LoadSaveYear(), ListedEntries(), Writer(), file);
-    CloseProgressScreen();
-    if (saved) {
-        LoadSaveKept().lastSaveName = typed;
-        return true;
-    }
-    ShowMessage(GetLoadSaveDlgText(kRowSaveFailed) + " " + file + ".");
-    return false;
-}
-
 } // namespace
 
 std::string FormatSaveRowText(const std::string& name, const std::string& year, const std::string& date,
                               const std::string& time) {
     return FormatDatabaseText(GetLoadSaveDlgText(kRowListRow), {date, time, year, name});
 }
+
+UIF_LoadSaveDlg::UIF_LoadSaveDlg()
+    : InGameWindow("UIF_LoadSaveDlg"), kind_(InNetworkGame() ? SaveKind::Network : SaveKind::Local) {}
 
 const std::string& UIF_LoadSaveDlg::LastSaveName() {
     return LoadSaveKept().lastSaveName;
@@ -228,19 +220,22 @@ SaveWriter UIF_LoadSaveDlg::CurrentWriter() {
     return Writer();
 }
 
-std::string UIF_LoadSaveDlg::Folder() {
-    // Made when missing, so that a first save finds its folder.
-    return SaveFolder(Kind());
+void UIF_LoadSaveDlg::ForgetMemory() {
+    ScreenStack::InGame().Forget<LoadSaveMemory>();
 }
 
-void UIF_LoadSaveDlg::Init(UifControl*) {
+std::string UIF_LoadSaveDlg::Folder() const {
+    return SaveFolder(kind_);
+}
+
+void UIF_LoadSaveDlg::ListSavedGames(UifControl*) {
     Dialog* dialog = TheLoadSave();
     if (!dialog)
         return;
     const std::string folder = Folder();
     const std::vector<std::string> entries = ListSaveEntries(folder);
     PlaceInGameWindow(kLoadSaveWindowLayout);
-    if (InNetworkGame()) {
+    if (kind_ == SaveKind::Network) {
         if (UifControl* load = dialog->GetControl(kLoadSaveLoad))
             load->Disable();
     }
@@ -266,26 +261,27 @@ void UIF_LoadSaveDlg::Init(UifControl*) {
     for (const std::string& entry : entries) {
         ListRowTexts row;
         row.text = FormatSaveRowText(DropLastFiveChars(entry), LastFourChars(entry),
-                                     GetSaveFileDate(entry, Kind()), GetSaveFileTime(entry, Kind()));
+                                     GetSaveFileDate(entry, kind_), GetSaveFileTime(entry, kind_));
         row.image1 = kLoadSaveWindowRowImage;
         row.text2 = entry;
         list->AddRow(row);
     }
-    if (LoadSaveKept().lastSaveName.empty())
+    std::string& lastName = LoadSaveKept().lastSaveName;
+    if (lastName.empty())
         return;
-    const auto found = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
-        return DropLastFiveChars(e) == LoadSaveKept().lastSaveName;
+    const auto found = std::find_if(entries.begin(), entries.end(), [&lastName](const std::string& e) {
+        return DropLastFiveChars(e) == lastName;
     });
     if (found == entries.end()) {
-        LoadSaveKept().lastSaveName.clear();
+        lastName.clear();
         return;
     }
     list->SetSelection(int32_t(found - entries.begin()));
     if (Edit* field = NameField())
-        field->SetText(LoadSaveKept().lastSaveName);
+        field->SetText(lastName);
 }
 
-void UIF_LoadSaveDlg::Select(UifControl*) {
+void UIF_LoadSaveDlg::TakeSelectedName(UifControl*) {
     Edit* field = NameField();
     if (!field)
         return;
@@ -295,7 +291,20 @@ void UIF_LoadSaveDlg::Select(UifControl*) {
         field->SetText(DropLastFiveChars(entry));
 }
 
-void UIF_LoadSaveDlg::Save(UifControl*) {
+bool UIF_LoadSaveDlg::WriteTyped(const std::string& typed) {
+    OpenProgressScreen(GetLoadSaveDlgText(kRowSaving) + " " + typed + "...");
+    std::string file;
+    const bool saved = WriteSaveFile(Folder(), typed, LoadSaveYear(), ListedEntries(), Writer(), file);
+    CloseProgressScreen();
+    if (saved) {
+        LoadSaveKept().lastSaveName = typed;
+        return true;
+    }
+    ShowMessage(GetLoadSaveDlgText(kRowSaveFailed) + " " + file + ".");
+    return false;
+}
+
+void UIF_LoadSaveDlg::SaveUnderTypedName(UifControl*) {
     const std::string typed = TypedSaveName();
     if (typed.empty())
         return;
@@ -304,34 +313,33 @@ void UIF_LoadSaveDlg::Save(UifControl*) {
     std::string message;
     if (!IsSafeSaveName(typed) || typed.size() > kMaxSaveNameLength) {
         ValidateSaveName(typed, message);
-        ShowMessage(message, &UIF_LoadSaveDlg::ResetSelection);
+        RefuseName(message);
         return;
     }
     const std::string path = SaveFilePath(Folder(), ResolveSaveName(typed, ListedEntries()));
     if (plat::FileExists(path)) {
         if (IsWriteProtected(path)) {
-            ShowMessage("\"" + typed + "\" " + GetLoadSaveDlgText(kRowOverwriteProtected),
-                        &UIF_LoadSaveDlg::ResetSelection);
+            RefuseName("\"" + typed + "\" " + GetLoadSaveDlgText(kRowOverwriteProtected));
             return;
         }
         AskQuestion(FormatDatabaseText(GetLoadSaveDlgText(kRowOverwrite), {typed}),
-                    &UIF_LoadSaveDlg::ConfirmOverwrite);
+                    &AnswerOnOpenWindow<&UIF_LoadSaveDlg::OverwriteIfConfirmed>);
         return;
     }
     if (!ValidateSaveName(typed, message)) {
-        ShowMessage(message, &UIF_LoadSaveDlg::ResetSelection);
+        RefuseName(message);
         return;
     }
     WriteTyped(typed);
     CloseWindow(true);
 }
 
-void UIF_LoadSaveDlg::SaveEdit(UifControl*) {
+void UIF_LoadSaveDlg::SaveOnEnter(UifControl*) {
     if (Edit* field = NameField(); field && field->IsRunningEnterHandler())
-        Save(nullptr);
+        SaveUnderTypedName(nullptr);
 }
 
-void UIF_LoadSaveDlg::ConfirmOverwrite() {
+void UIF_LoadSaveDlg::OverwriteIfConfirmed() {
     if (GetMessageBoxResult() != kMessageBoxOkay) {
         ClearSelectionAndName();
         CloseMessageBox();
@@ -347,7 +355,7 @@ void UIF_LoadSaveDlg::ConfirmOverwrite() {
     CloseWindow(true);
 }
 
-void UIF_LoadSaveDlg::Load(UifControl*) {
+void UIF_LoadSaveDlg::LoadSelectedGame(UifControl*) {
     // A game loaded on one machine of a network game would leave the other
     // players behind: its button is off there, and so is the handler.
     if (InNetworkGame())
@@ -374,7 +382,7 @@ void UIF_LoadSaveDlg::Load(UifControl*) {
     CloseWindow(true);
 }
 
-void UIF_LoadSaveDlg::Delete(UifControl*) {
+void UIF_LoadSaveDlg::AskToDeleteTypedSave(UifControl*) {
     const std::string typed = TypedSaveName();
     if (typed.empty())
         return;
@@ -389,15 +397,14 @@ void UIF_LoadSaveDlg::Delete(UifControl*) {
         return;
     }
     if (IsWriteProtected(path)) {
-        ShowMessage(FormatDatabaseText(GetLoadSaveDlgText(kRowDeleteProtected), {typed}),
-                    &UIF_LoadSaveDlg::ResetSelection);
+        RefuseName(FormatDatabaseText(GetLoadSaveDlgText(kRowDeleteProtected), {typed}));
         return;
     }
     AskQuestion(FormatDatabaseText(GetLoadSaveDlgText(kRowDeleteQuestion), {typed}),
-                &UIF_LoadSaveDlg::ConfirmDelete);
+                &AnswerOnOpenWindow<&UIF_LoadSaveDlg::DeleteIfConfirmed>);
 }
 
-void UIF_LoadSaveDlg::ConfirmDelete() {
+void UIF_LoadSaveDlg::DeleteIfConfirmed() {
     CloseMessageBox();
     const std::string typed = TypedSaveName();
     if (GetMessageBoxResult() != kMessageBoxOkay || typed.empty()) {
@@ -426,14 +433,13 @@ void UIF_LoadSaveDlg::ConfirmDelete() {
     ClearSelectionAndName();
 }
 
-void UIF_LoadSaveDlg::ResetSelection() {
-    ClearSelectionAndName();
+void UIF_LoadSaveDlg::ClearSelectionAndName() {
+    if (ListBox* list = List())
+        list->SetSelection(-1);
+    if (Edit* field = NameField())
+        field->Clear();
 }
 
-void UIF_LoadSaveDlg::Okay(UifControl*) {
-    CloseWindow(false);
-}
-
-void UIF_LoadSaveDlg::Cancel(UifControl*) {
+void UIF_LoadSaveDlg::Close(UifControl*) {
     CloseWindow(false);
 }

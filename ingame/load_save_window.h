@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/save_files.h"
+#include "ingame/in_game_windows.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,38 +27,61 @@ enum LoadSaveWidget : int32_t {
     kLoadSaveOkay = 10,
 };
 
-class UIF_LoadSaveDlg {
+// The window's screen: made when the window opens, gone when it closes. It
+// lists the saves of the session kind it was opened in; what it remembers
+// across its openings (the last name, a writer or reader put in place of the
+// game's) is kept by the in-game stack until the in-game screens are left.
+class UIF_LoadSaveDlg : public InGameWindow {
 public:
-    // Handlers of the layout.
-    static void Init(UifControl* control);
-    static void Select(UifControl* control);
-    static void Load(UifControl* control);
-    static void Save(UifControl* control);
-    static void SaveEdit(UifControl* control);
-    static void Delete(UifControl* control);
-    // Okay and Cancel: both close the window.
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
+    UIF_LoadSaveDlg();
+
+    // The layout's handlers, bound to the open window.
+    // "Init": lists the folder's saves, newest first, the last name's row
+    // selected.
+    void ListSavedGames(UifControl* control);
+    // "Select": the selected row's name into the name field.
+    void TakeSelectedName(UifControl* control);
+    // "Load": loads the selected row's own file and closes the window.
+    void LoadSelectedGame(UifControl* control);
+    // "Save": saves under the typed name once it has passed the checks,
+    // asking first before it replaces a save.
+    void SaveUnderTypedName(UifControl* control);
+    // "SaveEdit": Enter in the name field saves as "Save" does.
+    void SaveOnEnter(UifControl* control);
+    // "Delete": asks before deleting the save the typed name stands for.
+    void AskToDeleteTypedSave(UifControl* control);
+    // "Okay" and "Cancel": both close the window.
+    static void Close(UifControl* control);
 
     // The message box's answers.
-    static void ResetSelection();
-    static void ConfirmOverwrite();
-    static void ConfirmDelete();
+    void ClearSelectionAndName();
+    void OverwriteIfConfirmed();
+    void DeleteIfConfirmed();
+
+    // The folder the window lists, saves to and deletes from; made when
+    // missing, so that a first save finds its folder.
+    std::string Folder() const;
 
     // The name part of the last game saved or loaded through the window;
     // its row is preselected when the window opens.
     static const std::string& LastSaveName();
     static void SetLastSaveName(std::string name);
-
     // How the running game is written and read; the game's own by default
     // (a null function restores it).
     static void SetWriter(SaveWriter writer);
     static void SetReader(std::function<bool(const std::string& path)> reader);
     // The writer in use: the one set, else the running game's.
     static SaveWriter CurrentWriter();
+    // Forgets what the window remembers: the in-game screens are left.
+    static void ForgetMemory();
 
-    // The folder the window lists, saves to and deletes from.
-    static std::string Folder();
+private:
+    // Writes the game under the typed name; false, and the message shown,
+    // when it failed.
+    bool WriteTyped(const std::string& typed);
+
+    // A network game's saves lie apart, and none of them is loaded.
+    SaveKind kind_ = SaveKind::Local;
 };
 
 // Row 0 of the window's texts filled with the date, time, year text and

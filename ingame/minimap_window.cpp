@@ -9,6 +9,7 @@
 #include "ingame/idle_screen.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/user_view.h"
 #include "view/interface_state.h"
@@ -27,20 +28,14 @@ constexpr int32_t kGate = 2;
 // A press held longer than this drags the window instead.
 constexpr uint32_t kDragAfterMs = 400;
 
-// The window's press and drag, kept by the in-game stack: the window is a
-// dialog beside the bars, no screen of its own.
-struct MiniMapPress {
-    uint32_t pressStart = 0;
-    bool dragging = false;
-    UiPoint anchor{-1, -1};
-    // Whether a drag holds the cursor in its rectangle.
-    bool cursorConfined = false;
-    // A game started or was loaded: the window follows its interface state.
-    bool followState = false;
+// A game started or was loaded: the window follows its interface state
+// once no front-end screen is on top.
+struct MiniMapFollowRequest {
+    bool pending = false;
 };
 
-MiniMapPress& MiniMapPressState() {
-    return ScreenStack::InGame().Kept<MiniMapPress>();
+bool& FollowStatePending() {
+    return ScreenStack::InGame().Kept<MiniMapFollowRequest>().pending;
 }
 
 bool Small() {
@@ -102,51 +97,11 @@ void DrawPicture(int32_t layer) {
         Engine::QueueLine(layer, 0xFFFFFFFFu, line.x1, line.y1, line.x2, line.y2, 1);
 }
 
-// Holds the cursor where the window, dragged by the point, stays whole
-// inside the work rectangle.
-void ConfineCursorForDrag(Dialog* dialog, UiPoint grab) {
-    DialogManager& manager = DialogManager::Program();
-    const UiPoint p = dialog->GetPosition();
-    const UiRect frame = dialog->GetRect();
-    UiRect d = dialog->GetBounds();
-    if (d.IsEmpty())
-        d = {0, 0, frame.Width(), frame.Height()};
-    const UiPoint g{grab.x - p.x, grab.y - p.y};
-    const UiRect& w = manager.GetUiWorkRect();
-    manager.Mouse().ClipCursor(
-        {w.left + g.x - d.left, w.top + g.y - d.top, w.right - (d.right - g.x), w.bottom - (d.bottom - g.y)});
-    MiniMapPressState().cursorConfined = true;
-}
-
-void EndPress() {
-    MiniMapPressState().pressStart = 0;
-    MiniMapPressState().dragging = false;
-    MiniMapPressState().anchor = {-1, -1};
-    if (MiniMapPressState().cursorConfined) {
-        DialogManager::Program().Mouse().ReleaseCursorClip();
-        MiniMapPressState().cursorConfined = false;
-    }
-    if (User* picture = Picture(OpenWindow()))
-        picture->SetMouseActive(false);
-}
-
-// While the minimap is the active dialog: once no press is under way, the
-// first other open window (not the bars' minimap or control bar) becomes
-// active again, so that the minimap never keeps the keyboard from it.
-void MiniMapFrameHandler() {
-    DialogManager& manager = DialogManager::Program();
-    const MouseInput& mouse = manager.Mouse();
-    if (!mouse.IsLeftButtonDown() && !mouse.IsLeftButtonReleased())
-        EndPress();
-    if (mouse.IsLeftButtonDown() || IsFrontEndScreenOnTop())
-        return;
-    for (Dialog* open : manager.GetOpenDialogs()) {
-        const std::string& name = open->GetName();
-        if (name != "ControlBar" && name != "MiniMap_S_Dlg" && name != "MiniMap_L_Dlg") {
-            manager.OpenDialog(name);
-            return;
-        }
-    }
+// The window goes: its press ends first.
+void ForgetMiniMapWindow() {
+    if (MiniMap_S_Dlg* window = ShownMiniMapWindow())
+        window->EndPress();
+    ScreenStack::InGame().Forget<MiniMap_S_Dlg>();
 }
 
 } // namespace
@@ -171,11 +126,16 @@ void OpenMiniMapDialog() {
     manager.CloseDialog(other);
     if (manager.FindDialog(name))
         return;
-    if (!manager.LoadLayout(std::string_view(name).substr(0, std::string_view(name).size() - 4)))
+    // Made before its layout, whose "Init" runs on it; kept from the other
+    // size's window it replaces.
+    ScreenStack::InGame().Kept<MiniMap_S_Dlg>();
+    Dialog* dialog = nullptr;
+    if (manager.LoadLayout(std::string_view(name).substr(0, std::string_view(name).size() - 4)))
+        dialog = manager.FindDialog(name);
+    if (!dialog) {
+        ForgetMiniMapWindow();
         return;
-    Dialog* dialog = manager.FindDialog(name);
-    if (!dialog)
-        return;
+    }
     InterfaceState& ui = InterfaceStateOf(InGameWorld());
     if (!replacing) {
         if (ui.KeepMiniMapPosition() && ui.MiniMapX() != -1 && ui.MiniMapY() != -1)
@@ -192,8 +152,10 @@ void OpenMiniMapDialog() {
 }
 
 void CloseMiniMapDialog() {
-    if (!IsMiniMapDialogOpen())
+    if (!IsMiniMapDialogOpen()) {
+        ForgetMiniMapWindow();
         return;
+    }
     DialogManager& manager = DialogManager::Program();
     InterfaceState& ui = InterfaceStateOf(InGameWorld());
     // Either size is closed: the one open need not be the current size.
@@ -208,7 +170,7 @@ void CloseMiniMapDialog() {
         }
     }
     ui.SetMiniMapOpen(false);
-    EndPress();
+    ForgetMiniMapWindow();
 }
 
 void ToggleMiniMapDialog() {
@@ -249,7 +211,7 @@ void HideMiniMapWindow() {
     DialogManager& manager = DialogManager::Program();
     for (const char* layout : {kSmall, kLarge})
         manager.CloseDialog(layout);
-    EndPress();
+    ForgetMiniMapWindow();
 }
 
 namespace {
@@ -271,25 +233,32 @@ void FollowInterfaceState() {
 } // namespace
 
 void InstallMiniMapWindow() {
-    MiniMapFromStateHook() = [] { MiniMapPressState().followState = true; };
+    MiniMapFromStateHook() = [] { FollowStatePending() = true; };
 }
 
 void LeaveMiniMapWindow() {
-    MiniMapPressState().followState = false;
+    FollowStatePending() = false;
     CloseMiniMapDialog();
 }
 
 void StepMiniMapWindow() {
-    if (MiniMapPressState().followState && !IsFrontEndScreenOnTop()) {
-        MiniMapPressState().followState = false;
+    if (FollowStatePending() && !IsFrontEndScreenOnTop()) {
+        FollowStatePending() = false;
         FollowInterfaceState();
     }
     MiniMapOf(InGameWorld()).Update();
+    if (MiniMap_S_Dlg* window = ShownMiniMapWindow(); window && !IsFrontEndScreenOnTop())
+        window->FollowMouse();
+}
+
+MiniMap_S_Dlg* ShownMiniMapWindow() {
+    return ScreenStack::InGame().FindKept<MiniMap_S_Dlg>();
+}
+
+void MiniMap_S_Dlg::FollowMouse() {
     Dialog* dialog = OpenWindow();
     User* picture = Picture(dialog);
     if (!picture)
-        return;
-    if (IsFrontEndScreenOnTop())
         return;
     DialogManager& manager = DialogManager::Program();
     const MouseInput& mouse = manager.Mouse();
@@ -297,24 +266,23 @@ void StepMiniMapWindow() {
     const UiRect r = picture->GetLayoutRecord().Rect;
     if (mouse.IsLeftButtonDown()) {
         const uint32_t now = plat::Clock::Millis() | 1u;
-        if (MiniMapPressState().pressStart == 0 && !MiniMapPressState().dragging && r.Contains(at)) {
-            MiniMapPressState().pressStart = now;
+        if (pressStart_ == 0 && !dragging_ && r.Contains(at)) {
+            pressStart_ = now;
             picture->SetMouseActive(true);
         }
-        if (MiniMapPressState().pressStart != 0 && !MiniMapPressState().dragging &&
-            now - MiniMapPressState().pressStart > kDragAfterMs) {
-            MiniMapPressState().dragging = true;
-            MiniMapPressState().anchor = at;
+        if (pressStart_ != 0 && !dragging_ && now - pressStart_ > kDragAfterMs) {
+            dragging_ = true;
+            anchor_ = at;
             ConfineCursorForDrag(dialog, at);
         }
-        if (MiniMapPressState().dragging) {
-            dialog->MoveBy(at.x - MiniMapPressState().anchor.x, at.y - MiniMapPressState().anchor.y);
-            MiniMapPressState().anchor = at;
+        if (dragging_) {
+            dialog->MoveBy(at.x - anchor_.x, at.y - anchor_.y);
+            anchor_ = at;
         }
         return;
     }
     if (mouse.IsLeftButtonReleased()) {
-        const bool wasDrag = MiniMapPressState().dragging;
+        const bool wasDrag = dragging_;
         EndPress();
         if (wasDrag || !r.Contains(at))
             return;
@@ -327,7 +295,51 @@ void StepMiniMapWindow() {
     EndPress();
 }
 
-void MiniMap_S_Dlg::Init(UifControl*) {
+// Holds the cursor where the window, dragged by the point, stays whole
+// inside the work rectangle.
+void MiniMap_S_Dlg::ConfineCursorForDrag(Dialog* dialog, UiPoint grab) {
+    DialogManager& manager = DialogManager::Program();
+    const UiPoint p = dialog->GetPosition();
+    const UiRect frame = dialog->GetRect();
+    UiRect d = dialog->GetBounds();
+    if (d.IsEmpty())
+        d = {0, 0, frame.Width(), frame.Height()};
+    const UiPoint g{grab.x - p.x, grab.y - p.y};
+    const UiRect& w = manager.GetUiWorkRect();
+    manager.Mouse().ClipCursor(
+        {w.left + g.x - d.left, w.top + g.y - d.top, w.right - (d.right - g.x), w.bottom - (d.bottom - g.y)});
+    cursorConfined_ = true;
+}
+
+void MiniMap_S_Dlg::EndPress() {
+    pressStart_ = 0;
+    dragging_ = false;
+    anchor_ = {-1, -1};
+    if (cursorConfined_) {
+        DialogManager::Program().Mouse().ReleaseCursorClip();
+        cursorConfined_ = false;
+    }
+    if (User* picture = Picture(OpenWindow()))
+        picture->SetMouseActive(false);
+}
+
+void MiniMap_S_Dlg::HandActivationOn() {
+    DialogManager& manager = DialogManager::Program();
+    const MouseInput& mouse = manager.Mouse();
+    if (!mouse.IsLeftButtonDown() && !mouse.IsLeftButtonReleased())
+        EndPress();
+    if (mouse.IsLeftButtonDown() || IsFrontEndScreenOnTop())
+        return;
+    for (Dialog* open : manager.GetOpenDialogs()) {
+        const std::string& name = open->GetName();
+        if (name != "ControlBar" && name != "MiniMap_S_Dlg" && name != "MiniMap_L_Dlg") {
+            manager.OpenDialog(name);
+            return;
+        }
+    }
+}
+
+void MiniMap_S_Dlg::HookUpPicture(UifControl*) {
     Dialog* dialog = OpenWindow();
     if (!dialog)
         return;
@@ -338,7 +350,10 @@ void MiniMap_S_Dlg::Init(UifControl*) {
     }
     if (User* picture = Picture(dialog))
         picture->SetDrawHandler(DrawPicture);
-    dialog->SetFrameHandler(MiniMapFrameHandler);
+    dialog->SetFrameHandler([] {
+        if (MiniMap_S_Dlg* window = ShownMiniMapWindow())
+            window->HandActivationOn();
+    });
     MiniMap& miniMap = MiniMapOf(InGameWorld());
     if (!miniMap.Painted()) {
         miniMap.InvalidateAll();
@@ -346,12 +361,40 @@ void MiniMap_S_Dlg::Init(UifControl*) {
     }
 }
 
-void MiniMap_S_Dlg::SetNewMapOrigin(UifControl*) {}
+namespace {
 
-void MiniMap_S_Dlg::Close(UifControl*) {
+// "Close": the window goes, and the next opens small.
+void CloseMiniMapFromButton(UifControl*) {
     CloseMiniMapDialog();
     MiniMapOf(InGameWorld()).smallSize = 1;
     RefreshControlBar(kRefreshMiniMap);
 }
 
-void MiniMap_S_Dlg::Nothing(UifControl*) {}
+// The layouts' map origin, scroll, toggle and zoom buttons do nothing.
+void IgnoreMiniMapButton(UifControl*) {}
+
+template <void (MiniMap_S_Dlg::*Member)(UifControl*)>
+void OnMiniMap(UifControl* control) {
+    if (MiniMap_S_Dlg* window = ShownMiniMapWindow())
+        (window->*Member)(control);
+}
+
+const HandlerEntry kMiniMapWindowHandlers[] = {
+    {"Init", &OnMiniMap<&MiniMap_S_Dlg::HookUpPicture>},
+    {"SetNewMapOrigin", &IgnoreMiniMapButton},
+    {"Close", &CloseMiniMapFromButton},
+    {"ScrollDown", &IgnoreMiniMapButton},
+    {"ScrollLeft", &IgnoreMiniMapButton},
+    {"ScrollRight", &IgnoreMiniMapButton},
+    {"ScrollUp", &IgnoreMiniMapButton},
+    {"Toggle", &IgnoreMiniMapButton},
+    {"ZoomIn", &IgnoreMiniMapButton},
+    {"ZoomOut", &IgnoreMiniMapButton},
+};
+
+} // namespace
+
+void RegisterMiniMapHandlers(HandlerRegistry& registry) {
+    registry.RegisterTable("MiniMap_S_Dlg", kMiniMapWindowHandlers);
+    registry.RegisterTable("MiniMap_L_Dlg", kMiniMapWindowHandlers);
+}

@@ -4,8 +4,12 @@
 // it centres the main view there, a long press drags the window.
 #pragma once
 
+#include "ui/ui_types.h"
+
 #include <cstdint>
 
+class Dialog;
+class HandlerRegistry;
 class UifControl;
 
 void OpenMiniMapDialog();
@@ -29,14 +33,41 @@ void LeaveMiniMapWindow();
 // started or loaded next opens it from its own state.
 void HideMiniMapWindow();
 
+// The open minimap window, in either size: made when the window opens, gone
+// when it closes. It is a dialog beside the bars, not a screen of the
+// in-game stack: the stack keeps it, so that the checks of the top screen
+// see the windows below it as before. It owns the press on its picture.
 class MiniMap_S_Dlg {
 public:
-    static void Init(UifControl* control);
-    static void SetNewMapOrigin(UifControl* control);
-    static void Close(UifControl* control);
-    // Bound by the layouts; they do nothing.
-    static void Nothing(UifControl* control);
+    // "Init": hooks the picture's drawing and the frame handler to the
+    // dialog and paints a minimap not painted yet.
+    void HookUpPicture(UifControl* control);
+    // Once per frame: a click on the picture centres the view there, a
+    // press held longer drags the window (the cursor held so that the
+    // window stays on the screen); with Tab held the pointer centres it.
+    void FollowMouse();
+    // While the window is the active dialog: once no press is under way,
+    // another open window becomes active again, so that the minimap never
+    // keeps the keyboard from it.
+    void HandActivationOn();
+    // Ends the press or drag under way and frees the cursor.
+    void EndPress();
+
+private:
+    void ConfineCursorForDrag(Dialog* dialog, UiPoint grab);
+
+    uint32_t pressStart_ = 0;
+    bool dragging_ = false;
+    UiPoint anchor_{-1, -1};
+    // Whether a drag holds the cursor in its rectangle.
+    bool cursorConfined_ = false;
 };
+
+// The open minimap window; null while it is closed.
+MiniMap_S_Dlg* ShownMiniMapWindow();
+
+// The layouts' handlers of both sizes.
+void RegisterMiniMapHandlers(HandlerRegistry& registry);
 
 // The main view's centre goes to the tile under a point of the minimap
 // window's picture; false when the window is closed or the point is off

@@ -21,11 +21,18 @@ const HandlerEntry kAdditionalOptionsHandlers[] = {
     {"Selected", &RunOnOpenWindow<UIF_AdditionalOptions, &UIF_AdditionalOptions::StartCheckedOption>},
 };
 
+template <void (UIF_LoadSaveDlg::*Member)(UifControl*)>
+constexpr UiHandler OnLoadSave = &RunOnOpenWindow<UIF_LoadSaveDlg, Member>;
+
 const HandlerEntry kLoadSaveHandlers[] = {
-    {"Init", &UIF_LoadSaveDlg::Init},         {"Select", &UIF_LoadSaveDlg::Select},
-    {"Load", &UIF_LoadSaveDlg::Load},         {"Save", &UIF_LoadSaveDlg::Save},
-    {"SaveEdit", &UIF_LoadSaveDlg::SaveEdit}, {"Delete", &UIF_LoadSaveDlg::Delete},
-    {"Okay", &UIF_LoadSaveDlg::Okay},         {"Cancel", &UIF_LoadSaveDlg::Cancel},
+    {"Init", OnLoadSave<&UIF_LoadSaveDlg::ListSavedGames>},
+    {"Select", OnLoadSave<&UIF_LoadSaveDlg::TakeSelectedName>},
+    {"Load", OnLoadSave<&UIF_LoadSaveDlg::LoadSelectedGame>},
+    {"Save", OnLoadSave<&UIF_LoadSaveDlg::SaveUnderTypedName>},
+    {"SaveEdit", OnLoadSave<&UIF_LoadSaveDlg::SaveOnEnter>},
+    {"Delete", OnLoadSave<&UIF_LoadSaveDlg::AskToDeleteTypedSave>},
+    {"Okay", &UIF_LoadSaveDlg::Close},
+    {"Cancel", &UIF_LoadSaveDlg::Close},
 };
 
 const HandlerEntry kRetireHandlers[] = {
@@ -63,10 +70,6 @@ InGameWindowFactory Made() {
     return [] { return std::make_unique<T>(); };
 }
 
-InGameWindowFactory Plain(const char* name) {
-    return [name] { return std::make_unique<InGameWindow>(name); };
-}
-
 } // namespace
 
 void InstallOptionWindows() {
@@ -78,7 +81,7 @@ void InstallOptionWindows() {
     registry.RegisterTable("UIF_Bilanz", kBilanzHandlers);
     registry.RegisterTable("UIF_BuildingList", kBuildingListHandlers);
     RegisterInGameWindow("UIF_AdditionalOptions", Made<UIF_AdditionalOptions>());
-    RegisterInGameWindow("UIF_LoadSaveDlg", Plain("UIF_LoadSaveDlg"));
+    RegisterInGameWindow("UIF_LoadSaveDlg", Made<UIF_LoadSaveDlg>());
     RegisterInGameWindow("UIF_Retire", Made<UIF_Retire>());
     RegisterInGameWindow("UIF_Sound", Made<UIF_Sound>());
     RegisterInGameWindow("UIF_Bilanz", Made<UIF_Bilanz>());

@@ -1654,3 +1654,51 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     Frame();
     EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);
 }
+
+// The minimap window is made when it opens and gone when it closes, beside
+// the in-game stack: the screens on it stay as they were. A window closed
+// in the middle of a drag frees the cursor, and the next one starts with
+// no press of its own.
+TEST_F(InfoWindows, TheMinimapWindowGoesWithItsDialogAndTakesItsDragWithIt) {
+    static ClipRecorder host;
+    host.clips.clear();
+    dialogs_.mouse.SetCursorHost(&host);
+    EXPECT_EQ(ShownMiniMapWindow(), nullptr);
+    ToggleMiniMapFromBar();
+    Frame();
+    ASSERT_NE(ShownMiniMapWindow(), nullptr);
+    EXPECT_EQ(StackNames(), std::vector<std::string>{kIdleScreenName}) << "no screen of its own";
+    Dialog* window = Find("MiniMap_S_Dlg.uif");
+    const UiRect picture = window->GetControl(1)->GetLayoutRecord().Rect;
+    const UiPoint at{picture.left + picture.Width() / 2 + 30, picture.top + picture.Height() / 2};
+    dialogs_.mouse.RecordMove(at, 0);
+    dialogs_.mouse.RecordPress(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_EQ(host.clips.size(), 1u) << "the drag holds the cursor";
+    Handler("MiniMap_S_Dlg", "Close")(nullptr);
+    EXPECT_EQ(ShownMiniMapWindow(), nullptr);
+    ASSERT_EQ(host.clips.size(), 2u);
+    EXPECT_EQ(host.clips[1], (UiRect{-1, -1, -1, -1})) << "freed with the window, before its dialog goes";
+    dialogs_.mouse.RecordRelease(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
+    Frame();
+    // Opened again, a short click centres the view: no drag is left over.
+    ToggleMiniMapFromBar();
+    Frame();
+    ASSERT_NE(ShownMiniMapWindow(), nullptr);
+    Viewport::Select(0);
+    Viewport::CenterOn(32, 32);
+    const ScreenPoint before = Viewport::GetOrigin();
+    const UiRect placed = Find("MiniMap_S_Dlg.uif")->GetRect();
+    Click(at);
+    EXPECT_NE(Viewport::GetOrigin(), before);
+    EXPECT_EQ(Find("MiniMap_S_Dlg.uif")->GetRect().left, placed.left);
+    EXPECT_EQ(std::count_if(host.clips.begin(), host.clips.end(),
+                            [](const UiRect& clip) { return clip.left != -1; }),
+              1)
+        << "the click confines nothing";
+    dialogs_.mouse.SetCursorHost(nullptr);
+    // The game going under the front end takes the window too.
+    HideMiniMapWindow();
+    EXPECT_EQ(ShownMiniMapWindow(), nullptr);
+}

@@ -85,13 +85,10 @@ protected:
         ProgramInGameHooks().enter(game_);
         folder_ = SaveFolder();
         ResetHighscores();
-        UIF_LoadSaveDlg::SetLastSaveName("");
         Frame();
     }
     void TearDown() override {
         ProgramInGameHooks().leave(game_);
-        UIF_LoadSaveDlg::SetWriter(nullptr);
-        UIF_LoadSaveDlg::SetReader(nullptr);
         GetIdleScreenHooks().openMainMenu = nullptr;
         GetUiState() = UiState();
         CloseMessageBoxWithoutAnswer();
@@ -182,7 +179,7 @@ TEST_F(OptionWindows, SaveUnderATypedNameAndLoadItBack) {
     EXPECT_EQ(window->GetRect().bottom, 768 - 60);
     EXPECT_EQ(NameField()->GetMaxLength(), 50);
     Type("Harbour");
-    UIF_LoadSaveDlg::Save(nullptr);
+    Press("UIF_LoadSaveDlg", "Save");
     Frame();
     EXPECT_EQ(Files(), std::vector<std::string>{"Harbour_" + Year() + ".mds"});
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
@@ -194,7 +191,7 @@ TEST_F(OptionWindows, SaveUnderATypedNameAndLoadItBack) {
     OpenLoadSave();
     ASSERT_EQ(SaveList()->GetSelection(), 0);
     EXPECT_EQ(NameField()->GetText(), "Harbour");
-    UIF_LoadSaveDlg::Load(nullptr);
+    Press("UIF_LoadSaveDlg", "Load");
     Frame();
     EXPECT_EQ(GetCurrentPlayer()->GetMoney(), money);
     EXPECT_EQ(game_.Clock().GetTickCount(), ticks);
@@ -221,7 +218,7 @@ TEST_F(OptionWindows, OverwriteAsksAndKeepsTheOldFileWhenTheWriteFails) {
             [&c](const std::string& path) { return c.writes && plat::WriteFileAtomically(path, "new"); });
         OpenLoadSave();
         Type("Harbour");
-        UIF_LoadSaveDlg::Save(nullptr);
+        Press("UIF_LoadSaveDlg", "Save");
         Frame();
         EXPECT_NE(BoxText().find("Harbour"), std::string::npos) << "the question names the save";
         EXPECT_TRUE(Files() == std::vector<std::string>{"Harbour_1849.mds"}) << "nothing before the answer";
@@ -234,11 +231,61 @@ TEST_F(OptionWindows, OverwriteAsksAndKeepsTheOldFileWhenTheWriteFails) {
             CloseMessageBoxWithoutAnswer();
         }
         if (Find("UIF_LoadSaveDlg.uif"))
-            UIF_LoadSaveDlg::Cancel(nullptr);
+            Press("UIF_LoadSaveDlg", "Cancel");
         Frame();
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     }
     EXPECT_EQ(Content("Harbour_" + Year() + ".mds"), "new");
+}
+
+// What the window remembers goes with the in-game screens: entered anew,
+// they preselect no name and save through the game's own writer.
+TEST_F(OptionWindows, TheWindowsMemoryGoesWithTheInGameScreens) {
+    int written = 0;
+    UIF_LoadSaveDlg::SetWriter([&](const std::string& path) {
+        ++written;
+        return plat::WriteFileAtomically(path, "stand-in");
+    });
+    OpenLoadSave();
+    Type("Harbour");
+    Press("UIF_LoadSaveDlg", "Save");
+    Frame();
+    OpenLoadSave();
+    EXPECT_EQ(NameField()->GetText(), "Harbour");
+    Press("UIF_LoadSaveDlg", "Cancel");
+    Frame();
+
+    ProgramInGameHooks().leave(game_);
+    ProgramInGameHooks().enter(game_);
+    Frame();
+    OpenLoadSave();
+    EXPECT_EQ(SaveList()->GetSelection(), -1);
+    EXPECT_EQ(NameField()->GetText(), "");
+    Type("Dock");
+    Press("UIF_LoadSaveDlg", "Save");
+    Frame();
+    EXPECT_EQ(written, 1);
+    EXPECT_NE(Content("Dock_" + Year() + ".mds"), "stand-in");
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+// The question's answer runs on the window that asked: with the window gone
+// it only closes the box and writes nothing.
+TEST_F(OptionWindows, AnAnswerAfterTheWindowClosedWritesNothing) {
+    Put("Harbour_1849.mds", "old");
+    UIF_LoadSaveDlg::SetWriter(
+        [](const std::string& path) { return plat::WriteFileAtomically(path, "new"); });
+    OpenLoadSave();
+    Type("Harbour");
+    Press("UIF_LoadSaveDlg", "Save");
+    Frame();
+    ASSERT_TRUE(OpenMessageBoxText().has_value());
+    Press("UIF_LoadSaveDlg", "Cancel");
+    Frame();
+    Answer(true);
+    EXPECT_FALSE(OpenMessageBoxText().has_value());
+    EXPECT_EQ(Files(), std::vector<std::string>{"Harbour_1849.mds"});
+    EXPECT_EQ(Content("Harbour_1849.mds"), "old");
 }
 
 // Names that may not become files are refused with their message before
@@ -259,13 +306,13 @@ TEST_F(OptionWindows, TypedNamesAreCheckedBeforeAnyPath) {
     for (auto [typed, message] : cases) {
         OpenLoadSave();
         Type(typed);
-        UIF_LoadSaveDlg::Save(nullptr);
+        Press("UIF_LoadSaveDlg", "Save");
         Frame();
         EXPECT_NE(BoxText().find(message), std::string::npos) << typed << ": " << BoxText();
         EXPECT_NE(Find("UIF_LoadSaveDlg.uif"), nullptr) << typed << ": the window stays";
         Answer(true);
         EXPECT_EQ(NameField()->GetText(), "") << typed;
-        UIF_LoadSaveDlg::Cancel(nullptr);
+        Press("UIF_LoadSaveDlg", "Cancel");
         Frame();
     }
     EXPECT_TRUE(written.empty());
@@ -274,11 +321,11 @@ TEST_F(OptionWindows, TypedNamesAreCheckedBeforeAnyPath) {
     // is asked, not refused.
     OpenLoadSave();
     Type("Autosave_map");
-    UIF_LoadSaveDlg::Save(nullptr);
+    Press("UIF_LoadSaveDlg", "Save");
     Frame();
     EXPECT_NE(BoxText().find("Replace"), std::string::npos) << BoxText();
     Answer(false);
-    UIF_LoadSaveDlg::Cancel(nullptr);
+    Press("UIF_LoadSaveDlg", "Cancel");
 }
 
 // Deleting asks, removes the file the typed name stands for and the row of
@@ -293,10 +340,10 @@ TEST_F(OptionWindows, DeleteRemovesTheRowOfTheDeletedFile) {
     const std::vector<std::string> keys = RowKeys();
     const int32_t alpha = int32_t(std::find(keys.begin(), keys.end(), "Alpha_1850") - keys.begin());
     SaveList()->SetSelection(alpha);
-    UIF_LoadSaveDlg::Select(nullptr);
+    Press("UIF_LoadSaveDlg", "Select");
     EXPECT_EQ(NameField()->GetText(), "Alpha");
     Type("Beta");
-    UIF_LoadSaveDlg::Delete(nullptr);
+    Press("UIF_LoadSaveDlg", "Delete");
     Frame();
     EXPECT_NE(BoxText().find("Delete the save 'Beta'"), std::string::npos) << BoxText();
     Answer(true);
@@ -307,18 +354,18 @@ TEST_F(OptionWindows, DeleteRemovesTheRowOfTheDeletedFile) {
     EXPECT_EQ(NameField()->GetText(), "");
 
     Type("Locked");
-    UIF_LoadSaveDlg::Delete(nullptr);
+    Press("UIF_LoadSaveDlg", "Delete");
     Frame();
     EXPECT_NE(BoxText().find("write-protected"), std::string::npos) << BoxText();
     Answer(true);
     EXPECT_EQ(Files(), (std::vector<std::string>{"Alpha_1850.mds", "Locked_1850.mds"}));
     // An escaping name deletes nothing.
     Type("../Alpha_1850");
-    UIF_LoadSaveDlg::Delete(nullptr);
+    Press("UIF_LoadSaveDlg", "Delete");
     Frame();
     EXPECT_FALSE(OpenMessageBoxText().has_value());
     EXPECT_EQ(Files().size(), 2u);
-    UIF_LoadSaveDlg::Cancel(nullptr);
+    Press("UIF_LoadSaveDlg", "Cancel");
 }
 
 // Of several autosaves, the selected row's own file is loaded.
@@ -333,7 +380,7 @@ TEST_F(OptionWindows, AnAutosaveRowLoadsItsOwnFile) {
     OpenLoadSave();
     ASSERT_EQ(RowKeys(), (std::vector<std::string>{"Autosave_map_1850", "Autosave_map_1851"}));
     SaveList()->SetSelection(1);
-    UIF_LoadSaveDlg::Load(nullptr);
+    Press("UIF_LoadSaveDlg", "Load");
     EXPECT_EQ(read, std::vector<std::string>{"Autosave_map_1851.mds"});
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
@@ -341,7 +388,7 @@ TEST_F(OptionWindows, AnAutosaveRowLoadsItsOwnFile) {
     UIF_LoadSaveDlg::SetReader([](const std::string&) { return false; });
     OpenLoadSave();
     SaveList()->SetSelection(0);
-    UIF_LoadSaveDlg::Load(nullptr);
+    Press("UIF_LoadSaveDlg", "Load");
     Frame();
     EXPECT_NE(BoxText().find("could not be loaded: Autosave_map_1850.mds"), std::string::npos) << BoxText();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
@@ -362,9 +409,9 @@ TEST_F(OptionWindows, ANetworkGameLoadsNothing) {
     EXPECT_TRUE(Find("UIF_LoadSaveDlg.uif")->GetControl(kLoadSaveLoad)->IsDisabled());
     ASSERT_EQ(RowKeys(), std::vector<std::string>{"Autosave_map_1850"});
     SaveList()->SetSelection(0);
-    UIF_LoadSaveDlg::Load(nullptr);
+    Press("UIF_LoadSaveDlg", "Load");
     EXPECT_TRUE(read.empty());
-    UIF_LoadSaveDlg::Cancel(nullptr);
+    Press("UIF_LoadSaveDlg", "Cancel");
     game_.CreateLocalSession();
 }
 
@@ -377,7 +424,7 @@ TEST_F(OptionWindows, AMissingSaveFolderIsMade) {
     EXPECT_EQ(Find("UIF_LoadSaveDlg.uif")->GetRect().left, 96);
     EXPECT_EQ(NameField()->GetMaxLength(), 50);
     Type("First");
-    UIF_LoadSaveDlg::Save(nullptr);
+    Press("UIF_LoadSaveDlg", "Save");
     EXPECT_EQ(Files(), std::vector<std::string>{"First_" + Year() + ".mds"});
 }
 
