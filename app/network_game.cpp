@@ -402,15 +402,25 @@ bool AwaitNetworkStart(NetCarrier& carrier, std::string& error, const NetworkWai
     }
 }
 
-void StartNetworkTime(Game& game, NetCarrier& carrier) {
+namespace {
+
+// The host's clock starts at the game's time, at the speed, the peers
+// paced every pacingMs (0: not paced).
+void StartHostClock(Game& game, NetCarrier& carrier, uint32_t pacingMs, float speed) {
     NetHostServices& host = *carrier.Host();
-    // Once the game runs the session goes by its host's name.
-    host.SetSessionName(carrier.PlayerName());
-    host.SetPeerPacing(kPacingStepMs);
-    host.SetSpeed(10.0f);
-    carrier.SetSpeedFactor(10.0f);
+    host.SetPeerPacing(pacingMs);
+    host.SetSpeed(speed);
+    carrier.SetSpeedFactor(speed);
     host.SetStartGameTime(game.Clock().GetTime());
     host.SetSynchronisation(true);
+}
+
+} // namespace
+
+void StartNetworkTime(Game& game, NetCarrier& carrier) {
+    // Once the game runs the session goes by its host's name.
+    carrier.Host()->SetSessionName(carrier.PlayerName());
+    StartHostClock(game, carrier, kPacingStepMs, 10.0f);
 }
 
 void StartRealTimeNetwork(Game& game, NetCarrier& carrier) {
@@ -418,11 +428,7 @@ void StartRealTimeNetwork(Game& game, NetCarrier& carrier) {
     host.SetSessionName(carrier.PlayerName());
     // A player who came later would wait for a running game it never gets.
     host.SetOpen(false);
-    host.SetPeerPacing(0);
-    host.SetSpeed(1.0f);
-    carrier.SetSpeedFactor(1.0f);
-    host.SetStartGameTime(game.Clock().GetTime());
-    host.SetSynchronisation(true);
+    StartHostClock(game, carrier, 0, 1.0f);
 }
 
 bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {

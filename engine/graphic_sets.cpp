@@ -391,12 +391,22 @@ std::string GetFilePattern(int32_t kind, int32_t number, int32_t frame, int32_t 
     return pattern;
 }
 
-bool HasFrameFile(int32_t kind, int32_t number, int32_t frame) {
+namespace {
+
+// The request's key for a frame of the kind and number, at the view's zoom.
+SpriteKey FrameKeyAtZoom(int32_t kind, int32_t number, int32_t frame) {
     SpriteKey key = Request().key;
     key.kind = uint8_t(kind);
     key.number = uint16_t(number);
     key.frame = uint8_t(frame);
     key.variant = uint8_t(Viewport::GetZoomGraphicsVariant());
+    return key;
+}
+
+} // namespace
+
+bool HasFrameFile(int32_t kind, int32_t number, int32_t frame) {
+    const SpriteKey key = FrameKeyAtZoom(kind, number, frame);
     auto hit = Caches().sprites.find(key);
     if (hit != Caches().sprites.end())
         return hit->second.sprite != nullptr;
@@ -405,11 +415,7 @@ bool HasFrameFile(int32_t kind, int32_t number, int32_t frame) {
 }
 
 bool HasSetFile(int32_t kind, int32_t number, int32_t frame) {
-    SpriteKey key = Request().key;
-    key.kind = uint8_t(kind);
-    key.number = uint16_t(number);
-    key.frame = uint8_t(frame);
-    key.variant = uint8_t(Viewport::GetZoomGraphicsVariant());
+    const SpriteKey key = FrameKeyAtZoom(kind, number, frame);
     auto hit = Caches().sprites.find(key);
     if (hit != Caches().sprites.end() && hit->second.sprite)
         return true;

@@ -108,25 +108,17 @@ bool DiskFile::Write(uint32_t count, const void* source, uint32_t* outCount) {
 }
 
 uint32_t DiskFile::Seek(int32_t distance, uint32_t origin) {
-    int64_t base;
-    switch (origin) {
-    case kSeekStart:
-        base = 0;
-        break;
-    case kSeekCurrent:
-        base = int64_t(file_.Tell());
-        break;
-    case kSeekEnd: {
-        const uint64_t size = file_.Size();
-        if (size == UINT64_MAX)
-            return kSeekFailed;
-        base = int64_t(size);
-        break;
-    }
-    default:
+    const std::optional<int64_t> base = SeekBase(
+        origin, [this] { return int64_t(file_.Tell()); },
+        [this]() -> std::optional<int64_t> {
+            const uint64_t size = file_.Size();
+            if (size == UINT64_MAX)
+                return std::nullopt;
+            return int64_t(size);
+        });
+    if (!base)
         return kSeekFailed;
-    }
-    const int64_t target = base + distance;
+    const int64_t target = *base + distance;
     if (target < 0 || target >= int64_t(kSeekFailed) || !file_.Seek(uint64_t(target)))
         return kSeekFailed;
     return uint32_t(target);

@@ -6,6 +6,7 @@
 #include "files/ref_object.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,22 @@ inline constexpr uint32_t kSeekStart = 0;
 inline constexpr uint32_t kSeekCurrent = 1;
 inline constexpr uint32_t kSeekEnd = 2;
 inline constexpr uint32_t kSeekFailed = 0xFFFFFFFF;
+
+// The position a seek's origin stands for: 0, current() or end(); nullopt
+// for another origin or a position that cannot be known.
+template <class Current, class End>
+std::optional<int64_t> SeekBase(uint32_t origin, Current&& current, End&& end) {
+    switch (origin) {
+    case kSeekStart:
+        return 0;
+    case kSeekCurrent:
+        return current();
+    case kSeekEnd:
+        return end();
+    default:
+        return std::nullopt;
+    }
+}
 
 inline constexpr uint32_t kFileAttributeFolder = 0x10;
 inline constexpr uint32_t kFileAttributeArchive = 0x20;

@@ -80,21 +80,12 @@ bool PackFile::Read(uint32_t count, void* destination, uint32_t* outCount) {
 }
 
 uint32_t PackFile::Seek(int32_t distance, uint32_t origin) {
-    int64_t base;
-    switch (origin) {
-    case kSeekStart:
-        base = 0;
-        break;
-    case kSeekCurrent:
-        base = slot_->position;
-        break;
-    case kSeekEnd:
-        base = slot_->entry->unpackedSize;
-        break;
-    default:
+    const std::optional<int64_t> base = SeekBase(
+        origin, [this] { return int64_t(slot_->position); },
+        [this] { return int64_t(slot_->entry->unpackedSize); });
+    if (!base)
         return kSeekFailed;
-    }
-    int64_t position = base + distance;
+    const int64_t position = *base + distance;
     if (position < 0 || position > int64_t(slot_->entry->unpackedSize) ||
         !source_->Archive().SeekEntry(slot_, uint32_t(position)))
         return kSeekFailed;

@@ -745,6 +745,6 @@ void InstallConstructionDialogs() {
     HandlerRegistry& registry = HandlerRegistry::Program();
     registry.RegisterTable("UIF_ConstructTrains", kTrainsHandlers);
     registry.RegisterTable("UIF_ConstructTrucks", kTrucksHandlers);
-    RegisterInGameWindow("UIF_ConstructTrains", [] { return std::make_unique<UIF_ConstructTrains>(); });
-    RegisterInGameWindow("UIF_ConstructTrucks", [] { return std::make_unique<UIF_ConstructTrucks>(); });
+    RegisterInGameWindowClass<UIF_ConstructTrains>("UIF_ConstructTrains");
+    RegisterInGameWindowClass<UIF_ConstructTrucks>("UIF_ConstructTrucks");
 }

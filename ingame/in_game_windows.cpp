@@ -44,6 +44,10 @@ void RegisterInGameWindow(std::string name, InGameWindowFactory factory) {
         Factories().erase(name);
 }
 
+void RegisterPlainInGameWindow(std::string name) {
+    RegisterInGameWindow(name, [name] { return std::make_unique<InGameWindow>(name); });
+}
+
 bool HasInGameWindow(std::string_view name) {
     return Factories().find(name) != Factories().end();
 }

@@ -23,6 +23,11 @@ using InGameWindowFactory = std::function<std::unique_ptr<Screen>()>;
 // Registers (or, with a null factory, removes) the window of the name.
 void RegisterInGameWindow(std::string name, InGameWindowFactory factory);
 bool HasInGameWindow(std::string_view name);
+// Registers the window class W under the name: each opening makes a W.
+template <class W>
+void RegisterInGameWindowClass(std::string name);
+// Registers a window that holds no state beyond its layout's dialog.
+void RegisterPlainInGameWindow(std::string name);
 // Pushes a new window of the name on the in-game stack; false when no
 // window of that name is registered.
 bool PushInGameWindow(std::string_view name);
@@ -44,6 +49,11 @@ public:
     explicit InGameWindow(std::string windowName) { name = std::move(windowName); }
     bool Enter() override;
 };
+
+template <class W>
+void RegisterInGameWindowClass(std::string name) {
+    RegisterInGameWindow(std::move(name), [] { return std::make_unique<W>(); });
+}
 
 // The open window of class W (the topmost on the in-game stack), null when
 // none is open. A window's state lives in this object: made when the window

@@ -99,15 +99,6 @@ constexpr const char* kPreMenus[] = {"UIF_PreBuyVehicle",    "UIF_PreSchedule", 
                                      "UIF_PreUpdateStation", "UIF_PreLineSchedule", "UIF_PreBuildingList",
                                      "UIF_PreBilanz",        "UIF_PreInfo"};
 
-template <class W>
-void Window(const char* name) {
-    RegisterInGameWindow(name, [] { return std::make_unique<W>(); });
-}
-
-void PlainWindow(const char* name) {
-    RegisterInGameWindow(name, [name] { return std::make_unique<InGameWindow>(name); });
-}
-
 } // namespace
 
 void InstallInfoWindows() {
@@ -126,10 +117,10 @@ void InstallInfoWindows() {
     }
     for (const char* name :
          {"UIF_Popup_SpecialEvent", "UIF_Popup_FactoryEvent", "UIF_Popup_NewVehicle", "UIF_Charts"})
-        PlainWindow(name);
-    Window<UIF_Options>("UIF_Options");
-    Window<UIF_Minimap>("UIF_Minimap");
-    Window<UIF_PlayerInfo>("UIF_PlayerInfo");
+        RegisterPlainInGameWindow(name);
+    RegisterInGameWindowClass<UIF_Options>("UIF_Options");
+    RegisterInGameWindowClass<UIF_Minimap>("UIF_Minimap");
+    RegisterInGameWindowClass<UIF_PlayerInfo>("UIF_PlayerInfo");
     InstallRenameWindows();
     InstallBuyVehicleWindow();
     InstallMiniMapWindow();

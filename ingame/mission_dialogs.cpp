@@ -555,8 +555,8 @@ void RegisterMissionDialogs(HandlerRegistry& registry) {
     registry.RegisterTable(kDifficulty, difficulty);
     registry.RegisterTable(kGoals, goals);
     registry.RegisterTable(kResult, result);
-    RegisterInGameWindow(kBriefing, [] { return std::make_unique<UIF_MissionBriefing>(); });
-    RegisterInGameWindow(kDifficulty, [] { return std::make_unique<UIF_mission_difficulty>(); });
-    RegisterInGameWindow(kGoals, [] { return std::make_unique<UIF_Missiongoal>(); });
-    RegisterInGameWindow(kResult, [] { return std::make_unique<UIF_Mission_wonlost>(); });
+    RegisterInGameWindowClass<UIF_MissionBriefing>(kBriefing);
+    RegisterInGameWindowClass<UIF_mission_difficulty>(kDifficulty);
+    RegisterInGameWindowClass<UIF_Missiongoal>(kGoals);
+    RegisterInGameWindowClass<UIF_Mission_wonlost>(kResult);
 }

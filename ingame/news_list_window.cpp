@@ -121,5 +121,5 @@ const HandlerEntry kNewsListHandlers[] = {
 
 void UIF_NewsList::Install() {
     HandlerRegistry::Program().RegisterTable("UIF_NewsList", kNewsListHandlers);
-    RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<UIF_NewsList>(); });
+    RegisterInGameWindowClass<UIF_NewsList>("UIF_NewsList");
 }

@@ -65,11 +65,6 @@ const HandlerEntry kBuildingListHandlers[] = {
     {"Cancel", &UIF_BuildingList::Close},
 };
 
-template <class T>
-InGameWindowFactory Made() {
-    return [] { return std::make_unique<T>(); };
-}
-
 } // namespace
 
 void InstallOptionWindows() {
@@ -80,11 +75,11 @@ void InstallOptionWindows() {
     registry.RegisterTable("UIF_Sound", kSoundHandlers);
     registry.RegisterTable("UIF_Bilanz", kBilanzHandlers);
     registry.RegisterTable("UIF_BuildingList", kBuildingListHandlers);
-    RegisterInGameWindow("UIF_AdditionalOptions", Made<UIF_AdditionalOptions>());
-    RegisterInGameWindow("UIF_LoadSaveDlg", Made<UIF_LoadSaveDlg>());
-    RegisterInGameWindow("UIF_Retire", Made<UIF_Retire>());
-    RegisterInGameWindow("UIF_Sound", Made<UIF_Sound>());
-    RegisterInGameWindow("UIF_Bilanz", Made<UIF_Bilanz>());
+    RegisterInGameWindowClass<UIF_AdditionalOptions>("UIF_AdditionalOptions");
+    RegisterInGameWindowClass<UIF_LoadSaveDlg>("UIF_LoadSaveDlg");
+    RegisterInGameWindowClass<UIF_Retire>("UIF_Retire");
+    RegisterInGameWindowClass<UIF_Sound>("UIF_Sound");
+    RegisterInGameWindowClass<UIF_Bilanz>("UIF_Bilanz");
     // Opened by name (the pre-menu's strip), it lists what the strip chose.
     RegisterInGameWindow("UIF_BuildingList", [] {
         const PreMenuChoice& chosen = LastPreMenuChoice();

@@ -125,6 +125,6 @@ void InstallRenameWindows() {
     registry.RegisterTable("UIF_NewStationName", kStationNameHandlers);
     registry.RegisterTable("UIF_NewCityNameDlg", kCityNameHandlers);
     // Opened by name, they rename nothing.
-    RegisterInGameWindow("UIF_NewStationName", [] { return std::make_unique<UIF_NewStationName>(); });
-    RegisterInGameWindow("UIF_NewCityNameDlg", [] { return std::make_unique<UIF_NewCityNameDlg>(); });
+    RegisterInGameWindowClass<UIF_NewStationName>("UIF_NewStationName");
+    RegisterInGameWindowClass<UIF_NewCityNameDlg>("UIF_NewCityNameDlg");
 }

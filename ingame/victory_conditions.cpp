@@ -246,8 +246,7 @@ void EditMissionVictoryCondition::Cancel(UifControl*) {
 
 void InstallVictoryConditionEditor() {
     HandlerRegistry::Program().RegisterTable(kVictoryEditorName, kVictoryEditorHandlers);
-    RegisterInGameWindow(kVictoryEditorName,
-                         [] { return std::make_unique<InGameWindow>(kVictoryEditorName); });
+    RegisterPlainInGameWindow(kVictoryEditorName);
 }
 
 bool OpenVictoryConditionEditor() {

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -530,17 +531,31 @@ void MarkOpenWaterTiles(World& world) {
     }
 }
 
+namespace {
+
+// What both tile questions answer alike: nothing off the map, the span rule
+// of a bridge or tunnel for the road and track selectors that ask for it,
+// and nothing for a road where no road type lies.
+std::optional<uint32_t> CommonTileAnswer(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mode,
+                                         uint32_t wanted, uint32_t selector) {
+    if (!map.InMap(x, y))
+        return 0u;
+    if ((mode == kModeRoad || mode == kModeTrack) && (selector == 1 || selector == 2))
+        if (const int32_t span = SpanRule(x, y, wanted, selector); span >= 0)
+            return uint32_t(span);
+    if (mode == kModeRoad && !HasRoadType(map, x, y))
+        return 0u;
+    return std::nullopt;
+}
+
+} // namespace
+
 uint32_t TilePassableForMode(uint32_t x, uint32_t y, uint32_t mode, uint32_t wanted, uint32_t selector) {
     const WorldMap& map = GetWorldMap();
-    if (!map.InMap(x, y))
-        return 0;
+    if (const std::optional<uint32_t> common = CommonTileAnswer(map, x, y, mode, wanted, selector))
+        return *common;
     switch (mode) {
     case kModeRoad: {
-        if (selector == 1 || selector == 2)
-            if (const int32_t span = SpanRule(x, y, wanted, selector); span >= 0)
-                return uint32_t(span);
-        if (!HasRoadType(map, x, y))
-            return 0;
         if (map.GetRouteFlagA(2, x, y)) {
             const WorldCell* cell = map.FindCell(x, y);
             const bool flagB = map.GetRouteFlagB(2, x, y);
@@ -556,9 +571,6 @@ uint32_t TilePassableForMode(uint32_t x, uint32_t y, uint32_t mode, uint32_t wan
     case kModeTrack: {
         if (selector == 0 && map.IsSpecialTrackAt(x, y))
             return 1;
-        if (selector == 1 || selector == 2)
-            if (const int32_t span = SpanRule(x, y, wanted, selector); span >= 0)
-                return uint32_t(span);
         if (map.GetRouteTypeAt(1, x, y) == 0)
             return 0;
         if (map.GetRouteFlagA(1, x, y)) {
@@ -579,23 +591,14 @@ uint32_t TilePassableForMode(uint32_t x, uint32_t y, uint32_t mode, uint32_t wan
 
 uint32_t TileUsableForMode(uint32_t x, uint32_t y, uint32_t mode, uint32_t wanted, uint32_t selector) {
     const WorldMap& map = GetWorldMap();
-    if (!map.InMap(x, y))
-        return 0;
+    if (const std::optional<uint32_t> common = CommonTileAnswer(map, x, y, mode, wanted, selector))
+        return *common;
     switch (mode) {
-    case kModeRoad: {
-        if (selector == 1 || selector == 2)
-            if (const int32_t span = SpanRule(x, y, wanted, selector); span >= 0)
-                return uint32_t(span);
-        if (!HasRoadType(map, x, y))
-            return 0;
+    case kModeRoad:
         if (map.GetRouteFlagA(2, x, y))
             return PendingDirections(map, 2, x, y);
         return map.GetRoadDirections(x, y) & 0xFF;
-    }
     case kModeTrack: {
-        if (selector == 1 || selector == 2)
-            if (const int32_t span = SpanRule(x, y, wanted, selector); span >= 0)
-                return uint32_t(span);
         // Switches and crossings report their directions once they are
         // pieces of their own; until then their cells decide.
         if (const auto* piece = dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y)))

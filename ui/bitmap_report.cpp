@@ -51,25 +51,15 @@ std::string ReportText(const BitmapReport& report) {
 // before it are counted.
 bool CountLayout(std::string_view text, const std::string& layout, BitmapUseCounts& counts,
                  std::string& error) {
-    int32_t lineNumber = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t end = text.find('\n', pos);
-        const std::string_view line =
-            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
-        ++lineNumber;
-        UifLayoutRecord record;
-        std::string reason;
-        if (!ParseLayoutLine(line, record, reason)) {
-            error = "line " + std::to_string(lineNumber) + ": " + reason;
-            return false;
-        }
+    LayoutLines lines(text);
+    UifLayoutRecord record;
+    while (lines.Next(record)) {
         if (record.Keyword == "END")
             return true;
         Count(counts, layout, record);
     }
-    error = "line " + std::to_string(lineNumber) + ": no \"END\" line";
+    error = "line " + std::to_string(lines.LineNumber()) + ": " +
+            (lines.Failure().empty() ? std::string("no \"END\" line") : lines.Failure());
     return false;
 }
 

@@ -33,12 +33,32 @@ DialogManager& UifControl::Manager() const {
     return dialog_->Manager();
 }
 
+void UifControl::TellToolTip(bool hovered, UiPoint point) {
+    if (toolTip_)
+        toolTip_->UpdateHover(hovered, point);
+}
+
+UiRect UifControl::CentredTextRect(const std::string& text) const {
+    UiPainter& painter = Manager().Painter();
+    const int32_t w = painter.TextWidth(record_.Font, text), h = painter.TextHeight(record_.Font);
+    const UiRect& r = record_.Rect;
+    const int32_t left = r.left + r.Width() / 2 - w / 2, top = r.top + r.Height() / 2 - h / 2;
+    return {left, top, left + w, top + h};
+}
+
 bool UifControl::FireHandler(UiHandler handler) {
-    if (disabled_ || !fire_)
+    return FireWhenArmed(handler, fire_);
+}
+
+bool UifControl::FireWhenArmed(UiHandler handler, bool armed, bool tipOnly) {
+    if (disabled_ || !armed)
         return false;
     if (handler)
         handler(this);
-    OpenLayoutAndHideToolTip();
+    if (!tipOnly)
+        OpenLayoutAndHideToolTip();
+    else if (toolTip_)
+        toolTip_->Hide();
     return true;
 }
 

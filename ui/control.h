@@ -119,8 +119,21 @@ protected:
         repeating_ = false;
         repeatStamp_ = 0;
     }
+    // Tells the tooltip whether the pointer rests on the widget.
+    void TellToolTip(bool hovered, UiPoint point);
+    // A hit test's answer that tells the tooltip: this widget, or null.
+    UifControl* HitAnswer(bool hit, UiPoint point) {
+        TellToolTip(hit, point);
+        return hit ? this : nullptr;
+    }
+    // Where the text stands centred on the widget in its font.
+    UiRect CentredTextRect(const std::string& text) const;
     // The OpenLayout and tooltip steps of firing.
     void OpenLayoutAndHideToolTip();
+    // Firing for a widget armed by its own press: runs the handler (null
+    // allowed) and then opens its OpenLayout and hides the tooltip, or with
+    // tipOnly only hides the tooltip; false when disabled or not armed.
+    bool FireWhenArmed(UiHandler handler, bool armed, bool tipOnly = false);
 
     UifLayoutRecord record_;
     bool dialogActive_ = false;

@@ -22,19 +22,10 @@ bool ReadLayoutText(std::string_view text, LayoutPlan& plan, std::string& error)
     // The list box that further lines with its Id extend: only one made from
     // this file, so a stray line never lands on a widget of another kind.
     int32_t lastListBox = -1;
-    int32_t lineNumber = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t end = text.find('\n', pos);
-        const std::string_view line =
-            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
-        ++lineNumber;
-
-        UifLayoutRecord record;
-        std::string reason;
-        if (!ParseLayoutLine(line, record, reason))
-            return Fail(error, lineNumber, reason);
+    LayoutLines lines(text);
+    UifLayoutRecord record;
+    while (lines.Next(record)) {
+        const int32_t lineNumber = lines.LineNumber();
         if (record.Keyword == "END") {
             if (result.widgets.empty())
                 return Fail(error, lineNumber, "\"END\" before the \"Dialog\" line");
@@ -68,5 +59,5 @@ bool ReadLayoutText(std::string_view text, LayoutPlan& plan, std::string& error)
             lastListBox = int32_t(result.widgets.size());
         result.widgets.push_back(std::move(widget));
     }
-    return Fail(error, lineNumber, "no \"END\" line");
+    return Fail(error, lines.LineNumber(), lines.Failure().empty() ? "no \"END\" line" : lines.Failure());
 }

@@ -24,6 +24,18 @@ bool ParseNumber(std::string_view token, int64_t low, int64_t high, int64_t& val
 
 } // namespace
 
+bool LayoutLines::Next(UifLayoutRecord& record) {
+    if (pos_ >= text_.size() || !failure_.empty())
+        return false;
+    const size_t end = text_.find('\n', pos_);
+    const std::string_view line =
+        text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+    ++lineNumber_;
+    record = UifLayoutRecord();
+    return ParseLayoutLine(line, record, failure_);
+}
+
 bool ParseLayoutLine(std::string_view line, UifLayoutRecord& record, std::string& error) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.remove_suffix(1);

@@ -54,3 +54,21 @@ inline constexpr size_t kMaxLayoutStringLength = 259;
 // than 23 numbers, a number that is not one, a value too long, or not
 // exactly eight quoted strings.
 bool ParseLayoutLine(std::string_view line, UifLayoutRecord& record, std::string& error);
+
+// A layout text's lines parsed one after another, each into a fresh record.
+class LayoutLines {
+public:
+    explicit LayoutLines(std::string_view text) : text_(text) {}
+    // The next line; false at the text's end or at a line that does not
+    // parse (Failure then holds the reason).
+    bool Next(UifLayoutRecord& record);
+    // The number of the line read last, from 1.
+    int32_t LineNumber() const { return lineNumber_; }
+    const std::string& Failure() const { return failure_; }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    int32_t lineNumber_ = 0;
+    std::string failure_;
+};

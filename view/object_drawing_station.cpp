@@ -191,6 +191,25 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
     return n;
 }
 
+namespace {
+
+// A layout part's picture as a coloured mark on its tile, in the colour set
+// and turn selected; false for a part without a picture.
+bool QueuePartMark(World& world, const StationRow& row, const LayoutPart& part, LayoutTile tile,
+                   uint32_t colour) {
+    const TiledImage* image = SpriteFetch(kStationKind, row.GrafikIndex, part.v);
+    if (!image || image->textures.empty())
+        return false;
+    TileMark mark;
+    mark.texture = TextureHandle(image->textures[0]);
+    image->PlaceOnMap(tile.x, tile.y, mark.rect, mark.footprint, 0);
+    mark.colour = colour;
+    QueueTileMark(world, mark);
+    return true;
+}
+
+} // namespace
+
 int32_t QueueAirStationMarks() {
     int32_t n = 0;
     for (const Station* station : AllStations()) {
@@ -211,15 +230,7 @@ int32_t QueueAirStationMarks() {
                 continue;
             GraphicSets::SelectColour(uint8_t(s.GetGraphicStage()));
             GraphicSets::SetFieldA(uint8_t((rotation + part.f) % 4));
-            const TiledImage* image = SpriteFetch(kStationKind, row->GrafikIndex, part.v);
-            if (!image || image->textures.empty())
-                continue;
-            TileMark mark;
-            mark.texture = TextureHandle(image->textures[0]);
-            image->PlaceOnMap(tile.x, tile.y, mark.rect, mark.footprint, 0);
-            mark.colour = colour;
-            QueueTileMark(s.GetWorld(), mark);
-            ++n;
+            n += QueuePartMark(s.GetWorld(), *row, part, tile, colour) ? 1 : 0;
         }
     }
     return n;
@@ -251,15 +262,7 @@ int32_t QueueStationPreviewMarks(World& world, int32_t kind, uint32_t rotationBi
             continue;
         GraphicSets::SelectColour(uint8_t(std::max(stage, 0)));
         GraphicSets::SetFieldA(uint8_t(turn));
-        const TiledImage* image = SpriteFetch(kStationKind, row->GrafikIndex, part.v);
-        if (!image || image->textures.empty())
-            continue;
-        TileMark mark;
-        mark.texture = TextureHandle(image->textures[0]);
-        image->PlaceOnMap(tile.x, tile.y, mark.rect, mark.footprint, 0);
-        mark.colour = colour;
-        QueueTileMark(world, mark);
-        ++n;
+        n += QueuePartMark(world, *row, part, tile, colour) ? 1 : 0;
     }
     return n;
 }

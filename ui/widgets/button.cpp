@@ -84,14 +84,12 @@ UifControl* Button::HitTest(UiPoint point) {
             return nullptr;
         }
         if (FaceTakes(point)) {
-            if (toolTip_)
-                toolTip_->UpdateHover(true, point);
+            TellToolTip(true, point);
             if (dialog_ && dialog_->IsCovered(point, this))
                 return nullptr;
             return this;
         }
-        if (toolTip_)
-            toolTip_->UpdateHover(false, point);
+        TellToolTip(false, point);
         return nullptr;
     }
     if (toolTip_ && visible_)

@@ -52,11 +52,7 @@ void ComboBox::Toggle() {
 
 void ComboBox::SetText(const std::string& text) {
     caption_ = text;
-    UiPainter& painter = Manager().Painter();
-    const int32_t w = painter.TextWidth(record_.Font, text), h = painter.TextHeight(record_.Font);
-    const UiRect& r = record_.Rect;
-    const int32_t left = r.left + r.Width() / 2 - w / 2, top = r.top + r.Height() / 2 - h / 2;
-    textRect_ = {left, top, left + w, top + h};
+    textRect_ = CentredTextRect(text);
 }
 
 void ComboBox::AddRow(const ListRowTexts& content) {
@@ -130,14 +126,11 @@ bool ComboBox::FaceTakes(UiPoint point) {
 
 UifControl* ComboBox::HitTest(UiPoint point) {
     if (!visible_ || disabled_) {
-        if (toolTip_)
-            toolTip_->UpdateHover(!Manager().Snapshot().leftHeld && record_.Rect.Contains(point), point);
+        TellToolTip(!Manager().Snapshot().leftHeld && record_.Rect.Contains(point), point);
         return nullptr;
     }
     const bool hit = FaceTakes(point) && !(dialog_ && dialog_->IsCovered(point, this));
-    if (toolTip_)
-        toolTip_->UpdateHover(hit, point);
-    return hit ? this : nullptr;
+    return HitAnswer(hit, point);
 }
 
 UifControl* ComboBox::HitTestQuiet(UiPoint point) {

@@ -216,9 +216,7 @@ UifControl* Edit::HitTest(UiPoint point) {
         !Manager().Painter().ImageSize(record_.Image, 4, size))
         return nullptr;
     const bool hit = FaceTakes(point);
-    if (toolTip_)
-        toolTip_->UpdateHover(hit, point);
-    return hit ? this : nullptr;
+    return HitAnswer(hit, point);
 }
 
 UifControl* Edit::HitTestQuiet(UiPoint point) {
@@ -229,8 +227,7 @@ bool Edit::UpdateInput(UiPoint point, bool held) {
     if (!visible_ || disabled_)
         return false;
     if (held) {
-        if (toolTip_)
-            toolTip_->UpdateHover(false, point);
+        TellToolTip(false, point);
         fire_ = false;
         wasPressed_ = true;
         return true;

@@ -643,8 +643,7 @@ bool ListBox::UpdateInput(UiPoint point, bool held) {
         return true;
     }
     if (held) {
-        if (toolTip_)
-            toolTip_->UpdateHover(false, point);
+        TellToolTip(false, point);
         wasPressed_ = true;
         fire_ = comboOwned_;
         if (comboOwned_)

@@ -128,8 +128,7 @@ void ScrollBar::Page(bool forward) {
 
 UifControl* ScrollBar::HitTest(UiPoint point) {
     UifControl* hit = HitTestQuiet(point);
-    if (toolTip_)
-        toolTip_->UpdateHover(record_.Rect.Contains(point), point);
+    TellToolTip(record_.Rect.Contains(point), point);
     return hit;
 }
 
@@ -226,13 +225,7 @@ bool ScrollBar::UpdateInput(UiPoint point, bool held) {
 }
 
 bool ScrollBar::FireHandler(UiHandler handler) {
-    if (disabled_ || !dragging_)
-        return false;
-    if (handler)
-        handler(this);
-    if (toolTip_)
-        toolTip_->Hide();
-    return true;
+    return FireWhenArmed(handler, dragging_, true);
 }
 
 void ScrollBar::Show() {
@@ -351,8 +344,7 @@ void ScrollBtn::Fire() {
 
 UifControl* ScrollBtn::HitTest(UiPoint point) {
     UifControl* hit = visible_ && !disabled_ ? HitTestQuiet(point) : nullptr;
-    if (toolTip_)
-        toolTip_->UpdateHover(hit != nullptr, point);
+    TellToolTip(hit != nullptr, point);
     return hit;
 }
 
@@ -417,12 +409,7 @@ bool ScrollBtn::UpdateInput(UiPoint point, bool held) {
 }
 
 bool ScrollBtn::FireHandler(UiHandler handler) {
-    if (disabled_ || !clicked_)
-        return false;
-    if (handler)
-        handler(this);
-    OpenLayoutAndHideToolTip();
-    return true;
+    return FireWhenArmed(handler, clicked_);
 }
 
 void ScrollBtn::Show() {

@@ -75,8 +75,7 @@ UifControl* Spin::HitTestQuiet(UiPoint point) {
 
 UifControl* Spin::HitTest(UiPoint point) {
     UifControl* hit = HitTestQuiet(point);
-    if (toolTip_)
-        toolTip_->UpdateHover(hit != nullptr, point);
+    TellToolTip(hit != nullptr, point);
     return hit;
 }
 
@@ -195,11 +194,7 @@ void Menu::Init(std::string className, std::string layoutName, Dialog* dialog) {
 
 void Menu::SetCaption(const std::string& caption) {
     record_.Caption = caption;
-    UiPainter& painter = Manager().Painter();
-    const int32_t w = painter.TextWidth(record_.Font, caption), h = painter.TextHeight(record_.Font);
-    const UiRect& r = record_.Rect;
-    const int32_t left = r.left + r.Width() / 2 - w / 2, top = r.top + r.Height() / 2 - h / 2;
-    captionRect_ = {left, top, left + w, top + h};
+    captionRect_ = CentredTextRect(caption);
 }
 
 bool Menu::FaceTakes(UiPoint point) {
@@ -211,12 +206,10 @@ UifControl* Menu::HitTest(UiPoint point) {
     if (!visible_ || disabled_ || !Manager().Painter().ImageSize(record_.Image, 2, size))
         return nullptr;
     if (FaceTakes(point)) {
-        if (toolTip_)
-            toolTip_->UpdateHover(true, point);
+        TellToolTip(true, point);
         return this;
     }
-    if (toolTip_)
-        toolTip_->UpdateHover(false, point);
+    TellToolTip(false, point);
     // The bar keeps the mouse while it drags its dialog.
     return IsDragging() ? this : nullptr;
 }
@@ -240,8 +233,7 @@ bool Menu::UpdateInput(UiPoint point, bool held) {
         }
         return true;
     }
-    if (toolTip_)
-        toolTip_->UpdateHover(false, point);
+    TellToolTip(false, point);
     dialog_->SetHeld(true);
     if (!IsDragging()) {
         const UiRect d = dialog_->GetBounds();

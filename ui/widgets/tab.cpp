@@ -63,11 +63,7 @@ std::string Tab::GetActiveHandler(UiPoint point) {
 
 void Tab::SetText(const std::string& text) {
     caption_ = text;
-    UiPainter& painter = Manager().Painter();
-    const int32_t w = painter.TextWidth(record_.Font, text), h = painter.TextHeight(record_.Font);
-    const UiRect& r = record_.Rect;
-    const int32_t left = r.left + r.Width() / 2 - w / 2, top = r.top + r.Height() / 2 - h / 2;
-    textRect_ = {left, top, left + w, top + h};
+    textRect_ = CentredTextRect(text);
 }
 
 void Tab::Select() {
@@ -105,8 +101,7 @@ bool Tab::PageTakes(UiPoint point, bool quiet) {
 
 UifControl* Tab::HitTest(UiPoint point) {
     const bool onFace = visible_ && !disabled_ && dialog_ && FaceTakes(point);
-    if (toolTip_)
-        toolTip_->UpdateHover(onFace, point);
+    TellToolTip(onFace, point);
     return onFace || (visible_ && !disabled_ && dialog_ && PageTakes(point, false)) ? this : nullptr;
 }
 

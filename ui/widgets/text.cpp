@@ -57,9 +57,7 @@ UifControl* Text::HitTest(UiPoint point) {
     const bool inside = record_.Rect.Contains(point);
     if (IsHover()) {
         const bool hit = visible_ && !disabled_ && inside;
-        if (toolTip_)
-            toolTip_->UpdateHover(hit, point);
-        return hit ? this : nullptr;
+        return HitAnswer(hit, point);
     }
     if (toolTip_ && visible_) {
         toolTip_->UpdateHover(!Manager().Snapshot().leftHeld && inside, point);
@@ -78,8 +76,7 @@ bool Text::UpdateInput(UiPoint point, bool held) {
     if (!visible_ || disabled_)
         return false;
     if (held) {
-        if (toolTip_)
-            toolTip_->UpdateHover(false, point);
+        TellToolTip(false, point);
         wasPressed_ = true;
         if (IsHover())
             state_ = HitTest(point) ? 1 : 0;

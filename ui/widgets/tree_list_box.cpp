@@ -299,8 +299,7 @@ UifControl* TreeListBox::HitTest(UiPoint point) {
     if (!visible_ || disabled_)
         return nullptr;
     UifControl* hit = HitTestQuiet(point);
-    if (toolTip_)
-        toolTip_->UpdateHover(found_ != nullptr, point);
+    TellToolTip(found_ != nullptr, point);
     return hit;
 }
 
@@ -417,13 +416,7 @@ bool TreeListBox::UpdateInput(UiPoint point, bool held) {
 }
 
 bool TreeListBox::FireHandler(UiHandler handler) {
-    if (disabled_ || !fire_)
-        return false;
-    if (handler)
-        handler(this);
-    if (toolTip_)
-        toolTip_->Hide();
-    return true;
+    return FireWhenArmed(handler, fire_, true);
 }
 
 void TreeListBox::ShowScrollControls(bool show) {

@@ -32,18 +32,15 @@ UifControl* User::HitTest(UiPoint point) {
     UiPainter& painter = Manager().Painter();
     if (visible_ && !disabled_ && HasImage(painter, record_.Image)) {
         if (ImageTakes(painter, record_.Image, state_, record_.Rect, point)) {
-            if (toolTip_)
-                toolTip_->UpdateHover(true, point);
+            TellToolTip(true, point);
             return this;
         }
         if (mouseActive_)
             return this;
-        if (toolTip_)
-            toolTip_->UpdateHover(false, point);
+        TellToolTip(false, point);
         return nullptr;
     }
-    if (toolTip_)
-        toolTip_->UpdateHover(!Manager().Snapshot().leftHeld && record_.Rect.Contains(point), point);
+    TellToolTip(!Manager().Snapshot().leftHeld && record_.Rect.Contains(point), point);
     return nullptr;
 }
 
@@ -61,8 +58,7 @@ bool User::UpdateInput(UiPoint point, bool held) {
         return false;
     }
     if (held) {
-        if (toolTip_)
-            toolTip_->UpdateHover(false, point);
+        TellToolTip(false, point);
         fire_ = true;
         wasPressed_ = true;
     } else if (HitTest(point)) {
@@ -129,9 +125,7 @@ UifControl* View::HitTest(UiPoint point) {
         return nullptr;
     }
     const bool hit = PixelTest(point);
-    if (toolTip_)
-        toolTip_->UpdateHover(hit, point);
-    return hit ? this : nullptr;
+    return HitAnswer(hit, point);
 }
 
 UifControl* View::HitTestQuiet(UiPoint point) {
@@ -144,8 +138,7 @@ bool View::UpdateInput(UiPoint point, bool held) {
     if (!visible_ || disabled_)
         return false;
     if (held) {
-        if (toolTip_)
-            toolTip_->UpdateHover(false, point);
+        TellToolTip(false, point);
         fire_ = false;
         wasPressed_ = true;
     } else {
