@@ -28,7 +28,7 @@
 #
 # The CTest plays the defaults, 3 seeds of 2 x 12000 frames; under the
 # sanitizers 1 seed of 2 x 4000 on a 128 x 128 map (tests/CMakeLists.txt).
-set -u
+. "$(dirname "$0")/lib/source_check.sh"
 folders=(world gameloop transport vehicles economy ai)
 maths='a?(sin|cos|tan)h?|atan2|exp|exp2|expm1|log|log2|log10|log1p|pow|cbrt|hypot|erfc?|tgamma|lgamma'
 pattern="(^|[^[:alnum:]_.>])((std::)?(s?rand|rand_r|random|drand48|time|clock|gettimeofday|clock_gettime|localtime|gmtime)|(std::)?($maths)f?l?)[[:space:]]*\\(|random_device|system_clock|steady_clock|high_resolution_clock"
@@ -69,8 +69,6 @@ fi
 
 # The check itself must catch what it is for: a scratch tree with one call
 # of each kind, and names that only look like them.
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch"/{world,gameloop,engine}
 cat >"$scratch/world/a.cpp" <<'CODE'
 int a = rand() % 6;
@@ -83,25 +81,15 @@ float f = clock->GetTime() + logger.log(1) + std::exp(y); // atan2(y, x)
 CODE
 printf 'long g = time(nullptr);\n' >"$scratch/gameloop/b.cpp"
 printf 'float h = std::cos(angle);\n' >"$scratch/engine/c.cpp"
-found=$(check "$scratch")
 expected='gameloop/b.cpp:1: a call that differs between machines or runs
 world/a.cpp:1: a call that differs between machines or runs
 world/a.cpp:2: a call that differs between machines or runs
 world/a.cpp:3: a call that differs between machines or runs
 world/a.cpp:4: a call that differs between machines or runs
 world/a.cpp:7: a call that differs between machines or runs'
-if [ "$found" != "$expected" ]; then
-    echo "determinism: the check missed or misreported calls in its scratch tree:"
-    echo "$found"
-    exit 1
-fi
-
-cd "$(dirname "$0")/.."
-if ! check .; then
-    echo "determinism: simulation code calls the C library's generator, a system clock or a maths function"
-    exit 1
-fi
-echo "determinism: the simulation calls nothing that differs between machines"
+prove_then_check determinism calls "$expected" \
+    "simulation code calls the C library's generator, a system clock or a maths function" \
+    "the simulation calls nothing that differs between machines"
 [ -n "$game" ] || exit 0
 
 data="$(pwd)/gamedata"

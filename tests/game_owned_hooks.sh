@@ -14,7 +14,7 @@
 #   game_owned_hooks.sh          checks the project, after proving on a
 #                                scratch tree that a violation is caught
 #   game_owned_hooks.sh ROOT     checks the tree at ROOT
-set -u
+. "$(dirname "$0")/lib/source_check.sh"
 simulation='world gameloop transport vehicles economy ai'
 hookType='(std::function<.*>|std::vector<.*(Predicate|Hook).*>|Pathfinder|[A-Za-z_:]*(Hook|Hooks|Notifications|Factory|Callback|Callbacks|Predicate|Predicates))'
 # At file scope: unindented (namespaces are not indented).
@@ -24,24 +24,13 @@ gamePointer='^([[:space:]]+static[[:space:]]+|((static|inline|thread_local|const
 
 # check ROOT: prints each process-wide hook as FILE:LINE: TEXT; 1 when any.
 check() {
-    local root=$1 dir dirs=() hits
-    for dir in $simulation; do
-        [ -d "$root/$dir" ] && dirs+=("$dir")
-    done
-    [ ${#dirs[@]} -eq 0 ] && return 0
-    hits=$(cd "$root" && grep -rnE --include='*.cpp' --include='*.h' \
-        -e "$fileScope" -e "$inFunction" -e "$gamePointer" "${dirs[@]}" |
+    grep_folders "$1" "$simulation" "$fileScope" "$inFunction" "$gamePointer" |
         grep -vE ':[0-9]+:[[:space:]]*(static[[:space:]]+)?(const|constexpr)[[:space:]]' |
-        grep -vE ':[0-9]+:[[:space:]]*(return|using|typedef)[[:space:]]' | LC_ALL=C sort -t: -k1,1 -k2,2n)
-    [ -z "$hits" ] && return 0
-    echo "$hits"
-    return 1
+        grep -vE ':[0-9]+:[[:space:]]*(return|using|typedef)[[:space:]]' | report_hits
 }
 
 # The check itself must catch what it is for: a scratch tree with one hook
 # object of each kind, and code that is alike but per game.
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch"/{world,transport,ai,view}
 cat >"$scratch/transport/station.cpp" <<'CODE'
 StationHooks& GetStationHooks() {
@@ -78,23 +67,12 @@ void Use(Game* game) {
 }
 CODE
 printf 'std::function<void()> viewHook;\n' >"$scratch/view/drawing.cpp"
-found=$(check "$scratch")
-expected='ai/ai_player.cpp:1:Game* gGame = nullptr;
+prove_then_check game_owned_hooks hooks 'ai/ai_player.cpp:1:Game* gGame = nullptr;
 ai/ai_player.cpp:3:    static Game* last;
 transport/station.cpp:2:    static StationHooks hooks;
 transport/station.cpp:5:StationRouteHooks gStationHooks;
 transport/station.cpp:7:    static std::vector<TilePredicateEntry> predicates;
 transport/station.cpp:11:    static Pathfinder finder;
-world/player.cpp:1:std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t)> computerFactory;'
-if [ "$found" != "$expected" ]; then
-    echo "game_owned_hooks: the check missed or misreported hooks in its scratch tree:"
-    echo "$found"
-    exit 1
-fi
-
-cd "${1:-$(dirname "$0")/..}" || exit 1
-if ! check .; then
-    echo "game_owned_hooks: the simulation holds process-wide hooks (above); keep them in the game's world"
-    exit 1
-fi
-echo "game_owned_hooks: every hook of the simulation belongs to one game"
+world/player.cpp:1:std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t)> computerFactory;' \
+    "the simulation holds process-wide hooks (above); keep them in the game's world" \
+    "every hook of the simulation belongs to one game" "$@"

@@ -14,7 +14,7 @@
 #   layering.sh          checks the project, after proving on a scratch tree
 #                        that a violation is caught
 #   layering.sh ROOT     checks the tree at ROOT
-set -u
+. "$(dirname "$0")/lib/source_check.sh"
 # Folders that are not product code: they may include anything.
 free='tools tests bench fuzz'
 # The system's headers beyond the C and C++ libraries: what the platform
@@ -165,8 +165,6 @@ fi
 # The check itself must catch what it is for: a scratch tree with one of
 # each violation and some allowed includes. engine/ comes after ai/ but does
 # not link it; platform/video/ is a library of its own above platform/.
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch"/{platform/video,files,world/sub,ai,engine,tests,gameloop}
 printf 'add_subdirectory(platform)\nadd_subdirectory(files)\nadd_subdirectory(world)\nadd_subdirectory(gameloop)\nadd_subdirectory(ai)\nadd_subdirectory(engine)\nadd_subdirectory(tests)\n' >"$scratch/CMakeLists.txt"
 printf 'md_add_library(mdplat)\nadd_subdirectory(video) # the window\n' >"$scratch/platform/CMakeLists.txt"
@@ -185,8 +183,7 @@ printf '#include <SDL.h>\n' >"$scratch/world/w.cpp"
 printf '#include "ingame/x.h"\n#include <unistd.h>\n' >"$scratch/tests/t.cpp"
 printf '#include <sys/stat.h>\n#include <cstdio>\n#include <ctime>\n#include <dirent.h>\n' >"$scratch/gameloop/g.cpp"
 printf '#include <unistd.h>\n#include <sys/mman.h>\n' >>"$scratch/platform/video/window.cpp"
-found=$(check "$scratch")
-expected='engine/e.cpp:1: includes "tests/files/fixture.h": engine/ may not include tests/
+prove_then_check layering violations 'engine/e.cpp:1: includes "tests/files/fixture.h": engine/ may not include tests/
 engine/e.cpp:2: includes "ai/plan.h": engine/ (mdengine) does not link ai/ (mdai)
 files/a.h:1: includes "world/map.h": files/ (mdfiles) does not link world/ (mdworld)
 files/a.h:3: includes "platform/video/window.h": files/ (mdfiles) does not link platform/video/ (mdvideo)
@@ -194,16 +191,5 @@ gameloop/g.cpp:1: #include <sys/stat.h>: only platform/ includes system headers
 gameloop/g.cpp:4: #include <dirent.h>: only platform/ includes system headers
 platform/video/window.cpp:1: includes "files/a.h": platform/video/ (mdvideo) does not link files/ (mdfiles)
 world/sub/s.cpp:3: includes "ai/plan.h": world/ (mdworld) does not link ai/ (mdai)
-world/w.cpp:1: #include <SDL.h>: only platform/ includes SDL, GL or ENet'
-if [ "$found" != "$expected" ]; then
-    echo "layering: the check missed or misreported violations in its scratch tree:"
-    echo "$found"
-    exit 1
-fi
-
-cd "$(dirname "$0")/.." || exit 1
-if ! check .; then
-    echo "layering: a folder includes one it does not link (see above)"
-    exit 1
-fi
-echo "layering: every include reaches a library its folder links"
+world/w.cpp:1: #include <SDL.h>: only platform/ includes SDL, GL or ENet' \
+    "a folder includes one it does not link (see above)" "every include reaches a library its folder links"

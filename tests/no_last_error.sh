@@ -12,7 +12,7 @@
 #   no_last_error.sh          checks the project, after proving on a scratch
 #                             tree that a last-error channel is caught
 #   no_last_error.sh ROOT     checks the tree at ROOT
-set -u
+. "$(dirname "$0")/lib/source_check.sh"
 product='platform data files world transport vehicles economy ai engine view game gameloop ui ingame frontend app program tools'
 what='(Error|Problem|Warning|Fault|Failure|Reason)'
 lastFunction="^(inline[[:space:]]+)?(const[[:space:]]+)?std::string[[:space:]]*&?[[:space:]]*Last[A-Za-z]*${what}[[:space:]]*\\("
@@ -21,23 +21,11 @@ oldNames='\b(ReportWorldError|LastWorldError|WorldErrorCount|ClearWorldError|Las
 
 # check ROOT: prints each last-error channel as FILE:LINE: TEXT; 1 when any.
 check() {
-    local root=$1 dir dirs=() hits
-    for dir in $product; do
-        [ -d "$root/$dir" ] && dirs+=("$dir")
-    done
-    [ ${#dirs[@]} -eq 0 ] && return 0
-    hits=$(cd "$root" && grep -rnE --include='*.cpp' --include='*.h' \
-        -e "$lastFunction" -e "$countFunction" -e "$oldNames" "${dirs[@]}" |
-        LC_ALL=C sort -t: -k1,1 -k2,2n)
-    [ -z "$hits" ] && return 0
-    echo "$hits"
-    return 1
+    grep_folders "$1" "$product" "$lastFunction" "$countFunction" "$oldNames" | report_hits
 }
 
 # The check itself must catch what it is for: a scratch tree with a channel
 # of each kind, and code that is alike but carries its reason per object.
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch"/{world,engine,files,tests}
 cat >"$scratch/world/world_errors.h" <<'CODE'
 void NoteWorldError(std::string text);
@@ -59,19 +47,8 @@ public:
 };
 CODE
 printf 'const std::string& LastTestFailure();\n' >"$scratch/tests/helper.h"
-found=$(check "$scratch")
-expected='engine/picture.cpp:3:        return Fail(LastAssetProblem());
+prove_then_check no_last_error channels 'engine/picture.cpp:3:        return Fail(LastAssetProblem());
 world/world_errors.h:2:const std::string& LastWorldError();
-world/world_errors.h:3:uint32_t WorldErrorCount();'
-if [ "$found" != "$expected" ]; then
-    echo "no_last_error: the check missed or misreported channels in its scratch tree:"
-    echo "$found"
-    exit 1
-fi
-
-cd "${1:-$(dirname "$0")/..}" || exit 1
-if ! check .; then
-    echo "no_last_error: a last-error channel (above); give the reason back in the loader's result"
-    exit 1
-fi
-echo "no_last_error: every reader gives its reason back"
+world/world_errors.h:3:uint32_t WorldErrorCount();' \
+    "a last-error channel (above); give the reason back in the loader's result" \
+    "every reader gives its reason back" "$@"
