@@ -31,6 +31,18 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kBusStop = 0, kStationKind = 4, kLandingStage = 7, kHarbour = 8;
 
+// Another world of the fixture's size with the stations installed, current
+// while it lives; its objects go with it.
+struct StationWorld {
+    StationWorld() {
+        world.Map().SetMapSize(64, 64);
+        InstallStations();
+    }
+    ~StationWorld() { DeleteAllMapObjects(); }
+    World world;
+    WorldScope scope{world};
+};
+
 void SetNames(std::vector<std::string> suffixes) {
     StationNameExtensionTable::Clear();
     for (size_t i = 0; i < suffixes.size(); ++i)
@@ -60,10 +72,7 @@ TEST_F(StationTest, SavedStationsLoadAndSaveByteIdentically) {
     b->SetPlanned(true);
     const Bytes first = SaveObjectSection();
 
-    World other;
-    WorldScope scope(other);
-    other.Map().SetMapSize(64, 64);
-    InstallStations();
+    StationWorld other;
     ASSERT_TRUE(LoadObjectSection(first));
     const std::vector<Station*> loaded = AllStations();
     ASSERT_EQ(loaded.size(), 2u);
@@ -77,7 +86,6 @@ TEST_F(StationTest, SavedStationsLoadAndSaveByteIdentically) {
     EXPECT_FALSE(loaded[0]->IsPlanned());
     EXPECT_TRUE(loaded[1]->IsPlanned());
     EXPECT_EQ(SaveObjectSection(), first);
-    DeleteAllMapObjects();
 }
 
 TEST_F(StationTest, DamagedBlocksAreCutOrRefused) {
@@ -91,15 +99,11 @@ TEST_F(StationTest, DamagedBlocksAreCutOrRefused) {
     std::fill(name, name + 64, uint8_t('n'));
     name[-8] = 3;
 
-    World other;
-    WorldScope scope(other);
-    other.Map().SetMapSize(64, 64);
-    InstallStations();
+    StationWorld other;
     ASSERT_TRUE(LoadObjectSection(bytes));
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_EQ(AllStations()[0]->GetName(), std::string(63, 'n'));
     EXPECT_EQ(AllStations()[0]->GetRotation(), 1u);
-    DeleteAllMapObjects();
 }
 
 // The block's fields lie at their places; the bytes no field holds are
@@ -123,15 +127,11 @@ TEST_F(StationTest, TheBlockKeepsItsFieldsInPlaceAndItsSpareBytesAsLoaded) {
     for (const uint32_t spare : {1u, 3u, 72u, 75u, 88u, 94u})
         at[spare] = uint8_t(0xA0 + spare);
 
-    World other;
-    WorldScope scope(other);
-    other.Map().SetMapSize(64, 64);
-    InstallStations();
+    StationWorld other;
     ASSERT_TRUE(LoadObjectSection(bytes));
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_EQ(AllStations()[0]->GetBusySlot(), 3);
     EXPECT_EQ(SaveObjectSection(), bytes);
-    DeleteAllMapObjects();
 }
 
 TEST_F(StationTest, TrackStationsLoadedWithoutDecorationsGetNewOnes) {
@@ -152,15 +152,11 @@ TEST_F(StationTest, TrackStationsLoadedWithoutDecorationsGetNewOnes) {
     bare->SetTypeIndex(kStationKind);
     ASSERT_TRUE(bare->GetDecorations().empty());
     const Bytes bytes = SaveObjectSection();
-    World other;
-    WorldScope scope(other);
-    other.Map().SetMapSize(64, 64);
-    InstallStations();
+    StationWorld other;
     ASSERT_TRUE(LoadObjectSection(bytes));
     ASSERT_EQ(AllStations().size(), 2u);
     EXPECT_EQ(AllStations()[0]->GetDecorations(), a->GetDecorations());
     EXPECT_EQ(AllStations()[1]->GetDecorations().size(), 1u);
-    DeleteAllMapObjects();
 }
 
 TEST_F(StationTest, NamesAreUniqueAndFitTheirField) {
@@ -575,17 +571,13 @@ TEST_F(StationTest, DecorationsDependOnTheStationAloneAndUseTheFramesThere) {
         }
     }
     // Another world whose streams have moved on gives the same platforms.
-    World other;
-    WorldScope scope(other);
-    other.Map().SetMapSize(64, 64);
-    InstallStations();
+    StationWorld other;
     GetStationHooks().decorationFrameExists = frameExists;
     for (int i = 0; i < 17; ++i) {
         CurrentWorld().runtimeRandom.Next();
         GameRandom();
     }
     EXPECT_EQ(NewStation(kStationKind, 4, 10, 10)->GetDecorations(), first);
-    DeleteAllMapObjects();
 }
 
 TEST_F(StationTest, DeliveriesGoToTheHighestDemandOrAHall) {
