@@ -12,6 +12,7 @@
 #include "engine/viewport.h"
 #include "frontend/endless_game.h"
 #include "frontend/front_end.h"
+#include "frontend/screen_widgets.h"
 #include "game/game_builder.h"
 #include "gameloop/company_commands.h"
 #include "gameloop/game.h"
@@ -363,9 +364,7 @@ const HandlerEntry kDeveloperMenuHandlers[] = {
 } // namespace
 
 bool DeveloperMenu::Enter() {
-    DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kDeveloperMenuLayout))
-        manager.OpenDialog(kDeveloperMenuLayout);
+    OpenLayout(kDeveloperMenuLayout);
     return Screen::Enter();
 }
 

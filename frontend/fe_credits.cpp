@@ -3,6 +3,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "frontend/front_end.h"
+#include "frontend/screen_widgets.h"
 #include "ingame/in_game_windows.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
@@ -45,9 +46,7 @@ int32_t CreditsPaging::Turn(uint32_t now, int32_t rows) {
 }
 
 bool FE_Credits::Enter() {
-    DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kLayout))
-        manager.OpenDialog(kLayout);
+    OpenLayout(kLayout);
     return Screen::Enter();
 }
 

@@ -7,6 +7,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "frontend/front_end.h"
+#include "frontend/screen_widgets.h"
 #include "gameloop/game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/session.h"
@@ -79,9 +80,7 @@ std::string& CurrentGamePath() {
 }
 
 bool FE_Load::Enter() {
-    DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kFeLoadLayout))
-        manager.OpenDialog(kFeLoadLayout);
+    OpenLayout(kFeLoadLayout);
     return Screen::Enter();
 }
 

@@ -8,6 +8,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "frontend/front_end.h"
+#include "frontend/screen_widgets.h"
 #include "gameloop/game.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
@@ -52,9 +53,7 @@ FE_Main::FE_Main() {
 }
 
 bool FE_Main::Enter() {
-    DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kFeMainLayout))
-        manager.OpenDialog(kFeMainLayout);
+    OpenLayout(kFeMainLayout);
     // A settings file found damaged at start-up is told once, over the
     // menu.
     if (const std::string notice = TakeGameStatusNotice(); !notice.empty())

@@ -11,6 +11,7 @@
 #include "frontend/display_mode_dialog.h"
 #include "frontend/front_end.h"
 #include "frontend/options_values.h"
+#include "frontend/screen_widgets.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
 #include "ui/dialog_manager.h"
@@ -96,9 +97,7 @@ void FE_Options::ApplyGamma() const {
 }
 
 bool FE_Options::Enter() {
-    DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kFeOptionsLayout))
-        manager.OpenDialog(kFeOptionsLayout);
+    OpenLayout(kFeOptionsLayout);
     return Screen::Enter();
 }
 

@@ -4,6 +4,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "frontend/front_end.h"
+#include "frontend/screen_widgets.h"
 #include "ingame/in_game_windows.h"
 #include "platform/file_system.h"
 #include "ui/dialog_manager.h"
@@ -110,9 +111,7 @@ void FE_Player::ShowColour() const {
 }
 
 bool FE_Player::Enter() {
-    DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kFePlayerLayout))
-        manager.OpenDialog(kFePlayerLayout);
+    OpenLayout(kFePlayerLayout);
     return Screen::Enter();
 }
 
