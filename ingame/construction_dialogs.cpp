@@ -623,70 +623,58 @@ bool ConstructionDialog::Step() {
 UIF_ConstructTrains::UIF_ConstructTrains() : ConstructionDialog(kTrains) {}
 UIF_ConstructTrucks::UIF_ConstructTrucks() : ConstructionDialog(kTrucks) {}
 
-void UIF_ConstructTrains::Init(UifControl*) {
-    InitDialog(kTrains);
+void ConstructionDialog::ShowPageAndPending(UifControl*) {
+    InitDialog(kind_);
     int32_t memory = -1;
-    RefreshPending(kTrains, memory, true);
-}
-void UIF_ConstructTrains::SelectTrackType(UifControl*) {
-    SelectPage(kTrains);
-}
-void UIF_ConstructTrains::SelectConstuction(UifControl*) {
-    ReadSelection(kTrains);
-}
-void UIF_ConstructTrains::Okay(UifControl*) {
-    ::Okay(kTrains);
-}
-void UIF_ConstructTrains::Cancel(UifControl* control) {
-    UndoAllPending();
-    if (!control)
-        LeaveConstructionDialog(kTrains.name);
-}
-void UIF_ConstructTrains::Undo(UifControl*) {
-    GetConstructionUndo().UndoNewest();
+    RefreshPending(kind_, memory, true);
 }
 
-void UIF_ConstructTrucks::Init(UifControl*) {
-    InitDialog(kTrucks);
-    int32_t memory = -1;
-    RefreshPending(kTrucks, memory, true);
+void ConstructionDialog::TakeChosenPage(UifControl*) {
+    SelectPage(kind_);
 }
-void UIF_ConstructTrucks::SelectRoadType(UifControl*) {
-    SelectPage(kTrucks);
+
+void ConstructionDialog::TakeChosenTool(UifControl*) {
+    ReadSelection(kind_);
 }
-void UIF_ConstructTrucks::SelectConstuction(UifControl*) {
-    ReadSelection(kTrucks);
+
+void ConstructionDialog::BuildPending(UifControl*) {
+    ::Okay(kind_);
 }
-void UIF_ConstructTrucks::Okay(UifControl*) {
-    ::Okay(kTrucks);
-}
-void UIF_ConstructTrucks::Cancel(UifControl* control) {
+
+void ConstructionDialog::DropPending(UifControl* control) {
     UndoAllPending();
     if (!control)
-        LeaveConstructionDialog(kTrucks.name);
+        LeaveConstructionDialog(kind_.name);
 }
-void UIF_ConstructTrucks::Undo(UifControl*) {
+
+void ConstructionDialog::UndoNewestPiece(UifControl*) {
     GetConstructionUndo().UndoNewest();
 }
 
 namespace {
 
-const HandlerEntry kTrainsHandlers[] = {
-    {"Init", &UIF_ConstructTrains::Init},
-    {"SelectTrackType", &UIF_ConstructTrains::SelectTrackType},
-    {"SelectConstuction", &UIF_ConstructTrains::SelectConstuction},
-    {"Okay", &UIF_ConstructTrains::Okay},
-    {"Cancel", &UIF_ConstructTrains::Cancel},
-    {"Undo", &UIF_ConstructTrains::Undo},
-};
-const HandlerEntry kTrucksHandlers[] = {
-    {"Init", &UIF_ConstructTrucks::Init},
-    {"SelectRoadType", &UIF_ConstructTrucks::SelectRoadType},
-    {"SelectConstuction", &UIF_ConstructTrucks::SelectConstuction},
-    {"Okay", &UIF_ConstructTrucks::Okay},
-    {"Cancel", &UIF_ConstructTrucks::Cancel},
-    {"Undo", &UIF_ConstructTrucks::Undo},
-};
+// A handler of the dialog W's layout, run on the open dialog of that kind.
+template <class W, void (ConstructionDialog::*Member)(UifControl*)>
+void OnConstructionDialog(UifControl* control) {
+    if (W* dialog = OpenInGameWindow<W>())
+        (dialog->*Member)(control);
+}
+
+// The dialog's handlers, its page tabs under pageHandler, and its window.
+template <class W>
+void RegisterConstructionDialog(HandlerRegistry& registry, const ConstructionDialogKind& kind,
+                                const char* pageHandler) {
+    const HandlerEntry handlers[] = {
+        {"Init", &OnConstructionDialog<W, &ConstructionDialog::ShowPageAndPending>},
+        {pageHandler, &OnConstructionDialog<W, &ConstructionDialog::TakeChosenPage>},
+        {"SelectConstuction", &OnConstructionDialog<W, &ConstructionDialog::TakeChosenTool>},
+        {"Okay", &OnConstructionDialog<W, &ConstructionDialog::BuildPending>},
+        {"Cancel", &OnConstructionDialog<W, &ConstructionDialog::DropPending>},
+        {"Undo", &OnConstructionDialog<W, &ConstructionDialog::UndoNewestPiece>},
+    };
+    registry.RegisterTable(kind.name, handlers);
+    RegisterInGameWindowClass<W>(kind.name);
+}
 
 } // namespace
 
@@ -743,8 +731,6 @@ void InstallConstructionDialogs() {
     GetIdleScreenHooks().areaToolStep = AreaDemolitionStep;
     GetIdleScreenHooks().areaToolReset = [] { AreaDemolitionTool().SetAreaDemolition(); };
     HandlerRegistry& registry = HandlerRegistry::Program();
-    registry.RegisterTable("UIF_ConstructTrains", kTrainsHandlers);
-    registry.RegisterTable("UIF_ConstructTrucks", kTrucksHandlers);
-    RegisterInGameWindowClass<UIF_ConstructTrains>("UIF_ConstructTrains");
-    RegisterInGameWindowClass<UIF_ConstructTrucks>("UIF_ConstructTrucks");
+    RegisterConstructionDialog<UIF_ConstructTrains>(registry, kTrains, "SelectTrackType");
+    RegisterConstructionDialog<UIF_ConstructTrucks>(registry, kTrucks, "SelectRoadType");
 }

@@ -110,31 +110,36 @@ public:
     // Applies a chosen value: route, demolish or another tool.
     static void ApplySelection(const ConstructionDialogKind& kind, int32_t value);
 
+    // The layout's handlers, bound to the open dialog of its kind.
+    // "Init": the remembered page and tool, and the pending work's buttons.
+    void ShowPageAndPending(UifControl* control);
+    // The page tabs ("SelectTrackType", "SelectRoadType").
+    void TakeChosenPage(UifControl* control);
+    // "SelectConstuction": the tool or value chosen on the page.
+    void TakeChosenTool(UifControl* control);
+    // "Okay": builds what is pending and pays for it.
+    void BuildPending(UifControl* control);
+    // "Cancel": drops what is pending; Escape (no button) also leaves the
+    // dialog for the bare map.
+    void DropPending(UifControl* control);
+    // "Undo": takes the last pending piece back.
+    void UndoNewestPiece(UifControl* control);
+
 protected:
     const ConstructionDialogKind& kind_;
     int32_t emptyMemory_ = -1;
 };
 
+// The track dialog.
 class UIF_ConstructTrains : public ConstructionDialog {
 public:
     UIF_ConstructTrains();
-    static void Init(UifControl* control);
-    static void SelectTrackType(UifControl* control);
-    static void SelectConstuction(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
-    static void Undo(UifControl* control);
 };
 
+// The road dialog.
 class UIF_ConstructTrucks : public ConstructionDialog {
 public:
     UIF_ConstructTrucks();
-    static void Init(UifControl* control);
-    static void SelectRoadType(UifControl* control);
-    static void SelectConstuction(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
-    static void Undo(UifControl* control);
 };
 
 // Escape pressed over the game: while a construction dialog is the top

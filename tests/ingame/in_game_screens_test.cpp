@@ -968,8 +968,7 @@ TEST_F(InfoWindows, ConstructionOkayChangesTheWorldOnlyByItsCommands) {
         GetConstructionUndo().Push(planned);
         Frame();
         const uint32_t counter = GetConstructionQueue().buildCounter;
-        (std::string(window) == "UIF_ConstructTrains" ? UIF_ConstructTrains::Okay
-                                                      : UIF_ConstructTrucks::Okay)(nullptr);
+        Handler(window, "Okay")(nullptr);
         EXPECT_EQ(GetConstructionQueue().buildCounter, counter) << window << ": not until the commands run";
         ASSERT_FALSE(posted.empty()) << window;
         EXPECT_STREQ(posted.back()->Name(), "RefreshRouteCacheCommand") << window;
