@@ -103,15 +103,19 @@ ToolTip::Layout ToolTip::Measure(const std::string& text, int32_t& font, bool wi
     return layout;
 }
 
-void ToolTip::LayoutText(const std::string& text) {
-    text_ = text;
-    int32_t font = font_;
-    const Layout layout = Measure(text, font, false);
+void ToolTip::TakeLayout(const Layout& layout) {
     columns_ = layout.columns;
     rows_ = layout.rows;
     lineCount_ = layout.lines;
     textWidth_ = layout.textWidth;
     lineHeight_ = layout.lineHeight;
+}
+
+void ToolTip::LayoutText(const std::string& text) {
+    text_ = text;
+    int32_t font = font_;
+    const Layout layout = Measure(text, font, false);
+    TakeLayout(layout);
 }
 
 void ToolTip::UpdateHover(bool hovered, UiPoint point) {
@@ -164,11 +168,7 @@ void ToolTip::Draw(int32_t layer) {
     const std::string text = IsDigitsOnly(text_) ? ResolveToolTipId(text_) : text_;
     int32_t font = font_;
     const Layout layout = Measure(text, font, true);
-    columns_ = layout.columns;
-    rows_ = layout.rows;
-    lineCount_ = layout.lines;
-    textWidth_ = layout.textWidth;
-    lineHeight_ = layout.lineHeight;
+    TakeLayout(layout);
     const bool systemFonts = painter.UsesSystemFonts();
     const int32_t totalHeight = layout.totalHeight + (systemFonts ? 6 : 0);
     const uint32_t colour = owner_ ? owner_->GetColour() : 0xFFFFFFFF;

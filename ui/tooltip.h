@@ -49,6 +49,8 @@ private:
         int32_t widest = 0;
     };
     Layout Measure(const std::string& text, int32_t& font, bool withSwitches) const;
+    // The measured layout's figures kept for drawing and placing.
+    void TakeLayout(const Layout& layout);
 
     DialogManager& manager_;
     int32_t state_ = kHidden;

@@ -76,14 +76,7 @@ TextQueue& TextQueueOf(World& world) {
 
 void QueueScreenText(World& world, const EngineRect& rect, const TiledImage* image, uint32_t order,
                      uint32_t mode, uint32_t colour, uint32_t alpha) {
-    TextQueueItem item;
-    item.rect = rect;
-    item.image = image;
-    item.order = order;
-    item.mode = mode;
-    item.colour = colour;
-    item.alpha = alpha;
-    TextQueueOf(world).items.push_back(std::move(item));
+    QueueScreenQuad(world, rect, EngineRect{}, image, 0, order, mode, colour, alpha);
 }
 
 void QueueScreenQuad(World& world, const EngineRect& rect, const EngineRect& textureRect,

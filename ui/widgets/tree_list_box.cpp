@@ -218,9 +218,13 @@ void TreeListBox::SelectItem(TreeListItem* item) {
         item->parent->expanded = true;
     CountRows();
     Reveal(item);
+    RefreshScrollBarAfterToggle(*item);
+}
+
+void TreeListBox::RefreshScrollBarAfterToggle(const TreeListItem& item) {
     RefreshScrollBar();
     if (scrollBar_) {
-        if (item->expanded)
+        if (item.expanded)
             scrollBar_->FollowBack();
         else
             scrollBar_->FollowForward();
@@ -394,13 +398,7 @@ bool TreeListBox::UpdateInput(UiPoint point, bool held) {
                 firstVisible_ = std::max(firstVisible_ - excess, 0);
                 lastRow_ -= excess;
             }
-            RefreshScrollBar();
-            if (scrollBar_) {
-                if (item->expanded)
-                    scrollBar_->FollowBack();
-                else
-                    scrollBar_->FollowForward();
-            }
+            RefreshScrollBarAfterToggle(*item);
         }
     }
     UiRect check = item->checkRect;

@@ -86,6 +86,8 @@ private:
     int32_t DescendantCount(const TreeListItem& item, bool shownOnly) const;
     void Reveal(TreeListItem* item);
     void RefreshScrollBar();
+    // The bar refreshed, and following the rows an item opened or closed.
+    void RefreshScrollBarAfterToggle(const TreeListItem& item);
     // The screen rectangle of a shown row.
     UiRect RowRect(int32_t row) const;
     TreeListItem* FindAt(UiPoint point, UiRect& rowRect) const;
