@@ -14,6 +14,18 @@
 
 namespace {
 
+// A queued message copied into the receiver's buffer; TooLarge, nothing
+// copied, when it does not fit (the caller leaves it queued).
+ReceiveCode CopyMessage(const std::vector<uint8_t>& message, uint8_t* buffer, uint32_t capacity,
+                        uint32_t& size) {
+    if (message.size() > capacity)
+        return ReceiveCode::TooLarge;
+    size = uint32_t(message.size());
+    if (size > 0)
+        std::memcpy(buffer, message.data(), size);
+    return ReceiveCode::Message;
+}
+
 // The front end's texts for a lost session and a player who left.
 constexpr int32_t kSessionLostText = 72;
 constexpr int32_t kPlayerLeftText = 73;
@@ -133,13 +145,10 @@ void NetSession::ApplySyncRecord(const NetTimeRecord& record, uint32_t realTime)
 ReceiveCode NetSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t& size) {
     size = 0;
     if (!worldQueue_.empty()) {
-        const std::vector<uint8_t>& front = worldQueue_.front();
-        if (front.size() > capacity)
-            return ReceiveCode::TooLarge;
-        size = uint32_t(front.size());
-        std::memcpy(buffer, front.data(), size);
-        worldQueue_.pop_front();
-        return ReceiveCode::Message;
+        const ReceiveCode code = CopyMessage(worldQueue_.front(), buffer, capacity, size);
+        if (code == ReceiveCode::Message)
+            worldQueue_.pop_front();
+        return code;
     }
     if (!carrier_)
         return ReceiveCode::Empty;
@@ -193,13 +202,10 @@ ReceiveCode NetSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint3
     }
     if (turnQueue_.empty() || tickCounter_ < turnQueue_.front().turn)
         return ReceiveCode::Empty;
-    const std::vector<uint8_t>& front = turnQueue_.front().bytes;
-    if (front.size() > capacity)
-        return ReceiveCode::TooLarge;
-    size = uint32_t(front.size());
-    std::memcpy(buffer, front.data(), size);
-    turnQueue_.pop_front();
-    return ReceiveCode::Message;
+    const ReceiveCode code = CopyMessage(turnQueue_.front().bytes, buffer, capacity, size);
+    if (code == ReceiveCode::Message)
+        turnQueue_.pop_front();
+    return code;
 }
 
 void NetSession::DiscardFront() {
@@ -336,14 +342,10 @@ ReceiveCode LocalSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uin
     size = 0;
     if (queue_.empty())
         return ReceiveCode::Empty;
-    const std::vector<uint8_t>& front = queue_.front();
-    if (front.size() > capacity)
-        return ReceiveCode::TooLarge;
-    size = uint32_t(front.size());
-    if (size > 0)
-        std::memcpy(buffer, front.data(), size);
-    queue_.pop_front();
-    return ReceiveCode::Message;
+    const ReceiveCode code = CopyMessage(queue_.front(), buffer, capacity, size);
+    if (code == ReceiveCode::Message)
+        queue_.pop_front();
+    return code;
 }
 
 void LocalSession::DiscardFront() {
