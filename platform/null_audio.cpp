@@ -108,20 +108,20 @@ uint32_t NullAudio::Status(VoiceId voice) const {
     return slot ? slot->state : kAudioDone;
 }
 
-bool NullAudio::Stop(VoiceId voice) {
+bool NullAudio::SetVoiceState(VoiceId voice, uint32_t state) {
     VoiceSlot* slot = Find(voice);
     if (!slot)
         return false;
-    slot->state = kAudioStopped;
+    slot->state = state;
     return true;
 }
 
+bool NullAudio::Stop(VoiceId voice) {
+    return SetVoiceState(voice, kAudioStopped);
+}
+
 bool NullAudio::Resume(VoiceId voice) {
-    VoiceSlot* slot = Find(voice);
-    if (!slot)
-        return false;
-    slot->state = kAudioPlaying;
-    return true;
+    return SetVoiceState(voice, kAudioPlaying);
 }
 
 void NullAudio::Release(VoiceId voice) {

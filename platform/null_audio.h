@@ -88,6 +88,9 @@ private:
     };
     VoiceSlot* Find(VoiceId voice);
     const VoiceSlot* Find(VoiceId voice) const;
+    // Puts a voice that plays or stands stopped into the state; false for
+    // a voice that is gone.
+    bool SetVoiceState(VoiceId voice, uint32_t state);
     void End(uint32_t channel);
 
     bool deviceAvailable_ = true;
