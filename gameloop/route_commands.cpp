@@ -37,6 +37,9 @@ CommandOutcome ComputerRouteCommand::Execute(Game& game) {
 }
 
 CommandOutcome ComputerRouteCommand::Query(const Game& game) const {
+    // A scratch game's execution knows nothing of a trial.
+    if (trial && !game.Handlers().route.queryComputerRoute)
+        return CommandOutcome::Refused("%s cannot be planned in this game", Name());
     if (!trial && (plannerOption & kFreeRoute) != 0)
         return game.TryCommand(*this);
     return AnswerFromWorld(game, *this, game.Handlers().route.queryComputerRoute);
