@@ -32,18 +32,11 @@ int32_t AIPlayer::RouteSearchMargin() const {
 
 int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
                             const std::vector<PlannedTile>* layFirst, std::vector<PlannedTile>* tiles) {
+    if (tiles)
+        tiles->clear();
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
-    if (!EndTile(from, ax, ay) || !EndTile(to, bx, by) || RouteRow() == 0)
+    if (!game_ || !EndTile(from, ax, ay) || !EndTile(to, bx, by) || RouteRow() == 0)
         return kNoWay;
-    const int64_t limit = RouteSearchMargin();
-    if (Manhattan(ax, ay, bx, by) > limit)
-        return kNoWay;
-    // The planner is shared with the construction tools: its player and
-    // flag are put back and the plan dropped, so that nothing of the trial
-    // stays planned.
-    BuildRoutePlanner& planner = GetBuildRoutePlanner(OwnWorld());
-    const uint32_t player = planner.player;
-    const uint32_t flag = planner.flagWord;
     std::vector<TrialFootprint> footprints;
     for (const AIStationPlan* plan : {&from, &to}) {
         TrialFootprint f;
@@ -69,8 +62,6 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
         }
         footprints.push_back(f);
     }
-    SetRoutePlannerPlayer(Self());
-    SetRoutePlannerFlag(1);
     // A way the line lays before this one is not in the map yet: track
     // cannot be trusted to branch off it wherever the trial would, so the
     // trial keeps clear of it but for this way's own ends.
@@ -82,25 +73,24 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
                 f.open = {-1, -1, 0, 0};
                 footprints.push_back(f);
             }
-    AddBuildTilePredicate(OwnWorld(), TrialFootprintBlocks, &footprints);
-    AddPlannedStationPredicate(OwnWorld(), TrialStationAt, &footprints);
-    int64_t cost = PlanRouteToCompletion(ax, ay, bx, by, RouteRow(), kComputerRouteOptions);
-    // A way that stands whole already costs nothing and is found all the
-    // same: its tiles are planned.
-    const size_t steps = PlannedRouteTiles().size();
-    // The plan is checked under the same tests: without them the check
-    // could take a bridge from a planned platform's end where the search
-    // did not, and then refuse the way's turn on that bridge's ramp.
-    if (cost < 0 || steps == 0 || !ValidatePlannedRoute() || int64_t(steps) > limit)
-        cost = kNoWay;
-    RemovePlannedStationPredicate(OwnWorld(), TrialStationAt, &footprints);
-    RemoveBuildTilePredicate(OwnWorld(), TrialFootprintBlocks, &footprints);
+    // The way is planned by the query of the command that later lays it,
+    // told what the world does not hold yet. A way that stands whole
+    // already costs nothing and is found all the same: its tiles are
+    // planned.
+    RouteQueryContext trial;
+    trial.closed = TrialFootprintBlocks;
+    trial.stationAt = TrialStationAt;
+    trial.param = &footprints;
+    trial.reach = RouteSearchMargin();
+    ComputerRouteCommand route(int16_t(ax), int16_t(ay), int16_t(bx), int16_t(by), uint16_t(RouteRow()),
+                               kComputerRouteOptions);
+    route.SetPlayerId(uint8_t(Self()));
+    route.trial = &trial;
+    if (!route.Query(*game_).accepted)
+        return kNoWay;
     if (tiles)
-        *tiles = cost >= 0 ? PlannedRouteTiles() : std::vector<PlannedTile>{};
-    planner.plannedType = 0;
-    SetRoutePlannerFlag(flag);
-    SetRoutePlannerPlayer(player);
-    return cost;
+        *tiles = std::move(trial.tiles);
+    return trial.plannedPrice;
 }
 
 bool AIPlayer::WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const {

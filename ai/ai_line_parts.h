@@ -173,7 +173,7 @@ inline bool Inside(const LayoutRect& r, uint32_t x, uint32_t y) {
     return int32_t(x) >= r.x && int32_t(x) < r.x + r.w && int32_t(y) >= r.y && int32_t(y) < r.y + r.h;
 }
 
-inline bool TrialFootprintBlocks(uint32_t x, uint32_t y, void* param) {
+inline bool TrialFootprintBlocks(uint32_t x, uint32_t y, const void* param) {
     for (const TrialFootprint& f : *static_cast<const std::vector<TrialFootprint>*>(param))
         if ((Inside(f.whole, x, y) && !Inside(f.open, x, y)) || Inside(f.sides[0], x, y) ||
             Inside(f.sides[1], x, y))
@@ -181,7 +181,7 @@ inline bool TrialFootprintBlocks(uint32_t x, uint32_t y, void* param) {
     return false;
 }
 
-inline bool TrialStationAt(uint32_t x, uint32_t y, void* param) {
+inline bool TrialStationAt(uint32_t x, uint32_t y, const void* param) {
     for (const TrialFootprint& f : *static_cast<const std::vector<TrialFootprint>*>(param))
         if (Inside(f.station[0], x, y) || Inside(f.station[1], x, y))
             return true;

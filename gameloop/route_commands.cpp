@@ -36,6 +36,15 @@ CommandOutcome ComputerRouteCommand::Execute(Game& game) {
     return RunOrRefuse(game.Handlers().route.computerRoute, game.GetWorld(), *this, "routes");
 }
 
+CommandOutcome ComputerRouteCommand::Query(const Game& game) const {
+    // A scratch game's execution knows nothing of a trial.
+    if (trial && !game.Handlers().route.queryComputerRoute)
+        return CommandOutcome::Refused("%s cannot be planned in this game", Name());
+    if (!trial && (plannerOption & kFreeRoute) != 0)
+        return game.TryCommand(*this);
+    return AnswerFromWorld(game, *this, game.Handlers().route.queryComputerRoute);
+}
+
 CommandOutcome BuildSpecialTrackCommand::Execute(Game& game) {
     return RunOrRefuse(game.Handlers().route.specialTrack, game.GetWorld(), *this, "special tracks");
 }

@@ -4,6 +4,7 @@
 
 #include "gameloop/command_fields.h"
 #include "gameloop/game_command.h"
+#include "gameloop/route_query_context.h"
 
 class World;
 
@@ -85,13 +86,25 @@ public:
         : RouteEndFields{aStartX, aStartY, aEndX, aEndY, aRouteType}, plannerOption(aPlannerOption) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Plans the way as executing it plans it, building nothing. A free
+    // route lays curve pieces and junction signals that its plan does not
+    // price: without a trial its cost is known only by building.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "ComputerRouteCommand"; }
     void Fields(PayloadIo& io) {
         RouteEndFields::Fields(io);
         io.U16(plannerOption);
     }
 
+    // The planner's flag bits; kFreeRoute frees the way of its start's row
+    // and column.
+    static constexpr uint16_t kFreeRoute = 8;
     uint16_t plannerOption = 0;
+    // A company's trial asking the query, never sent: the plan keeps clear
+    // of the trial's stations to come and its ground, within its reach, is
+    // checked again step by step under them (the build plans once they
+    // stand), and its price and tiles are left here.
+    RouteQueryContext* trial = nullptr;
 };
 
 // Places a switch or crossing.
@@ -191,6 +204,8 @@ struct RouteCommandHandlers {
     // Answers a removal's query from the world as it stands.
     CommandOutcome (*queryRemoveRoute)(World& world, const RemoveRouteCommand& command) = nullptr;
     CommandOutcome (*computerRoute)(World& world, const ComputerRouteCommand& command) = nullptr;
+    // Answers a computer company's way by planning it as its execution does.
+    CommandOutcome (*queryComputerRoute)(World& world, const ComputerRouteCommand& command) = nullptr;
     CommandOutcome (*specialTrack)(World& world, const BuildSpecialTrackCommand& command) = nullptr;
     CommandOutcome (*signal)(World& world, const SignalCommand& command) = nullptr;
     // Answer special-track and signal commands' queries from the world

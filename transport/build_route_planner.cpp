@@ -325,7 +325,8 @@ SpanRefusal SpanEntryRefusal(const BuildRoutePlanner& planner, size_t i, uint32_
     const PlannedTile& tile = planner.straight[i];
     const size_t n = planner.straight.size();
     if ((i >= 1 && i <= 4) || (i + 5 >= n && i + 2 <= n))
-        return IsFreeGround(tile.x, tile.y) ? SpanRefusal::None : SpanRefusal::Ramps;
+        return IsFreeGroundInTrial(tile.x, tile.y, planner.context.trial) ? SpanRefusal::None
+                                                                          : SpanRefusal::Ramps;
     const WorldMap& map = GetWorldMap();
     if (i == 0 || i + 1 == n) {
         if (map.GetCellKind(tile.x, tile.y) == kCellFootprint ||
@@ -387,7 +388,9 @@ std::vector<RouteSpan> FindRouteSpans(const std::vector<PlannedTile>& tiles) {
     BuildSearchContext bridge = context, tunnel = context;
     bridge.spanRow = bridgeRow;
     tunnel.spanRow = tunnelRow;
-    const auto ramp = [](uint32_t x, uint32_t y, const BuildSearchContext&) { return IsFreeGround(x, y); };
+    const auto ramp = [](uint32_t x, uint32_t y, const BuildSearchContext& c) {
+        return IsFreeGroundInTrial(x, y, c.trial);
+    };
     for (size_t i = 1; i + 4 < tiles.size(); ++i) {
         const PlannedTile& at = tiles[i];
         const PlannedTile& fourOn = tiles[i + 4];

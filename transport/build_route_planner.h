@@ -10,6 +10,7 @@
 // next ones; the finished path is the same either way.
 #pragma once
 
+#include "gameloop/route_query_context.h"
 #include "transport/construction_rules.h"
 #include "transport/pathfinder.h"
 #include "world/world.h"
@@ -46,13 +47,6 @@ struct TileEditRecord {
     uint32_t owner[4] = {kNoDirectionOwner, kNoDirectionOwner, kNoDirectionOwner, kNoDirectionOwner};
     uint32_t x = 0;
     uint32_t y = 0;
-};
-
-// A tile of the planned route and the directions its piece gets.
-struct PlannedTile {
-    uint16_t x = 0;
-    uint16_t y = 0;
-    uint8_t mask = 0;
 };
 
 class BuildRoutePlanner final : public WorldAttachment {

@@ -48,11 +48,9 @@ struct TilePredicateEntry {
     void* param;
 };
 
-// The tests registered in a world: land closed to new ways, and stations a
-// trial plans.
+// The tests registered in a world: land closed to new ways.
 struct BuildTilePredicates {
     std::vector<TilePredicateEntry> closed;
-    std::vector<TilePredicateEntry> plannedStations;
 };
 
 std::vector<TilePredicateEntry>& TilePredicates(World& world) {
@@ -61,14 +59,6 @@ std::vector<TilePredicateEntry>& TilePredicates(World& world) {
 
 std::vector<TilePredicateEntry>& TilePredicates() {
     return TilePredicates(CurrentWorld());
-}
-
-std::vector<TilePredicateEntry>& PlannedStationPredicates(World& world) {
-    return world.HookTable<BuildTilePredicates>().plannedStations;
-}
-
-std::vector<TilePredicateEntry>& PlannedStationPredicates() {
-    return PlannedStationPredicates(CurrentWorld());
 }
 
 void AddPredicate(std::vector<TilePredicateEntry>& predicates, BuildTilePredicate test, void* param) {
@@ -90,10 +80,10 @@ bool AnyPredicateHolds(const std::vector<TilePredicateEntry>& predicates, uint32
     return false;
 }
 
-// A station stands on the tile, or one that a trial plans will stand there:
-// bridges, tunnels and their ramps keep off both alike.
-bool StationOrPlannedAt(uint32_t x, uint32_t y) {
-    return StationNear(x, y) || AnyPredicateHolds(PlannedStationPredicates(), x, y);
+// A station stands on the tile, or one that the trial plans will stand
+// there: bridges, tunnels and their ramps keep off both alike.
+bool StationOrPlannedAt(uint32_t x, uint32_t y, const RouteQueryContext* trial) {
+    return StationNear(x, y) || (trial && trial->stationAt && trial->stationAt(x, y, trial->param));
 }
 
 // The attachment slots under a span plan: a tunnel may pass under a bridge
@@ -122,7 +112,7 @@ bool SpanOverRouteAllowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t 
                           const BuildSearchContext& context, uint32_t spanKind) {
     if (spanKind == 2)
         return true;
-    if (map.GetRouteSubKind(x, y) > 3 || StationOrPlannedAt(x, y))
+    if (map.GetRouteSubKind(x, y) > 3 || StationOrPlannedAt(x, y, context.trial))
         return false;
     const uint32_t layer = context.routeType;
     const uint32_t own = map.GetRouteDirections(layer, x, y);
@@ -282,8 +272,10 @@ bool TrySpan(const PathStep& to, const PathStep& from, BuildSearchContext& conte
     SpanSegment segment;
     const uint32_t length = MeasureSpan(
         to.x, to.y, b, middle,
-        [](uint32_t x, uint32_t y, const BuildSearchContext&) { return IsFreeGround(x, y); }, measuring,
-        segment);
+        [](uint32_t x, uint32_t y, const BuildSearchContext& c) {
+            return IsFreeGroundInTrial(x, y, c.trial);
+        },
+        measuring, segment);
     const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(spanRow));
     if (length == 0 || !row || (row->MaxLength > 0 && length > uint32_t(row->MaxLength)))
         return false;
@@ -297,8 +289,10 @@ bool TrySpan(const PathStep& to, const PathStep& from, BuildSearchContext& conte
         return false;
     uint32_t beyond[2] = {0, 0};
     const bool hasBeyond = Neighbour(to.x, to.y, move, 5, beyond[0], beyond[1]);
-    if ((hasBeyond && StationOrPlannedAt(beyond[0], beyond[1])) || StationOrPlannedAt(from.x, from.y) ||
-        StationOrPlannedAt(segment.x0, segment.y0) || StationOrPlannedAt(segment.x1, segment.y1))
+    if ((hasBeyond && StationOrPlannedAt(beyond[0], beyond[1], context.trial)) ||
+        StationOrPlannedAt(from.x, from.y, context.trial) ||
+        StationOrPlannedAt(segment.x0, segment.y0, context.trial) ||
+        StationOrPlannedAt(segment.x1, segment.y1, context.trial))
         return false;
     // The far end piece joins the span straight on.
     const uint32_t farMask = LayerMask(layer, ex, ey);
@@ -327,24 +321,9 @@ void RemoveBuildTilePredicate(World& world, BuildTilePredicate test, void* param
     RemovePredicate(TilePredicates(world), test, param);
 }
 
-bool IsBlockedByBuildHooks(uint32_t x, uint32_t y) {
-    return AnyPredicateHolds(TilePredicates(), x, y);
-}
-
-void AddPlannedStationPredicate(BuildTilePredicate test, void* param) {
-    AddPlannedStationPredicate(CurrentWorld(), test, param);
-}
-
-void RemovePlannedStationPredicate(BuildTilePredicate test, void* param) {
-    RemovePlannedStationPredicate(CurrentWorld(), test, param);
-}
-
-void AddPlannedStationPredicate(World& world, BuildTilePredicate test, void* param) {
-    AddPredicate(PlannedStationPredicates(world), test, param);
-}
-
-void RemovePlannedStationPredicate(World& world, BuildTilePredicate test, void* param) {
-    RemovePredicate(PlannedStationPredicates(world), test, param);
+bool IsBlockedByBuildHooks(uint32_t x, uint32_t y, const RouteQueryContext* trial) {
+    return AnyPredicateHolds(TilePredicates(), x, y) ||
+           (trial && trial->closed && trial->closed(x, y, trial->param));
 }
 
 uint32_t CurveRotation(uint32_t curveMask) {
@@ -371,12 +350,16 @@ bool IsFreeGround(uint32_t x, uint32_t y) {
     return IsFreeGround(CurrentWorld(), x, y);
 }
 
-bool IsFreeGround(World& world, uint32_t x, uint32_t y) {
+bool IsFreeGroundInTrial(uint32_t x, uint32_t y, const RouteQueryContext* trial) {
+    return IsFreeGround(CurrentWorld(), x, y, trial);
+}
+
+bool IsFreeGround(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial) {
     // The station and trial tests below reach the world they are bound to.
     WorldScope scope(world);
     const WorldMap& map = world.Map();
     const WorldCell* cell = map.FindCell(x, y);
-    if (!cell || IsBlockedByBuildHooks(x, y) || map.GetLayer1Object(x, y) != 0 ||
+    if (!cell || IsBlockedByBuildHooks(x, y, trial) || map.GetLayer1Object(x, y) != 0 ||
         map.GetLayer2Object(x, y) != 0)
         return false;
     if (cell->Kind() == kCellDecoration)
@@ -384,7 +367,7 @@ bool IsFreeGround(World& world, uint32_t x, uint32_t y) {
     if (cell->Kind() != kCellPlain)
         return false;
     const TerrainRow* terrain = map.TerrainAt(x, y);
-    return terrain && !terrain->IsWater && terrain->CanBuildRoute && !StationOrPlannedAt(x, y);
+    return terrain && !terrain->IsWater && terrain->CanBuildRoute && !StationOrPlannedAt(x, y, trial);
 }
 
 void BuildTileMemo::NextCall(uint32_t width, uint32_t height) {
@@ -573,7 +556,7 @@ bool CanBridgeOver(uint32_t x, uint32_t y, const BuildSearchContext& context) {
     const WorldMap& map = world.Map();
     const uint32_t kind = map.GetCellKind(x, y);
     if (!map.InMap(x, y) || kind == kCellFootprint || map.TouchesTunnelEntrance(x, y) ||
-        map.GetLayer1Object(x, y) != 0 || StationOrPlannedAt(x, y))
+        map.GetLayer1Object(x, y) != 0 || StationOrPlannedAt(x, y, context.trial))
         return false;
     if (map.IsWater(x, y) || kind == kCellWaterway)
         return true;
@@ -676,7 +659,7 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
     World& world = CurrentWorld();
     const WorldMap& map = world.Map();
     const WorldCell* cell = map.FindCell(x, y);
-    if (!cell || IsBlockedByBuildHooks(x, y))
+    if (!cell || IsBlockedByBuildHooks(x, y, context.trial))
         return false;
     const TerrainRow* terrain = map.TerrainAt(x, y);
     const uint32_t spanKind = SpanKindOf(context.spanRow);
@@ -691,7 +674,7 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
         case kCellPlain:
         case kCellDecoration:
         case kCellWaterway:
-            return spanKind == 2 || !StationOrPlannedAt(x, y);
+            return spanKind == 2 || !StationOrPlannedAt(x, y, context.trial);
         case kCellFootprint:
             return spanKind == 2;
         case kCellRoute:
@@ -799,7 +782,7 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
     BuildSearchContext& plan = *static_cast<BuildSearchContext*>(context);
     if (!from || (from->x == to.x && from->y == to.y))
         return RouteTileAllowed(to.x, to.y, 0, plan, true);
-    if (IsBlockedByBuildHooks(to.x, to.y))
+    if (IsBlockedByBuildHooks(to.x, to.y, plan.trial))
         return false;
     const WorldMap& map = world.Map();
     const uint32_t b = to.back & 15u;

@@ -4,6 +4,7 @@
 // for every move from a tile onto its neighbour.
 #pragma once
 
+#include "gameloop/route_query_context.h"
 #include "transport/path_costs.h"
 #include "transport/pathfinder.h"
 
@@ -91,6 +92,9 @@ struct BuildSearchContext {
     std::vector<SpanSegment> segments;
     // The planner's memo while one of its search calls runs, else null.
     BuildTileMemo* memo = nullptr;
+    // The trial a query plans for (its stations to come, the ground it
+    // keeps clear) while the query plans, else null.
+    const RouteQueryContext* trial = nullptr;
 };
 
 // The layer of the other way type: road for a track plan, track for road.
@@ -153,11 +157,12 @@ void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t
 // piece of its own and carries the way's kind of track.
 bool SpanRowServesWay(uint32_t spanRow, uint32_t wayRow);
 
-// Open buildable land: no water, no station at or next to it (nor one a
+// Open buildable land: no water, no station at or next to it (nor one the
 // trial plans there), nothing hanging in its attachment slots, nothing
-// built on it.
+// built on it (nor ground the trial keeps clear).
 bool IsFreeGround(uint32_t x, uint32_t y);
-bool IsFreeGround(World& world, uint32_t x, uint32_t y);
+bool IsFreeGroundInTrial(uint32_t x, uint32_t y, const RouteQueryContext* trial);
+bool IsFreeGround(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial = nullptr);
 // Whether a step along back may enter or leave the tile with respect to the
 // tunnels of the route type whose portals lie next to it.
 bool TunnelEntranceAllowsStep(uint32_t x, uint32_t y, uint32_t back, uint32_t routeType);
@@ -173,15 +178,8 @@ void AddBuildTilePredicate(BuildTilePredicate test, void* param);
 void RemoveBuildTilePredicate(BuildTilePredicate test, void* param);
 void AddBuildTilePredicate(World& world, BuildTilePredicate test, void* param);
 void RemoveBuildTilePredicate(World& world, BuildTilePredicate test, void* param);
-bool IsBlockedByBuildHooks(uint32_t x, uint32_t y);
-// Tests a trial plan may register for the stations it plans but has not
-// built: true where such a station will stand. Bridges, tunnels and their
-// ramps keep off those tiles as they keep off a built station's, so that
-// the trial plans no span the laying would refuse once the station stands.
-void AddPlannedStationPredicate(BuildTilePredicate test, void* param);
-void RemovePlannedStationPredicate(BuildTilePredicate test, void* param);
-void AddPlannedStationPredicate(World& world, BuildTilePredicate test, void* param);
-void RemovePlannedStationPredicate(World& world, BuildTilePredicate test, void* param);
+// The registered tests, then the trial's closed ground (null for none).
+bool IsBlockedByBuildHooks(uint32_t x, uint32_t y, const RouteQueryContext* trial = nullptr);
 
 // The pathfinder's step check; context is a BuildSearchContext.
 bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context);

@@ -17,6 +17,7 @@
 #include "world/world_map.h"
 
 #include <bit>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -55,20 +56,48 @@ int64_t PlanWay(World& world, uint32_t player, uint32_t flagWord, int32_t x1, in
     return PlanRouteToCompletion(x1, y1, x2, y2, row, flags);
 }
 
-// Plans and builds; the cost of what was built, and in planned the plan's
-// own price.
-int64_t PlanAndBuild(World& world, uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1, int32_t x2,
-                     int32_t y2, uint32_t row, uint32_t flags, bool& built,
-                     std::vector<std::vector<PathStep>>* newTrack = nullptr, int64_t* planned = nullptr) {
-    const int64_t planCost = PlanWay(world, player, flagWord, x1, y1, x2, y2, row, flags);
-    if (planned)
-        *planned = planCost;
+// Builds the plan just made; the cost of what was built.
+int64_t BuildPlan(bool& built, std::vector<std::vector<PathStep>>* newTrack = nullptr) {
     if (newTrack)
         *newTrack = NewWayRunsOfPlan();
     const int64_t cost = BuildPlannedRoute(&built);
     SetRoutePlannerFlag(0);
     return cost;
 }
+
+// Plans and builds; the cost of what was built, and in planned the plan's
+// own price.
+int64_t PlanAndBuild(World& world, uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1, int32_t x2,
+                     int32_t y2, uint32_t row, uint32_t flags, bool& built, int64_t* planned = nullptr) {
+    const int64_t planCost = PlanWay(world, player, flagWord, x1, y1, x2, y2, row, flags);
+    if (planned)
+        *planned = planCost;
+    return BuildPlan(built);
+}
+
+// A computer company's way planned as its build plans it. A trial's plan
+// is planned around its stand-ins and under flag 1, so that the plan is
+// checked again step by step under them.
+int64_t PlanComputerWay(World& world, const ComputerRouteCommand& command, bool trial) {
+    return PlanWay(world, command.GetPlayerId(), trial ? 1 : 0, command.startX, command.startY, command.endX,
+                   command.endY, command.routeType, command.plannerOption);
+}
+
+// Lends the planner's searches a trial's stand-ins for the length of one
+// query.
+class TrialStandIns {
+public:
+    TrialStandIns(World& world, const RouteQueryContext* trial)
+        : context_(GetBuildRoutePlanner(world).context) {
+        context_.trial = trial;
+    }
+    ~TrialStandIns() { context_.trial = nullptr; }
+    TrialStandIns(const TrialStandIns&) = delete;
+    TrialStandIns& operator=(const TrialStandIns&) = delete;
+
+private:
+    BuildSearchContext& context_;
+};
 
 // The checks of a way's build, by the player's or a computer company's
 // command, before anything is planned.
@@ -121,7 +150,7 @@ CommandOutcome ExecuteTrackRoute(World& world, const TrackRouteCommand& command)
     int64_t planned = 0;
     const int64_t cost =
         PlanAndBuild(world, command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX, command.startY,
-                     command.endX, command.endY, command.routeType, 0, built, nullptr, &planned);
+                     command.endX, command.endY, command.routeType, 0, built, &planned);
     // A platform's pieces taken into the new way change the track network
     // at once, whether or not the way itself waits for its workers.
     if (StationTrackMarked(world))
@@ -204,18 +233,69 @@ CommandOutcome ExecuteRemoveRoute(World& world, const RemoveRouteCommand& comman
     return CommandOutcome::Accepted();
 }
 
+static_assert(ComputerRouteCommand::kFreeRoute == kPlanFreeRoute);
+
+// A computer company's way refused.
+CommandOutcome RefuseNoComputerWay(const ComputerRouteCommand& command) {
+    return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
+                                   command.startY, command.endX, command.endY);
+}
+
+// The way planned as its build plans it, building nothing: refused where
+// the build would lay nothing, else the plan's price as the issuer would
+// be charged it. A trial's plan also keeps within the trial's reach; its
+// own price and tiles are left in the trial. The planner is left as it was
+// but for its plan, which is dropped.
+CommandOutcome QueryComputerRoute(World& world, const ComputerRouteCommand& command) {
+    RouteQueryContext* trial = command.trial;
+    if (trial) {
+        trial->plannedPrice = 0;
+        trial->tiles.clear();
+    }
+    CommandOutcome outcome = CheckTrackRoute(world, command);
+    if (!outcome.accepted)
+        return outcome;
+    if (trial &&
+        std::abs(int32_t(command.endX) - command.startX) + std::abs(int32_t(command.endY) - command.startY) >
+            trial->reach)
+        return RefuseNoComputerWay(command);
+    BuildRoutePlanner& planner = GetBuildRoutePlanner(world);
+    const uint32_t player = planner.player;
+    const uint32_t flag = planner.flagWord;
+    const uint8_t signals = planner.signalSwitch;
+    int64_t planned = 0;
+    bool buildable = false;
+    {
+        const TrialStandIns standIns(world, trial);
+        planned = PlanComputerWay(world, command, trial != nullptr);
+        const size_t steps = PlannedRouteTiles().size();
+        buildable = steps != 0 && (!trial || planned >= 0) && ValidatePlannedRoute() &&
+                    (!trial || int64_t(steps) <= trial->reach);
+    }
+    if (buildable && trial) {
+        trial->plannedPrice = planned;
+        trial->tiles = PlannedRouteTiles();
+    }
+    planner.plannedType = 0;
+    SetRoutePlannerSignals(signals);
+    SetRoutePlannerFlag(flag);
+    SetRoutePlannerPlayer(player);
+    if (!buildable)
+        return RefuseNoComputerWay(command);
+    outcome.cost = GetPlayer(world, command.GetPlayerId())->WouldBeCharged(planned);
+    return outcome;
+}
+
 CommandOutcome ExecuteComputerRoute(World& world, const ComputerRouteCommand& command) {
     if (CommandOutcome check = CheckTrackRoute(world, command); !check.accepted)
         return check;
     Player* player = GetPlayer(world, command.GetPlayerId());
     bool built = false;
     std::vector<std::vector<PathStep>> newTrack;
-    const int64_t cost =
-        PlanAndBuild(world, command.GetPlayerId(), 0, command.startX, command.startY, command.endX,
-                     command.endY, command.routeType, command.plannerOption, built, &newTrack);
+    PlanComputerWay(world, command, false);
+    const int64_t cost = BuildPlan(built, &newTrack);
     if (!built)
-        return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
-                                       command.startY, command.endX, command.endY);
+        return RefuseNoComputerWay(command);
     // Kept so that the company can take the new way back if its line
     // comes to nothing.
     NoteLaidRuns(command.GetPlayerId(), std::move(newTrack));
@@ -240,6 +320,7 @@ void InstallRouteCommands(Game& game) {
     handlers.removeRoute = ExecuteRemoveRoute;
     handlers.queryRemoveRoute = QueryRemoveRoute;
     handlers.computerRoute = ExecuteComputerRoute;
+    handlers.queryComputerRoute = QueryComputerRoute;
     handlers.refreshRouteCache = ExecuteCloseBuild;
     game.SetSectionSerializer(SaveSection::RoutePlanner, [] { return SerializeRoutePlannerState(); });
 }

@@ -27,7 +27,7 @@ namespace {
 
 using namespace played;
 
-constexpr uint16_t kQueryTrackRow = 1, kQueryRoadRow = 8;
+constexpr uint16_t kQueryTrackRow = 1, kQueryRoadRow = 8, kQueryTrackBridgeRow = 9;
 
 // Where the rows build: free lots found once the game stands.
 struct QueryPlace {
@@ -246,6 +246,18 @@ std::vector<QueryRow> QueryRows() {
         {"a computer's way off the map",
          Fixed<ComputerRouteCommand>(int16_t(-2), int16_t(5), int16_t(3), int16_t(5), kQueryTrackRow,
                                      uint16_t(0)),
+         false},
+        {"a computer's free track bending on a lot",
+         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
+             return std::make_unique<ComputerRouteCommand>(p.X(3, 4), p.Y(3, 4), p.X(3, 10), p.Y(3, 6),
+                                                           kQueryTrackRow, uint16_t(8 | 16));
+         },
+         true},
+        {"a computer's bridge too short to span",
+         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
+             return std::make_unique<ComputerRouteCommand>(p.X(3, 1), p.Y(3, 7), p.X(3, 5), p.Y(3, 7),
+                                                           kQueryTrackBridgeRow, uint16_t(0));
+         },
          false},
         {"a stretch of that track removed",
          [](QueryPlace& p) -> std::unique_ptr<GameCommand> {

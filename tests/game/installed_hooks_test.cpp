@@ -78,6 +78,7 @@ std::vector<std::string> EmptyHandlers(const CommandHandlers& h) {
         {"trackRoute", h.route.trackRoute != nullptr},
         {"removeRoute", h.route.removeRoute != nullptr},
         {"computerRoute", h.route.computerRoute != nullptr},
+        {"queryComputerRoute", h.route.queryComputerRoute != nullptr},
         {"specialTrack", h.route.specialTrack != nullptr},
         {"signal", h.route.signal != nullptr},
         {"removeSignal", h.route.removeSignal != nullptr},

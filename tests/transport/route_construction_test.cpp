@@ -1740,6 +1740,93 @@ TEST_F(RouteConstructionTest, RegisteredTilePredicatesCloseLand) {
     EXPECT_GT(PlanRouteToCompletion(10, 10, 14, 10, kTimberTrack, 0), 0);
 }
 
+// What a trial tells a computer company's way of the ground: tiles closed
+// to the way, and tiles where a station of the trial will stand.
+struct TrialGround {
+    int32_t closedX = -1, closedY0 = 0, closedY1 = -1;
+    int32_t stationY = -1, stationX0 = 0, stationX1 = -1;
+};
+
+bool TrialGroundClosed(uint32_t x, uint32_t y, const void* param) {
+    const auto* g = static_cast<const TrialGround*>(param);
+    return int32_t(x) == g->closedX && int32_t(y) >= g->closedY0 && int32_t(y) <= g->closedY1;
+}
+
+bool TrialGroundStation(uint32_t x, uint32_t y, const void* param) {
+    const auto* g = static_cast<const TrialGround*>(param);
+    return int32_t(y) == g->stationY && int32_t(x) >= g->stationX0 && int32_t(x) <= g->stationX1;
+}
+
+// A computer company's way is answered by planning it as its build plans
+// it, changing nothing: without a trial it is accepted or refused as the
+// build then is, at the cost the build books. A trial's ground, stations to
+// come and reach shape the plan only for that query: the way keeps off the
+// closed ground, no span starts beside a station to come, nothing is found
+// beyond the reach, and the plan's price and tiles are left in the trial.
+TEST_F(RouteConstructionTest, AComputerWaysQueryPlansAsItsBuild) {
+    // Every way runs east from (10, 10); a case without ground asks
+    // without a trial.
+    const TrialGround open, column{12, 5, 15}, besidePond{-1, 0, -1, 10, 11, 32};
+    struct Case {
+        const char* what;
+        int16_t toX;
+        uint16_t row, options;
+        const TrialGround* ground;
+        int64_t reach;
+        bool accepted;
+    };
+    constexpr int64_t kFar = 1000;
+    const Case cases[] = {
+        {"a straight track", 14, kTimberTrack, 0, nullptr, kFar, true},
+        {"a road bridged over the pond", 33, kRoad, 1, nullptr, kFar, true},
+        {"a straight track across the pond unbridged", 33, kTimberTrack, 0, nullptr, kFar, false},
+        {"a trial's closed ground across a straight way", 14, kTimberTrack, 0, &column, kFar, false},
+        {"a trial's closed ground that a free way goes round", 14, kTimberTrack, 8, &column, kFar, true},
+        {"a trial's stations beside the pond", 33, kRoad, 1, &besidePond, kFar, false},
+        {"a trial's way as long as its reach", 14, kTimberTrack, 0, &open, 5, true},
+        {"a trial's ends beyond its reach", 14, kTimberTrack, 0, &open, 3, false},
+        {"a trial's way longer than its reach", 14, kTimberTrack, 0, &open, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RouteQueryContext trial;
+        trial.closed = TrialGroundClosed;
+        trial.stationAt = TrialGroundStation;
+        trial.param = c.ground;
+        trial.reach = c.reach;
+        ComputerRouteCommand command(10, 10, c.toX, 10, c.row, c.options);
+        if (c.ground)
+            command.trial = &trial;
+        // The planner as the player's tools left it.
+        SetRoutePlannerPlayer(2);
+        SetRoutePlannerFlag(1);
+        const std::vector<uint64_t> cells = Cells();
+        const int64_t spent = Spent();
+        const CommandOutcome answer = command.Query(game_);
+        EXPECT_EQ(answer.accepted, c.accepted) << answer.reason;
+        EXPECT_EQ(Cells(), cells);
+        EXPECT_EQ(Spent(), spent);
+        EXPECT_EQ(GetBuildRoutePlanner().player, 2u);
+        EXPECT_EQ(GetBuildRoutePlanner().flagWord, 1u);
+        EXPECT_TRUE(PlannedRouteTiles().empty());
+        SetRoutePlannerFlag(0);
+        if (c.ground) {
+            EXPECT_EQ(trial.tiles.empty(), !c.accepted);
+            EXPECT_LE(int64_t(trial.tiles.size()), c.reach);
+            for (const PlannedTile& tile : trial.tiles)
+                EXPECT_FALSE(TrialGroundClosed(tile.x, tile.y, c.ground)) << tile.x << "," << tile.y;
+            EXPECT_EQ(trial.plannedPrice > 0, c.accepted);
+            continue;
+        }
+        // Built as answered.
+        Run(command);
+        EXPECT_EQ(Spent() - spent, answer.cost);
+        EXPECT_EQ(Cells() != cells, c.accepted);
+        FinishConstruction();
+        Run(RemoveRouteCommand(10, 10, c.toX, 10, c.row, 0));
+    }
+}
+
 // A one-tile track piece (type 3) with rails from its top (1) to its right
 // (2) beside the curve piece of the bends.
 class StepRuleTest : public CurvePieceTest {
