@@ -3,6 +3,8 @@
 // vehicle type and count, with the money they need.
 #include "ai/ai_line_parts.h"
 
+#include <optional>
+
 using namespace ai_line_parts;
 
 int64_t AIPlayer::StationCost() const {
@@ -80,7 +82,8 @@ struct FreightSearchIndex {
     // The first two stations of the schedules of the company's vehicles.
     std::set<std::pair<const Station*, const Station*>> ownLines;
 
-    explicit FreightSearchIndex(uint32_t self) {
+    // ownVehicles: the company's vehicles that have a schedule.
+    FreightSearchIndex(uint32_t self, const std::vector<const Vehicle*>& ownVehicles) {
         for (const Station* station : AllStations()) {
             const bool own = station->GetOwner() == int32_t(self);
             for (const auto& [id, mask] : station->GetLinkedBuildings()) {
@@ -89,9 +92,9 @@ struct FreightSearchIndex {
                     servedByOwn.insert(id);
             }
         }
-        for (const Vehicle* v : AllVehicles()) {
-            const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
-            if (!schedule || schedule->GetStationStopCount() < 2)
+        for (const Vehicle* v : ownVehicles) {
+            const VehicleSchedule* schedule = v->GetSchedule();
+            if (schedule->GetStationStopCount() < 2)
                 continue;
             const Station* from = schedule->GetStationOfStop(0);
             const Station* to = schedule->GetStationOfStop(1);
@@ -111,8 +114,42 @@ struct FreightSearchIndex {
     }
 };
 
-std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId) const {
-    const uint32_t self = Self();
+// What the attempts of one line search read of the world, gathered once:
+// nothing changes the world between them (they only draw from the random
+// stream), and with thousands of stations and vehicles a walk over them
+// all for each of up to a hundred attempts made a search take tens of ms.
+struct LineSearchView {
+    // The company's vehicles that have a schedule, in the vehicle list's
+    // order.
+    std::vector<const Vehicle*> ownVehicles;
+    // The company's stations of the search's mode, in the station list's
+    // order, and whether each may start a line of its network: 0 not asked
+    // yet, 1 yes, 2 no.
+    std::vector<const Station*> modeStations;
+    std::vector<uint8_t> usable;
+    // Made by the first freight attempt.
+    std::optional<FreightSearchIndex> index;
+
+    LineSearchView(uint32_t self, uint32_t mode) {
+        for (const Vehicle* v : AllVehicles())
+            if (uint32_t(v->GetOwner()) == self && v->GetSchedule())
+                ownVehicles.push_back(v);
+        for (const Station* station : AllStations()) {
+            const StationRow* row = StationTable::Find(station->GetKind());
+            if (uint32_t(station->GetOwner()) == self && row && row->ConnectionType == ConnectionOf(mode))
+                modeStations.push_back(station);
+        }
+        usable.assign(modeStations.size(), 0);
+    }
+
+    const FreightSearchIndex& Index(uint32_t self) {
+        if (!index)
+            index.emplace(self, ownVehicles);
+        return *index;
+    }
+};
+
+std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId, const LineSearchView& view) const {
     // A town is served where the site search finds it: in the station's
     // catchment (a station does not link a town's centre).
     std::map<uint32_t, std::vector<uint32_t>> reach;
@@ -128,10 +165,9 @@ std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId) const {
         return it->second;
     };
     std::vector<uint32_t> towns;
-    for (const Vehicle* v : AllVehicles()) {
-        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
-        if (!schedule || schedule->GetStationStopCount() < 2 ||
-            (v->GetConnectionType() == 1) != (mode_ == 1) ||
+    for (const Vehicle* v : view.ownVehicles) {
+        const VehicleSchedule* schedule = v->GetSchedule();
+        if (schedule->GetStationStopCount() < 2 || (v->GetConnectionType() == 1) != (mode_ == 1) ||
             (mode_ != 1 && schedule->GetProduct(0, 0) != product_))
             continue;
         const Station* ends[2] = {schedule->GetStationOfStop(0), schedule->GetStationOfStop(1)};
@@ -179,7 +215,8 @@ bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool
 
 std::vector<uint32_t> AIPlayer::PreferredSources(const FactoryLinesRow& row,
                                                  const std::vector<uint32_t>& sources,
-                                                 const FreightSearchIndex& index) const {
+                                                 LineSearchView& view) const {
+    const FreightSearchIndex& index = view.Index(Self());
     std::vector<uint32_t> choice;
     // A source that a station already serves, or that another
     // company plans on, would share its goods with that line: one
@@ -196,7 +233,7 @@ std::vector<uint32_t> AIPlayer::PreferredSources(const FactoryLinesRow& row,
     // nearly always beyond it. A network with no source in reach
     // takes any, as the first line does.
     const std::vector<const Station*> network =
-        mode_ == 1 ? UsableNetworkStations() : std::vector<const Station*>{};
+        mode_ == 1 ? UsableNetworkStations(view) : std::vector<const Station*>{};
     for (const bool inReach : {true, false}) {
         if (inReach && network.empty())
             continue;
@@ -223,18 +260,18 @@ std::vector<uint32_t> AIPlayer::PreferredSources(const FactoryLinesRow& row,
     return choice;
 }
 
-bool AIPlayer::FreightSearch(int32_t r) {
+bool AIPlayer::FreightSearch(int32_t r, LineSearchView& view) {
     const FactoryLinesRow* row = FactoryLinesTable::Find(r);
     if (!row || row->Members.RowCount() < 2)
         return false;
-    const FreightSearchIndex index(Self());
+    const FreightSearchIndex& index = view.Index(Self());
     for (uint32_t i = 0; i < row->Members.RowCount(); ++i) {
         auto found = factoryIndex_.find(uint32_t(row->Members.CellOr(0, i, -1.0f)));
         if (found == factoryIndex_.end() || found->second.empty())
             return lineCandidates_.size() >= 2;
         std::vector<uint32_t> choice;
         if (i == 0) {
-            choice = PreferredSources(*row, found->second, index);
+            choice = PreferredSources(*row, found->second, view);
         } else {
             MapObject* last = BuildingFromId(lineCandidates_.back());
             if (!last)
@@ -259,7 +296,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
     return true;
 }
 
-bool AIPlayer::TownSearch(int32_t product) {
+bool AIPlayer::TownSearch(int32_t product, LineSearchView& view) {
     product_ = product;
     auto townFactory = [](City* city) -> Factory* {
         Factory* f = city ? FactoryOf(city->GetCentreFactoryId()) : nullptr;
@@ -279,7 +316,7 @@ bool AIPlayer::TownSearch(int32_t product) {
     first->GetPosition(fx, fy);
     const auto& waiting =
         product == kProductPassengers ? first->GetPassengersWaiting() : first->GetMailWaiting();
-    const std::vector<uint32_t> run = TownsRunFrom(first->GetId());
+    const std::vector<uint32_t> run = TownsRunFrom(first->GetId(), view);
     std::vector<Factory*> partners;
     for (const auto& [destination, count] : waiting) {
         Factory* other = FactoryOf(destination);
@@ -306,14 +343,17 @@ bool AIPlayer::IsUsableNetworkStation(const Station& station) const {
     return LoadAreaOnRoute(OwnWorld(), plan) != 0 || CanRaise(station);
 }
 
-std::vector<const Station*> AIPlayer::UsableNetworkStations() const {
+bool AIPlayer::IsUsableNetworkStation(LineSearchView& view, size_t i) const {
+    if (view.usable[i] == 0)
+        view.usable[i] = IsUsableNetworkStation(*view.modeStations[i]) ? 1 : 2;
+    return view.usable[i] == 1;
+}
+
+std::vector<const Station*> AIPlayer::UsableNetworkStations(LineSearchView& view) const {
     std::vector<const Station*> usable;
-    for (const Station* station : AllStations()) {
-        const StationRow* row = StationTable::Find(station->GetKind());
-        if (uint32_t(station->GetOwner()) == Self() && row && row->ConnectionType == ConnectionOf(mode_) &&
-            IsUsableNetworkStation(*station))
-            usable.push_back(station);
-    }
+    for (size_t i = 0; i < view.modeStations.size(); ++i)
+        if (IsUsableNetworkStation(view, i))
+            usable.push_back(view.modeStations[i]);
     return usable;
 }
 
@@ -328,17 +368,13 @@ bool AIPlayer::NearNetwork(uint32_t objectId, const std::vector<const Station*>&
     });
 }
 
-bool AIPlayer::RailNetworkCheck() {
-    const uint32_t self = Self();
+bool AIPlayer::RailNetworkCheck(LineSearchView& view) {
     const Station* best = nullptr;
     uint32_t bestDistance = UINT32_MAX;
     uint32_t nearEnd = 0;
-    bool any = false;
-    for (const Station* station : AllStations()) {
-        const StationRow* row = StationTable::Find(station->GetKind());
-        if (uint32_t(station->GetOwner()) != self || !row || row->ConnectionType != ConnectionOf(mode_))
-            continue;
-        any = true;
+    const bool any = !view.modeStations.empty();
+    for (size_t i = 0; i < view.modeStations.size(); ++i) {
+        const Station* station = view.modeStations[i];
         for (uint32_t k = 0; k < 2; ++k) {
             const MapObject* end = BuildingFromId(lineCandidates_[k]);
             if (!end)
@@ -346,7 +382,7 @@ bool AIPlayer::RailNetworkCheck() {
             int32_t ex = 0, ey = 0;
             end->GetPosition(ex, ey);
             const uint32_t d = uint32_t(Manhattan(station->GetOriginX(), station->GetOriginY(), ex, ey));
-            if (d >= bestDistance || !IsUsableNetworkStation(*station))
+            if (d >= bestDistance || !IsUsableNetworkStation(view, i))
                 continue;
             best = station;
             bestDistance = d;
@@ -397,6 +433,7 @@ void AIPlayer::FindLine() {
     product_ = -1;
     const uint32_t rows = uint32_t(std::max(FactoryLinesTable::RowCount(), 0));
     if (lineCandidates_.size() < 2) {
+        LineSearchView view(Self(), mode_);
         bool found = false;
         for (uint32_t attempt = 0; attempt < kFindLineAttempts && !found; ++attempt) {
             product_ = -1;
@@ -406,14 +443,14 @@ void AIPlayer::FindLine() {
                 plan = AIStationPlan{};
             const uint32_t r = Draw(OwnWorld()) % (rows + 2);
             if (r < rows)
-                found = FreightSearch(int32_t(r));
+                found = FreightSearch(int32_t(r), view);
             else
-                found = TownSearch(r == rows ? kProductPassengers : kProductMail);
+                found = TownSearch(r == rows ? kProductPassengers : kProductMail, view);
             // On track a later line must reach the company's network: one
             // both of whose ends lie too far from it is refused.
             found = found && lineCandidates_.size() >= 2 &&
                     !FailedThisYear(lineCandidates_[0], lineCandidates_[1]) &&
-                    (mode_ != 1 || RailNetworkCheck());
+                    (mode_ != 1 || RailNetworkCheck(view));
             // A line that no vehicle on sale can serve would be given up
             // once its vehicles are chosen: the attempt is spent here
             // instead.

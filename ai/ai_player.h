@@ -23,6 +23,7 @@ struct OfferedVehicleType;
 struct VehicleRow;
 struct FactoryLinesRow;
 struct FreightSearchIndex;
+struct LineSearchView;
 struct TrackConversionResult;
 struct PlannedTile;
 struct LayoutRect;
@@ -231,8 +232,10 @@ private:
     // Whether an engine of the type finds a way between plans 1 and 2.
     bool LineCarries(uint32_t type) const;
     bool CanCarry(const OfferedVehicleType& entry) const;
-    bool TownSearch(int32_t product);
-    bool FreightSearch(int32_t row);
+    // One attempt of the line search at a town pair or a freight chain;
+    // view: what the attempts read of the world, gathered once a search.
+    bool TownSearch(int32_t product, LineSearchView& view);
+    bool FreightSearch(int32_t row, LineSearchView& view);
     // Whether the chain's second member stands within the row's distances
     // of the source; for a source the company serves, one it does not carry
     // to from there yet.
@@ -242,29 +245,32 @@ private:
     // those no one serves or plans on before shared ones, the company's
     // own last; on track those within the reach of its network first.
     std::vector<uint32_t> PreferredSources(const FactoryLinesRow& row, const std::vector<uint32_t>& sources,
-                                           const FreightSearchIndex& index) const;
+                                           LineSearchView& view) const;
     // The objects served at the other end of the company's lines of the
     // mode that serve the town, either way, sorted: on the road the lines
     // of the product only (mail may run beside passengers), on track every
     // line (the track between their stations stands whole already, and a
     // second train there would meet the first head-on).
-    std::vector<uint32_t> TownsRunFrom(uint32_t townId) const;
+    std::vector<uint32_t> TownsRunFrom(uint32_t townId, const LineSearchView& view) const;
     // Whether the line between the two objects failed its trial in the
     // mode this year, or found no station site this month, in either
     // direction.
     bool FailedThisYear(uint32_t a, uint32_t b) const;
     bool GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]);
     bool FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway);
-    bool RailNetworkCheck();
+    bool RailNetworkCheck(LineSearchView& view);
     // Whether a vehicle on sale serves the chosen line (product -1: the
     // source's first output).
     bool HasVehicleOnSale();
     // A station of the company's network a line of the mode may start
     // from: a loading area of it lies on a way, or it can grow one.
     bool IsUsableNetworkStation(const Station& station) const;
+    // Whether the view's station i (of the company and the mode) is usable
+    // so; asked once a search.
+    bool IsUsableNetworkStation(LineSearchView& view, size_t i) const;
     // The company's stations of the mode that are usable so, in object
     // order.
-    std::vector<const Station*> UsableNetworkStations() const;
+    std::vector<const Station*> UsableNetworkStations(LineSearchView& view) const;
     // Whether the object lies within the distance of a station of the
     // network that a later track line may start at.
     static bool NearNetwork(uint32_t objectId, const std::vector<const Station*>& network);

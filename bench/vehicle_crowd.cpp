@@ -8,7 +8,9 @@
 // (what other work on a busy machine takes is left out), for both; per
 // mode the vehicles bought, placed and moving in the last half of the
 // measured ticks; the computer companies' vehicles; the set-up's seconds;
-// and a hash of the world at the end (always after the same ticks).
+// the computer players' step (`players_`, the game's own stage timer in ms
+// that passed: its 99th percentile, longest and sum over the ticks), for
+// both; and a hash of the world at the end (always after the same ticks).
 //
 // MD_BENCH_CROWD_SMALL=1 plays a 512 x 512 world with fewer lines for a few
 // hundred ticks, so that the tests' short run stays short.
@@ -74,7 +76,9 @@ struct Crowd {
     // search were made faster: they end alike. Recorded again when the
     // game's rules came to be saved in the session section, which the hash
     // reads, and the vehicles' ways changed beside it; the town links that
-    // walk only the stations whose surroundings changed end alike.
+    // walk only the stations whose surroundings changed end alike. Recorded
+    // again when later changes to construction and to the vehicles' ways
+    // had moved the end.
     uint32_t expectedHash[2];
 };
 
@@ -94,8 +98,8 @@ constexpr Purchase kPurchases[] = {{"bought at once", 0}, {"bought five a frame"
 // line) and 1,000 aircraft (ten to a line): few stations for the vehicles,
 // as each station built relinks every other.
 constexpr Crowd kFullCrowd = {2048, {813, 496, 500, 100},      {8, 1, 4, 10}, 600,
-                              6400, {3376351576u, 3299136662u}};
-constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {778556552u, 3600313805u}};
+                              6400, {2284025077u, 1694972686u}};
+constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {350512953u, 2390954567u}};
 
 const Crowd& CrowdOfRun() {
     const char* small = std::getenv("MD_BENCH_CROWD_SMALL");
@@ -380,13 +384,24 @@ struct CrowdScene {
         error = BuyLineVehicles(game, lines, crowd.perLine, kFirstType, perFrame, kFrameMs);
     }
 
-    std::vector<double> Play(uint32_t ticks) { return PlayTimedTicks(game, ticks, kFrameMs, true); }
+    std::vector<double> Play(uint32_t ticks, std::vector<double>* playersMs = nullptr) {
+        return PlayTimedTicks(game, ticks, kFrameMs, true, playersMs);
+    }
 };
 
 void ReportTimes(benchmark::State& state, const std::string& prefix, const std::vector<double>& times) {
     state.counters[prefix + "p50_ms"] = Percentile(times, 0.5);
     state.counters[prefix + "p99_ms"] = Percentile(times, 0.99);
     state.counters[prefix + "max_ms"] = Percentile(times, 1.0);
+}
+
+void ReportPlayers(benchmark::State& state, const std::string& prefix, const std::vector<double>& times) {
+    state.counters[prefix + "players_p99_ms"] = Percentile(times, 0.99);
+    state.counters[prefix + "players_max_ms"] = Percentile(times, 1.0);
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    state.counters[prefix + "players_sum_ms"] = sum;
 }
 
 void BM_VehicleCrowd(benchmark::State& state) {
@@ -404,21 +419,25 @@ void BM_VehicleCrowd(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - setUpStart).count();
         // The reference: the same world with its lines and no vehicles.
         scene.Play(crowd.warmUpTicks);
-        const std::vector<double> reference = scene.Play(crowd.measuredTicks);
+        std::vector<double> referencePlayers, players;
+        const std::vector<double> reference = scene.Play(crowd.measuredTicks, &referencePlayers);
         scene.BuyVehicles(crowd, purchase.perFrame);
         if (!scene.error.empty()) {
             state.SkipWithError(scene.error.c_str());
             return;
         }
         scene.Play(crowd.warmUpTicks);
-        std::vector<double> ticks = scene.Play(crowd.measuredTicks / 2);
+        std::vector<double> ticks = scene.Play(crowd.measuredTicks / 2, &players);
         const ModeTally tally;
-        const std::vector<double> lastHalf = scene.Play(crowd.measuredTicks - crowd.measuredTicks / 2);
+        const std::vector<double> lastHalf =
+            scene.Play(crowd.measuredTicks - crowd.measuredTicks / 2, &players);
         ticks.insert(ticks.end(), lastHalf.begin(), lastHalf.end());
         const uint32_t hash = SavedWorldHash(scene.game);
         tally.Report(state, 0, true, "computer_vehicles");
         ReportTimes(state, "", ticks);
         ReportTimes(state, "ref_", reference);
+        ReportPlayers(state, "", players);
+        ReportPlayers(state, "ref_", referencePlayers);
         state.SetLabel(std::string(purchase.name) + ", end hash " + std::to_string(hash));
         // Faster code must end in the hash that the plain code gave.
         const uint32_t expected = crowd.expectedHash[variant];

@@ -32,6 +32,8 @@ public:
     // Adds the time since start (a plat::Clock timestamp) to a bucket.
     void AddSince(ProfileBucket bucket, uint64_t start);
     uint32_t Counter(ProfileBucket bucket) const { return counters_[size_t(bucket)]; }
+    // A bucket's microseconds in the last reported frame.
+    uint32_t LastFrameCounter(ProfileBucket bucket) const { return lastFrame_[size_t(bucket)]; }
     // Sets every counter of the frame to 0.
     void ClearCounters() { counters_.fill(0); }
     // Accumulates the frame's counters into the report period's figures.

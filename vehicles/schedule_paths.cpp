@@ -149,9 +149,12 @@ bool VehicleSchedule::PlanVehiclePath(uint32_t a, uint32_t b, WaypointList& path
     };
     bool found = false;
     if (!keepsRoutes_) {
-        // Straight to the cheapest point of the station.
-        uint32_t best = 0, bestCost = 0;
-        for (uint32_t p = 1; p <= PathPointCount(*to, mode); ++p) {
+        // Straight to the cheapest point of the station. A station of one
+        // point leaves nothing to choose: the search that lays the way
+        // tells its cost as well, and a vehicle leaving searches once.
+        const uint32_t points = PathPointCount(*to, mode);
+        uint32_t best = points == 1 ? 1 : 0, bestCost = 0;
+        for (uint32_t p = 1; p <= points && points > 1; ++p) {
             const uint32_t cost = searchTo(p, nullptr);
             if (PathReachable(cost) && (best == 0 || cost < bestCost)) {
                 best = p;

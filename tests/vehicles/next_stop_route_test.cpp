@@ -112,6 +112,47 @@ TEST_F(NextStopRouteTest, TheOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFindsOn
     EXPECT_FALSE(train->HasNoRouteNotice());
 }
 
+// A road stop has one point: the one search that lays the way decides
+// whether there is one.
+TEST_F(NextStopRouteTest, ABusLeavingForARoadStopTakesTheWayOrStandsWithTheNotice) {
+    Station* a = nullptr;
+    Station* b = nullptr;
+    LayoutTile pa, pb;
+    ASSERT_TRUE(JoinTestRoadStops(a, b, pa, pb));
+    Vehicle* bus = Placed(0, {a, b});
+    ASSERT_NE(bus, nullptr);
+    const int32_t standing = bus->GetState();
+    struct Case {
+        const char* what;
+        bool cut;
+        bool found;
+    };
+    const Case cases[] = {
+        {"the road whole", false, true},
+        {"the road cut on its way along y 30", true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.cut) {
+            GetWorldMap().ResetCell(25, 30);
+            GetWorldMap().MarkRoadNetworkChanged();
+        }
+        const WaypointList before = bus->GetRoute() ? *bus->GetRoute() : WaypointList();
+        bus->SetState(standing);
+        EXPECT_EQ(bus->PlanRouteToNextStop(false), c.found) << c.what;
+        EXPECT_EQ(bus->HasNoRouteNotice(), !c.found) << c.what;
+        if (c.found) {
+            EXPECT_TRUE(EndsAt(bus->GetRoute(), pb)) << c.what;
+            continue;
+        }
+        // The way it had stays as it was, tile for tile.
+        ASSERT_NE(bus->GetRoute(), nullptr) << c.what;
+        ASSERT_EQ(bus->GetRoute()->Count(), before.Count()) << c.what;
+        for (uint32_t i = 0; i < before.Count(); ++i)
+            EXPECT_TRUE(Is(bus->GetRoute()->Get(i), int32_t(before.Get(i).x), int32_t(before.Get(i).y)))
+                << c.what << ", point " << i;
+    }
+}
+
 TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) {
     // Two stations of two platforms; only the second platform of the first
     // and the first of the second are joined by track.
