@@ -302,11 +302,15 @@ bool NullRenderDevice::Fill(RenderTarget target, const DeviceRect& rect, uint32_
     u = {whole, v};
     if (!targetPixels_)
         return true;
+    // The first row is filled, the others copied from it: a block copy is
+    // fast in every build, where a loop of stores is not (unoptimised or
+    // instrumented, the headless game spends most of its time here).
     auto& px = Pixels(target);
-    for (int32_t y = t; y < b; ++y) {
-        uint32_t* row = px.data() + static_cast<size_t>(y) * static_cast<size_t>(pw_);
-        std::fill(row + l, row + r, v);
-    }
+    const size_t w = static_cast<size_t>(pw_), bytes = static_cast<size_t>(r - l) * 4;
+    uint32_t* first = px.data() + static_cast<size_t>(t) * w + static_cast<size_t>(l);
+    std::fill(first, first + (r - l), v);
+    for (int32_t y = t + 1; y < b; ++y)
+        std::memcpy(px.data() + static_cast<size_t>(y) * w + static_cast<size_t>(l), first, bytes);
     return true;
 }
 
@@ -325,8 +329,9 @@ bool NullRenderDevice::Copy(RenderTarget dst, DevicePoint at, RenderTarget src, 
     if (!ClipCopyRect(to, f, pw_, ph_, ToPicture(LimitOf(dst))))
         return true;
     // Row by row; within one target the rows go in the order that reads
-    // each source row before it is overwritten, and memmove takes care of
-    // overlap inside a row.
+    // each source row before it is overwritten. Only a row copied onto
+    // itself shifted overlaps: it takes memmove, the others memcpy (the
+    // address sanitizer's memmove goes byte by byte).
     UniformOf(dst).known = false;
     if (!targetPixels_)
         return true;
@@ -336,8 +341,12 @@ bool NullRenderDevice::Copy(RenderTarget dst, DevicePoint at, RenderTarget src, 
     const bool upward = to.y <= f.top;
     for (int32_t k = 0; k < f.Height(); ++k) {
         const int32_t row = upward ? k : f.Height() - 1 - k;
-        std::memmove(d + static_cast<size_t>(to.y + row) * w + static_cast<size_t>(to.x),
-                     s + static_cast<size_t>(f.top + row) * w + static_cast<size_t>(f.left), bytes);
+        uint32_t* to_row = d + static_cast<size_t>(to.y + row) * w + static_cast<size_t>(to.x);
+        const uint32_t* from_row = s + static_cast<size_t>(f.top + row) * w + static_cast<size_t>(f.left);
+        if (d == s && to.y == f.top)
+            std::memmove(to_row, from_row, bytes);
+        else
+            std::memcpy(to_row, from_row, bytes);
     }
     return true;
 }

@@ -108,6 +108,26 @@ TEST_F(NullDeviceTest, FillCopyAndKeyedBlitLandOnTheTargets) {
     EXPECT_EQ(Pixel(RenderTarget::BackBuffer, 20, 20), 0xFFFF00FFu);
 }
 
+// A fill lands on exactly the rows and columns of its rectangle (cut to
+// the target), whatever its shape, and nowhere else.
+TEST_F(NullDeviceTest, FillCoversItsRectangleOnly) {
+    const DeviceRect rects[] = {{10, 5, 20, 9}, {0, 31, 64, 32},  {63, 0, 64, 32},
+                                {-4, -4, 3, 2}, {60, 28, 70, 40}, {5, 5, 6, 6}};
+    for (const DeviceRect& rect : rects) {
+        SCOPED_TRACE(testing::Message()
+                     << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom);
+        ASSERT_TRUE(dev.Fill(RenderTarget::Spare, {0, 0, 64, 32}, 0));
+        ASSERT_TRUE(dev.Fill(RenderTarget::Spare, rect, 0x00FFFFFF));
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(dev.ReadPixels(RenderTarget::Spare, {0, 0, 64, 32}, px));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                ASSERT_EQ(px[size_t(y * 64 + x)], inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+            }
+    }
+}
+
 // A copy within one target, as a scroll of the kept picture does, moves
 // the picture whichever way it overlaps itself.
 TEST_F(NullDeviceTest, OverlappingCopyWithinATargetMovesThePicture) {

@@ -114,7 +114,13 @@ bool PaintingDevice::Copy(plat::RenderTarget dst, plat::DevicePoint at, plat::Re
                           const plat::DeviceRect& from) {
     if (!inner_.Copy(dst, at, src, from))
         return false;
-    const std::vector<uint64_t> source = targets_[Index(src)];
+    // A copy within one target reads the picture as it was before it; from
+    // the other target it reads that target in place (copying a whole
+    // picture for each call took a good part of the pixel tests' time).
+    std::vector<uint64_t> before;
+    if (Index(src) == Index(dst))
+        before = targets_[Index(src)];
+    const std::vector<uint64_t>& source = Index(src) == Index(dst) ? before : targets_[Index(src)];
     const int32_t dx = at.x - from.left, dy = at.y - from.top;
     const plat::DeviceRect to{at.x, at.y, at.x + from.Width(), at.y + from.Height()};
     Paint(Index(dst), to, [&](uint64_t old, int32_t x, int32_t y) {
