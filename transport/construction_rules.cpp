@@ -34,7 +34,7 @@ bool IsSpanEndRow(uint32_t row) {
 
 // Whether the tile carries a way piece of the company in any direction of
 // the layer.
-bool OwnsAnyDirection(const WorldMap& map, uint32_t layer, uint32_t x, uint32_t y, int32_t player) {
+bool OwnsAnyDirection(const MapRouteLayers& map, uint32_t layer, uint32_t x, uint32_t y, int32_t player) {
     const uint32_t mask = map.GetRouteDirections(layer, x, y);
     return (map.GetEdgeHeightMatchMask(x, y, player) & mask) != 0;
 }
@@ -99,7 +99,7 @@ bool StationOrPlannedAt(uint32_t x, uint32_t y) {
 // The attachment slots under a span plan: a tunnel may pass under a bridge
 // at right angles and a bridge over a tunnel's hidden middle; nothing else
 // shares a tile with another span.
-bool SpanSlotsAllow(const WorldMap& map, uint32_t x, uint32_t y, uint32_t back, uint32_t spanKind) {
+bool SpanSlotsAllow(const MapRouteLayers& map, uint32_t x, uint32_t y, uint32_t back, uint32_t spanKind) {
     const uint32_t first = map.GetLayer1Object(x, y);
     const uint32_t second = map.GetLayer2Object(x, y);
     if (first != 0) {
@@ -118,7 +118,7 @@ bool SpanSlotsAllow(const WorldMap& map, uint32_t x, uint32_t y, uint32_t back, 
 
 // The tile check of a bridge or tunnel over a route cell: a tunnel passes
 // under any way; a bridge crosses ways only at right angles.
-bool SpanOverRouteAllowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t back,
+bool SpanOverRouteAllowed(const MapRouteObjects& map, uint32_t x, uint32_t y, uint32_t back,
                           const BuildSearchContext& context, uint32_t spanKind) {
     if (spanKind == 2)
         return true;
@@ -211,7 +211,7 @@ bool CurvePieceBeside(uint32_t x, uint32_t y) {
 
 // The harder game keeps a free route's track, over or under a span too,
 // from running on beside a curve piece: on a tile of its own track alone.
-bool HarderGameRefusesBesideCurve(const WorldMap& map, uint32_t x, uint32_t y,
+bool HarderGameRefusesBesideCurve(const MapRouteLayers& map, uint32_t x, uint32_t y,
                                   const BuildSearchContext& context) {
     return context.routeType == 1 && GetUiState().DifficultySwitch != 0 && (context.flags & kPlanFreeRoute) &&
            map.GetRouteDirections(1, x, y) != 0 && map.GetRouteDirections(2, x, y) == 0 &&

@@ -60,7 +60,8 @@ void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
 // After a piece is placed: a queued piece leaves the network flags as the
 // build found them (its worker marks them as it lays) and closes a build
 // step; a piece laid at once marks its way's network.
-void SettleNetworkFlags(WorldMap& map, bool queued, bool trackBefore, bool roadBefore, uint32_t routeType) {
+void SettleNetworkFlags(MapChangeMarks& map, bool queued, bool trackBefore, bool roadBefore,
+                        uint32_t routeType) {
     if (!queued) {
         MarkNetworkChanged(routeType);
         return;
@@ -237,7 +238,7 @@ void StepRowRecord(ConstructionQueue& queue, ConstructionRowRecord& record, uint
     }
 }
 
-uint32_t MarksAt(const WorldMap& map, uint32_t x, uint32_t y) {
+uint32_t MarksAt(const MapRouteLayers& map, uint32_t x, uint32_t y) {
     return (map.GetRouteFlagA(1, x, y) ? 1u : 0u) | (map.GetRouteFlagB(1, x, y) ? 2u : 0u) |
            (map.GetRouteFlagA(2, x, y) ? 4u : 0u) | (map.GetRouteFlagB(2, x, y) ? 8u : 0u);
 }
@@ -625,14 +626,14 @@ int64_t PlaceJunctionSignals(const std::vector<PlannedTile>& tiles) {
 }
 
 // A plain way cell: no building, special track or span on it.
-bool IsPlainWayCell(const WorldMap& map, uint32_t x, uint32_t y) {
+bool IsPlainWayCell(const MapBuildingCells& map, uint32_t x, uint32_t y) {
     return map.GetCellKind(x, y) == kCellRoute && map.GetCellBuilding(x, y) == 0 &&
            !map.IsSpecialTrackAt(x, y) && map.GetLayer1Object(x, y) == 0 && map.GetLayer2Object(x, y) == 0;
 }
 
 // Whether the company's vehicles may use every direction of the tile's way
 // of the layer: each is its own, nobody's, or a company's that is gone.
-bool WayOpenToCompany(const WorldMap& map, uint32_t x, uint32_t y, uint32_t layer, uint32_t player) {
+bool WayOpenToCompany(const MapRouteObjects& map, uint32_t x, uint32_t y, uint32_t layer, uint32_t player) {
     const uint32_t mask = map.GetRouteDirections(layer, x, y);
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         const int32_t owner = (mask & d) ? map.GetTrackOwner(x, y, d, true) : -1;

@@ -108,13 +108,13 @@ int32_t SpanRule(uint32_t x, uint32_t y, uint32_t wanted, uint32_t selector) {
     return -1;
 }
 
-bool HasRoadType(const WorldMap& map, uint32_t x, uint32_t y) {
+bool HasRoadType(const MapRouteObjects& map, uint32_t x, uint32_t y) {
     return map.GetRouteTypeAt(2, x, y) != 0 || map.GetRouteSubKind(x, y) == 8;
 }
 
 // The 4-bit direction field of a layer under construction, when its 5-bit
 // field is set and flag B allows it; 0 otherwise.
-uint32_t PendingDirections(const WorldMap& map, uint32_t layer, uint32_t x, uint32_t y) {
+uint32_t PendingDirections(const MapRouteLayers& map, uint32_t layer, uint32_t x, uint32_t y) {
     const WorldCell* cell = map.FindCell(x, y);
     if (!cell || GetSavedRouteType(*cell, layer) == 0 || !map.GetRouteFlagB(layer, x, y))
         return 0;
@@ -425,7 +425,7 @@ namespace {
 
 // The water and the tiles that may be marked, one bit a tile, read from
 // the cells.
-void ReadWaterBits(const WorldMap& map, std::vector<uint64_t>& water, std::vector<uint64_t>& candidates) {
+void ReadWaterBits(const MapGrid& map, std::vector<uint64_t>& water, std::vector<uint64_t>& candidates) {
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     const std::vector<WorldCell>& cells = map.GetGrid();
     // A word's tiles get a byte each, eight bytes then packed to eight bits

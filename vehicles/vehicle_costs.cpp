@@ -89,7 +89,7 @@ void Charge(World& world, const Vehicle& vehicle, float cost, uint32_t mode) {
         owner->Pay(-WholeAmount(cost), kAccountRunningCosts, mode);
 }
 
-bool IsFreeWaterTower(const WorldMap& map, int32_t x, int32_t y) {
+bool IsFreeWaterTower(const MapBuildingCells& map, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
         return false;
     const ObjectHandle id = map.GetBuildingAt(uint32_t(x), uint32_t(y));

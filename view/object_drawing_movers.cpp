@@ -82,7 +82,7 @@ uint32_t StepDirection(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 // come from its tiles, the way on is the one it was to leave by where its
 // tile's road leads on there (a turn at a junction), else the one way the
 // road leads on, else straight on.
-void FaceAsBeforeWaiting(const WorldMap& map, MoverPose& pose) {
+void FaceAsBeforeWaiting(const MapRouteLayers& map, MoverPose& pose) {
     if (pose.direction != 0 || pose.previousDirection != 0 || pose.directionBefore != 0)
         return;
     const uint32_t previous = StepDirection(pose.previousX, pose.previousY, pose.x, pose.y);

@@ -84,7 +84,7 @@ struct IslandFit {
 
 // The count pass: false when testOnly and a land cell lies on a building
 // footprint.
-bool MeasureIsland(WorldMap& map, int32_t x, int32_t y, const IslandShape& shape, bool testOnly,
+bool MeasureIsland(MapGrid& map, int32_t x, int32_t y, const IslandShape& shape, bool testOnly,
                    const WaterRows& water, IslandFit& fit) {
     const IslandTemplate& island = *shape.island;
     fit = {};

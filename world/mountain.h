@@ -10,6 +10,7 @@
 
 struct MountainShape;
 
+class MapTerrain;
 class WorldMap;
 
 class Mountain : public Building {
@@ -59,4 +60,4 @@ bool ApplyMou1Templates(World& world, bool keepRoutes = false);
 void RemoveMountainsInOpenWater(World& world);
 // Every tile 1 to 4 steps away along the four axes, where on the map, is
 // water.
-bool IsOpenWater(const WorldMap& map, int32_t x, int32_t y);
+bool IsOpenWater(const MapTerrain& map, int32_t x, int32_t y);
