@@ -258,7 +258,7 @@ int64_t DemolishPiece(SpecialTrack& piece, uint32_t player, bool priceOnly, Area
     if (piece.GetOwner() != int32_t(player) || PieceHoldsVehicle(piece))
         return 0;
     if (pass) {
-        const WorldMap& map = GetWorldMap();
+        const MapBuildingCells& map = GetWorldMap();
         for (int32_t ly = 0; ly < piece.GetHeight(); ++ly)
             for (int32_t lx = 0; lx < piece.GetWidth(); ++lx) {
                 const uint32_t tx = uint32_t(piece.GetX() + lx), ty = uint32_t(piece.GetY() + ly);
@@ -384,7 +384,7 @@ namespace {
 
 int64_t DemolishRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
                      bool priceOnly, AreaPass& pass) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 || !map.InMap(uint32_t(x1), uint32_t(y1)) ||
         !map.InMap(uint32_t(x2), uint32_t(y2)))
         return 0;
@@ -422,7 +422,7 @@ int64_t PriceRouteRectAfterClearing(int32_t x1, int32_t y1, int32_t x2, int32_t 
 }
 
 void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player) {
-    WorldMap& map = GetWorldMap();
+    MapRouteLayers& map = GetWorldMap();
     if ((mode != 1 && mode != 2) || x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 ||
         !map.InMap(uint32_t(x1), uint32_t(y1)) || !map.InMap(uint32_t(x2), uint32_t(y2)))
         return;
@@ -547,7 +547,7 @@ void TakeJoiningArms(const std::vector<PathStep>& route, const std::vector<uint3
 void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player, uint32_t mode) {
     if (mode != 1 && mode != 2)
         return;
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     const uint32_t layer = DemolitionLayerOf(mode);
     std::vector<uint32_t> takenAt(route.size(), 0);
     uint32_t previousBack = 0;

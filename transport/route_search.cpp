@@ -59,7 +59,7 @@ StationRouteHooks& StationRules() {
 }
 
 bool WaterStepCheck(const PathStep& to, const PathStep* from, void*) {
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     if (map.GetCellKind(to.x, to.y) != kCellWaterway)
         return false;
     if (!from || (from->x == to.x || from->y == to.y))
@@ -84,7 +84,7 @@ Pathfinder& WaterRoutePathfinder() {
 namespace {
 
 const SpanPiece* SpanInSlot(uint32_t x, uint32_t y, uint32_t selector) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     const uint32_t id = selector == 1   ? map.GetLayer1Object(x, y)
                         : selector == 2 ? map.GetLayer2Object(x, y)
                                         : 0;
@@ -365,7 +365,7 @@ uint32_t DirectAirRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t t
 
 std::unique_ptr<WaypointList> WaterRouteSearch(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                                                RouteSearchReport* report) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (map.GetWidth() == 0 || map.GetHeight() == 0)
         return nullptr;
     Pathfinder& finder = WaterRoutePathfinder();
@@ -643,7 +643,7 @@ uint32_t RouteStepCheck(uint32_t x, uint32_t y, uint32_t arrival, uint32_t leavi
     if (usable == 0)
         return kRouteCostImpossible;
 
-    const WorldMap& map = world.Map();
+    const MapRouteObjects& map = world.Map();
     int32_t owner = map.GetTrackOwner(x, y, leaving, false);
     if (const SpecialTrackBase* track = map.FindSpecialTrack(x, y))
         owner = track->GetOwner();
@@ -692,7 +692,7 @@ void SetRouteNodeId(uint32_t x, uint32_t y, uint32_t id, uint32_t) {
 }
 
 bool HasNetworkChanged(uint32_t mode) {
-    const WorldMap& map = GetWorldMap();
+    const MapChangeMarks& map = GetWorldMap();
     switch (mode) {
     case kModeRoad:
         return map.RoadNetworkChanged();
@@ -706,7 +706,7 @@ bool HasNetworkChanged(uint32_t mode) {
 }
 
 void ClearNetworkChanged(uint32_t mode) {
-    WorldMap& map = GetWorldMap();
+    MapChangeMarks& map = GetWorldMap();
     switch (mode) {
     case kModeRoad:
         map.ClearRoadNetworkChanged();

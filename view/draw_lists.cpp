@@ -478,7 +478,7 @@ void DrawRouteQuads(const std::vector<RouteQuad>& routes) {
 void DrawTrees(const MapViewFrame& frame, const DrawLists& lists) {
     if (!MapViewOf(*frame.world).showTrees)
         return;
-    const WorldMap& map = frame.world->Map();
+    const MapDecorations& map = frame.world->Map();
     const uint32_t alpha = frame.blendColour >> 24;
     for (const TreeRecord& t : lists.trees) {
         const bool marked = map.IsCellMarked(uint32_t(t.footprint.left / 4), uint32_t(t.footprint.top / 4));

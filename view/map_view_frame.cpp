@@ -894,7 +894,7 @@ void UpdateCursorCell(World& world) {
     int32_t mx = 0, my = 0;
     if (const auto& mouse = GetViewHooks().cursorPosition)
         mouse(mx, my);
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     const MapCell cell = Viewport::ScreenToCell({mx, my});
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     if (w > 0 && h > 0)
@@ -928,7 +928,7 @@ bool ShowsTheListedView(const MapViewFrame& f) {
 void RenderMapFrame(World& world) {
     MapViewFrame& f = MapViewFrameOf(world);
     MapViewState& v = MapViewOf(world);
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     f.mapWidth = int32_t(map.GetWidth());
     f.mapHeight = int32_t(map.GetHeight());
     f.terrainBlocksDrawn = f.waterBlocksDrawn = f.overlaySquaresDrawn = f.blocksVisited = 0;

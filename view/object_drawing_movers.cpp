@@ -58,7 +58,7 @@ float Turn(uint32_t from, uint32_t to, float u) {
 
 // Whether the tile's road runs over a bridge or a ramp.
 bool OnSpan(World& world, int32_t x, int32_t y) {
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     for (uint32_t id :
          {map.GetLayer1Object(uint32_t(x), uint32_t(y)), map.GetLayer2Object(uint32_t(x), uint32_t(y))})
         if (id != 0 && dynamic_cast<const BridgeSpan*>(MapObjectFromId(world, id)))

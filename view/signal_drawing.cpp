@@ -139,7 +139,7 @@ bool DrawSignalPicture(int32_t kind, uint8_t style, int32_t x, int32_t y, uint32
 }
 
 int32_t DrawSignalList(World& world, const std::vector<SignalRecord>& signals) {
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     int32_t n = 0;
     for (const SignalRecord& r : signals) {
         const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(r.x), uint32_t(r.y)));
