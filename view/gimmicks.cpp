@@ -117,8 +117,8 @@ bool PathWaterTest(const MapRouteLayers& map, int32_t x, int32_t y) {
            map.IsWater(ux, uy);
 }
 
-bool WalkerCanEnter(const GimmickState& state, const WorldMap& map, int32_t movement, int32_t x, int32_t y,
-                    int32_t type, bool needFree) {
+bool WalkerCanEnter(const GimmickState& state, const MapBuildingCells& map, int32_t movement, int32_t x,
+                    int32_t y, int32_t type, bool needFree) {
     return movement == 1 ? GimmickWaterTest(state, map, x, y, type, needFree)
                          : GimmickLandTest(state, map, x, y, type, needFree);
 }
@@ -609,8 +609,8 @@ void PathGimmick::Draw(uint32_t now) {
     DrawOnTile(now, p.x, p.y, Direction());
 }
 
-bool GimmickLandTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
-                     bool needFree) {
+bool GimmickLandTest(const GimmickState& state, const MapBuildingCells& map, int32_t x, int32_t y,
+                     int32_t type, bool needFree) {
     if (needFree && state.marks.Occupancy(map, x, y) != 0)
         return false;
     return LandTestOf(map, x, y, state.CategoryOf(type));

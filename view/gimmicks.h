@@ -235,8 +235,8 @@ GimmickState& GimmicksOf(World& world = CurrentWorld());
 std::vector<int32_t>& GimmickAppearances();
 
 // The cell tests; false outside the map.
-bool GimmickLandTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
-                     bool needFree);
+bool GimmickLandTest(const GimmickState& state, const MapBuildingCells& map, int32_t x, int32_t y,
+                     int32_t type, bool needFree);
 bool GimmickWaterTest(const GimmickState& state, const MapRouteLayers& map, int32_t x, int32_t y,
                       int32_t type, bool needFree);
 

@@ -184,7 +184,7 @@ bool SkippedByMix(const IslandTemplate& island, const MapGeneratorSettings& s,
 }
 
 // Paints every tile with the region's water.
-void PaintWater(WorldMap& map, const MapGeneratorSettings& s) {
+void PaintWater(MapGrid& map, const MapGeneratorSettings& s) {
     int32_t row = InitialWaterColorRow(s.RegionCode, s.Climate);
     int32_t terrain = GetInitialWaterColor(0, row, 0);
     int32_t colour = GetInitialWaterColor(0, row, 1);

@@ -202,8 +202,8 @@ bool CanPlaceMountainTemplate(World& world, int32_t templateIndex, int32_t x, in
     return fits;
 }
 
-void StampMountainTemplate(WorldMap& map, int32_t templateIndex, uint32_t handle, int32_t x, int32_t y,
-                           uint32_t mode, bool keepRoutes) {
+void StampMountainTemplate(MapBuildingCells& map, int32_t templateIndex, uint32_t handle, int32_t x,
+                           int32_t y, uint32_t mode, bool keepRoutes) {
     const MountainShape* shape = GetMountainTemplate(templateIndex);
     if (!ShapeUsable(shape))
         return;

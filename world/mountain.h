@@ -11,7 +11,7 @@
 struct MountainShape;
 
 class MapTerrain;
-class WorldMap;
+class MapBuildingCells;
 
 class Mountain : public Building {
 public:
@@ -49,8 +49,8 @@ const MountainShape* GetMountainTemplate(int32_t templateIndex);
 bool CanPlaceMountainTemplate(World& world, int32_t templateIndex, int32_t x, int32_t y);
 // Puts the template's footprint of `handle` on the map (tile map modes);
 // with keepRoutes, a route laid over a cell of the shape stays.
-void StampMountainTemplate(WorldMap& map, int32_t templateIndex, uint32_t handle, int32_t x, int32_t y,
-                           uint32_t mode, bool keepRoutes = false);
+void StampMountainTemplate(MapBuildingCells& map, int32_t templateIndex, uint32_t handle, int32_t x,
+                           int32_t y, uint32_t mode, bool keepRoutes = false);
 // Stamps every mountain again; false when one names no template (it stays
 // without footprint). A loaded world keeps the routes built over shape
 // cells since the map was made (keepRoutes): a load must not take a road
