@@ -61,7 +61,7 @@ const Station* AIPlayer::OwnStationNear(const int32_t (&area)[4]) const {
 
 bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
     const int32_t kind = int32_t(plan.kind);
-    const WorldMap& map = OwnWorld().Map();
+    const MapRouteLayers& map = OwnWorld().Map();
     const int32_t self = int32_t(Self());
     // A tile a way of the mode may be laid on: free ground, or a way there;
     // not a station's tile or another company's track, which the company's
@@ -106,7 +106,7 @@ std::vector<AIStationSite> AIPlayer::CandidateSites(const int32_t area[4]) const
     std::vector<AIStationSite> sites;
     const int32_t kind = StationKindOf(mode_);
     const int32_t r = StationRadiusConstant() - 1;
-    const WorldMap& map = OwnWorld().Map();
+    const MapGrid& map = OwnWorld().Map();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     const int32_t hx = (area[2] - area[0]) / 2, hy = (area[3] - area[1]) / 2;
     const int32_t ax0 = area[0], ay0 = area[1], ax1 = area[2], ay1 = area[3];

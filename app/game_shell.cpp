@@ -690,7 +690,7 @@ bool GameShell::StartBackgroundGame() {
     const EngineRect rect{0, 0, mode_.width, mode_.height};
     Viewport::SetActive(0, true, &rect);
     Viewport::Select(0);
-    const WorldMap& map = game.GetWorld().Map();
+    const MapGrid& map = game.GetWorld().Map();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     GraphicSets::ApplyZoom();
     RequestShownRedraw();

@@ -118,7 +118,7 @@ void PlaceWorldView(World& world, const DisplayMode& mode, bool loaded) {
         Viewport::SetOrigin({ui.ViewOriginX(), ui.ViewOriginY()});
     } else {
         Viewport::SetZoomLevel(1);
-        const WorldMap& map = world.Map();
+        const MapGrid& map = world.Map();
         Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     }
     GraphicSets::ApplyZoom();

@@ -29,7 +29,7 @@ const LivingBuilding* ClearingHouseAt(uint32_t x, uint32_t y) {
 }
 
 bool TileUsable(uint32_t x, uint32_t y) {
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
     if (map.PlaceFootprint(x, y, 0, 1, 1, 1))

@@ -343,7 +343,7 @@ void CountAllTownInhabitants(World& world) {
     std::vector<MapObject*> houses;
     GetMapObjects(world, houses, kSelectCategory | kSelectSubtype, kCategoryBuilding,
                   LivingBuilding::kSubtype, 0);
-    const WorldMap& map = world.Map();
+    const MapBuildingCells& map = world.Map();
     for (const MapObject* object : houses) {
         const auto* house = static_cast<const LivingBuilding*>(object);
         const uint32_t index = house->GetTown();
@@ -600,7 +600,7 @@ int32_t City::PlaceSpecialBuilding(int32_t type) {
 }
 
 void City::UpgradeRoadTile(int32_t x, int32_t y) {
-    WorldMap& map = GetWorldMap();
+    MapRouteObjects& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (!map.HasRoad(ux, uy))
         return;
@@ -696,7 +696,7 @@ void City::ComputeBaseGrids() {
         g->Resize(w, h);
         g->Link(uint32_t(index_), left, top);
     }
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     for (int32_t y = top; y < top + height_; ++y) {
         for (int32_t x = left; x < left + width_; ++x) {
             if (!InMap(x, y))
@@ -892,7 +892,7 @@ int32_t City::Update(uint32_t t, bool force) {
 }
 
 CityArea City::GetBuiltArea() const {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (map.GetWidth() == 0 || map.GetHeight() == 0)
         return {centreX_, centreY_, centreX_, centreY_};
     int32_t left = std::max(centreX_ - width_ / 2, 0), top = std::max(centreY_ - height_ / 2, 0);

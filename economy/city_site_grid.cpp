@@ -127,7 +127,7 @@ template <typename Write>
 void CitySiteGrid::Spread(int32_t x, int32_t y, int32_t radius, Write write) {
     if (radius <= 0 || values_.empty())
         return;
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     for (int32_t j = y - radius; j < y + radius; ++j) {
         for (int32_t i = x - radius; i < x + radius; ++i) {
             if (i < 0 || j < 0 || !map.InMap(uint32_t(i), uint32_t(j)) || !Inside(i, j))
@@ -213,7 +213,7 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
         --top;
     if (top < 1)
         return kNothing;
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     int32_t answer = kNothing;
     for (int32_t p = top; p >= 1; --p) {
         if (count > 0 && mode != Mode::All)

@@ -580,7 +580,7 @@ void Factory::Expand(int32_t direction) {
     const uint32_t n = GetFactoryLayoutRowCount(size_, GetSide());
     layoutVariant_ = n > 0 ? GetWorld().gameRandom.Next() % n : 0;
     // The old footprint's cells are freed and the new one written.
-    WorldMap& map = GetWorld().Map();
+    MapBuildingCells& map = GetWorld().Map();
     for (int32_t ty = oldY; ty < oldY + oldH; ++ty)
         for (int32_t tx = oldX; tx < oldX + oldW; ++tx)
             if (map.InMap(uint32_t(tx), uint32_t(ty)) && map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == id_)
@@ -707,7 +707,7 @@ bool FactoryPlacingTest(int32_t x, int32_t y, int32_t placingType) {
     const FactoryPlacingTypesRow* row = FactoryPlacingTypesTable::Find(placingType);
     if (!row)
         return true;
-    WorldMap& map = GetWorldMap();
+    MapTerrain& map = GetWorldMap();
     if (row->NeedsTrees != -1) {
         const int64_t r = std::max(0, row->TreeRadius);
         int64_t trees = 0;

@@ -289,7 +289,7 @@ bool OpenFactoryLine(World& world, uint32_t year) {
         if (float(q) > editor->FactorySizeProbability.CellOr(0, 1, -1.0f))
             size = 2;
     }
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     if (map.GetWidth() == 0 || map.GetHeight() == 0)
         return false;
     for (int32_t t = 0; t < editor->NrOfRetriesPerLine; ++t) {
@@ -337,7 +337,7 @@ bool OpenAttractionSite(World& world, uint32_t year) {
             TestProductFlag(world, uint32_t(material)))
             candidates.push_back(t);
     }
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     const uint64_t allowed =
         uint64_t(map.GetWidth()) * uint64_t(std::max(0, constants->AttractionLimit)) / 512;
     if (allowed < standing || candidates.empty() || map.GetWidth() == 0 || map.GetHeight() == 0)

@@ -25,7 +25,7 @@ bool IsDeadEnd(uint32_t mask) {
 }
 
 bool IsHouseOf(World& world, int32_t x, int32_t y, uint32_t town) {
-    const WorldMap& map = world.Map();
+    const MapBuildingCells& map = world.Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return false;
     const auto* house = dynamic_cast<const LivingBuilding*>(
@@ -36,7 +36,7 @@ bool IsHouseOf(World& world, int32_t x, int32_t y, uint32_t town) {
 // A straight town road of the town beside one of its houses, with no dead
 // end on it or next to it.
 bool IsSpawnSite(World& world, int32_t x, int32_t y, uint32_t town) {
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     if (!map.HasRoad(uint32_t(x), uint32_t(y)) || map.GetRouteByte(uint32_t(x), uint32_t(y)) != town)
         return false;
     const uint32_t mask = map.GetRoadDirections(uint32_t(x), uint32_t(y)) & 15;

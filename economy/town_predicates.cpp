@@ -39,7 +39,7 @@ bool StationNear(int32_t x, int32_t y) {
 }
 
 bool AttachedObject(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     return map.GetLayer1Object(uint32_t(x), uint32_t(y)) != 0 ||
            map.GetLayer2Object(uint32_t(x), uint32_t(y)) != 0;
 }
@@ -59,7 +59,7 @@ LivingBuilding* TownHouseAt(int32_t x, int32_t y) {
 bool HoldsBuilding(int32_t x, int32_t y, uint32_t* id) {
     if (!TownInMap(x, y))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     if (map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint)
         return false;
     const uint32_t building = map.GetBuildingAt(uint32_t(x), uint32_t(y));
@@ -124,7 +124,7 @@ int32_t NoWaterNear(int32_t, int32_t x, int32_t y, void* n) {
     const intptr_t radius = reinterpret_cast<intptr_t>(n) - 1;
     if (radius < 1)
         return 1;
-    const WorldMap& map = GetWorldMap();
+    const MapTerrain& map = GetWorldMap();
     for (int32_t j = y - int32_t(radius); j <= y + int32_t(radius); ++j)
         for (int32_t i = x - int32_t(radius); i <= x + int32_t(radius); ++i)
             if (TownInMap(i, j) && map.IsWater(uint32_t(i), uint32_t(j)))
@@ -158,7 +158,7 @@ int32_t RoadNextToSite(int32_t, int32_t x, int32_t y, void* town) {
     const City& city = *static_cast<City*>(town);
     if (x == city.GetCentreX() && y == city.GetCentreY())
         return 1;
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
         if (!TownRoadAt(nx, ny, city))
@@ -234,7 +234,7 @@ int32_t RoadOfTownToUpgrade(int32_t, int32_t x, int32_t y, void* town) {
     if (!TownHasRoad(x, y) || StationNear(x, y) || AttachedObject(x, y) ||
         GetWorldMap().TouchesTunnelEntrance(uint32_t(x), uint32_t(y)))
         return 0;
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     const uint32_t owner = map.GetRouteByte(uint32_t(x), uint32_t(y));
     if (owner == 0)
         return 1;
@@ -247,7 +247,7 @@ int32_t RoadOfTownToUpgrade(int32_t, int32_t x, int32_t y, void* town) {
 int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
     if (!TownInMap(x, y))
         return 0;
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (map.HasRoad(ux, uy) && map.GetRouteByte(ux, uy) != 0)
         return 0;

@@ -28,11 +28,11 @@ class WorldPendingTrack final : public PendingTrackWorld {
 public:
     // Tentative pieces are the pending construction itself, not the world.
     uint32_t TrackDirections(uint32_t x, uint32_t y) const override {
-        const WorldMap& map = GetWorldMap();
+        const MapRouteLayers& map = GetWorldMap();
         return map.InMap(x, y) && !map.GetRouteFlagB(1, x, y) ? map.GetTrackDirections(x, y) : 0;
     }
     uint32_t TrackRow(uint32_t x, uint32_t y) const override {
-        const WorldMap& map = GetWorldMap();
+        const MapRouteObjects& map = GetWorldMap();
         return map.InMap(x, y) ? map.GetRouteTypeAt(1, x, y) : 0;
     }
     bool TrackOwnedBy(uint32_t x, uint32_t y, uint8_t player) const override {
@@ -57,7 +57,7 @@ public:
     // A pending piece keeps the directions it replaced; each direction keeps
     // its owner.
     bool OwnTrackBefore(uint32_t x, uint32_t y, uint8_t player) const override {
-        const WorldMap& map = GetWorldMap();
+        const MapRouteLayers& map = GetWorldMap();
         if (!map.InMap(x, y))
             return false;
         const uint32_t before = map.GetRouteFlagB(1, x, y)
@@ -70,7 +70,7 @@ public:
         return false;
     }
     bool PlayerOwnsTrack(uint8_t player) const override {
-        const WorldMap& map = GetWorldMap();
+        const MapGrid& map = GetWorldMap();
         for (uint32_t y = 0; y < map.GetHeight(); ++y)
             for (uint32_t x = 0; x < map.GetWidth(); ++x)
                 if (TrackDirections(x, y) != 0 && TrackOwnedBy(x, y, player))
@@ -107,7 +107,7 @@ public:
         return false;
     }
     bool StationTouchesOwnTrack(const ConstructionSlots& station) const override {
-        const WorldMap& map = GetWorldMap();
+        const MapRouteLayers& map = GetWorldMap();
         const auto ownTrack = [&](uint32_t x, uint32_t y) {
             return map.InMap(x, y) && map.GetTrackDirections(x, y) != 0 && TrackOwnedBy(x, y, station.player);
         };
@@ -288,7 +288,7 @@ bool OnTrackSpan(uint32_t x, uint32_t y) {
 // axis; null for none (the tile may lie under a bridge or over a tunnel
 // that crosses the route).
 const BridgeSpan* TrackSpanAlong(uint32_t x, uint32_t y, bool alongX) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     const uint32_t orientation = alongX ? BridgeSpan::kOrientationAlongX : BridgeSpan::kOrientationAlongY;
     for (const uint32_t id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
         const BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
@@ -337,7 +337,7 @@ bool RouteTilesInOrder(const WaypointList& route, std::vector<std::pair<uint32_t
 // The records of a track conversion along a route's tiles: stretches of
 // converted way, spans built anew and special pieces, in order.
 struct TrackConversionPlan {
-    const WorldMap& map;
+    const MapRouteObjects& map;
     const std::vector<std::pair<uint32_t, uint32_t>>& tiles;
     uint8_t row;
     std::vector<ConstructionSlots> planned{};

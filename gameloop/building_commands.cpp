@@ -110,7 +110,7 @@ void RelinkAfterClearing(bool removed) {
 // straight track of a plain track type, with no junction around it and no
 // curve turning into a corner between two straight neighbours.
 bool CanPlaceWaterTower(World& world, uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
-    const WorldMap& map = world.Map();
+    const MapRouteObjects& map = world.Map();
     uint32_t width = 1, height = 1;
     BuildWaterTowerCommand::Footprint(width, height);
     if (!map.InMap(x, y) || !AreaFree(world, x, y, width, height, clearing))

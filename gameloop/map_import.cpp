@@ -139,7 +139,7 @@ bool ImportIslandAsWorld(Game& game, const std::string& path) {
     CreatePlayers();
     MapCheck::CheckCells();
     MapCheck();
-    WorldMap& map = game.GetWorld().Map();
+    MapGrid& map = game.GetWorld().Map();
     game.SetMapSize(map.GetWidth(), map.GetHeight());
     return true;
 }

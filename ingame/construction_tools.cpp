@@ -360,7 +360,7 @@ void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
         // The signal stands on straight track only: there its picture, and
         // the cell's marker everywhere.
         QueueCellMarker(InGameWorld(), x, y, colour);
-        const WorldMap& map = InGameWorld().Map();
+        const MapRouteLayers& map = InGameWorld().Map();
         const uint32_t pattern =
             map.InMap(record.x, record.y) ? map.GetTrackDirections(record.x, record.y) : 0;
         const int32_t kind = int32_t(record.signalData);

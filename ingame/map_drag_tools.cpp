@@ -92,7 +92,7 @@ public:
         // the time the ways go: the way beside a platform no longer leads
         // into its track.
         std::vector<TilePoint> cleared;
-        const WorldMap& map = InGameWorld().Map();
+        const MapBuildingCells& map = InGameWorld().Map();
         const int32_t left = std::max(std::min(x1, x2) - 1, 0), right = std::max(x1, x2) + 1;
         const int32_t top = std::max(std::min(y1, y2) - 1, 0), bottom = std::max(y1, y2) + 1;
         for (const AreaBuilding& b : goneFirst) {
@@ -122,7 +122,7 @@ public:
     std::vector<AreaBuilding> OwnBuildingsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
                                              int32_t y2) override {
         std::vector<AreaBuilding> found;
-        const WorldMap& map = InGameWorld().Map();
+        const MapBuildingCells& map = InGameWorld().Map();
         const int32_t left = std::max(std::min(x1, x2), 0), right = std::max(x1, x2);
         const int32_t top = std::max(std::min(y1, y2), 0), bottom = std::max(y1, y2);
         for (int32_t y = top; y <= bottom; ++y)

@@ -80,7 +80,7 @@ void DrawPicture(int32_t layer) {
         Engine::DrawQuadCorners(corners, uv, 0xFFFFFFFFu);
         Engine::FlushQuads();
     }
-    const WorldMap& map = InGameWorld().Map();
+    const MapGrid& map = InGameWorld().Map();
     const EngineRect inner = Viewport::GetInnerRect();
     const ScreenPoint points[4] = {{inner.left, inner.top},
                                    {inner.right, inner.top},
@@ -193,7 +193,7 @@ bool CentreViewAtMiniMapPoint(int32_t x, int32_t y) {
     User* picture = Picture(OpenWindow());
     if (!picture)
         return false;
-    const WorldMap& map = InGameWorld().Map();
+    const MapGrid& map = InGameWorld().Map();
     const int32_t side = Side();
     int32_t tileX = 0, tileY = 0;
     if (!MiniMapPointToTile(ToEngine(picture->GetLayoutRecord().Rect), {0, 0, side, side}, side,

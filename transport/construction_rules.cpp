@@ -34,7 +34,7 @@ bool IsSpanEndRow(uint32_t row) {
 
 // Whether the tile carries a way piece of the company in any direction of
 // the layer.
-bool OwnsAnyDirection(const WorldMap& map, uint32_t layer, uint32_t x, uint32_t y, int32_t player) {
+bool OwnsAnyDirection(const MapRouteLayers& map, uint32_t layer, uint32_t x, uint32_t y, int32_t player) {
     const uint32_t mask = map.GetRouteDirections(layer, x, y);
     return (map.GetEdgeHeightMatchMask(x, y, player) & mask) != 0;
 }
@@ -89,7 +89,7 @@ bool StationOrPlannedAt(uint32_t x, uint32_t y, const RouteQueryContext* trial) 
 // The attachment slots under a span plan: a tunnel may pass under a bridge
 // at right angles and a bridge over a tunnel's hidden middle; nothing else
 // shares a tile with another span.
-bool SpanSlotsAllow(const WorldMap& map, uint32_t x, uint32_t y, uint32_t back, uint32_t spanKind) {
+bool SpanSlotsAllow(const MapRouteLayers& map, uint32_t x, uint32_t y, uint32_t back, uint32_t spanKind) {
     const uint32_t first = map.GetLayer1Object(x, y);
     const uint32_t second = map.GetLayer2Object(x, y);
     if (first != 0) {
@@ -108,7 +108,7 @@ bool SpanSlotsAllow(const WorldMap& map, uint32_t x, uint32_t y, uint32_t back, 
 
 // The tile check of a bridge or tunnel over a route cell: a tunnel passes
 // under any way; a bridge crosses ways only at right angles.
-bool SpanOverRouteAllowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t back,
+bool SpanOverRouteAllowed(const MapRouteObjects& map, uint32_t x, uint32_t y, uint32_t back,
                           const BuildSearchContext& context, uint32_t spanKind) {
     if (spanKind == 2)
         return true;
@@ -181,7 +181,7 @@ const SpecialTrack* OneTilePieceCovering(uint32_t x, uint32_t y, uint32_t routeT
 
 // Track laid on its own, not a station's or a special track's.
 bool CarriesPlainTrack(World& world, uint32_t x, uint32_t y) {
-    const WorldMap& map = world.Map();
+    const MapBuildingCells& map = world.Map();
     return map.InMap(x, y) && map.GetCellKind(x, y) == kCellRoute && map.HasTrack(x, y) &&
            map.GetCellBuilding(x, y) == 0;
 }
@@ -201,7 +201,7 @@ bool CurvePieceBeside(uint32_t x, uint32_t y) {
 
 // The harder game keeps a free route's track, over or under a span too,
 // from running on beside a curve piece: on a tile of its own track alone.
-bool HarderGameRefusesBesideCurve(const WorldMap& map, uint32_t x, uint32_t y,
+bool HarderGameRefusesBesideCurve(const MapRouteLayers& map, uint32_t x, uint32_t y,
                                   const BuildSearchContext& context) {
     return context.routeType == 1 && GetUiState().DifficultySwitch != 0 && (context.flags & kPlanFreeRoute) &&
            map.GetRouteDirections(1, x, y) != 0 && map.GetRouteDirections(2, x, y) == 0 &&
@@ -216,13 +216,13 @@ uint32_t PieceOriginDirections(const SpecialTrack& piece) {
 
 // The mask of the layer on a route cell, 0 elsewhere.
 uint32_t LayerMask(uint32_t layer, uint32_t x, uint32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     return map.GetCellKind(x, y) == kCellRoute ? map.GetRouteDirections(layer, x, y) : 0;
 }
 
 // The track station whose connection point on a neighbour faces the tile.
 const Station* TrackStationFacing(uint32_t x, uint32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         uint32_t nx = 0, ny = 0;
         if (!Neighbour(x, y, d, 1, nx, ny))
@@ -357,7 +357,7 @@ bool IsFreeGroundInTrial(uint32_t x, uint32_t y, const RouteQueryContext* trial)
 bool IsFreeGround(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial) {
     // The station and trial tests below reach the world they are bound to.
     WorldScope scope(world);
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     const WorldCell* cell = map.FindCell(x, y);
     if (!cell || IsBlockedByBuildHooks(x, y, trial) || map.GetLayer1Object(x, y) != 0 ||
         map.GetLayer2Object(x, y) != 0)
@@ -391,7 +391,7 @@ uint16_t& BuildTileMemo::Word(uint32_t x, uint32_t y) {
 }
 
 bool BuildTileMemo::HoldsPiece(uint32_t x, uint32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
     uint16_t& word = Word(x, y);
@@ -404,7 +404,7 @@ bool BuildTileMemo::HoldsPiece(uint32_t x, uint32_t y) {
 bool BuildTileMemo::PortalBeside(uint32_t x, uint32_t y) {
     uint16_t& word = Word(x, y);
     if (!(word & kPortalKnown)) {
-        const WorldMap& map = GetWorldMap();
+        const MapRouteLayers& map = GetWorldMap();
         bool portal = false;
         for (uint32_t d = 0; d < 4 && !portal; ++d) {
             const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
@@ -422,7 +422,7 @@ bool BuildTileMemo::PortalBeside(uint32_t x, uint32_t y) {
 }
 
 bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
-    const WorldMap& map = GetWorldMap();
+    const MapTerrain& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
     uint16_t& word = Word(x, y);
@@ -459,7 +459,7 @@ bool PortalsAllowStep(const BuildSearchContext& context, uint32_t x, uint32_t y,
 } // namespace
 
 bool TunnelEntranceAllowsStep(uint32_t x, uint32_t y, uint32_t back, uint32_t routeType) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     const uint32_t move = ReverseDirection(uint8_t(back & 15u));
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         int32_t dx = 0, dy = 0;
@@ -495,7 +495,7 @@ bool CanUpgradeRouteType(uint32_t existingRow, uint32_t newRow) {
 int32_t GetFixedWayMask(uint32_t x, uint32_t y, uint32_t routeType, const BuildSearchContext* context) {
     if (context && SpanKindOf(context->spanRow) == 2)
         return -1;
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (!map.InMap(x, y))
         return -1;
     Station* station = context && context->memo && !context->memo->StationAtOrBy(x, y)
@@ -530,7 +530,7 @@ int32_t GetFixedWayMask(uint32_t x, uint32_t y, uint32_t routeType, const BuildS
 }
 
 bool BuildingAllowsStep(uint32_t x, uint32_t y, uint32_t back, uint32_t routeType) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (map.GetCellKind(x, y) != kCellFootprint)
         return true;
     const SpecialTrack* piece = routeType == 1 ? SpecialTrackOn(x, y) : nullptr;
@@ -553,7 +553,7 @@ bool CarriesOnlyOtherWay(uint32_t x, uint32_t y, uint32_t routeType) {
 
 bool CanBridgeOver(uint32_t x, uint32_t y, const BuildSearchContext& context) {
     World& world = CurrentWorld();
-    const WorldMap& map = world.Map();
+    const MapRouteObjects& map = world.Map();
     const uint32_t kind = map.GetCellKind(x, y);
     if (!map.InMap(x, y) || kind == kCellFootprint || map.TouchesTunnelEntrance(x, y) ||
         map.GetLayer1Object(x, y) != 0 || StationOrPlannedAt(x, y, context.trial))
@@ -569,7 +569,7 @@ bool CanBridgeOver(uint32_t x, uint32_t y, const BuildSearchContext& context) {
 }
 
 bool CanTunnelUnder(uint32_t x, uint32_t y, const BuildSearchContext& context) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
     if (map.GetLayer2Object(x, y) != 0 && SpanKindOf(context.spanRow) == 2)
@@ -784,7 +784,7 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
         return RouteTileAllowed(to.x, to.y, 0, plan, true);
     if (IsBlockedByBuildHooks(to.x, to.y, plan.trial))
         return false;
-    const WorldMap& map = world.Map();
+    const MapRouteObjects& map = world.Map();
     const uint32_t b = to.back & 15u;
     const uint32_t move = ReverseDirection(uint8_t(b));
     const uint32_t layer = plan.routeType;

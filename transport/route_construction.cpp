@@ -39,7 +39,7 @@ uint32_t RowRouteType(uint32_t row) {
 }
 
 void MarkNetworkChanged(uint32_t routeType) {
-    WorldMap& map = GetWorldMap();
+    MapChangeMarks& map = GetWorldMap();
     if (routeType == 1)
         map.MarkTrackNetworkChanged();
     else if (routeType == 2)
@@ -50,7 +50,7 @@ void MarkNetworkChanged(uint32_t routeType) {
 // tiles (spans and special tracks finished by the worker note that they
 // did not), so that the route graph updates there only.
 void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
-    WorldMap& map = GetWorldMap();
+    MapChangeMarks& map = GetWorldMap();
     if (routeType == 1)
         map.MarkTrackNetworkChangedAtNotedTiles();
     else if (routeType == 2)
@@ -60,7 +60,8 @@ void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
 // After a piece is placed: a queued piece leaves the network flags as the
 // build found them (its worker marks them as it lays) and closes a build
 // step; a piece laid at once marks its way's network.
-void SettleNetworkFlags(WorldMap& map, bool queued, bool trackBefore, bool roadBefore, uint32_t routeType) {
+void SettleNetworkFlags(MapChangeMarks& map, bool queued, bool trackBefore, bool roadBefore,
+                        uint32_t routeType) {
     if (!queued) {
         MarkNetworkChanged(routeType);
         return;
@@ -118,7 +119,7 @@ void NoteOpenedStations(const ConstructionStep& step) {
 
 // Whether the loading-area run takes the way row anew somewhere.
 bool RunTakesRow(const std::vector<PathPoint>& run, uint32_t wayRow) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     return std::any_of(run.begin(), run.end(), [&](const PathPoint& tile) {
         const uint32_t existing = map.GetRouteTypeAt(1, uint32_t(tile.x), uint32_t(tile.y));
         return existing != wayRow && CanUpgradeRouteType(existing, wayRow);
@@ -156,7 +157,7 @@ bool CountDownPiece(const ConstructionStep& step) {
 
 // Completes one queued step; whether the worker did work there.
 bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32_t row) {
-    WorldMap& map = GetWorldMap();
+    MapRouteObjects& map = GetWorldMap();
     const uint32_t routeType = RowRouteType(row);
     bool worked = false, changed = false;
     if (step.kind == 0 && routeType != 0 && map.InMap(step.x, step.y) &&
@@ -237,7 +238,7 @@ void StepRowRecord(ConstructionQueue& queue, ConstructionRowRecord& record, uint
     }
 }
 
-uint32_t MarksAt(const WorldMap& map, uint32_t x, uint32_t y) {
+uint32_t MarksAt(const MapRouteLayers& map, uint32_t x, uint32_t y) {
     return (map.GetRouteFlagA(1, x, y) ? 1u : 0u) | (map.GetRouteFlagB(1, x, y) ? 2u : 0u) |
            (map.GetRouteFlagA(2, x, y) ? 4u : 0u) | (map.GetRouteFlagB(2, x, y) ? 8u : 0u);
 }
@@ -353,7 +354,7 @@ std::vector<std::vector<PathStep>> NewWayRunsOfPlan() {
         return runs;
     const bool road = planner.plannedType == 2;
     const uint32_t layer = road ? 2u : 1u;
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     std::vector<PathStep> run;
     const std::vector<PathStep>& path = planner.pathfinder->GetPath();
     for (size_t i = 0; i < path.size(); ++i) {
@@ -602,7 +603,7 @@ int64_t PlaceCurvePieces(const BuildRoutePlanner& planner, const std::vector<Pla
 // Signals on the free neighbours of every four-way track tile of the
 // route: on track without road or a signal. Their price.
 int64_t PlaceJunctionSignals(const std::vector<PlannedTile>& tiles) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     int64_t cost = 0;
     for (const PlannedTile& tile : tiles) {
         if (map.GetCellKind(tile.x, tile.y) != kCellRoute || map.GetTrackDirections(tile.x, tile.y) != 15)
@@ -625,14 +626,14 @@ int64_t PlaceJunctionSignals(const std::vector<PlannedTile>& tiles) {
 }
 
 // A plain way cell: no building, special track or span on it.
-bool IsPlainWayCell(const WorldMap& map, uint32_t x, uint32_t y) {
+bool IsPlainWayCell(const MapBuildingCells& map, uint32_t x, uint32_t y) {
     return map.GetCellKind(x, y) == kCellRoute && map.GetCellBuilding(x, y) == 0 &&
            !map.IsSpecialTrackAt(x, y) && map.GetLayer1Object(x, y) == 0 && map.GetLayer2Object(x, y) == 0;
 }
 
 // Whether the company's vehicles may use every direction of the tile's way
 // of the layer: each is its own, nobody's, or a company's that is gone.
-bool WayOpenToCompany(const WorldMap& map, uint32_t x, uint32_t y, uint32_t layer, uint32_t player) {
+bool WayOpenToCompany(const MapRouteObjects& map, uint32_t x, uint32_t y, uint32_t layer, uint32_t player) {
     const uint32_t mask = map.GetRouteDirections(layer, x, y);
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         const int32_t owner = (mask & d) ? map.GetTrackOwner(x, y, d, true) : -1;

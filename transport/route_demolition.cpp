@@ -26,20 +26,20 @@ uint32_t DemolitionLayerOf(uint32_t mode) {
     return mode == 1 ? 1u : 2u;
 }
 
-bool Owns(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mask, uint32_t player) {
+bool Owns(const MapRouteLayers& map, uint32_t x, uint32_t y, uint32_t mask, uint32_t player) {
     return (map.GetEdgeHeightMatchMask(x, y, int32_t(player)) & mask) == mask;
 }
 
 // A moving object holds a lane of the tile on the ground: a town car in
 // the tile's own slots, a vehicle in the lanes of the vehicles' layer.
-bool HoldsVehicle(const WorldMap& map, uint32_t x, uint32_t y) {
+bool HoldsVehicle(const MapRouteObjects& map, uint32_t x, uint32_t y) {
     return map.GetRouteSlotValue(x, y, 0, 0, 0) != 0 || map.GetRouteSlotValue(x, y, 1, 0, 0) != 0 ||
            VehicleOnTile(1, x, y, 0) || VehicleOnTile(2, x, y, 0);
 }
 
 // The tile's own way that a demolition of the mode may take: a route cell
 // without a building or span, of the mode's layer.
-bool CarriesWay(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mode) {
+bool CarriesWay(const MapRouteLayers& map, uint32_t x, uint32_t y, uint32_t mode) {
     if (map.GetCellKind(x, y) != kCellRoute || map.GetLayer1Object(x, y) != 0 ||
         map.GetLayer2Object(x, y) != 0)
         return false;
@@ -48,7 +48,7 @@ bool CarriesWay(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mode) {
     return map.GetRouteDirections(DemolitionLayerOf(mode), x, y) != 0;
 }
 
-bool IsCrossing(const WorldMap& map, uint32_t x, uint32_t y) {
+bool IsCrossing(const MapRouteLayers& map, uint32_t x, uint32_t y) {
     return map.GetCellKind(x, y) == kCellRoute && map.GetRouteSubKind(x, y) == 3;
 }
 
@@ -81,7 +81,7 @@ uint32_t CutDirections(const AreaPass* pass, uint32_t x, uint32_t y) {
 
 // Whether a tunnel's portal in either slot of the tile has its entrance
 // there while a vehicle is in the tunnel.
-bool UsedTunnelEntranceOn(const WorldMap& map, uint32_t x, uint32_t y) {
+bool UsedTunnelEntranceOn(const MapRouteLayers& map, uint32_t x, uint32_t y) {
     for (const uint32_t id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
         BridgeSpan* span = id != 0 ? GetBridgeSpan(id) : nullptr;
         if (span && span->IsTunnelEntranceAt(int32_t(x), int32_t(y)) && span->IsChainInUse())
@@ -136,7 +136,7 @@ bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32
 
 // The directions of the mask that lead into a road station's tile beside
 // (x, y): a stop joined the road there.
-uint32_t StopJoins(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mask) {
+uint32_t StopJoins(const MapBuildingCells& map, uint32_t x, uint32_t y, uint32_t mask) {
     uint32_t joins = 0;
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         int32_t dx = 0, dy = 0;
@@ -258,7 +258,7 @@ int64_t DemolishPiece(SpecialTrack& piece, uint32_t player, bool priceOnly, Area
     if (piece.GetOwner() != int32_t(player) || PieceHoldsVehicle(piece))
         return 0;
     if (pass) {
-        const WorldMap& map = GetWorldMap();
+        const MapBuildingCells& map = GetWorldMap();
         for (int32_t ly = 0; ly < piece.GetHeight(); ++ly)
             for (int32_t lx = 0; lx < piece.GetWidth(); ++lx) {
                 const uint32_t tx = uint32_t(piece.GetX() + lx), ty = uint32_t(piece.GetY() + ly);
@@ -384,7 +384,7 @@ namespace {
 
 int64_t DemolishRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
                      bool priceOnly, AreaPass& pass) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 || !map.InMap(uint32_t(x1), uint32_t(y1)) ||
         !map.InMap(uint32_t(x2), uint32_t(y2)))
         return 0;
@@ -422,7 +422,7 @@ int64_t PriceRouteRectAfterClearing(int32_t x1, int32_t y1, int32_t x2, int32_t 
 }
 
 void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player) {
-    WorldMap& map = GetWorldMap();
+    MapRouteLayers& map = GetWorldMap();
     if ((mode != 1 && mode != 2) || x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 ||
         !map.InMap(uint32_t(x1), uint32_t(y1)) || !map.InMap(uint32_t(x2), uint32_t(y2)))
         return;
@@ -547,7 +547,7 @@ void TakeJoiningArms(const std::vector<PathStep>& route, const std::vector<uint3
 void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player, uint32_t mode) {
     if (mode != 1 && mode != 2)
         return;
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     const uint32_t layer = DemolitionLayerOf(mode);
     std::vector<uint32_t> takenAt(route.size(), 0);
     uint32_t previousBack = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-void SetMarks(WorldMap& map, const CellMarks& cell) {
+void SetMarks(MapRouteLayers& map, const CellMarks& cell) {
     map.SetRouteFlagA(1, cell.x, cell.y, (cell.marks & 1u) != 0);
     map.SetRouteFlagB(1, cell.x, cell.y, (cell.marks & 2u) != 0);
     map.SetRouteFlagA(2, cell.x, cell.y, (cell.marks & 4u) != 0);

@@ -60,7 +60,7 @@ StationRouteHooks& StationRules() {
 }
 
 bool WaterStepCheck(const PathStep& to, const PathStep* from, void*) {
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     if (map.GetCellKind(to.x, to.y) != kCellWaterway)
         return false;
     if (!from || (from->x == to.x || from->y == to.y))
@@ -85,7 +85,7 @@ Pathfinder& WaterRoutePathfinder() {
 namespace {
 
 const SpanPiece* SpanInSlot(uint32_t x, uint32_t y, uint32_t selector) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     const uint32_t id = selector == 1   ? map.GetLayer1Object(x, y)
                         : selector == 2 ? map.GetLayer2Object(x, y)
                                         : 0;
@@ -109,13 +109,13 @@ int32_t SpanRule(uint32_t x, uint32_t y, uint32_t wanted, uint32_t selector) {
     return -1;
 }
 
-bool HasRoadType(const WorldMap& map, uint32_t x, uint32_t y) {
+bool HasRoadType(const MapRouteObjects& map, uint32_t x, uint32_t y) {
     return map.GetRouteTypeAt(2, x, y) != 0 || map.GetRouteSubKind(x, y) == 8;
 }
 
 // The 4-bit direction field of a layer under construction, when its 5-bit
 // field is set and flag B allows it; 0 otherwise.
-uint32_t PendingDirections(const WorldMap& map, uint32_t layer, uint32_t x, uint32_t y) {
+uint32_t PendingDirections(const MapRouteLayers& map, uint32_t layer, uint32_t x, uint32_t y) {
     const WorldCell* cell = map.FindCell(x, y);
     if (!cell || GetSavedRouteType(*cell, layer) == 0 || !map.GetRouteFlagB(layer, x, y))
         return 0;
@@ -366,7 +366,7 @@ uint32_t DirectAirRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t t
 
 std::unique_ptr<WaypointList> WaterRouteSearch(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                                                RouteSearchReport* report) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (map.GetWidth() == 0 || map.GetHeight() == 0)
         return nullptr;
     Pathfinder& finder = WaterRoutePathfinder();
@@ -426,7 +426,7 @@ namespace {
 
 // The water and the tiles that may be marked, one bit a tile, read from
 // the cells.
-void ReadWaterBits(const WorldMap& map, std::vector<uint64_t>& water, std::vector<uint64_t>& candidates) {
+void ReadWaterBits(const MapGrid& map, std::vector<uint64_t>& water, std::vector<uint64_t>& candidates) {
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     const std::vector<WorldCell>& cells = map.GetGrid();
     // A word's tiles get a byte each, eight bytes then packed to eight bits
@@ -646,7 +646,7 @@ uint32_t RouteStepCheck(uint32_t x, uint32_t y, uint32_t arrival, uint32_t leavi
     if (usable == 0)
         return kRouteCostImpossible;
 
-    const WorldMap& map = world.Map();
+    const MapRouteObjects& map = world.Map();
     int32_t owner = map.GetTrackOwner(x, y, leaving, false);
     if (const SpecialTrackBase* track = map.FindSpecialTrack(x, y))
         owner = track->GetOwner();
@@ -695,7 +695,7 @@ void SetRouteNodeId(uint32_t x, uint32_t y, uint32_t id, uint32_t) {
 }
 
 bool HasNetworkChanged(uint32_t mode) {
-    const WorldMap& map = GetWorldMap();
+    const MapChangeMarks& map = GetWorldMap();
     switch (mode) {
     case kModeRoad:
         return map.RoadNetworkChanged();
@@ -709,7 +709,7 @@ bool HasNetworkChanged(uint32_t mode) {
 }
 
 void ClearNetworkChanged(uint32_t mode) {
-    WorldMap& map = GetWorldMap();
+    MapChangeMarks& map = GetWorldMap();
     switch (mode) {
     case kModeRoad:
         map.ClearRoadNetworkChanged();

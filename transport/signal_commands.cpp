@@ -21,7 +21,7 @@ constexpr uint32_t kSignalDetail = 1;
 
 // A track-only route cell whose pieces belong to the player.
 bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     if (map.GetCellKind(x, y) != kCellRoute || map.HasRoad(x, y) || !map.HasTrack(x, y))
         return false;
     return map.IsTrackOwnedBy(x, y, player, true);
@@ -31,7 +31,7 @@ bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
 // owner of what carries them, the track pieces of a route cell (an unowned
 // piece is anybody's) or the station or special track of a building cell.
 bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     if (map.GetCellKind(x, y) == kCellFootprint) {
         const MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
         return building && building->GetOwner() == player;
@@ -278,7 +278,7 @@ CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand&
 }
 
 bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
     const Signal* signal = GetSignal(map.GetRouteSignal(x, y));
@@ -291,7 +291,7 @@ bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind) {
 
 bool CanPlaceSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player) {
     uint32_t w = 0, h = 0;
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     if (!SpecialTrackFootprint(type, rotation, w, h) || x < 0 || y < 0 ||
         !map.InMap(uint32_t(x) + w - 1, uint32_t(y) + h - 1))
         return false;

@@ -396,7 +396,7 @@ private:
     }
 
     SignalRegistry& registry_;
-    const WorldMap& map_;
+    const MapRouteLayers& map_;
     std::vector<SignalVehicle> vehicles_;
     // The plain walk and the collecting one.
     Sink sinks_[2];
@@ -816,7 +816,7 @@ void DeleteSignal(uint32_t id) {
     if (!signal)
         return;
     // The cell would otherwise name the slot's next signal.
-    WorldMap& map = GetWorldMap();
+    MapRouteLayers& map = GetWorldMap();
     if (map.GetRouteSignal(signal->x, signal->y) == id)
         map.SetRouteSignal(signal->x, signal->y, 0);
     registry.slots[id - 1].reset();
@@ -1015,7 +1015,7 @@ namespace {
 // facing back towards it.
 std::vector<SignalLink> BlocksAround(BlockWalker& walker, uint32_t x, uint32_t y) {
     std::vector<SignalLink> links;
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     if (!map.InMap(x, y))
         return links;
     const uint32_t ways = RouteTileUsable(x, y, kRouteModeTrack);

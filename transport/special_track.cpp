@@ -178,7 +178,7 @@ bool SpecialTrack::TableToLocal(int32_t a, int32_t b, int32_t& lx, int32_t& ly) 
 }
 
 void SpecialTrack::Capture() {
-    WorldMap& map = GetWorld().Map();
+    MapBuildingCells& map = GetWorld().Map();
     for (uint32_t ly = 0; ly < uint32_t(height_); ++ly) {
         for (uint32_t lx = 0; lx < uint32_t(width_); ++lx) {
             const uint32_t tx = uint32_t(x_) + lx, ty = uint32_t(y_) + ly;
@@ -209,7 +209,7 @@ bool SpecialTrack::PlacePiece(int32_t x, int32_t y, uint8_t rotation, uint8_t ty
     uint32_t w = 0, h = 0;
     if (!SpecialTrackFootprint(type, rotation, w, h))
         return false;
-    WorldMap& map = GetWorld().Map();
+    MapBuildingCells& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
         !map.InMap(uint32_t(x) + w - 1, uint32_t(y) + h - 1))
         return false;
@@ -594,7 +594,7 @@ void SpecialTrack::GetInfoText(std::string& out) const {
 SpecialTrack* CreateSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, uint32_t routeType,
                                  int32_t owner) {
     uint32_t w = 0, h = 0;
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (!SpecialTrackFootprint(type, rotation, w, h) || x < 0 || y < 0 ||
         !map.InMap(uint32_t(x) + w - 1, uint32_t(y) + h - 1))
         return nullptr;
@@ -656,7 +656,7 @@ SpecialTrack* FindPieceBy(int32_t x, int32_t y, uint8_t rotation, uint8_t type, 
         return nullptr;
     // Every covered cell is looked at, switch cells too: a piece of switch
     // cells alone (a one-tile curve piece) has no track cell to be found by.
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     for (uint32_t ly = 0; ly < h; ++ly)
         for (uint32_t lx = 0; lx < w; ++lx) {
             if (SpecialTrackAreaCode(int32_t(lx), int32_t(ly), type, rotation) <= 0)

@@ -81,7 +81,7 @@ bool RoadEntranceGroundFits(int32_t kind, uint32_t rotation, int32_t x, int32_t 
     LayoutTile entry;
     if (!GetLayoutPoint(kind, 0, rotation, x, y, entry) || !InMap(entry.x, entry.y))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     const uint32_t ux = uint32_t(entry.x), uy = uint32_t(entry.y);
     const TerrainRow* ground = map.TerrainAt(ux, uy);
     int32_t clearing = 0;
@@ -93,7 +93,7 @@ bool RoadEntranceGroundFits(int32_t kind, uint32_t rotation, int32_t x, int32_t 
 // The land test of road and air stations: every tile of the station's
 // rectangle free, without way or water, away from other stations.
 bool LandRectangle(const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     if (!InMap(rect.x, rect.y) || !InMap(rect.x + rect.w - 1, rect.y + rect.h - 1))
         return false;
     bool ok = true;
@@ -115,7 +115,7 @@ bool LandRectangle(const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
 // The clear test of water stations: no building, water-route value, span or
 // station; land or water by the water-allowed switch.
 bool ClearRectangle(const LayoutRect& rect, bool waterAllowed) {
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     if (!InMap(rect.x, rect.y) || !InMap(rect.x + rect.w - 1, rect.y + rect.h - 1))
         return false;
     bool ok = true;
@@ -178,7 +178,7 @@ void WriteTrackTile(Station& station, int32_t x, int32_t y, uint8_t mask, uint32
 // The route type of a loading area: that of the track already along it and
 // one tile beyond each end; 0 when there is none or two that cannot meet.
 uint32_t LoadAreaRouteType(const Station& station, const LayoutRect& rect) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     const bool alongY = station.GetRotationIndex() % 2 == 0;
     const LayoutRect wide = WithRunEnds(rect, alongY);
     uint32_t found = 0;
@@ -247,7 +247,7 @@ bool JoinRoadsAtSides(const Station& station) {
     LayoutTile point;
     if (!station.GetConnPoint(1, point) || !InMap(point.x, point.y))
         return false;
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     const uint32_t px = uint32_t(point.x), py = uint32_t(point.y);
     if (map.GetCellBuilding(px, py) != station.GetId() || map.GetRoadDirections(px, py) == 0)
         return false;
@@ -287,7 +287,7 @@ bool JoinRoadsInFront(const Station& station) {
     if (!StationRect(station.GetKind(), station.GetRotation(), station.GetOriginX(), station.GetOriginY(),
                      rect))
         return false;
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     bool joined = false;
     const LayoutRect around{rect.x - kEndMargin, rect.y - kEndMargin, rect.w + 2 * kEndMargin,
                             rect.h + 2 * kEndMargin, 0};
@@ -439,7 +439,7 @@ CommandOutcome ExecuteBuild(World& world, const BuildStationCommand& command) {
     const int32_t clearing = check.clearing;
     if (command.preview) {
         // A preview leaves the networks' change marks as they were.
-        WorldMap& map = world.Map();
+        MapChangeMarks& map = world.Map();
         const bool road = map.RoadNetworkChanged(), track = map.TrackNetworkChanged();
         if (preview)
             UpdateMapTiles(*preview);
@@ -612,7 +612,7 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
     if (!row || !layout || !StationRect(kind, rotation, x, y, whole))
         return false;
     const int32_t mode = row->ConnectionType;
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
         LayoutRect rect;
         if (!GetLayoutArea(kind, n, rotation, x, y, rect))
@@ -736,7 +736,7 @@ uint8_t RoadStationLaneJoins(const std::vector<LayoutTile>& pieces, int32_t x, i
 }
 
 uint32_t RoadStationPieceType(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     if (!InMap(x, y))
         return 0;
     // A cell that is no route cell yet becomes a road cell (WriteRoadTile).
@@ -836,7 +836,7 @@ namespace {
 
 // Whether one of the tile's two vehicle places is taken.
 bool TileHoldsVehicle(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     return map.GetRouteSlotValue(ux, uy, 0, 0, 0) != 0 || map.GetRouteSlotValue(ux, uy, 1, 0, 0) != 0;
 }
@@ -932,7 +932,7 @@ int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask
 bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle station) {
     if (!InMap(x, y))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     const ObjectHandle building = map.GetCellBuilding(ux, uy);
     if (building != 0 && building != station && GetStation(building))
@@ -988,7 +988,7 @@ int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle stati
         return 0;
     if (vehicleCheck || GetUiState().DifficultySwitch == 0)
         return cost;
-    WorldMap& map = GetWorldMap();
+    MapRouteLayers& map = GetWorldMap();
     if (build) {
         for (uint32_t i = 0; i < 2; ++i) {
             const LayoutTile& end = ends[i];
@@ -1021,7 +1021,7 @@ int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle stati
 int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player) {
     if (!InMap(x, y) || row == 0)
         return 0;
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     // The piece beyond a platform's end names the station too.
     Station* station = GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y)));
     if (!station)
@@ -1056,7 +1056,7 @@ int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player) {
 }
 
 bool JoinRoadStationsBeside(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     bool joined = false;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;

@@ -39,7 +39,7 @@ ObjectHandle Station::FindOccupant(const LayoutRect& rect, bool ownTilesOnly,
     const int32_t mode = GetMode();
     if (!hook || mode < 0)
         return 0;
-    const WorldMap& map = GetWorld().Map();
+    const MapGrid& map = GetWorld().Map();
     std::vector<StationOccupant> found;
     const int64_t right = std::min<int64_t>(int64_t(rect.x) + rect.w, map.GetWidth());
     const int64_t bottom = std::min<int64_t>(int64_t(rect.y) + rect.h, map.GetHeight());

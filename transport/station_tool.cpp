@@ -81,7 +81,7 @@ public:
     RailTest(int32_t player, int64_t& cost) : player_(player), cost_(cost) {}
 
     bool Area(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask) {
-        const WorldMap& map = GetWorldMap();
+        const MapBuildingCells& map = GetWorldMap();
         const bool tiles = AllTiles(x, y, w, h, [&](int32_t tx, int32_t ty) {
             if (!ToolInMap(tx, ty))
                 return false;
@@ -105,7 +105,7 @@ private:
     // Track already on the tile: one row for the whole station (or rows
     // that may cross), the player's own, no tunnel mouth, along the axis.
     bool TrackFits(uint32_t x, uint32_t y, uint8_t mask) {
-        const WorldMap& map = GetWorldMap();
+        const MapRouteObjects& map = GetWorldMap();
         if (!StationTrackRowFits(trackRow_, map.GetRouteTypeAt(1, x, y)))
             return false;
         const uint32_t directions = map.GetTrackDirections(x, y);
@@ -126,7 +126,7 @@ private:
 // The land test of road and air stations: free (once cleared), without
 // ways or water, on no other station.
 bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     if (!ToolInMap(x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -157,7 +157,7 @@ bool RoadEntranceApart(const LayoutTile& entry) {
 }
 
 bool WaterAreaTile(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     if (!ToolInMap(x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -199,7 +199,7 @@ std::set<std::pair<int32_t, int32_t>> StationWaterTiles(int32_t kind, uint32_t r
 bool ShipMayStep(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
     if (fx == tx || fy == ty)
         return true;
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     return map.GetLayer1Object(uint32_t(tx), uint32_t(ty)) == 0 &&
            map.GetLayer1Object(uint32_t(fx), uint32_t(fy)) == 0 &&
            map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == 0;
@@ -210,7 +210,7 @@ bool ShipMayStep(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
 // cell of the open water. A stage by a river, a narrow inlet or a pond is
 // built for nothing: no ship ever reaches it.
 bool BerthsReachOpenWater(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     const std::set<std::pair<int32_t, int32_t>> own = StationWaterTiles(kind, rotationBit, x, y);
     const auto waterway = [&](int32_t tx, int32_t ty) {
         return ToolInMap(tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellWaterway;
@@ -262,7 +262,7 @@ bool NoPartCheck(int32_t, int32_t, int32_t, int32_t) {
 Station* StationOnTile(int32_t x, int32_t y) {
     if (!ToolInMap(x, y))
         return nullptr;
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     if (Station* station = StationAtTile(x, y))
         return station;
     if (Station* station = GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y))))
@@ -422,7 +422,7 @@ bool CanPlaceStation(StationTool& tool, int32_t player) {
 }
 
 RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     RoadStopObstacle found = RoadStopObstacle::None;
     // The land rule of LandTile, one reason at a time.
     const auto tileObstacle = [&](int32_t tx, int32_t ty) {

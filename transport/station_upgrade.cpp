@@ -49,7 +49,7 @@ bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int
                  uint32_t& trackRow) {
     if (!UpgradeInMap(x, y))
         return false;
-    const WorldMap& map = GetWorldMap();
+    const MapBuildingCells& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     const ObjectHandle own = station.GetId();
     if (map.GetCellBuilding(ux, uy) == own || map.GetBuildingAt(ux, uy) == own)

@@ -24,7 +24,7 @@ constexpr uint32_t kMaxReservedArea = 31;
 constexpr uint32_t kMaxHoldingWay = 40;
 
 void ClampToMap(int32_t& x, int32_t& y) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     x = std::clamp(x, 0, std::max(w - 1, 0));
     y = std::clamp(y, 0, std::max(h - 1, 0));

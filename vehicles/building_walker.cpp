@@ -95,7 +95,7 @@ void BuildingWalker::Serialize() {
 }
 
 bool BuildingWalker::Restart() {
-    const WorldMap& map = GetWorld().Map();
+    const MapBuildingCells& map = GetWorld().Map();
     if (!BuildingFromId(building_) && tileX_ >= 0 && tileY_ >= 0 &&
         map.InMap(uint32_t(tileX_), uint32_t(tileY_)))
         building_ = map.GetBuildingAt(uint32_t(tileX_), uint32_t(tileY_));
@@ -180,7 +180,7 @@ void BuildingWalker::Step() {
         return;
     }
     const uint32_t now = CurrentGameTimeMs();
-    const WorldMap& map = GetWorld().Map();
+    const MapBuildingCells& map = GetWorld().Map();
     const bool onBuilding = tileX_ >= 0 && tileY_ >= 0 && map.InMap(uint32_t(tileX_), uint32_t(tileY_)) &&
                             map.GetBuildingAt(uint32_t(tileX_), uint32_t(tileY_)) != 0;
     if (!onBuilding) {

@@ -64,7 +64,7 @@ uint32_t TownCarSpeedLimitAt(int32_t x, int32_t y, uint32_t entry) {
 }
 
 bool LoadedMoverFits(const MoverRecord& r) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     for (auto [x, y] :
          {std::pair{r.x, r.y}, std::pair{r.previousX, r.previousY}, std::pair{r.beforeX, r.beforeY}})
         if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))

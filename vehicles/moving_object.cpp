@@ -508,7 +508,7 @@ bool PassesBy(uint32_t a, uint32_t b, uint32_t p, uint32_t q) {
 }
 
 ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) const {
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteObjects& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
         map.IsSpecialTrackAt(uint32_t(x), uint32_t(y)))
         return 0;
@@ -610,7 +610,7 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
     if (GetDeadlockMode(GetWorld()) != 0)
         return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const uint32_t mode = uint32_t(GetConnectionType());
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteLayers& map = GetWorld().Map();
     WayAheadBudget budget(extra);
     for (uint32_t k = 1;; ++k) {
         // A tile below the ground is no junction of the way above it, nor

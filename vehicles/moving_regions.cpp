@@ -28,7 +28,7 @@ uint32_t MovingRegionIndex::ListOf(int32_t x, int32_t y) {
     if (rx >= wide_ || ry >= high_) {
         // Grown at once to cover the map, not a region at a time as the
         // objects of a load come in.
-        const WorldMap& map = GetWorldMap();
+        const MapGrid& map = GetWorldMap();
         const int32_t mapWide =
             std::min(kMaxRegionsPerSide, int32_t((map.GetWidth() + kRegionSide - 1) >> kRegionShift));
         const int32_t mapHigh =

@@ -136,7 +136,7 @@ uint32_t RoadMaskAt(World& world, int32_t x, int32_t y, uint32_t entry) {
     const uint32_t along = RoadBridgeMaskAt(x, y);
     if (TownCarOnDeck(x, y, entry))
         return along;
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     if (!OnMap(x, y) || map.GetRouteFlagA(2, uint32_t(x), uint32_t(y)))
         return 0;
     return map.GetRoadDirections(uint32_t(x), uint32_t(y)) & 15 & ~along;

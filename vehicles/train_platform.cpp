@@ -32,7 +32,7 @@ int32_t CarLengthUnit() {
 }
 
 uint32_t PieceSquareTime(uint32_t timePerTile, int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
         return timePerTile;
     const SpecialTrackBase* piece = map.FindSpecialTrack(uint32_t(x), uint32_t(y));
@@ -304,7 +304,7 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
         if (platform >= 1 && platform <= station->LoadAreaCount())
             squares = station->GetLoadAreaLength(platform);
     }
-    const WorldMap& map = GetWorld().Map();
+    const MapGrid& map = GetWorld().Map();
     ReleaseLanes();
     const auto positions = LayPlatformPositions(x, y, HeadingIndex(heading), squares, int32_t(map.GetWidth()),
                                                 int32_t(map.GetHeight()));
@@ -348,7 +348,7 @@ void Vehicle::HoldPlatformBlock(bool hold) {
     static constexpr int32_t kDy[4] = {-1, 0, 1, 0};
     const uint32_t d = HeadingIndex(heading);
     const int32_t x = trail_[0].x + kDx[d], y = trail_[0].y + kDy[d];
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteLayers& map = GetWorld().Map();
     if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
         return;
     Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y)));

@@ -33,7 +33,7 @@ uint32_t PlatformAxisMask(uint32_t rotation) {
 }
 
 bool AdvanceOnMap(World& world, int32_t x, int32_t y) {
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     return x >= 0 && y >= 0 && uint32_t(x) < map.GetWidth() && uint32_t(y) < map.GetHeight();
 }
 
@@ -490,7 +490,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
     // Road taken up ahead ends the way: the vehicle waits before the gap.
     if (!WayLeadsOnto(x, y, heading))
         return false;
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteLayers& map = GetWorld().Map();
     // Below the ground a road vehicle passes under crossings, and on a
     // bridge's deck over them.
     const uint32_t level = LevelAfterStep(uint8_t(GetTrailLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
@@ -704,7 +704,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     }
     // The signal on the tile is passed last: its block is reserved only
     // when the train surely moves, and the block behind is then left.
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteLayers& map = GetWorld().Map();
     Signal* signal = level == 0 ? GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))) : nullptr;
     if (signal) {
         if (!signal->preview && std::has_single_bit(heading)) {
@@ -816,7 +816,7 @@ void Vehicle::CloseCrossingsAhead() {
     if (const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0))
         if (constants->MinimumSpeed > 0)
             d = std::min(d, uint32_t(constants->MinimumSpeed));
-    WorldMap& map = GetWorld().Map();
+    MapCrossings& map = GetWorld().Map();
     const uint32_t now = CurrentGameTimeMs();
     // A train in a tunnel closes no crossing above it.
     if (GetTrailLevel(0) == 0)

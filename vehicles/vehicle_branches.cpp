@@ -73,7 +73,7 @@ SignalAhead FindSignalAhead(World& world, const Vehicle& train) {
     RouteCursor cursor;
     if (!train.StartRouteCursor(cursor))
         return {};
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     auto onGround = [&] {
         return cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
                map.InMap(uint32_t(cursor.x), uint32_t(cursor.y));
@@ -148,7 +148,7 @@ constexpr uint32_t kMaxTilesLooked = 256;
 // end), a tile with a bridge or tunnel (where the level may change), or
 // more tiles than kMaxTilesLooked.
 bool EveryWayOnMeetsAHeldSignal(World& world, int32_t x, int32_t y, uint32_t back, const Waypoint& goal) {
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     auto plainGround = [&](uint32_t tx, uint32_t ty) {
         return map.GetLayer1Object(tx, ty) == 0 && map.GetLayer2Object(tx, ty) == 0;
     };

@@ -183,7 +183,7 @@ std::vector<MapObject*> ObjectsOf(World& world, int32_t category, uint32_t owner
 
 // Ownership changed all over the map: the minimap is painted anew.
 void RepaintMiniMap(World& world) {
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     if (world.services.invalidateMiniMapRect)
         world.services.invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
 }

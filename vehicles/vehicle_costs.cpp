@@ -89,7 +89,7 @@ void Charge(World& world, const Vehicle& vehicle, float cost, uint32_t mode) {
         owner->Pay(-WholeAmount(cost), kAccountRunningCosts, mode);
 }
 
-bool IsFreeWaterTower(const WorldMap& map, int32_t x, int32_t y) {
+bool IsFreeWaterTower(const MapBuildingCells& map, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
         return false;
     const ObjectHandle id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
@@ -298,7 +298,7 @@ float Vehicle::GetTrailSpeedLimit() const {
     const int32_t mode = GetConnectionType();
     if (mode != kRoad && mode != kRail)
         return 0.0f;
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteObjects& map = GetWorld().Map();
     const uint32_t layer = mode == kRail ? 1 : 2;
     float limit = 0.0f;
     const uint32_t last = std::min<uint32_t>(GetTrailLength(), kTrail - 1);
@@ -324,7 +324,7 @@ uint32_t Vehicle::GetSpeedLimit() const {
         return route_ ? uint32_t(t) : 1000;
     t /= WeightFactor(GetTrainWeight(), SumTractivePower(*this, true));
     if (mode == kRoad) {
-        const WorldMap& map = GetWorld().Map();
+        const MapRouteObjects& map = GetWorld().Map();
         const TrailPoint& head = trail_[0];
         if (head.x >= 0 && head.y >= 0 && uint32_t(head.x) < map.GetWidth() &&
             uint32_t(head.y) < map.GetHeight()) {
@@ -353,7 +353,7 @@ uint32_t Vehicle::GetTimePerSquare() const {
     if (GetConnectionType() != kRail)
         return uint32_t(t);
     float f = 1.0f;
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteObjects& map = GetWorld().Map();
     const uint32_t last = std::min<uint32_t>(GetTrailLength(), kTrail - 1);
     for (uint32_t i = 0; i <= last; ++i) {
         const TrailPoint& p = trail_[i];

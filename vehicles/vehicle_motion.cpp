@@ -120,7 +120,7 @@ StopServiceHook& ServiceHook() {
 }
 
 bool MotionOnMap(World& world, int32_t x, int32_t y) {
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     return x >= 0 && y >= 0 && uint32_t(x) < map.GetWidth() && uint32_t(y) < map.GetHeight();
 }
 

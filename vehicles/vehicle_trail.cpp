@@ -54,7 +54,7 @@ uint32_t OppositeMask(uint32_t mask) {
 } // namespace
 
 const BridgeSpan* WaySpanAt(uint32_t layer, int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     const auto spanIn = [&](uint32_t slot) -> const BridgeSpan* {
@@ -132,7 +132,7 @@ bool Vehicle::LaneSeenBefore(uint32_t i) const {
 
 uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int32_t x, int32_t y,
                                 uint32_t heading) const {
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteLayers& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return level;
     // Most tiles carry no bridge or tunnel: from the ground the way stays
@@ -389,7 +389,7 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
     // Standing at its stop, the train also holds the platform's block.
     if (StandsAtCurrentStop())
         HoldPlatformBlock(false);
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteLayers& map = GetWorld().Map();
     // Looking back from the signal being passed, its block is the one left.
     const uint32_t back = passed ? OppositeMask(heading) : 0;
     const SignalLink leaving{passed ? passed->id : 0, uint32_t(std::countr_zero(back | 16u))};
@@ -562,7 +562,7 @@ void HoldSignalAhead(int32_t x, int32_t y, uint32_t heading) {
     const uint32_t side = StraightDirectionFromMask(heading);
     if (GetUiState().TrainConflicts != 1 || side > 3)
         return;
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     const int32_t fx = x + kDirections[side].dx, fy = y + kDirections[side].dy;
     if (fx < 0 || fy < 0 || !map.InMap(uint32_t(fx), uint32_t(fy)))
         return;
@@ -577,7 +577,7 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
         return false;
     const int32_t dx = kDirections[side].dx, dy = kDirections[side].dy;
     const uint32_t mode = uint32_t(GetConnectionType());
-    const WorldMap& map = GetWorld().Map();
+    const MapGrid& map = GetWorld().Map();
     auto fits = [&](int32_t tx, int32_t ty) {
         return tx >= 0 && ty >= 0 && map.InMap(uint32_t(tx), uint32_t(ty)) &&
                TilePassableForMode(uint32_t(tx), uint32_t(ty), mode, 15, 0) != 0 &&

@@ -42,7 +42,7 @@ bool ConstructionWorkerEffect::IsDone(World& world, uint32_t) const {
         return !piece || piece->GetSubtype() != kSpecialTrackSubtype ||
                piece->GetCount() < int64_t(threshold_);
     }
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     if (x_ < 0 || y_ < 0 || !map.InMap(uint32_t(x_), uint32_t(y_)))
         return true;
     const uint32_t x = uint32_t(x_), y = uint32_t(y_);
@@ -94,7 +94,7 @@ void PlaceConstructionWorkers(uint32_t gameNow) {
 
 void PlaceConstructionWorkers(World& world, uint32_t gameNow) {
     ConstructionQueue& queue = GetConstructionQueue(world);
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     std::vector<std::unique_ptr<ScreenEffect>>& effects = ScreenEffectsOf(world).effects;
     const auto standing = [&effects](const ConstructionWorkerEffect& candidate) {
         for (const auto& effect : effects)

@@ -65,7 +65,7 @@ int32_t CellInBlock(int32_t x, int32_t y) {
     return (y & 3) * 4 + (x & 3);
 }
 
-void CollectBuilding(DrawLists& lists, const WorldMap& map, int32_t x, int32_t y) {
+void CollectBuilding(DrawLists& lists, const MapBuildingCells& map, int32_t x, int32_t y) {
     ObjectHandle id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (!id)
         id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
@@ -111,7 +111,8 @@ uint32_t RoadStationLaneJoinsAt(ObjectHandle building, int32_t x, int32_t y) {
                                 x, y);
 }
 
-void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map, int32_t x, int32_t y) {
+void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const MapBuildingCells& map, int32_t x,
+                      int32_t y) {
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (map.GetRouteSubKind(ux, uy) == kStationPartSubKind) {
         // Drawn with the station: an airport's cells are all of this kind,
@@ -157,7 +158,7 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map
     lists.routes.push_back(q);
 }
 
-void CollectTree(MapViewFrame& frame, DrawLists& lists, const WorldMap& map, int32_t x, int32_t y) {
+void CollectTree(MapViewFrame& frame, DrawLists& lists, const MapGrid& map, int32_t x, int32_t y) {
     const WorldCell* cell = map.FindCell(uint32_t(x), uint32_t(y));
     if (!cell || !(cell->word1 & decoration_bits::kOriginBit))
         return;
@@ -194,7 +195,7 @@ void CollectTree(MapViewFrame& frame, DrawLists& lists, const WorldMap& map, int
     lists.trees.push_back(t);
 }
 
-void CollectCellObjects(DrawLists& lists, const WorldMap& map, int32_t x, int32_t y) {
+void CollectCellObjects(DrawLists& lists, const MapRouteLayers& map, int32_t x, int32_t y) {
     const ObjectHandle ids[2] = {map.GetLayer1Object(uint32_t(x), uint32_t(y)),
                                  map.GetLayer2Object(uint32_t(x), uint32_t(y))};
     for (uint8_t sub = 0; sub < 2; ++sub)
@@ -477,7 +478,7 @@ void DrawRouteQuads(const std::vector<RouteQuad>& routes) {
 void DrawTrees(const MapViewFrame& frame, const DrawLists& lists) {
     if (!MapViewOf(*frame.world).showTrees)
         return;
-    const WorldMap& map = frame.world->Map();
+    const MapDecorations& map = frame.world->Map();
     const uint32_t alpha = frame.blendColour >> 24;
     for (const TreeRecord& t : lists.trees) {
         const bool marked = map.IsCellMarked(uint32_t(t.footprint.left / 4), uint32_t(t.footprint.top / 4));

@@ -51,7 +51,7 @@ bool AtLeast(uint32_t elapsed, int32_t limit) {
     return limit <= 0 || elapsed >= uint32_t(limit);
 }
 
-bool InMap(const WorldMap& map, int32_t x, int32_t y) {
+bool InMap(const MapGrid& map, int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
 }
 
@@ -88,7 +88,7 @@ std::array<int32_t, 4> TurnOrder(ExtrasRandom& random, int32_t turnProbability) 
 }
 
 // The land test of a category's extras, whatever stands on the tile.
-bool LandTestOf(const WorldMap& map, int32_t x, int32_t y, const GimmickCategoryRow* category) {
+bool LandTestOf(const MapBuildingCells& map, int32_t x, int32_t y, const GimmickCategoryRow* category) {
     if (!InMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -108,7 +108,7 @@ bool LandTestOf(const WorldMap& map, int32_t x, int32_t y, const GimmickCategory
 
 // The water a traveller sails: open water or a free waterway, wherever its
 // neighbours lie.
-bool PathWaterTest(const WorldMap& map, int32_t x, int32_t y) {
+bool PathWaterTest(const MapRouteLayers& map, int32_t x, int32_t y) {
     if (!InMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -117,8 +117,8 @@ bool PathWaterTest(const WorldMap& map, int32_t x, int32_t y) {
            map.IsWater(ux, uy);
 }
 
-bool WalkerCanEnter(const GimmickState& state, const WorldMap& map, int32_t movement, int32_t x, int32_t y,
-                    int32_t type, bool needFree) {
+bool WalkerCanEnter(const GimmickState& state, const MapBuildingCells& map, int32_t movement, int32_t x,
+                    int32_t y, int32_t type, bool needFree) {
     return movement == 1 ? GimmickWaterTest(state, map, x, y, type, needFree)
                          : GimmickLandTest(state, map, x, y, type, needFree);
 }
@@ -177,14 +177,14 @@ uint32_t SearchTurnCost(bool turning, void* context) {
 
 } // namespace
 
-const uint8_t* GimmickMarks::Find(const WorldMap& map, int32_t x, int32_t y) const {
+const uint8_t* GimmickMarks::Find(const MapGrid& map, int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight() ||
         width_ != map.GetWidth() || height_ != map.GetHeight())
         return nullptr;
     return &tiles_[size_t(y) * width_ + size_t(x)];
 }
 
-uint8_t* GimmickMarks::Fit(const WorldMap& map, int32_t x, int32_t y) {
+uint8_t* GimmickMarks::Fit(const MapGrid& map, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
         return nullptr;
     if (width_ != map.GetWidth() || height_ != map.GetHeight()) {
@@ -195,22 +195,22 @@ uint8_t* GimmickMarks::Fit(const WorldMap& map, int32_t x, int32_t y) {
     return &tiles_[size_t(y) * width_ + size_t(x)];
 }
 
-uint32_t GimmickMarks::Occupancy(const WorldMap& map, int32_t x, int32_t y) const {
+uint32_t GimmickMarks::Occupancy(const MapGrid& map, int32_t x, int32_t y) const {
     const uint8_t* tile = Find(map, x, y);
     return tile ? *tile & 3u : 0u;
 }
 
-void GimmickMarks::SetOccupancy(const WorldMap& map, int32_t x, int32_t y, uint32_t value) {
+void GimmickMarks::SetOccupancy(const MapGrid& map, int32_t x, int32_t y, uint32_t value) {
     if (uint8_t* tile = Fit(map, x, y))
         *tile = uint8_t((*tile & ~3u) | (value & 3u));
 }
 
-bool GimmickMarks::HasFreeMark(const WorldMap& map, int32_t x, int32_t y) const {
+bool GimmickMarks::HasFreeMark(const MapGrid& map, int32_t x, int32_t y) const {
     const uint8_t* tile = Find(map, x, y);
     return tile && (*tile & 4u) != 0;
 }
 
-void GimmickMarks::SetFreeMark(const WorldMap& map, int32_t x, int32_t y, bool on) {
+void GimmickMarks::SetFreeMark(const MapGrid& map, int32_t x, int32_t y, bool on) {
     if (uint8_t* tile = Fit(map, x, y))
         *tile = uint8_t(on ? *tile | 4u : *tile & ~4u);
 }
@@ -609,15 +609,15 @@ void PathGimmick::Draw(uint32_t now) {
     DrawOnTile(now, p.x, p.y, Direction());
 }
 
-bool GimmickLandTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
-                     bool needFree) {
+bool GimmickLandTest(const GimmickState& state, const MapBuildingCells& map, int32_t x, int32_t y,
+                     int32_t type, bool needFree) {
     if (needFree && state.marks.Occupancy(map, x, y) != 0)
         return false;
     return LandTestOf(map, x, y, state.CategoryOf(type));
 }
 
-bool GimmickWaterTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
-                      bool needFree) {
+bool GimmickWaterTest(const GimmickState& state, const MapRouteLayers& map, int32_t x, int32_t y,
+                      int32_t type, bool needFree) {
     if (!InMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);

@@ -54,17 +54,17 @@ struct EdgePoint {
 // a tile reads free and takes no mark.
 class GimmickMarks {
 public:
-    uint32_t Occupancy(const WorldMap& map, int32_t x, int32_t y) const;
-    void SetOccupancy(const WorldMap& map, int32_t x, int32_t y, uint32_t value);
-    bool HasFreeMark(const WorldMap& map, int32_t x, int32_t y) const;
-    void SetFreeMark(const WorldMap& map, int32_t x, int32_t y, bool on);
+    uint32_t Occupancy(const MapGrid& map, int32_t x, int32_t y) const;
+    void SetOccupancy(const MapGrid& map, int32_t x, int32_t y, uint32_t value);
+    bool HasFreeMark(const MapGrid& map, int32_t x, int32_t y) const;
+    void SetFreeMark(const MapGrid& map, int32_t x, int32_t y, bool on);
     void Clear();
 
 private:
     // The tile's byte (occupancy in bits 0-1, the free mark in bit 2), or
     // none off the map or, unless fit, while the marks are of another size.
-    const uint8_t* Find(const WorldMap& map, int32_t x, int32_t y) const;
-    uint8_t* Fit(const WorldMap& map, int32_t x, int32_t y);
+    const uint8_t* Find(const MapGrid& map, int32_t x, int32_t y) const;
+    uint8_t* Fit(const MapGrid& map, int32_t x, int32_t y);
 
     uint32_t width_ = 0, height_ = 0;
     std::vector<uint8_t> tiles_;
@@ -235,10 +235,10 @@ GimmickState& GimmicksOf(World& world = CurrentWorld());
 std::vector<int32_t>& GimmickAppearances();
 
 // The cell tests; false outside the map.
-bool GimmickLandTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
-                     bool needFree);
-bool GimmickWaterTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
-                      bool needFree);
+bool GimmickLandTest(const GimmickState& state, const MapBuildingCells& map, int32_t x, int32_t y,
+                     int32_t type, bool needFree);
+bool GimmickWaterTest(const GimmickState& state, const MapRouteLayers& map, int32_t x, int32_t y,
+                      int32_t type, bool needFree);
 
 void InitGimmickTileLists(World& world);
 void InitGimmickTileLists();

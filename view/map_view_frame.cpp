@@ -43,12 +43,12 @@ bool Meets(const EngineRect& a, const EngineRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-const TerrainRow* TerrainOfCell(const WorldMap& map, int32_t x, int32_t y) {
+const TerrainRow* TerrainOfCell(const MapGrid& map, int32_t x, int32_t y) {
     const WorldCell* cell = map.FindCell(uint32_t(x), uint32_t(y));
     return cell ? TerrainTable::Find(int32_t(cell->TerrainIndex())) : nullptr;
 }
 
-int32_t TerrainRowOfCell(const WorldMap& map, int32_t x, int32_t y) {
+int32_t TerrainRowOfCell(const MapGrid& map, int32_t x, int32_t y) {
     const WorldCell* cell = map.FindCell(uint32_t(x), uint32_t(y));
     return cell ? int32_t(cell->TerrainIndex()) : 0;
 }
@@ -64,7 +64,7 @@ const TiledImage* Fetch(int32_t kind, int32_t number, int32_t frame) {
 // 1 when the cell at corner k of the block at (x, y) is water, else 0; the
 // corners as the terrain's blend takes them (the far ones stay on the block
 // at the map's right and bottom edges).
-float ShoreCorner(const WorldMap& map, int32_t x, int32_t y, int32_t width, int32_t height, int32_t k) {
+float ShoreCorner(const MapGrid& map, int32_t x, int32_t y, int32_t width, int32_t height, int32_t k) {
     const int32_t cx = (k & 1) && x < width - kBlock ? x + kBlock : x;
     const int32_t cy = (k & 2) && y < height - kBlock ? y + kBlock : y;
     const TerrainRow* t = TerrainOfCell(map, cx, cy);
@@ -155,7 +155,7 @@ void BuildWaterList(MapViewFrame& f) {
         std::stable_sort(f.waterList.begin(), f.waterList.end(), byType);
 }
 
-BlockRecord MakeBlock(const WorldMap& map, int32_t x, int32_t y) {
+BlockRecord MakeBlock(const MapGrid& map, int32_t x, int32_t y) {
     BlockRecord b;
     b.rect = BlockRect(x, y);
     b.x = x;
@@ -175,7 +175,7 @@ bool IsWaterBlock(const BlockRecord& b) {
 // What the water pass draws a water block with that depends on the map
 // alone: its shore corners and fades, and its corners' water records (the
 // vertex's own cell's when that is animated water, else the block's).
-void NoteWaterShape(const WorldMap& map, BlockRecord& b, int32_t width, int32_t height) {
+void NoteWaterShape(const MapGrid& map, BlockRecord& b, int32_t width, int32_t height) {
     for (int32_t k = 0; k < 4; ++k)
         b.shore[size_t(k)] = ShoreCorner(map, b.x, b.y, width, height, k);
     b.open = b.shore[0] + b.shore[1] + b.shore[2] + b.shore[3] == 4.0f;
@@ -194,7 +194,7 @@ void NoteWaterShape(const WorldMap& map, BlockRecord& b, int32_t width, int32_t 
 }
 
 // Lists a new block in its list, a water block with its water shape.
-void ListBlock(MapViewFrame& f, const WorldMap& map, BlockRecord b) {
+void ListBlock(MapViewFrame& f, const MapGrid& map, BlockRecord b) {
     if (IsWaterBlock(b)) {
         NoteWaterShape(map, b, f.mapWidth, f.mapHeight);
         f.waterBlocks.push_back(b);
@@ -734,7 +734,7 @@ std::vector<std::pair<int32_t, int32_t>> WalkBlocksIn(int32_t mapWidth, int32_t 
     return out;
 }
 
-std::array<uint32_t, 4> TerrainCornerWords(const WorldMap& map, int32_t x, int32_t y) {
+std::array<uint32_t, 4> TerrainCornerWords(const MapGrid& map, int32_t x, int32_t y) {
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     const int32_t x2 = x < w - kBlock ? x + kBlock : x;
     const int32_t y2 = y < h - kBlock ? y + kBlock : y;
@@ -894,7 +894,7 @@ void UpdateCursorCell(World& world) {
     int32_t mx = 0, my = 0;
     if (const auto& mouse = GetViewHooks().cursorPosition)
         mouse(mx, my);
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     const MapCell cell = Viewport::ScreenToCell({mx, my});
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     if (w > 0 && h > 0)
@@ -928,7 +928,7 @@ bool ShowsTheListedView(const MapViewFrame& f) {
 void RenderMapFrame(World& world) {
     MapViewFrame& f = MapViewFrameOf(world);
     MapViewState& v = MapViewOf(world);
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     f.mapWidth = int32_t(map.GetWidth());
     f.mapHeight = int32_t(map.GetHeight());
     f.terrainBlocksDrawn = f.waterBlocksDrawn = f.overlaySquaresDrawn = f.blocksVisited = 0;

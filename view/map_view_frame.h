@@ -263,7 +263,7 @@ EngineRect BlockRect(int32_t x, int32_t y);
 // The four corner words of a detailed terrain block at (x, y): variation
 // bits 28..31 from the terrain variations, the terrain type + 1 at bit 21,
 // the mixture and special-type bits and the water bit.
-std::array<uint32_t, 4> TerrainCornerWords(const WorldMap& map, int32_t x, int32_t y);
+std::array<uint32_t, 4> TerrainCornerWords(const MapGrid& map, int32_t x, int32_t y);
 
 // The overlay squares of a map: n = min(256, width) tiles a side, and with
 // n = 256 a second pass over the rows below the last whole square.

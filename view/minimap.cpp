@@ -105,7 +105,7 @@ MiniMap::~MiniMap() {
 }
 
 void MiniMap::Invalidate(const MiniMapRect& rect) {
-    const WorldMap& map = world_->Map();
+    const MapGrid& map = world_->Map();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     MiniMapRect r{std::max(rect.x0, 0), std::max(rect.y0, 0), std::min(rect.x1, w), std::min(rect.y1, h)};
     if (r.x0 >= r.x1 || r.y0 >= r.y1)
@@ -128,13 +128,13 @@ void MiniMap::Invalidate(const MiniMapRect& rect) {
 }
 
 void MiniMap::InvalidateAll() {
-    const WorldMap& map = world_->Map();
+    const MapGrid& map = world_->Map();
     Invalidate({0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight())});
 }
 
 uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
     World& world = *world_;
-    WorldMap& map = world.Map();
+    MapBuildingCells& map = world.Map();
     uint16_t c = RowPixel(kTerrainRow + map.GetTerrainType(x & ~1u, y & ~1u));
     MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
     if (const uint32_t id = map.GetCellBuilding(x, y))
@@ -195,7 +195,7 @@ uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
 }
 
 void MiniMap::Paint(const MiniMapRect& rect) {
-    WorldMap& map = world_->Map();
+    MapRouteLayers& map = world_->Map();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     if (w <= 0 || h <= 0)
         return;
@@ -254,7 +254,7 @@ void MiniMap::PrepareForGame() {
 
 void MiniMap::Reset() {
     if (imagesMissing_) {
-        const WorldMap& map = world_->Map();
+        const MapGrid& map = world_->Map();
         const MiniMapRect whole{0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight())};
         const bool queued = std::any_of(pending_.begin(), pending_.end(), [&whole](const MiniMapRect& r) {
             return r.x0 == whole.x0 && r.y0 == whole.y0 && r.x1 == whole.x1 && r.y1 == whole.y1;

@@ -58,7 +58,7 @@ float Turn(uint32_t from, uint32_t to, float u) {
 
 // Whether the tile's road runs over a bridge or a ramp.
 bool OnSpan(World& world, int32_t x, int32_t y) {
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     for (uint32_t id :
          {map.GetLayer1Object(uint32_t(x), uint32_t(y)), map.GetLayer2Object(uint32_t(x), uint32_t(y))})
         if (id != 0 && dynamic_cast<const BridgeSpan*>(MapObjectFromId(world, id)))
@@ -82,7 +82,7 @@ uint32_t StepDirection(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 // come from its tiles, the way on is the one it was to leave by where its
 // tile's road leads on there (a turn at a junction), else the one way the
 // road leads on, else straight on.
-void FaceAsBeforeWaiting(const WorldMap& map, MoverPose& pose) {
+void FaceAsBeforeWaiting(const MapRouteLayers& map, MoverPose& pose) {
     if (pose.direction != 0 || pose.previousDirection != 0 || pose.directionBefore != 0)
         return;
     const uint32_t previous = StepDirection(pose.previousX, pose.previousY, pose.x, pose.y);

@@ -96,7 +96,7 @@ int32_t CollectCrossing(World& world, int32_t x, int32_t y, uint32_t pattern, ui
     return n;
 }
 
-int32_t CollectSignal(const WorldMap& map, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
+int32_t CollectSignal(const MapRouteLayers& map, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
                       std::vector<SignalRecord>& out) {
     if ((pattern != 5 && pattern != 10) || !GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))))
         return 0;
@@ -139,7 +139,7 @@ bool DrawSignalPicture(int32_t kind, uint8_t style, int32_t x, int32_t y, uint32
 }
 
 int32_t DrawSignalList(World& world, const std::vector<SignalRecord>& signals) {
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     int32_t n = 0;
     for (const SignalRecord& r : signals) {
         const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(r.x), uint32_t(r.y)));

@@ -18,7 +18,7 @@
 class Signal;
 class TiledImage;
 class World;
-class WorldMap;
+class MapRouteLayers;
 
 inline constexpr int32_t kCrossingBarrierSet = 200;
 inline constexpr int32_t kSignalSet = 300;
@@ -71,7 +71,7 @@ int32_t SignalPart(uint32_t pattern);
 int32_t CollectCrossing(World& world, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
                         std::vector<CrossingRecord>& out);
 // The signal of (x, y) on straight track of pattern p; the number appended.
-int32_t CollectSignal(const WorldMap& map, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
+int32_t CollectSignal(const MapRouteLayers& map, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
                       std::vector<SignalRecord>& out);
 
 // Whether the crossing at (x, y) shows its barriers closed: its closing

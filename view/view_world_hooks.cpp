@@ -135,7 +135,7 @@ void ResumeLoadedMusic(World& world) {
 }
 
 TilePoint StartViewTile(World& world) {
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     const int64_t mx = int64_t(map.GetWidth() / 2), my = int64_t(map.GetHeight() / 2);
     TilePoint best{int32_t(mx), int32_t(my)};
     int64_t nearest = INT64_MAX;

@@ -248,7 +248,7 @@ namespace {
 // Calls visit(x, y) for every tile of the piece that lies on the map.
 template <typename Visit>
 void ForEachPieceTile(const BridgeSpan& piece, Visit&& visit) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     const int64_t xEnd = std::min<int64_t>(int64_t(piece.X1()) + 1, map.GetWidth());
     const int64_t yEnd = std::min<int64_t>(int64_t(piece.Y1()) + 1, map.GetHeight());
     for (int64_t y = std::max<int64_t>(piece.Y0(), 0); y < yEnd; ++y) {
@@ -260,7 +260,7 @@ void ForEachPieceTile(const BridgeSpan& piece, Visit&& visit) {
 } // namespace
 
 bool BridgeSpan::PieceInUse() const {
-    WorldMap& map = GetWorld().Map();
+    MapRouteObjects& map = GetWorld().Map();
     // Vehicles on a bridge run on the ground level of its way, those in a
     // tunnel on the way's tunnel level.
     const RouteBuilderRow* carried = RouteBuilderTable::Find(routeType_);
@@ -285,7 +285,7 @@ bool BridgeSpan::IsChainInUse() {
 
 std::set<uint32_t> BridgeSpan::CollectChainOccupants() {
     std::set<uint32_t> occupants;
-    WorldMap& map = GetWorld().Map();
+    MapRouteObjects& map = GetWorld().Map();
     for (const BridgeSpan* piece : GetChain()) {
         ForEachPieceTile(*piece, [&](uint32_t x, uint32_t y) {
             const uint32_t value =
@@ -298,7 +298,7 @@ std::set<uint32_t> BridgeSpan::CollectChainOccupants() {
 }
 
 int32_t BridgeSpan::GetChainDemolitionCost() {
-    WorldMap& map = GetWorld().Map();
+    MapRouteObjects& map = GetWorld().Map();
     double cost = 0;
     for (const BridgeSpan* piece : GetChain()) {
         if (piece->PieceInUse())

@@ -397,7 +397,7 @@ LoadResult LoadIslandFromPlainBytes(std::span<const uint8_t> plain, IslandTempla
     ok = RunLoad(plain, nullptr);
     // The loaded mountains stamp their footprints again.
     ApplyMou1Templates();
-    WorldMap& map = GetWorldMap();
+    MapGrid& map = GetWorldMap();
     if (Services().invalidateMiniMapRect)
         Services().invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
     return ok;

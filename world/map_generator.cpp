@@ -84,7 +84,7 @@ struct IslandFit {
 
 // The count pass: false when testOnly and a land cell lies on a building
 // footprint.
-bool MeasureIsland(WorldMap& map, int32_t x, int32_t y, const IslandShape& shape, bool testOnly,
+bool MeasureIsland(MapGrid& map, int32_t x, int32_t y, const IslandShape& shape, bool testOnly,
                    const WaterRows& water, IslandFit& fit) {
     const IslandTemplate& island = *shape.island;
     fit = {};
@@ -184,7 +184,7 @@ bool SkippedByMix(const IslandTemplate& island, const MapGeneratorSettings& s,
 }
 
 // Paints every tile with the region's water.
-void PaintWater(WorldMap& map, const MapGeneratorSettings& s) {
+void PaintWater(MapGrid& map, const MapGeneratorSettings& s) {
     int32_t row = InitialWaterColorRow(s.RegionCode, s.Climate);
     int32_t terrain = GetInitialWaterColor(0, row, 0);
     int32_t colour = GetInitialWaterColor(0, row, 1);

@@ -37,11 +37,11 @@ void ForEachShapeTile(const MountainShape& shape, int32_t x, int32_t y, Visit&& 
     }
 }
 
-bool OnMap(const WorldMap& map, int64_t x, int64_t y) {
+bool OnMap(const MapGrid& map, int64_t x, int64_t y) {
     return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
 }
 
-bool CornersOnMap(const WorldMap& map, const MountainShape& shape, int32_t x, int32_t y) {
+bool CornersOnMap(const MapGrid& map, const MountainShape& shape, int32_t x, int32_t y) {
     const int64_t originX = int64_t(x) - shape.anchorX;
     const int64_t originY = int64_t(y) - shape.anchorY;
     return OnMap(map, originX, originY) && OnMap(map, originX + shape.columns - 1, originY + shape.rows - 1);
@@ -142,7 +142,7 @@ bool Mountain::LiesInOpenWater() const {
     return inWater;
 }
 
-bool IsOpenWater(const WorldMap& map, int32_t x, int32_t y) {
+bool IsOpenWater(const MapTerrain& map, int32_t x, int32_t y) {
     static constexpr int32_t kAxes[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& axis : kAxes) {
         for (int32_t step = 1; step <= 4; ++step) {
@@ -202,8 +202,8 @@ bool CanPlaceMountainTemplate(World& world, int32_t templateIndex, int32_t x, in
     return fits;
 }
 
-void StampMountainTemplate(WorldMap& map, int32_t templateIndex, uint32_t handle, int32_t x, int32_t y,
-                           uint32_t mode, bool keepRoutes) {
+void StampMountainTemplate(MapBuildingCells& map, int32_t templateIndex, uint32_t handle, int32_t x,
+                           int32_t y, uint32_t mode, bool keepRoutes) {
     const MountainShape* shape = GetMountainTemplate(templateIndex);
     if (!ShapeUsable(shape))
         return;

@@ -10,7 +10,8 @@
 
 struct MountainShape;
 
-class WorldMap;
+class MapTerrain;
+class MapBuildingCells;
 
 class Mountain : public Building {
 public:
@@ -48,8 +49,8 @@ const MountainShape* GetMountainTemplate(int32_t templateIndex);
 bool CanPlaceMountainTemplate(World& world, int32_t templateIndex, int32_t x, int32_t y);
 // Puts the template's footprint of `handle` on the map (tile map modes);
 // with keepRoutes, a route laid over a cell of the shape stays.
-void StampMountainTemplate(WorldMap& map, int32_t templateIndex, uint32_t handle, int32_t x, int32_t y,
-                           uint32_t mode, bool keepRoutes = false);
+void StampMountainTemplate(MapBuildingCells& map, int32_t templateIndex, uint32_t handle, int32_t x,
+                           int32_t y, uint32_t mode, bool keepRoutes = false);
 // Stamps every mountain again; false when one names no template (it stays
 // without footprint). A loaded world keeps the routes built over shape
 // cells since the map was made (keepRoutes): a load must not take a road
@@ -59,4 +60,4 @@ bool ApplyMou1Templates(World& world, bool keepRoutes = false);
 void RemoveMountainsInOpenWater(World& world);
 // Every tile 1 to 4 steps away along the four axes, where on the map, is
 // water.
-bool IsOpenWater(const WorldMap& map, int32_t x, int32_t y);
+bool IsOpenWater(const MapTerrain& map, int32_t x, int32_t y);

@@ -540,7 +540,7 @@ LoadResult RefuseObjects(World& world, std::string reason) {
 // that no sum over its tiles nears overflow. A footprint may reach past the
 // map's edge (a mountain's shape does). Moving objects keep positions of
 // their own kind and are left to their classes.
-std::string ObjectPositionProblem(const WorldMap& map, const MapObject& object) {
+std::string ObjectPositionProblem(const MapGrid& map, const MapObject& object) {
     if (object.GetCategory() == kCategoryMoving)
         return {};
     const int64_t x = object.GetX(), y = object.GetY();

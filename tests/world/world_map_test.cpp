@@ -33,6 +33,52 @@ TEST_F(WorldMapTest, SizeRequests) {
     EXPECT_EQ(Map().GetWidth(), 2048u);
 }
 
+// Whatever replaces or resets the grid leaves no change noted for the old
+// one: the route graphs read the whole map again and every block counts as
+// changed, so that nothing is derived from the tiles of a grid that went.
+TEST_F(WorldMapTest, SizingAndResettingForgetTheNotedChanges) {
+    struct Case {
+        const char* name;
+        void (*change)(WorldMap&);
+    };
+    const Case cases[] = {
+        {"the same size again", [](WorldMap& m) { m.SetMapSizeNoReset(m.GetWidth(), m.GetHeight()); }},
+        {"another size", [](WorldMap& m) { m.SetMapSizeNoReset(32, 32); }},
+        {"a reset", [](WorldMap& m) { m.ResetState(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map().SetMapSize(64, 64);
+        Map().ClearFootprintChanges();
+        Map().ForgetNetworkChangedTiles(0);
+        Map().ForgetNetworkChangedTiles(1);
+        Map().NoteNetworkCell(*Map().CellAt(3, 3));
+        Map().NoteFootprintCell(*Map().CellAt(40, 40));
+        ASSERT_EQ(Map().NetworkChangedTiles(1).tiles, std::vector<uint32_t>{3 * 64 + 3});
+        ASSERT_TRUE(Map().FootprintChangedIn(32, 32, 47, 47));
+        ASSERT_FALSE(Map().FootprintChangedIn(0, 0, 15, 15));
+        c.change(Map());
+        for (uint32_t mode : {0u, 1u}) {
+            EXPECT_TRUE(Map().NetworkChangedTiles(mode).whole);
+            EXPECT_TRUE(Map().NetworkChangedTiles(mode).tiles.empty());
+        }
+        EXPECT_TRUE(Map().FootprintChangedIn(0, 0, 0, 0));
+    }
+}
+
+TEST_F(WorldMapTest, CellsOutsideTheGridAreNotNoted) {
+    Map().ClearFootprintChanges();
+    Map().ForgetNetworkChangedTiles(0);
+    const WorldCell stray;
+    Map().NoteNetworkCell(stray);
+    Map().NoteFootprintCell(stray);
+    Map().NotePlaneCell(stray);
+    EXPECT_TRUE(Map().NetworkChangedTiles(0).tiles.empty());
+    EXPECT_FALSE(Map().NetworkChangedTiles(0).whole);
+    EXPECT_FALSE(
+        Map().FootprintChangedIn(0, 0, int64_t(Map().GetWidth()) - 1, int64_t(Map().GetHeight()) - 1));
+}
+
 TEST_F(WorldMapTest, TerrainPaintsUpAndLeft) {
     Map().SetMapSize(256, 256);
     auto paintedCells = [&](uint32_t x, uint32_t y) {

@@ -145,7 +145,7 @@ constexpr uint32_t kBuildingColour = 0xFFB0B0B0u;
 constexpr uint32_t kTownCentreColour = 0xFFFFFFFFu;
 
 // What a tile shows and how much it matters when tiles share a pixel.
-uint32_t TileColour(const WorldMap& map, uint32_t x, uint32_t y, int32_t& priority) {
+uint32_t TileColour(const MapBuildingCells& map, uint32_t x, uint32_t y, int32_t& priority) {
     priority = 0;
     uint32_t kind = map.GetCellKind(x, y);
     if (kind == kCellFootprint) {

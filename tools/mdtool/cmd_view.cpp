@@ -132,7 +132,7 @@ int RunShot(const Args& args) {
     InitMapViewTables();
 
     WorldScope scope(game.GetWorld());
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     const int32_t cx = o.x >= 0 ? o.x : int32_t(map.GetWidth() / 2);
     const int32_t cy = o.y >= 0 ? o.y : int32_t(map.GetHeight() / 2);
     EngineRect rect{0, 0, o.width, o.height};

@@ -41,7 +41,7 @@ T* PlaceFree(World& world, int32_t subtype, uint32_t w, uint32_t h, uint32_t siz
     auto* building = dynamic_cast<T*>(CreateMapObject(world, kCategoryBuilding, subtype));
     if (!building)
         return nullptr;
-    WorldMap& map = world.Map();
+    MapBuildingCells& map = world.Map();
     for (; cursor < w * h; cursor += 7) {
         const uint32_t x = cursor % w, y = cursor / w;
         if (x + size < w && y + size < h && map.IsAreaBuildable(x, y, size, size, 1) &&

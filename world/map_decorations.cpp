@@ -1,7 +1,8 @@
 // Decorations on the tile map, the change logs that record their removal
 // and the marked rectangle of a building under construction.
-#include "world/world_map.h"
+#include "world/map_decorations.h"
 
+#include "world/world.h"
 #include "world/world_services.h"
 
 #include <algorithm>
@@ -27,7 +28,17 @@ std::vector<DecorationRecord> TakePostedDecorations() {
     return out;
 }
 
-bool WorldMap::PlaceDecoration(uint32_t x, uint32_t y, uint32_t number, uint32_t frame) {
+uint32_t MapDecorations::GetDecorationNumber(uint32_t x, uint32_t y) const {
+    const WorldCell* cell = FindCell(x, y);
+    return cell ? (cell->word1 >> 17) & 127 : 0;
+}
+
+bool MapDecorations::IsCellMarked(uint32_t x, uint32_t y) const {
+    const WorldCell* cell = FindCell(x, y);
+    return cell && (cell->word1 & decoration_bits::kMarkBit);
+}
+
+bool MapDecorations::PlaceDecoration(uint32_t x, uint32_t y, uint32_t number, uint32_t frame) {
     if (number > kMaxDecorationNumber || frame > kMaxDecorationFrame)
         return false;
     uint32_t n = Services().decorationSize ? Services().decorationSize(number, frame) : 1;
@@ -63,7 +74,7 @@ bool WorldMap::PlaceDecoration(uint32_t x, uint32_t y, uint32_t number, uint32_t
     return true;
 }
 
-bool WorldMap::IsDecorationFree(uint32_t x, uint32_t y) const {
+bool MapDecorations::IsDecorationFree(uint32_t x, uint32_t y) const {
     const WorldCell* cell = FindCell(x, y);
     if (!cell)
         return false;
@@ -73,7 +84,7 @@ bool WorldMap::IsDecorationFree(uint32_t x, uint32_t y) const {
     return ((cell->word0 >> 25) & 15) == 0;
 }
 
-WorldCell* WorldMap::FindDecorationOrigin(uint32_t& x, uint32_t& y) {
+WorldCell* MapDecorations::FindDecorationOrigin(uint32_t& x, uint32_t& y) {
     WorldCell* cell = FindCell(x, y);
     if (!cell || cell->Kind() != kCellDecoration || (cell->word1 & kOriginBit))
         return cell;
@@ -82,7 +93,7 @@ WorldCell* WorldMap::FindDecorationOrigin(uint32_t& x, uint32_t& y) {
     return FindCell(x, y);
 }
 
-void WorldMap::RemoveDecorationAt(uint32_t x, uint32_t y) {
+void MapDecorations::RemoveDecorationAt(uint32_t x, uint32_t y) {
     WorldCell* cell = FindCell(x, y);
     if (!cell || cell->Kind() != kCellDecoration)
         return;
@@ -106,12 +117,12 @@ void WorldMap::RemoveDecorationAt(uint32_t x, uint32_t y) {
     InvalidateMiniMap(int32_t(ox), int32_t(oy), int32_t(ox + n), int32_t(oy + n));
 }
 
-MapChangeLog* WorldMap::CreateMapChangeLog() {
+MapChangeLog* MapDecorations::CreateMapChangeLog() {
     changeLogs_.push_back(std::make_unique<MapChangeLog>());
     return changeLogs_.back().get();
 }
 
-void WorldMap::DeleteMapChangeLog(MapChangeLog* log) {
+void MapDecorations::DeleteMapChangeLog(MapChangeLog* log) {
     World& world = CurrentWorld();
     auto it =
         std::find_if(changeLogs_.begin(), changeLogs_.end(), [&](const auto& p) { return p.get() == log; });
@@ -126,7 +137,7 @@ void WorldMap::DeleteMapChangeLog(MapChangeLog* log) {
     changeLogs_.erase(it);
 }
 
-void WorldMap::SetMarkedRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void MapDecorations::SetMarkedRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (!marked_.set) {
         marked_ = {};
         marked_.set = true;

@@ -1,7 +1,7 @@
 // Route tiles on the tile map: laying and clearing track and road cells,
 // town roads, keeping neighbouring route directions consistent, bridge and
-// tunnel spans over tiles, and the list of level crossings.
-#include "world/world_map.h"
+// tunnel spans over tiles.
+#include "world/map_route_tiles.h"
 
 #include "data/generated/route_tables.h"
 #include "world/game_clock.h"
@@ -12,10 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-uint32_t CrossingKey(uint32_t x, uint32_t y) {
-    return (y << 16) + x;
-}
 
 MapObject* StationAt(uint32_t x, uint32_t y) {
     return Services().stationAtTile ? Services().stationAtTile(x, y) : nullptr;
@@ -37,7 +33,7 @@ int32_t CarriedIsBridge(const SpanPiece& span) {
 
 } // namespace
 
-void WorldMap::SetRouteKind(uint32_t x, uint32_t y, uint32_t sub) {
+void MapRouteTiles::SetRouteKind(uint32_t x, uint32_t y, uint32_t sub) {
     WorldCell* cell = FindCell(x, y);
     if (!cell)
         return;
@@ -67,7 +63,7 @@ void WorldMap::SetRouteKind(uint32_t x, uint32_t y, uint32_t sub) {
     InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }
 
-void WorldMap::SetRouteKindAndClear(uint32_t x, uint32_t y, uint32_t sub) {
+void MapRouteTiles::SetRouteKindAndClear(uint32_t x, uint32_t y, uint32_t sub) {
     SetRouteKind(x, y, sub);
     if (sub == 1)
         SetRoadDirections(x, y, 0);
@@ -77,7 +73,7 @@ void WorldMap::SetRouteKindAndClear(uint32_t x, uint32_t y, uint32_t sub) {
         RegisterCrossing(x, y, CurrentGameTimeMs());
 }
 
-bool WorldMap::PlaceTownRoad(uint32_t x, uint32_t y, uint32_t directions) {
+bool MapRouteTiles::PlaceTownRoad(uint32_t x, uint32_t y, uint32_t directions) {
     WorldCell* cell = FindCell(x, y);
     if (!cell)
         return true;
@@ -101,7 +97,7 @@ bool WorldMap::PlaceTownRoad(uint32_t x, uint32_t y, uint32_t directions) {
     return true;
 }
 
-void WorldMap::UpdateRoadConnections(uint32_t x, uint32_t y) {
+void MapRouteTiles::UpdateRoadConnections(uint32_t x, uint32_t y) {
     WorldCell* cell = FindCell(x, y);
     if (!cell || cell->Kind() != kCellRoute)
         return;
@@ -160,7 +156,7 @@ void WorldMap::UpdateRoadConnections(uint32_t x, uint32_t y) {
     InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }
 
-void WorldMap::UpdateTrackConnections(uint32_t x, uint32_t y) {
+void MapRouteTiles::UpdateTrackConnections(uint32_t x, uint32_t y) {
     WorldCell* cell = FindCell(x, y);
     if (!cell || cell->Kind() != kCellRoute)
         return;
@@ -252,7 +248,7 @@ void WorldMap::UpdateTrackConnections(uint32_t x, uint32_t y) {
     InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }
 
-void WorldMap::AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
+void MapRouteTiles::AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
     auto* span = dynamic_cast<const SpanPiece*>(MapObjectFromId(spanId));
     uint32_t slot = span && CarriedIsBridge(*span) == 1 ? 0 : 1;
     if (x0 > x1)
@@ -268,7 +264,7 @@ void WorldMap::AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t 
     }
 }
 
-bool WorldMap::DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
+bool MapRouteTiles::DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
     auto* span = dynamic_cast<const SpanPiece*>(MapObjectFromId(spanId));
     uint32_t slot = span && CarriedIsBridge(*span) == 2 ? 1 : 0;
     if (x0 > x1)
@@ -298,43 +294,5 @@ bool WorldMap::DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_
     ResetCell(fx, fy);
     if (InMap(sx, sy) && HasRoad(sx, sy))
         UpdateRoadConnections(sx, sy);
-    return true;
-}
-
-bool WorldMap::RegisterCrossing(uint32_t x, uint32_t y, uint32_t time) {
-    if (!IsTrackRoadCrossing(x, y))
-        return false;
-    uint32_t key = CrossingKey(x, y);
-    auto it = std::lower_bound(crossings_.begin(), crossings_.end(), key,
-                               [](const CrossingEntry& e, uint32_t k) { return e.key < k; });
-    if (it == crossings_.end() || it->key != key)
-        crossings_.insert(it, CrossingEntry{key, time});
-    else if (int32_t(time - it->time) > 0)
-        it->time = time;
-    return true;
-}
-
-bool WorldMap::RebuildCrossingList(uint32_t time) {
-    std::vector<CrossingEntry>().swap(crossings_);
-    // Row by row the keys come in ascending order, as the list keeps them.
-    for (uint32_t y = 0; y < height_; ++y) {
-        // By pointer: a map of width 0 has no cells to index.
-        const WorldCell* row = cells_.data() + size_t(y) * width_;
-        for (uint32_t x = 0; x < width_; ++x)
-            if (row[x].Kind() == kCellRoute && (::GetRouteSubKind(row[x]) & 3) == 3)
-                crossings_.push_back(CrossingEntry{CrossingKey(x, y), time});
-    }
-    return true;
-}
-
-bool WorldMap::LookupCrossing(uint32_t x, uint32_t y, uint32_t& time) const {
-    if (!IsTrackRoadCrossing(x, y))
-        return false;
-    uint32_t key = CrossingKey(x, y);
-    auto it = std::lower_bound(crossings_.begin(), crossings_.end(), key,
-                               [](const CrossingEntry& e, uint32_t k) { return e.key < k; });
-    if (it == crossings_.end() || it->key != key)
-        return false;
-    time = it->time;
     return true;
 }

@@ -1,0 +1,77 @@
+// The tile map's change marks: the network marks and noted tiles, and the
+// blocks whose buildings changed.
+#include "world/map_change_marks.h"
+
+#include "world/world_services.h"
+
+#include <algorithm>
+
+void MapChangeMarks::MarkTrackNetworkChanged() {
+    networkTiles_[1].whole = true;
+    MarkTrackNetworkChangedAtNotedTiles();
+}
+
+void MapChangeMarks::MarkTrackNetworkChangedAtNotedTiles() {
+    flags_[1] = 1;
+    if (Services().markSignalBlocksDirty)
+        Services().markSignalBlocksDirty();
+}
+
+void MapChangeMarks::NoteNetworkCell(const WorldCell& cell) {
+    // Past this many tiles a rebuild over the whole map is as quick.
+    constexpr size_t kMaxNotedTiles = 1u << 16;
+    const int64_t cellIndex = IndexOfCell(cell);
+    if (cellIndex < 0)
+        return;
+    const uint32_t index = uint32_t(cellIndex);
+    for (NetworkTiles& log : networkTiles_) {
+        if (log.whole)
+            continue;
+        if (log.tiles.size() >= kMaxNotedTiles) {
+            log.whole = true;
+            log.tiles.clear();
+            continue;
+        }
+        if (log.tiles.empty() || log.tiles.back() != index)
+            log.tiles.push_back(index);
+    }
+}
+
+namespace {
+constexpr uint32_t kFootprintBlockShift = 4;
+uint32_t FootprintBlocksAcross(uint32_t tiles) {
+    return (tiles + (1u << kFootprintBlockShift) - 1) >> kFootprintBlockShift;
+}
+} // namespace
+
+void MapChangeMarks::NoteFootprintCell(const WorldCell& cell) {
+    const int64_t cellIndex = IndexOfCell(cell);
+    if (footprintBlocks_.empty() || cellIndex < 0)
+        return;
+    const size_t index = size_t(cellIndex);
+    const uint32_t x = uint32_t(index % width_), y = uint32_t(index / width_);
+    footprintBlocks_[size_t(y >> kFootprintBlockShift) * FootprintBlocksAcross(width_) +
+                     (x >> kFootprintBlockShift)] = 1;
+}
+
+bool MapChangeMarks::FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    if (footprintBlocks_.empty())
+        return true;
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min<int64_t>(x1, int64_t(width_) - 1);
+    y1 = std::min<int64_t>(y1, int64_t(height_) - 1);
+    if (x0 > x1 || y0 > y1)
+        return false;
+    const uint32_t across = FootprintBlocksAcross(width_);
+    for (uint32_t by = uint32_t(y0) >> kFootprintBlockShift; by <= uint32_t(y1) >> kFootprintBlockShift; ++by)
+        for (uint32_t bx = uint32_t(x0) >> kFootprintBlockShift; bx <= uint32_t(x1) >> kFootprintBlockShift;
+             ++bx)
+            if (footprintBlocks_[size_t(by) * across + bx])
+                return true;
+    return false;
+}
+
+void MapChangeMarks::ClearFootprintChanges() {
+    footprintBlocks_.assign(size_t(FootprintBlocksAcross(width_)) * FootprintBlocksAcross(height_), 0);
+}

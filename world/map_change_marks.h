@@ -1,0 +1,78 @@
+// What changed on the tile map since its readers last looked: the network
+// change marks with the tiles they noted, which the route graphs update
+// from, and the blocks whose buildings changed, which the stations' town
+// links are derived from. A layer of the map over its terrain (see
+// map_grid.h).
+#pragma once
+
+#include "world/map_terrain.h"
+#include "world/world_cell.h"
+
+#include <cstdint>
+#include <vector>
+
+class MapChangeMarks : public MapTerrain {
+public:
+    // A mark without tiles says that anything may have changed; the route
+    // graphs then rebuild over the whole map. A mark "at the noted tiles"
+    // says that every change went through the cell setters, which note the
+    // tiles they change, so that the graphs update only there.
+    bool RoadNetworkChanged() const { return flags_[0] != 0; }
+    void MarkRoadNetworkChanged() {
+        flags_[0] = 1;
+        networkTiles_[0].whole = true;
+    }
+    void MarkRoadNetworkChangedAtNotedTiles() { flags_[0] = 1; }
+    void ClearRoadNetworkChanged() { flags_[0] = 0; }
+    bool TrackNetworkChanged() const { return flags_[1] != 0; }
+    void MarkTrackNetworkChanged();
+    void MarkTrackNetworkChangedAtNotedTiles();
+    void ClearTrackNetworkChanged() { flags_[1] = 0; }
+    // The tiles whose route cells changed since the mode's (0 road, 1
+    // track) route graph last read them, as map indexes (y * width + x), in
+    // the order noted, repeats included; whole when the change is not known
+    // tile by tile (a tile-less mark, a new or loaded map, too many tiles).
+    // Clearing a flag keeps them (a preview takes its mark back, not the
+    // changes it noted); the graph forgets them once it has read them.
+    struct NetworkTiles {
+        std::vector<uint32_t> tiles;
+        bool whole = false;
+    };
+    const NetworkTiles& NetworkChangedTiles(uint32_t mode) const { return networkTiles_[mode & 1]; }
+    void ForgetNetworkChangedTiles(uint32_t mode) { networkTiles_[mode & 1] = {}; }
+    // Notes a route cell's change for both modes; a cell outside the grid
+    // is ignored.
+    void NoteNetworkCell(const WorldCell& cell);
+    // Notes, without marking the network changed, that the next update of
+    // the mode's graph must read the whole map (a tunnel, bridge or special
+    // track changed).
+    void NoteNetworkChangedOutsideCells(uint32_t mode) { networkTiles_[mode & 1].whole = true; }
+    bool WaterNetworkChanged() const { return flags_[2] != 0; }
+    void ClearWaterNetworkChanged() { flags_[2] = 0; }
+
+    // Where a tile's building changed (a footprint placed, cleared or given
+    // another building), in blocks of 16 x 16 tiles: the town links of the
+    // stations around are derived from the buildings there. Until the first
+    // clearing after the grid was sized, every block counts as changed.
+    void NoteFootprintCell(const WorldCell& cell);
+    // Whether a tile of the inclusive rectangle, clipped to the map, lies in
+    // a block changed since the last clearing.
+    bool FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+    void ClearFootprintChanges();
+
+protected:
+    friend class MapCellKeeper;
+
+    // Every change unknown: both graphs read the whole map, every block
+    // counts as changed.
+    void ForgetNotedChanges() {
+        for (NetworkTiles& log : networkTiles_)
+            log = {{}, true};
+        footprintBlocks_.clear();
+    }
+
+    uint8_t flags_[4] = {0, 0, 0, 0};
+    NetworkTiles networkTiles_[2];
+    // NoteFootprintCell's blocks, a byte each; empty: every block changed.
+    std::vector<uint8_t> footprintBlocks_;
+};

@@ -1,0 +1,30 @@
+// The tile map's level crossings: the track-road crossing tiles with the
+// time a vehicle last took each, sorted by (y << 16) + x, which vehicles
+// look up before they cross. A layer of the map over its route objects (see
+// map_grid.h).
+#pragma once
+
+#include "world/map_route_objects.h"
+
+#include <cstdint>
+#include <vector>
+
+struct CrossingEntry {
+    uint32_t key = 0; // (y << 16) + x
+    uint32_t time = 0;
+};
+
+class MapCrossings : public MapRouteObjects {
+public:
+    // Lists a crossing tile, or brings its time forward; false off a
+    // crossing.
+    bool RegisterCrossing(uint32_t x, uint32_t y, uint32_t time);
+    // Lists every crossing tile of the grid anew, at the given time.
+    bool RebuildCrossingList(uint32_t time);
+    bool LookupCrossing(uint32_t x, uint32_t y, uint32_t& time) const;
+    std::vector<CrossingEntry>& CrossingList() { return crossings_; }
+
+protected:
+    friend class MapCellKeeper;
+    std::vector<CrossingEntry> crossings_;
+};

@@ -1,0 +1,24 @@
+// Laying and clearing the tile map's route tiles: track and road cells,
+// town roads, keeping neighbouring route directions consistent, and bridge
+// and tunnel spans over tiles. These edits clear decorations, list
+// crossings and reset cells, so they stand over every other layer of the
+// map (see map_grid.h).
+#pragma once
+
+#include "world/map_building_cells.h"
+
+#include <cstdint>
+
+// The road type a cell takes when it becomes a road cell (the towns' roads').
+inline constexpr uint32_t kTownRoadType = 8;
+
+class MapRouteTiles : public MapBuildingCells {
+public:
+    void SetRouteKind(uint32_t x, uint32_t y, uint32_t sub);
+    void SetRouteKindAndClear(uint32_t x, uint32_t y, uint32_t sub);
+    bool PlaceTownRoad(uint32_t x, uint32_t y, uint32_t directions);
+    void UpdateRoadConnections(uint32_t x, uint32_t y);
+    void UpdateTrackConnections(uint32_t x, uint32_t y);
+    void AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId);
+    bool DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId);
+};

@@ -1,0 +1,66 @@
+// The terrain and water reads of the tile map and the painting of terrain.
+#include "world/map_terrain.h"
+
+#include <algorithm>
+
+uint32_t MapTerrain::GetTerrainIndex(uint32_t x, uint32_t y) const {
+    const WorldCell* cell = FindCell(x, y);
+    return cell ? cell->TerrainIndex() : 0;
+}
+
+int32_t MapTerrain::GetTerrainType(uint32_t x, uint32_t y) const {
+    const TerrainRow* row = TerrainAt(x, y);
+    return row ? row->TerrainType : 0;
+}
+
+int32_t MapTerrain::GetTerrainMixtureType(uint32_t x, uint32_t y) const {
+    const TerrainRow* row = TerrainAt(x, y);
+    return row ? row->TerrainMixtureTyp : 0;
+}
+
+uint32_t MapTerrain::GetWaterColourIndex(uint32_t x, uint32_t y) const {
+    const WorldCell* cell = FindCell(x, y);
+    return cell ? cell->WaterColour() : 0;
+}
+
+uint32_t MapTerrain::CountWaterTiles(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
+    x1 = std::min(x1, width_ ? width_ - 1 : 0);
+    y1 = std::min(y1, height_ ? height_ - 1 : 0);
+    uint32_t count = 0;
+    for (uint32_t y = y0; y <= y1 && y < height_; ++y)
+        for (uint32_t x = x0; x <= x1 && x < width_; ++x)
+            count += IsWater(x, y) ? 1 : 0;
+    return count;
+}
+
+void MapTerrain::SetTerrainAt(uint32_t x, uint32_t y, uint32_t t) {
+    if (!InMap(x, y))
+        return;
+    uint32_t a = x >= 2 ? x - 2 : 0, b = y >= 2 ? y - 2 : 0;
+    t &= 0x3FF;
+    const auto paint = [&](uint32_t px, uint32_t py) {
+        WorldCell* cell = CellAt(px, py);
+        cell->SetTerrainIndex(t);
+        NotePlaneCell(*cell);
+    };
+    if (x >= width_ - 2) {
+        paint(x, b);
+        if (y >= height_ - 2) {
+            paint(x, y);
+            paint(a, y);
+        }
+    } else if (y >= height_ - 2) {
+        paint(a, y);
+    }
+    paint(a, b);
+}
+
+void MapTerrain::ResetTerrain() {
+    for (uint32_t y = 0; y < height_; ++y)
+        for (uint32_t x = 0; x < width_; ++x)
+            SetTerrainAt(x, y, 1);
+}
