@@ -20,23 +20,50 @@ void WorldMap::MarkTrackNetworkChangedAtNotedTiles() {
         Services().markSignalBlocksDirty();
 }
 
+namespace {
+// Past this many tiles a rebuild over the whole map is as quick.
+constexpr size_t kMaxNotedTiles = 1u << 16;
+
+void NoteNetworkIndex(WorldMap::NetworkTiles& log, uint32_t index) {
+    if (log.whole)
+        return;
+    if (log.tiles.size() >= kMaxNotedTiles) {
+        log.whole = true;
+        log.tiles.clear();
+        return;
+    }
+    if (log.tiles.empty() || log.tiles.back() != index)
+        log.tiles.push_back(index);
+}
+} // namespace
+
 void WorldMap::NoteNetworkCell(const WorldCell& cell) {
-    // Past this many tiles a rebuild over the whole map is as quick.
-    constexpr size_t kMaxNotedTiles = 1u << 16;
     if (cells_.empty() || &cell < cells_.data() || &cell >= cells_.data() + cells_.size())
         return;
     const uint32_t index = uint32_t(&cell - cells_.data());
-    for (NetworkTiles& log : networkTiles_) {
-        if (log.whole)
-            continue;
-        if (log.tiles.size() >= kMaxNotedTiles) {
-            log.whole = true;
-            log.tiles.clear();
-            continue;
-        }
-        if (log.tiles.empty() || log.tiles.back() != index)
-            log.tiles.push_back(index);
-    }
+    for (NetworkTiles& log : networkTiles_)
+        NoteNetworkIndex(log, index);
+}
+
+void WorldMap::NoteNetworkCellAround(const WorldCell& cell) {
+    if (cells_.empty() || &cell < cells_.data() || &cell >= cells_.data() + cells_.size())
+        return;
+    const size_t index = size_t(&cell - cells_.data());
+    const int64_t x = int64_t(index % width_), y = int64_t(index / width_);
+    NoteNetworkRect(x, y - 1, x, y - 1);
+    NoteNetworkRect(x - 1, y, x + 1, y);
+    NoteNetworkRect(x, y + 1, x, y + 1);
+}
+
+void WorldMap::NoteNetworkRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min<int64_t>(x1, int64_t(width_) - 1);
+    y1 = std::min<int64_t>(y1, int64_t(height_) - 1);
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x)
+            for (NetworkTiles& log : networkTiles_)
+                NoteNetworkIndex(log, uint32_t(y * int64_t(width_) + x));
 }
 
 namespace {

@@ -82,10 +82,13 @@ public:
     // Notes a route cell's change for both modes; a cell outside the grid
     // is ignored.
     void NoteNetworkCell(const WorldCell& cell);
-    // Notes, without marking the network changed, that the next update of
-    // the mode's graph must read the whole map (a tunnel, bridge or special
-    // track changed).
-    void NoteNetworkChangedOutsideCells(uint32_t mode) { networkTiles_[mode & 1].whole = true; }
+    // Notes the tiles of the inclusive rectangle, clipped to the map, for
+    // both modes: a change outside the route cells (a station's connections,
+    // a tunnel or bridge, a special track) whose tiles are known.
+    void NoteNetworkRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    // The same for a cell of the grid and its four neighbours (a station
+    // tile connects the ways beside it); a cell outside the grid is ignored.
+    void NoteNetworkCellAround(const WorldCell& cell);
     bool WaterNetworkChanged() const { return flags_[2] != 0; }
     void ClearWaterNetworkChanged() { flags_[2] = 0; }
 
