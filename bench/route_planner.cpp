@@ -262,16 +262,28 @@ void BuildGraph(benchmark::State& state) {
     state.counters["edges"] = planner.EdgeCount();
 }
 
+// The benchmark's lattice scene made current, with its graph up to date.
+struct UpdateScene {
+    explicit UpdateScene(const benchmark::State& state)
+        : mode(uint32_t(state.range(0))), scene(GetScene(mode, uint32_t(state.range(1)))),
+          scope(*scene.world), map(GetWorldMap()), planner(*GetRoutePlanner(mode)) {
+        planner.UpdateGraph();
+    }
+    uint32_t mode;
+    Scene& scene;
+    WorldScope scope;
+    WorldMap& map;
+    RoutePlanner& planner;
+};
+
 // A piece laid beside the lattice and taken up again, as a town lays a road
 // or a player a track piece, the graph brought up to date after each: the
 // time of the two updates.
 void UpdateGraph(benchmark::State& state) {
-    const uint32_t mode = uint32_t(state.range(0));
-    Scene& scene = GetScene(mode, uint32_t(state.range(1)));
-    WorldScope scope(*scene.world);
-    WorldMap& map = GetWorldMap();
-    RoutePlanner& planner = *GetRoutePlanner(mode);
-    planner.UpdateGraph();
+    const UpdateScene run(state);
+    const uint32_t mode = run.mode;
+    WorldMap& map = run.map;
+    RoutePlanner& planner = run.planner;
     // A straight east-west tile with plain ground to its south, near the
     // middle of the map.
     uint32_t x = kMapSize / 2, y = kMapSize / 2;
@@ -303,16 +315,14 @@ void UpdateGraph(benchmark::State& state) {
 // a 16 x 16 rectangle over the lattice noted (as a station notes its own
 // and those beside it) and the graph brought up to date there, timed in
 // turns with the full build that such a change once made. Reported: each
-// one's mean in microseconds of processor time and "vs_full_build", the update's time over
-// the build's. The rectangle moves each time, so that no update finds the
-// last one's tiles in the cache.
+// one's mean in microseconds of processor time and "vs_full_build", the
+// update's time over the build's. The rectangle moves each time, so that
+// no update finds the last one's tiles in the cache.
 void UpdateNotedRect(benchmark::State& state) {
-    const uint32_t mode = uint32_t(state.range(0));
-    Scene& scene = GetScene(mode, uint32_t(state.range(1)));
-    WorldScope scope(*scene.world);
-    WorldMap& map = GetWorldMap();
-    RoutePlanner& planner = *GetRoutePlanner(mode);
-    planner.UpdateGraph();
+    const UpdateScene run(state);
+    const uint32_t mode = run.mode;
+    WorldMap& map = run.map;
+    RoutePlanner& planner = run.planner;
     const auto mark = [&] {
         if (mode == kRouteModeRoad)
             map.MarkRoadNetworkChangedAtNotedTiles();
