@@ -315,13 +315,15 @@ bool JoinRoadsInFront(const Station& station) {
 
 // The tiles whose connection to the station's ways the route graphs read:
 // its rectangle, the margin its tiles may reach past it, and the ways
-// beside those.
+// beside those. Only road and track have graphs.
 void NoteStationNetworkTiles(World& world, const Station& station) {
+    if (station.GetMode() != kModeRoad && station.GetMode() != kModeTrack)
+        return;
     LayoutRect rect;
     if (!StationRect(station.GetKind(), station.GetRotation(), station.GetOriginX(), station.GetOriginY(),
                      rect))
         rect = LayoutRect{station.GetOriginX(), station.GetOriginY(), 1, 1, 0};
-    const int64_t margin = (station.GetMode() == kModeWater ? kWaterMargin : kEndMargin) + 1;
+    const int64_t margin = kEndMargin + 1;
     world.Map().NoteNetworkRect(int64_t(rect.x) - margin, int64_t(rect.y) - margin,
                                 int64_t(rect.x) + rect.w - 1 + margin, int64_t(rect.y) + rect.h - 1 + margin);
 }
