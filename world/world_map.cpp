@@ -21,16 +21,25 @@ void WorldMap::MarkTrackNetworkChangedAtNotedTiles() {
 }
 
 namespace {
-// Past this many tiles a rebuild over the whole map is as quick.
-constexpr size_t kMaxNotedTiles = 1u << 16;
+// A full log drops its repeats; past this many distinct tiles a rebuild
+// over the whole map is as quick.
+constexpr size_t kMaxNotedTiles = 1u << 17;
+constexpr size_t kMaxDistinctNotedTiles = kMaxNotedTiles / 2;
 
 void NoteNetworkIndex(WorldMap::NetworkTiles& log, uint32_t index) {
     if (log.whole)
         return;
     if (log.tiles.size() >= kMaxNotedTiles) {
-        log.whole = true;
-        log.tiles.clear();
-        return;
+        // A graph left alone for long sees the same tiles noted over and
+        // over (a station's, a town's roads): they are read once.
+        std::sort(log.tiles.begin(), log.tiles.end());
+        log.tiles.erase(std::unique(log.tiles.begin(), log.tiles.end()), log.tiles.end());
+        if (log.tiles.size() >= kMaxDistinctNotedTiles) {
+            log.whole = true;
+            log.tiles.clear();
+            log.tiles.shrink_to_fit();
+            return;
+        }
     }
     if (log.tiles.empty() || log.tiles.back() != index)
         log.tiles.push_back(index);

@@ -69,8 +69,9 @@ public:
     void ClearTrackNetworkChanged() { flags_[1] = 0; }
     // The tiles whose route cells changed since the mode's (0 road, 1
     // track) route graph last read them, as map indexes (y * width + x), in
-    // the order noted, repeats included; whole when the change is not known
-    // tile by tile (a tile-less mark, a new or loaded map, too many tiles).
+    // the order noted, repeats included, until a long log is sorted and
+    // drops its repeats; whole when the change is not known tile by tile (a
+    // tile-less mark, a new or loaded map, too many distinct tiles).
     // Clearing a flag keeps them (a preview takes its mark back, not the
     // changes it noted); the graph forgets them once it has read them.
     struct NetworkTiles {
