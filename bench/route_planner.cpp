@@ -1,15 +1,17 @@
 // The route graph on 2048 x 2048 maps whose road or track forms a lattice
 // with random gaps (about 1 000, 10 000 and 60 000 junctions): the full
-// graph build, and route queries between random junctions (for the cost
-// alone, and with the waypoint list and a tile-cost function) beside a plain
-// Dijkstra over the same node graph (for track over (node, arrival side)
-// with the same turn rules) and, where Boost Graph is installed, beside its
-// dijkstra_shortest_paths on the same graph. Each query run reports the
-// planner's and the references' mean, p50 and p99 in microseconds,
-// "vs_reference" and "vs_boost", the planner's time over each reference's
-// for the same queries, timed in turns in the same run, and "vs_boost_p50"
-// and "vs_boost_p99", the planner's p50 and p99 over Boost's. The costs must
-// agree; a run where they differ fails.
+// graph build, its update where a piece was laid or a rectangle of tiles
+// noted (beside the full build), and route queries between random
+// junctions (for the cost alone, and with the waypoint list and a
+// tile-cost function) beside a plain Dijkstra over the same node graph
+// (for track over (node, arrival side) with the same turn rules) and,
+// where Boost Graph is installed, beside its dijkstra_shortest_paths on the
+// same graph. Each query run reports the planner's and the references'
+// mean, p50 and p99 in microseconds, "vs_reference" and "vs_boost", the
+// planner's time over each reference's for the same queries, timed in
+// turns in the same run, and "vs_boost_p50" and "vs_boost_p99", the
+// planner's p50 and p99 over Boost's. The costs must agree; a run where
+// they differ fails.
 #include "transport/route_planner.h"
 #include "tests/transport/route_network.h"
 #include "world/game_clock.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <queue>
@@ -259,16 +262,28 @@ void BuildGraph(benchmark::State& state) {
     state.counters["edges"] = planner.EdgeCount();
 }
 
+// The benchmark's lattice scene made current, with its graph up to date.
+struct UpdateScene {
+    explicit UpdateScene(const benchmark::State& state)
+        : mode(uint32_t(state.range(0))), scene(GetScene(mode, uint32_t(state.range(1)))),
+          scope(*scene.world), map(GetWorldMap()), planner(*GetRoutePlanner(mode)) {
+        planner.UpdateGraph();
+    }
+    uint32_t mode;
+    Scene& scene;
+    WorldScope scope;
+    WorldMap& map;
+    RoutePlanner& planner;
+};
+
 // A piece laid beside the lattice and taken up again, as a town lays a road
 // or a player a track piece, the graph brought up to date after each: the
 // time of the two updates.
 void UpdateGraph(benchmark::State& state) {
-    const uint32_t mode = uint32_t(state.range(0));
-    Scene& scene = GetScene(mode, uint32_t(state.range(1)));
-    WorldScope scope(*scene.world);
-    WorldMap& map = GetWorldMap();
-    RoutePlanner& planner = *GetRoutePlanner(mode);
-    planner.UpdateGraph();
+    const UpdateScene run(state);
+    const uint32_t mode = run.mode;
+    WorldMap& map = run.map;
+    RoutePlanner& planner = run.planner;
     // A straight east-west tile with plain ground to its south, near the
     // middle of the map.
     uint32_t x = kMapSize / 2, y = kMapSize / 2;
@@ -293,6 +308,46 @@ void UpdateGraph(benchmark::State& state) {
         map.SetRouteKind(x, y + 1, 0);
         planner.UpdateGraph();
     }
+    state.counters["nodes"] = planner.NodeCount();
+}
+
+// What a station built or a bridge finished costs the graph: the tiles of
+// a 16 x 16 rectangle over the lattice noted (as a station notes its own
+// and those beside it) and the graph brought up to date there, timed in
+// turns with the full build that such a change once made. Reported: each
+// one's mean in microseconds of processor time and "vs_full_build", the
+// update's time over the build's. The rectangle moves each time, so that
+// no update finds the last one's tiles in the cache.
+void UpdateNotedRect(benchmark::State& state) {
+    const UpdateScene run(state);
+    const uint32_t mode = run.mode;
+    WorldMap& map = run.map;
+    RoutePlanner& planner = run.planner;
+    const auto mark = [&] {
+        if (mode == kRouteModeRoad)
+            map.MarkRoadNetworkChangedAtNotedTiles();
+        else
+            map.MarkTrackNetworkChangedAtNotedTiles();
+    };
+    double update = 0, build = 0;
+    uint32_t turn = 0;
+    for (auto _ : state) {
+        const int64_t x = 64 + int64_t(turn * 397 % (kMapSize - 128));
+        const int64_t y = 64 + int64_t(turn * 211 % (kMapSize - 128));
+        ++turn;
+        const std::clock_t start = std::clock();
+        map.NoteNetworkRect(x, y, x + 15, y + 15);
+        mark();
+        planner.UpdateGraph();
+        const std::clock_t updated = std::clock();
+        planner.BuildGraph();
+        const std::clock_t built = std::clock();
+        update += 1e6 * double(updated - start) / double(CLOCKS_PER_SEC);
+        build += 1e6 * double(built - updated) / double(CLOCKS_PER_SEC);
+    }
+    state.counters["update_us"] = update / std::max(turn, 1u);
+    state.counters["full_build_us"] = build / std::max(turn, 1u);
+    state.counters["vs_full_build"] = build > 0 ? update / build : 0;
     state.counters["nodes"] = planner.NodeCount();
 }
 
@@ -399,6 +454,7 @@ void TileSpacings(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BuildGraph)->Apply(Spacings)->Unit(benchmark::kMillisecond);
 BENCHMARK(UpdateGraph)->Apply(Spacings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UpdateNotedRect)->Apply(Spacings)->Unit(benchmark::kMillisecond);
 BENCHMARK(Query)->Apply(Spacings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QueryWithTiles)->Apply(TileSpacings)->Unit(benchmark::kMicrosecond);
 

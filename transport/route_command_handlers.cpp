@@ -154,7 +154,7 @@ CommandOutcome ExecuteTrackRoute(World& world, const TrackRouteCommand& command)
     // A platform's pieces taken into the new way change the track network
     // at once, whether or not the way itself waits for its workers.
     if (StationTrackMarked(world))
-        world.Map().MarkTrackNetworkChanged();
+        world.Map().MarkTrackNetworkChangedAtNotedTiles();
     ConstructionChanged(world) = true;
     if (!built)
         return RefuseNoWay(command);

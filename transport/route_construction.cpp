@@ -38,17 +38,9 @@ uint32_t RowRouteType(uint32_t row) {
     return r && (r->RouteType == 1 || r->RouteType == 2) ? uint32_t(r->RouteType) : 0;
 }
 
-void MarkNetworkChanged(uint32_t routeType) {
-    MapChangeMarks& map = GetWorldMap();
-    if (routeType == 1)
-        map.MarkTrackNetworkChanged();
-    else if (routeType == 2)
-        map.MarkRoadNetworkChanged();
-}
-
-// The same when the ways changed only in their cells, which noted their
-// tiles (spans and special tracks finished by the worker note that they
-// did not), so that the route graph updates there only.
+// Marks the way's network changed. Every change of a way notes its tiles
+// (its cells, the pieces of tunnels and bridges, special tracks), so that
+// the route graph updates there only.
 void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
     MapChangeMarks& map = GetWorldMap();
     if (routeType == 1)
@@ -63,7 +55,7 @@ void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
 void SettleNetworkFlags(MapChangeMarks& map, bool queued, bool trackBefore, bool roadBefore,
                         uint32_t routeType) {
     if (!queued) {
-        MarkNetworkChanged(routeType);
+        MarkNetworkChangedAtNotedTiles(routeType);
         return;
     }
     if (!trackBefore)
@@ -111,10 +103,12 @@ bool FinishStepOfBuild(ConstructionQueue& queue, uint32_t buildId, uint32_t rout
 void NoteOpenedStations(const ConstructionStep& step) {
     if (step.kind > 2 || (step.handle == 0 && step.value == 0))
         return;
-    GetWorldMap().MarkTrackNetworkChanged();
+    // The build's tiles were noted as it was laid, the stations' as they
+    // are told.
     for (const uint32_t station : {step.handle, step.value})
         if (station != 0)
             NoteStationWaysChanged(station);
+    GetWorldMap().MarkTrackNetworkChangedAtNotedTiles();
 }
 
 // Whether the loading-area run takes the way row anew somewhere.
@@ -150,8 +144,10 @@ bool CountDownPiece(const ConstructionStep& step) {
     if (!piece || !piece->InFootprint(int32_t(step.x), int32_t(step.y)) || piece->GetCount() <= 0)
         return false;
     piece->DecrementCount();
-    if (piece->GetCount() == 0)
-        GetWorldMap().MarkTrackNetworkChanged();
+    if (piece->GetCount() == 0) {
+        piece->NoteNetworkTiles();
+        GetWorldMap().MarkTrackNetworkChangedAtNotedTiles();
+    }
     return true;
 }
 
@@ -178,17 +174,15 @@ bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32
                                : nullptr;
         if (!span || (span->GetFlags() & BridgeSpan::kFlagUnderConstruction) != 0) {
             worked = true;
+            // Its tiles are noted as the mark comes off.
             if (span)
                 span->SetChainUnderConstruction(false);
-            map.NoteNetworkChangedOutsideCells(0);
-            map.NoteNetworkChangedOutsideCells(1);
         }
     } else if (step.kind == kSpecialTrackStep) {
         // A piece is always worked on; its ways open when its count is
         // down. A piece gone meanwhile counts as done.
         worked = true;
         changed = CountDownPiece(step);
-        map.NoteNetworkChangedOutsideCells(1);
     }
     if (step.kind != kSpecialTrackStep)
         changed = worked;

@@ -272,7 +272,7 @@ int64_t DemolishPiece(SpecialTrack& piece, uint32_t player, bool priceOnly, Area
         const bool isSwitch = piece.IsSwitch();
         RemoveSpecialTrack(&piece);
         if (isSwitch)
-            GetWorldMap().MarkTrackNetworkChanged();
+            GetWorldMap().MarkTrackNetworkChangedAtNotedTiles();
     }
     return cost;
 }
@@ -446,7 +446,7 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
                 RemoveSpecialTrack(piece);
             }
             if (isSwitch)
-                map.MarkTrackNetworkChanged();
+                map.MarkTrackNetworkChangedAtNotedTiles();
             return;
         }
     }

@@ -270,8 +270,9 @@ CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand&
     // A piece laid anew over one that stood is built by the workers.
     if (piece->GetCount() != 0)
         piece->QueueConstruction();
+    // The piece noted its tiles as it changed.
     if (piece->IsSwitch())
-        world.Map().MarkTrackNetworkChanged();
+        world.Map().MarkTrackNetworkChangedAtNotedTiles();
     payer->Pay(-cost, kAccountConstruction, uint32_t(routeType));
     ConstructionChanged(world) = true;
     return outcome;

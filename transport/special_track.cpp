@@ -245,11 +245,13 @@ bool SpecialTrack::PlacePiece(int32_t x, int32_t y, uint8_t rotation, uint8_t ty
         if (it != entries_.end())
             it->second.pathIndex = uint8_t(p);
     }
+    NoteNetworkTiles();
     return true;
 }
 
 void SpecialTrack::RestoreCaptured() {
     WorldMap& map = GetWorld().Map();
+    NoteNetworkTiles();
     const uint32_t w = std::min<uint32_t>(uint32_t(std::max(width_, 0)), kSpecialTrackMaxSide);
     const uint32_t h = std::min<uint32_t>(uint32_t(std::max(height_, 0)), kSpecialTrackMaxSide);
     if (x_ < 0 || y_ < 0)
@@ -282,10 +284,13 @@ void SpecialTrack::RestoreCaptured() {
             capturedKind_[ly][lx] = 0;
         }
     }
-    map.MarkTrackNetworkChanged();
+    map.MarkTrackNetworkChangedAtNotedTiles();
 }
 
 void SpecialTrack::DecrementCount() {
+    // Only the last step opens the piece's ways.
+    if (GetCount() == 1)
+        NoteNetworkTiles();
     if (GetCount() > 0)
         state_ = (state_ & ~0xFFu) | uint32_t(GetCount() - 1);
 }
@@ -293,7 +298,12 @@ void SpecialTrack::DecrementCount() {
 void SpecialTrack::SetCount(bool on) {
     const SpecialTracksRow* row = SpecialTracksTable::Find(type_);
     const uint32_t count = on && row ? row->PathTable.RowCount() & 0xFF : 0;
-    state_ = (state_ & ~0xFFu) | count;
+    SetState((state_ & ~0xFFu) | count);
+}
+
+void SpecialTrack::NoteNetworkTiles() const {
+    if (width_ > 0 && height_ > 0)
+        GetWorld().Map().NoteNetworkRect(x_, y_, int64_t(x_) + width_ - 1, int64_t(y_) + height_ - 1);
 }
 
 void SpecialTrack::QueueConstruction() {
@@ -306,7 +316,7 @@ void SpecialTrack::QueueConstruction() {
     // counts down what they hold: queued twice, commands could grow the
     // queue faster than the workers empty it.
     if (const uint32_t queued = QueuedPieceSteps(id_); queued > 0) {
-        state_ = (state_ & ~0xFFu) | std::min(queued, 0xFFu);
+        SetState((state_ & ~0xFFu) | std::min(queued, 0xFFu));
         return;
     }
     const ValueTable& path = row->PathTable;

@@ -64,14 +64,14 @@ public:
 
     int32_t GetType() const override { return type_; }
     int32_t GetRouteType() const override { return int32_t(state_ >> 9); }
-    void SetRouteType(uint32_t routeType) { state_ = (state_ & 0x1FF) | (routeType << 9); }
+    void SetRouteType(uint32_t routeType) { SetState((state_ & 0x1FF) | (routeType << 9)); }
     uint8_t GetRotation() const { return rotation_; }
     int32_t GetCount() const { return int8_t(state_ & 0xFF); }
     void DecrementCount();
     // On: the number of path points; off: 0.
     void SetCount(bool on);
     bool GetPositionFlag() const { return (state_ & 0x100) != 0; }
-    void SetPositionFlag(bool on) { state_ = on ? state_ | 0x100 : state_ & ~0x100u; }
+    void SetPositionFlag(bool on) { SetState(on ? state_ | 0x100 : state_ & ~0x100u); }
     bool IsSwitch() const;
     // Has the owner's workers lay the piece: one construction step per
     // point of its path, each counting the piece's count down by one. The
@@ -80,6 +80,9 @@ public:
     // whose steps are still queued is not queued again: its count becomes
     // the number of those steps.
     void QueueConstruction();
+    // Notes the footprint's tiles for the route graphs: what the piece
+    // offers a train there changed.
+    void NoteNetworkTiles() const;
     // Whether the tile lies in the piece's footprint.
     bool InFootprint(int32_t x, int32_t y) const {
         uint32_t lx = 0, ly = 0;
@@ -90,7 +93,11 @@ public:
     // with (bought), -1 for a preview never committed: a cancelled preview
     // over the piece gives that route type back.
     int32_t GetSwitchWord() const { return switchWord_; }
-    void SetSwitchWord(int32_t committedRouteType) { switchWord_ = committedRouteType; }
+    void SetSwitchWord(int32_t committedRouteType) {
+        if (switchWord_ != committedRouteType)
+            NoteNetworkTiles();
+        switchWord_ = committedRouteType;
+    }
     // The route type the piece was bought with, -1 for a preview: a piece
     // placed finished without a switch word (laid by the route builder or
     // kept by an older game) counts as bought with the one it carries.
@@ -140,6 +147,12 @@ public:
     void GetInfoText(std::string& out) const override;
 
 private:
+    // Sets the state word, noting the tiles when it changes.
+    void SetState(uint32_t state) {
+        if (state != state_)
+            NoteNetworkTiles();
+        state_ = state;
+    }
     // The saved records' field tables (special_track.cpp).
     friend struct SpecialTrackRecordFields;
     // The local cell of a tile, false outside the footprint.

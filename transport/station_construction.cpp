@@ -313,6 +313,21 @@ bool JoinRoadsInFront(const Station& station) {
     return JoinRoadsAtSides(station) || joined;
 }
 
+// The tiles whose connection to the station's ways the route graphs read:
+// its rectangle, the margin its tiles may reach past it, and the ways
+// beside those. Only road and track have graphs.
+void NoteStationNetworkTiles(World& world, const Station& station) {
+    if (station.GetMode() != kModeRoad && station.GetMode() != kModeTrack)
+        return;
+    LayoutRect rect;
+    if (!StationRect(station.GetKind(), station.GetRotation(), station.GetOriginX(), station.GetOriginY(),
+                     rect))
+        rect = LayoutRect{station.GetOriginX(), station.GetOriginY(), 1, 1, 0};
+    const int64_t margin = kEndMargin + 1;
+    world.Map().NoteNetworkRect(int64_t(rect.x) - margin, int64_t(rect.y) - margin,
+                                int64_t(rect.x) + rect.w - 1 + margin, int64_t(rect.y) + rect.h - 1 + margin);
+}
+
 // Builds a station object at the place, written into the map.
 Station* CreateStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player, bool preview) {
     auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
@@ -322,6 +337,7 @@ Station* CreateStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, in
     station->SetUp(player, rotation, kind, x, y);
     ClearAndWrite(*station);
     station->PlaceFootprint(false);
+    NoteStationNetworkTiles(station->GetWorld(), *station);
     return station;
 }
 
@@ -333,11 +349,12 @@ void Relink() {
     RefreshStations();
 }
 
-void MarkStationNetworkChanged(World& world, int32_t mode) {
-    if (mode == kModeTrack)
-        world.Map().MarkTrackNetworkChanged();
-    else if (mode == kModeRoad)
-        world.Map().MarkRoadNetworkChanged();
+void MarkStationNetworkChanged(World& world, const Station& station) {
+    NoteStationNetworkTiles(world, station);
+    if (station.GetMode() == kModeTrack)
+        world.Map().MarkTrackNetworkChangedAtNotedTiles();
+    else if (station.GetMode() == kModeRoad)
+        world.Map().MarkRoadNetworkChangedAtNotedTiles();
 }
 
 StationChangeHooks& ChangeHooks() {
@@ -468,7 +485,7 @@ CommandOutcome ExecuteBuild(World& world, const BuildStationCommand& command) {
         player->Pay(-int64_t(clearing), kAccountDemolition, uint32_t(mode));
     Relink();
     CountStation(*player, 1);
-    MarkStationNetworkChanged(world, mode);
+    MarkStationNetworkChanged(world, *station);
     NoteStationChanged(station->GetId());
     ConstructionChanged(world) = true;
     return CommandOutcome::Accepted();
@@ -506,8 +523,7 @@ CommandOutcome ExecuteDemolish(World& world, const DemolishStationCommand& comma
     if (!outcome.accepted)
         return outcome;
     Player* player = GetPlayer(world, command.GetPlayerId());
-    const int32_t mode = station->GetMode();
-    MarkStationNetworkChanged(world, mode);
+    MarkStationNetworkChanged(world, *station);
     if (!station->IsPlanned())
         CountStation(*player, -1);
     // No vehicle and no schedule keeps a stop at a station that is gone.
@@ -566,6 +582,8 @@ void Station::UpgradeTo(int32_t x, int32_t y, int32_t kind) {
     const StationRow* row = StationTable::Find(kind);
     if (!row)
         return;
+    // The tiles of the old layout change as well as the new one's.
+    NoteStationNetworkTiles(GetWorld(), *this);
     SetTypeIndex(kind);
     layoutIndex_ = uint32_t(std::max(row->LayoutIndex, 0));
     originX_ = uint32_t(x);
@@ -584,7 +602,7 @@ void Station::UpgradeTo(int32_t x, int32_t y, int32_t kind) {
     }
     UpdateMapTiles(*this);
     // The routes through it are searched anew on the new platforms.
-    MarkStationNetworkChanged(GetWorld(), GetMode());
+    MarkStationNetworkChanged(GetWorld(), *this);
     NoteStationChanged(GetId());
 }
 
@@ -1073,7 +1091,7 @@ void JoinRoadStationsToRoads() {
     for (Station* station : AllStations())
         joined = JoinRoadsInFront(*station) || joined;
     if (joined)
-        GetWorldMap().MarkRoadNetworkChanged();
+        GetWorldMap().MarkRoadNetworkChangedAtNotedTiles();
 }
 
 void RemoveStation(ObjectHandle stationId, bool withEffect) {
@@ -1085,6 +1103,7 @@ void RemoveStation(World& world, ObjectHandle stationId, bool withEffect) {
     if (!station)
         return;
     const int32_t mode = station->GetMode();
+    NoteStationNetworkTiles(world, *station);
     LayoutRect rect;
     if (!StationRect(station->GetKind(), station->GetRotation(), station->GetOriginX(), station->GetOriginY(),
                      rect))

@@ -230,7 +230,13 @@ void BridgeSpan::SaveChainRouteType() {
 }
 
 void BridgeSpan::SetChainFlag(uint32_t mask, bool on) {
+    // A chain under construction or tentative carries no way: the route
+    // graphs read its tiles anew.
+    WorldMap& map = GetWorld().Map();
     for (BridgeSpan* piece : GetChain()) {
+        map.NoteNetworkRect(
+            std::min(piece->X0(), piece->X1()) - int64_t(1), std::min(piece->Y0(), piece->Y1()) - int64_t(1),
+            std::max(piece->X0(), piece->X1()) + int64_t(1), std::max(piece->Y0(), piece->Y1()) + int64_t(1));
         if (on)
             piece->flags_ |= mask;
         else
@@ -489,11 +495,12 @@ int32_t RemoveBridgeChain(BridgeSpan* span, uint8_t withEffect) {
     if (!span)
         return 0;
     WorldMap& map = GetWorldMap();
+    // Taking the pieces off their tiles notes those tiles.
     const RouteBuilderRow* carried = RouteBuilderTable::Find(span->GetRouteType());
     if (carried && carried->RouteType == 1)
-        map.MarkTrackNetworkChanged();
+        map.MarkTrackNetworkChangedAtNotedTiles();
     else if (carried && carried->RouteType == 2)
-        map.MarkRoadNetworkChanged();
+        map.MarkRoadNetworkChangedAtNotedTiles();
     std::vector<ObjectHandle> ids;
     for (BridgeSpan* piece : span->GetChain())
         ids.push_back(piece->GetId());

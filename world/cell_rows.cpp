@@ -224,9 +224,14 @@ AttachmentRow* SlotRowFor(const WorldCell& cell, uint32_t source, uint32_t mask)
     return Rows().attachment.Contains(a - 1) ? &Rows().attachment[a - 1] : nullptr;
 }
 
-// The route graphs update where a route cell changed.
-void NoteRouteCell(const WorldCell& cell) {
-    GetWorldMap().NoteNetworkCell(cell);
+// The route graphs update where a route cell changed; around it too where
+// the change decides how the ways beside it connect.
+void NoteRouteCell(const WorldCell& cell, bool around = false) {
+    WorldMap& map = GetWorldMap();
+    if (around)
+        map.NoteNetworkCellAround(cell);
+    else
+        map.NoteNetworkCell(cell);
 }
 
 void MarkLayerChanged(const WorldCell& cell, uint32_t layer) {
@@ -346,6 +351,9 @@ void ReleaseEmptyWaterwayRow(WorldCell& cell) {
 
 void SetCellBuilding(WorldCell& cell, uint32_t id) {
     if (RouteCell* row = RouteRowOf(cell)) {
+        // A station's tile decides which ways beside it connect to it.
+        if ((row->extra & kObjectIndexMask) != (id & kObjectIndexMask))
+            NoteRouteCell(cell, true);
         row->extra = (row->extra & ~kObjectIndexMask) | (id & kObjectIndexMask);
         return;
     }

@@ -17,24 +17,59 @@ void MapChangeMarks::MarkTrackNetworkChangedAtNotedTiles() {
         Services().markSignalBlocksDirty();
 }
 
+namespace {
+// A full log drops its repeats; past this many distinct tiles a rebuild
+// over the whole map is as quick.
+constexpr size_t kMaxNotedTiles = 1u << 17;
+constexpr size_t kMaxDistinctNotedTiles = kMaxNotedTiles / 2;
+
+void NoteNetworkIndex(MapChangeMarks::NetworkTiles& log, uint32_t index) {
+    if (log.whole)
+        return;
+    if (log.tiles.size() >= kMaxNotedTiles) {
+        // A graph left alone for long sees the same tiles noted over and
+        // over (a station's, a town's roads): they are read once.
+        std::sort(log.tiles.begin(), log.tiles.end());
+        log.tiles.erase(std::unique(log.tiles.begin(), log.tiles.end()), log.tiles.end());
+        if (log.tiles.size() >= kMaxDistinctNotedTiles) {
+            log.whole = true;
+            log.tiles.clear();
+            log.tiles.shrink_to_fit();
+            return;
+        }
+    }
+    if (log.tiles.empty() || log.tiles.back() != index)
+        log.tiles.push_back(index);
+}
+} // namespace
+
 void MapChangeMarks::NoteNetworkCell(const WorldCell& cell) {
-    // Past this many tiles a rebuild over the whole map is as quick.
-    constexpr size_t kMaxNotedTiles = 1u << 16;
     const int64_t cellIndex = IndexOfCell(cell);
     if (cellIndex < 0)
         return;
-    const uint32_t index = uint32_t(cellIndex);
-    for (NetworkTiles& log : networkTiles_) {
-        if (log.whole)
-            continue;
-        if (log.tiles.size() >= kMaxNotedTiles) {
-            log.whole = true;
-            log.tiles.clear();
-            continue;
-        }
-        if (log.tiles.empty() || log.tiles.back() != index)
-            log.tiles.push_back(index);
-    }
+    for (NetworkTiles& log : networkTiles_)
+        NoteNetworkIndex(log, uint32_t(cellIndex));
+}
+
+void MapChangeMarks::NoteNetworkCellAround(const WorldCell& cell) {
+    const int64_t cellIndex = IndexOfCell(cell);
+    if (cellIndex < 0)
+        return;
+    const int64_t x = cellIndex % int64_t(width_), y = cellIndex / int64_t(width_);
+    NoteNetworkRect(x, y - 1, x, y - 1);
+    NoteNetworkRect(x - 1, y, x + 1, y);
+    NoteNetworkRect(x, y + 1, x, y + 1);
+}
+
+void MapChangeMarks::NoteNetworkRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min<int64_t>(x1, int64_t(width_) - 1);
+    y1 = std::min<int64_t>(y1, int64_t(height_) - 1);
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x)
+            for (NetworkTiles& log : networkTiles_)
+                NoteNetworkIndex(log, uint32_t(y * int64_t(width_) + x));
 }
 
 namespace {

@@ -30,8 +30,9 @@ public:
     void ClearTrackNetworkChanged() { flags_[1] = 0; }
     // The tiles whose route cells changed since the mode's (0 road, 1
     // track) route graph last read them, as map indexes (y * width + x), in
-    // the order noted, repeats included; whole when the change is not known
-    // tile by tile (a tile-less mark, a new or loaded map, too many tiles).
+    // the order noted, repeats included, until a long log is sorted and
+    // drops its repeats; whole when the change is not known tile by tile (a
+    // tile-less mark, a new or loaded map, too many distinct tiles).
     // Clearing a flag keeps them (a preview takes its mark back, not the
     // changes it noted); the graph forgets them once it has read them.
     struct NetworkTiles {
@@ -43,10 +44,13 @@ public:
     // Notes a route cell's change for both modes; a cell outside the grid
     // is ignored.
     void NoteNetworkCell(const WorldCell& cell);
-    // Notes, without marking the network changed, that the next update of
-    // the mode's graph must read the whole map (a tunnel, bridge or special
-    // track changed).
-    void NoteNetworkChangedOutsideCells(uint32_t mode) { networkTiles_[mode & 1].whole = true; }
+    // Notes the tiles of the inclusive rectangle, clipped to the map, for
+    // both modes: a change outside the route cells (a station's connections,
+    // a tunnel or bridge, a special track) whose tiles are known.
+    void NoteNetworkRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    // The same for a cell of the grid and its four neighbours (a station
+    // tile connects the ways beside it); a cell outside the grid is ignored.
+    void NoteNetworkCellAround(const WorldCell& cell);
     bool WaterNetworkChanged() const { return flags_[2] != 0; }
     void ClearWaterNetworkChanged() { flags_[2] = 0; }
 

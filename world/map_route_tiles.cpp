@@ -255,6 +255,9 @@ void MapRouteTiles::AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint
         std::swap(x0, x1);
     if (y0 > y1)
         std::swap(y0, y1);
+    // A tunnel or bridge leads the ways at its ends on: the route graphs
+    // read its tiles anew.
+    NoteNetworkRect(int64_t(x0) - 1, int64_t(y0) - 1, int64_t(x1) + 1, int64_t(y1) + 1);
     for (uint32_t y = y0; y <= y1 && y < height_; ++y) {
         for (uint32_t x = x0; x <= x1 && x < width_; ++x) {
             if (CellAt(x, y)->Kind() == kCellDecoration)
@@ -271,6 +274,7 @@ bool MapRouteTiles::DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, ui
         std::swap(x0, x1);
     if (y0 > y1)
         std::swap(y0, y1);
+    NoteNetworkRect(int64_t(x0) - 1, int64_t(y0) - 1, int64_t(x1) + 1, int64_t(y1) + 1);
     for (uint32_t y = y0; y <= y1 && y < height_; ++y)
         for (uint32_t x = x0; x <= x1 && x < width_; ++x)
             SetAttachment(*CellAt(x, y), 0, slot);

@@ -909,6 +909,132 @@ TEST_F(RouteConstructionTest, RandomBuildsAndDemolitionsLeaveNothingBehind) {
     }
 }
 
+// Ways laid and taken up, stations built (tentative first, too) and
+// demolished, a bridge finished by its workers and taken down, a switch
+// upgraded and laid by the workers: every change notes the tiles it
+// touched, and the graphs brought up to date there after each are those a
+// build over the whole map gives.
+TEST_F(RouteConstructionTest, GraphsUpdatedWhereEachChangeNotedItsTilesEqualAFullBuild) {
+    ASSERT_TRUE(LoadShippedStationLayouts());
+    GetStationHooks() = StationHooks{};
+    InstallStations();
+    InstallSpecialTracks();
+    WorldMap& map = GetWorldMap();
+    // The newest station of the mode that a build command of any of its
+    // kinds puts at (x, y); 0 when none fits.
+    const auto build = [&](int32_t mode, uint32_t x, uint32_t y, uint8_t rotation, bool preview) {
+        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+            const StationRow* row = StationTable::Find(kind);
+            if (!row || row->ConnectionType != mode)
+                continue;
+            BuildStationCommand command(x, y, rotation, uint32_t(kind), preview ? 1 : 0, 0);
+            command.SetPlayerId(0);
+            const size_t before = AllStations().size();
+            Run(command);
+            if (AllStations().size() > before ||
+                (!preview && AllStations().size() == before && !AllStations().empty() &&
+                 !AllStations().back()->IsPlanned()))
+                return AllStations().back()->GetId();
+        }
+        return ObjectHandle(0);
+    };
+    const auto demolish = [&](ObjectHandle station) {
+        DemolishStationCommand command(station);
+        command.SetPlayerId(0);
+        Run(command);
+    };
+    const auto lay = [&](int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t row) {
+        Run(TrackRouteCommand(x1, y1, x2, y2, row, 0, 0));
+        FinishConstruction();
+    };
+    const auto remove = [&](int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t row) {
+        Run(RemoveRouteCommand(x1, y1, x2, y2, row, 0));
+        FinishConstruction();
+    };
+    ObjectHandle rail = 0, road = 0;
+    LayoutRect platform{};
+    LayoutTile stop{};
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"a track line with branches",
+         [&] {
+             lay(10, 4, 10, 40, kTimberTrack);
+             lay(11, 12, 11, 20, kTimberTrack);
+             lay(11, 20, 18, 20, kTimberTrack);
+             lay(4, 30, 18, 30, kTimberTrack);
+             lay(10, 36, 16, 36, kTimberTrack);
+         }},
+        {"a road to the town road", [&] { lay(26, 50, 40, 50, kRoad); }},
+        {"a tentative rail station", [&] { rail = build(1, 50, 20, 0, true); }},
+        {"the rail station built",
+         [&] {
+             rail = build(1, 50, 20, 0, false);
+             ASSERT_NE(rail, 0u);
+             ASSERT_TRUE(GetStation(rail)->GetLoadAreaRect(1, platform));
+         }},
+        {"a track through its platform",
+         [&] {
+             lay(int16_t(platform.x), int16_t(platform.y - 6), int16_t(platform.x),
+                 int16_t(platform.y + platform.h + 5), kTimberTrack);
+         }},
+        {"a branch off that track",
+         [&] {
+             lay(int16_t(platform.x), int16_t(platform.y - 4), int16_t(platform.x + 8),
+                 int16_t(platform.y - 4), kTimberTrack);
+         }},
+        {"track up to both sides of the pond",
+         [&] {
+             lay(10, 6, 14, 6, kTimberTrack);
+             lay(29, 6, 34, 6, kTimberTrack);
+             lay(34, 2, 34, 12, kTimberTrack);
+         }},
+        {"a bridge over the pond", [&] { Run(TrackRouteCommand(15, 6, 28, 6, kTrackBridge, 0, 0)); }},
+        {"the bridge finished by its workers", [&] { FinishConstruction(); }},
+        {"a road station",
+         [&] {
+             road = build(0, 30, 44, 0, false);
+             ASSERT_NE(road, 0u);
+             ASSERT_TRUE(GetStation(road)->GetConnPoint(1, stop));
+         }},
+        {"a road to its stop", [&] { lay(int16_t(stop.x), int16_t(stop.y), int16_t(stop.x), 50, kRoad); }},
+        {"a switch on the line",
+         [&] {
+             ASSERT_NE(CreateSpecialTrack(10, 10, 0, 0, kTimberTrack, 0), nullptr);
+             map.MarkTrackNetworkChangedAtNotedTiles();
+         }},
+        {"the switch upgraded", [&] { Run(BuildSpecialTrackCommand(10, 10, 0, 0, 2, 0)); }},
+        {"the switch laid by its workers", [&] { FinishConstruction(); }},
+        {"the road station demolished", [&] { demolish(road); }},
+        {"the rail station demolished", [&] { demolish(rail); }},
+        {"the bridge taken down", [&] { remove(15, 6, 28, 6, kTrackBridge); }},
+        {"a branch taken up", [&] { remove(10, 36, 16, 36, kTimberTrack); }},
+    };
+    for (uint32_t mode : {0u, 1u})
+        EnsureRoutePlanner(mode).UpdateGraph();
+    uint32_t nodes[2] = {0, 0};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        ASSERT_FALSE(HasFatalFailure());
+        for (uint32_t mode : {0u, 1u}) {
+            ASSERT_FALSE(map.NetworkChangedTiles(mode).whole) << "mode " << mode;
+            RoutePlanner& updated = EnsureRoutePlanner(mode);
+            updated.UpdateGraph();
+            RoutePlanner built(mode);
+            built.BuildGraph();
+            ExpectSameGraph(updated, built, std::string(step.what) + " mode " + std::to_string(mode));
+            ASSERT_FALSE(HasFailure());
+            nodes[mode] = std::max(nodes[mode], built.NodeCount());
+        }
+    }
+    // The networks had junctions and station ends for the graphs to hold.
+    EXPECT_GT(nodes[0], 2u);
+    EXPECT_GT(nodes[1], 6u);
+}
+
 // Span rows that end in the plain timber track, for the plans that choose
 // their own bridges and tunnels; put back as they were afterwards.
 class SpanRowsForTimberTrack {

@@ -4,6 +4,7 @@
 #include "world/span_piece.h"
 #include "world_fixture.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <set>
@@ -326,6 +327,45 @@ TEST_F(WorldMapTest, TrackOwnedByPlayer) {
         EXPECT_EQ(map.IsTrackOwnedBy(4, 4, 2, false), c.owned);
     }
     EXPECT_TRUE(map.IsTrackOwnedBy(map.GetWidth(), 0, 3, true)) << "off the map there is no track";
+}
+
+// The route graphs read the noted tiles of a change instead of the whole
+// map: tiles noted over and over while a graph is left alone stay a list
+// of those tiles, each once; more distinct tiles than an update is worth
+// make the log ask for a whole rebuild. The clipped rectangle notes only
+// the map's tiles.
+TEST_F(WorldMapTest, NetworkTileLogsKeepDistinctTilesUntilTooMany) {
+    struct Case {
+        const char* what;
+        int64_t x0, y0, x1, y1;
+        uint32_t times;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a station's tiles noted 500 times", 10, 10, 29, 29, 500, false},
+        {"a rectangle past the map's corner", -5, -5, 2, 3, 3000, false},
+        {"more distinct tiles than a rebuild costs", 0, 0, 399, 399, 1, true},
+    };
+    Map().SetMapSize(512, 512);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t mode : {0u, 1u})
+            Map().ForgetNetworkChangedTiles(mode);
+        for (uint32_t i = 0; i < c.times; ++i)
+            Map().NoteNetworkRect(c.x0, c.y0, c.x1, c.y1);
+        std::set<uint32_t> expected;
+        for (int64_t y = std::max<int64_t>(c.y0, 0); y <= c.y1; ++y)
+            for (int64_t x = std::max<int64_t>(c.x0, 0); x <= c.x1; ++x)
+                expected.insert(uint32_t(y * 512 + x));
+        for (uint32_t mode : {0u, 1u}) {
+            const WorldMap::NetworkTiles& log = Map().NetworkChangedTiles(mode);
+            EXPECT_EQ(log.whole, c.whole) << "mode " << mode;
+            if (c.whole)
+                continue;
+            EXPECT_EQ(std::set<uint32_t>(log.tiles.begin(), log.tiles.end()), expected) << "mode " << mode;
+            EXPECT_LT(log.tiles.size(), size_t(1) << 17) << "mode " << mode;
+        }
+    }
 }
 
 } // namespace
