@@ -35,23 +35,7 @@ void ClosePlayerInfo(UifControl*) {
     CloseWindowNamed("UIF_PlayerInfo");
 }
 
-// Escape ("Cancel") does what the window's close box does; a pop-up's is
-// its Okay.
-const HandlerEntry kSpecialEventHandlers[] = {
-    {"Init", &UIF_Popup_SpecialEvent::Init},
-    {"Okay", &UIF_Popup_SpecialEvent::Okay},
-    {"Cancel", &UIF_Popup_SpecialEvent::Okay},
-};
-const HandlerEntry kFactoryEventHandlers[] = {
-    {"Init", &UIF_Popup_FactoryEvent::Init},
-    {"Okay", &UIF_Popup_FactoryEvent::Okay},
-    {"Cancel", &UIF_Popup_FactoryEvent::Okay},
-};
-const HandlerEntry kNewVehicleHandlers[] = {
-    {"Init", &UIF_Popup_NewVehicle::Init},
-    {"Okay", &UIF_Popup_NewVehicle::Okay},
-    {"Cancel", &UIF_Popup_NewVehicle::Okay},
-};
+// Escape ("Cancel") does what the window's close box does.
 const HandlerEntry kPlayerInfoHandlers[] = {
     {"Init", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::ListCompanies>},
     {"Selected", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::TakeChosenCompany>},
@@ -103,9 +87,7 @@ constexpr const char* kPreMenus[] = {"UIF_PreBuyVehicle",    "UIF_PreSchedule", 
 
 void InstallInfoWindows() {
     HandlerRegistry& registry = HandlerRegistry::Program();
-    registry.RegisterTable("UIF_Popup_SpecialEvent", kSpecialEventHandlers);
-    registry.RegisterTable("UIF_Popup_FactoryEvent", kFactoryEventHandlers);
-    registry.RegisterTable("UIF_Popup_NewVehicle", kNewVehicleHandlers);
+    RegisterEventPopups(registry);
     registry.RegisterTable("UIF_PlayerInfo", kPlayerInfoHandlers);
     registry.RegisterTable("UIF_Options", kOptionsHandlers);
     registry.RegisterTable("UIF_Minimap", kMinimapOptionsHandlers);
@@ -115,9 +97,7 @@ void InstallInfoWindows() {
         registry.RegisterTable(name, kPreMenuHandlers);
         RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });
     }
-    for (const char* name :
-         {"UIF_Popup_SpecialEvent", "UIF_Popup_FactoryEvent", "UIF_Popup_NewVehicle", "UIF_Charts"})
-        RegisterPlainInGameWindow(name);
+    RegisterPlainInGameWindow("UIF_Charts");
     RegisterInGameWindowClass<UIF_Options>("UIF_Options");
     RegisterInGameWindowClass<UIF_Minimap>("UIF_Minimap");
     RegisterInGameWindowClass<UIF_PlayerInfo>("UIF_PlayerInfo");

@@ -1340,7 +1340,7 @@ TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
         ShowEventPopup(item);
         Frame();
         ASSERT_EQ(StackNames().back(), "UIF_Popup_FactoryEvent");
-        UIF_Popup_FactoryEvent::Okay(nullptr);
+        HandlerRegistry::Program().Find("UIF_Popup_FactoryEvent", "Okay")(nullptr);
         Frame();
         EXPECT_EQ(Viewport::GetOrigin() == before, c.x < 0) << c.x;
         EXPECT_EQ(StackNames().back(), c.fromList ? "UIF_NewsList" : "Idle");
