@@ -280,19 +280,12 @@ void UIF_Popup_NewVehicle::ShowExtras(Dialog& dialog, const NewsItem& item) {
 
 namespace {
 
-// A layout's handler bound to the open window of class W.
-template <class W, void (EventPopupWindow::*Member)(UifControl*)>
-void OnPopup(UifControl* control) {
-    if (W* popup = OpenInGameWindow<W>())
-        (popup->*Member)(control);
-}
-
 // Escape ("Cancel") does what Okay does.
 template <class W>
 constexpr HandlerEntry kPopupHandlers[] = {
-    {"Init", &OnPopup<W, &EventPopupWindow::ShowItemTexts>},
-    {"Okay", &OnPopup<W, &EventPopupWindow::CloseAndShowItemPlace>},
-    {"Cancel", &OnPopup<W, &EventPopupWindow::CloseAndShowItemPlace>},
+    {"Init", &RunOnOpenWindow<W, &EventPopupWindow::ShowItemTexts>},
+    {"Okay", &RunOnOpenWindow<W, &EventPopupWindow::CloseAndShowItemPlace>},
+    {"Cancel", &RunOnOpenWindow<W, &EventPopupWindow::CloseAndShowItemPlace>},
 };
 
 template <class W>
