@@ -69,11 +69,6 @@ const HandlerEntry kMinimapOptionsHandlers[] = {
     {"Okay", OnMinimapOptions<&UIF_Minimap::ApplyAndClose>},
     {"Cancel", &UIF_Minimap::Close},
 };
-const HandlerEntry kChartsHandlers[] = {
-    {"Init", &UIF_Charts::Init},
-    {"Close", &CloseCharts},
-    {"Cancel", &CloseCharts},
-};
 const HandlerEntry kPreMenuHandlers[] = {
     {"Init", &PreMenuWindow::Init},
     {"Selected", &PreMenuWindow::Selected},
@@ -91,13 +86,12 @@ void InstallInfoWindows() {
     registry.RegisterTable("UIF_PlayerInfo", kPlayerInfoHandlers);
     registry.RegisterTable("UIF_Options", kOptionsHandlers);
     registry.RegisterTable("UIF_Minimap", kMinimapOptionsHandlers);
-    registry.RegisterTable("UIF_Charts", kChartsHandlers);
+    RegisterChartsWindow(registry, &CloseCharts);
     RegisterMiniMapHandlers(registry);
     for (const char* name : kPreMenus) {
         registry.RegisterTable(name, kPreMenuHandlers);
         RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });
     }
-    RegisterPlainInGameWindow("UIF_Charts");
     RegisterInGameWindowClass<UIF_Options>("UIF_Options");
     RegisterInGameWindowClass<UIF_Minimap>("UIF_Minimap");
     RegisterInGameWindowClass<UIF_PlayerInfo>("UIF_PlayerInfo");

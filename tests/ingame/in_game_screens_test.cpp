@@ -1392,7 +1392,7 @@ TEST_F(InfoWindows, ChartsExplainAnEmptyFrameAndColourTheirLegend) {
         GetGameClock()->SetYear(year);
         ASSERT_EQ(GetGameClock()->GetCurrentYear(), year);
         Engine::ResetFrameLists();
-        UIF_Charts::DrawChart(kLayer);
+        UIF_Charts::DrawOpenChart(kLayer);
         EXPECT_EQ(note->GetText(), text) << year;
         const std::vector<SceneLine>& lines = Engine::Layer(kLayer)->lines;
         for (const auto& [n, legendColour] : {std::pair{5, 0xFF00FF00u}, std::pair{6, 0xFFFF0000u}}) {
