@@ -69,14 +69,6 @@ const HandlerEntry kMinimapOptionsHandlers[] = {
     {"Okay", OnMinimapOptions<&UIF_Minimap::ApplyAndClose>},
     {"Cancel", &UIF_Minimap::Close},
 };
-const HandlerEntry kPreMenuHandlers[] = {
-    {"Init", &PreMenuWindow::Init},
-    {"Selected", &PreMenuWindow::Selected},
-};
-
-constexpr const char* kPreMenus[] = {"UIF_PreBuyVehicle",    "UIF_PreSchedule",     "UIF_PreConstruct",
-                                     "UIF_PreUpdateStation", "UIF_PreLineSchedule", "UIF_PreBuildingList",
-                                     "UIF_PreBilanz",        "UIF_PreInfo"};
 
 } // namespace
 
@@ -88,10 +80,7 @@ void InstallInfoWindows() {
     registry.RegisterTable("UIF_Minimap", kMinimapOptionsHandlers);
     RegisterChartsWindow(registry, &CloseCharts);
     RegisterMiniMapHandlers(registry);
-    for (const char* name : kPreMenus) {
-        registry.RegisterTable(name, kPreMenuHandlers);
-        RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });
-    }
+    RegisterPreMenus(registry);
     RegisterInGameWindowClass<UIF_Options>("UIF_Options");
     RegisterInGameWindowClass<UIF_Minimap>("UIF_Minimap");
     RegisterInGameWindowClass<UIF_PlayerInfo>("UIF_PlayerInfo");
