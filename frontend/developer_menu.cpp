@@ -355,12 +355,6 @@ void RunDeveloperEntry(const DeveloperEntryRow& row) {
         ShowDeveloperCaptions();
 }
 
-const HandlerEntry kDeveloperMenuHandlers[] = {
-    {"Init", &DeveloperMenu::Init},
-    {"Run", &DeveloperMenu::Run},
-    {"Cancel", &DeveloperMenu::Cancel},
-};
-
 } // namespace
 
 bool DeveloperMenu::Enter() {
@@ -368,23 +362,29 @@ bool DeveloperMenu::Enter() {
     return Screen::Enter();
 }
 
-void DeveloperMenu::Init(UifControl*) {
+void DeveloperMenu::ShowEntryCaptions(UifControl*) {
     ShowDeveloperCaptions();
 }
 
-void DeveloperMenu::Run(UifControl* control) {
+void DeveloperMenu::RunPressedEntry(UifControl* control) {
     if (!control)
         return;
+    // Starting the game closes the menu: nothing of it is read after.
     if (const DeveloperEntryRow* row = FindDeveloperEntry(control->GetInfo().Id))
         RunDeveloperEntry(*row);
 }
 
-void DeveloperMenu::Cancel(UifControl*) {
+void DeveloperMenu::CloseMenu(UifControl*) {
     CloseDeveloperMenu();
 }
 
 void InstallDeveloperMenu() {
-    HandlerRegistry::Program().RegisterTable(kDeveloperMenuName, kDeveloperMenuHandlers);
+    const HandlerEntry handlers[] = {
+        {"Init", &RunOnOpenWindow<DeveloperMenu, &DeveloperMenu::ShowEntryCaptions>},
+        {"Run", &RunOnOpenWindow<DeveloperMenu, &DeveloperMenu::RunPressedEntry>},
+        {"Cancel", &RunOnOpenWindow<DeveloperMenu, &DeveloperMenu::CloseMenu>},
+    };
+    HandlerRegistry::Program().RegisterTable(kDeveloperMenuName, handlers);
     ProgramShellHooks().developerMenu = ToggleDeveloperMenu;
 }
 

@@ -19,11 +19,13 @@ public:
     // Loads and opens "DeveloperMenu.uif".
     bool Enter() override;
 
-    // Shows each entry's caption (a switch with its state).
-    static void Init(UifControl* control);
-    // Runs the entry of the pressed button.
-    static void Run(UifControl* control);
-    static void Cancel(UifControl* control);
+    // The menu's handlers, run on the open menu.
+    // "Init": shows each entry's caption (a switch with its state).
+    void ShowEntryCaptions(UifControl* control);
+    // "Run": runs the entry of the pressed button.
+    void RunPressedEntry(UifControl* control);
+    // "Cancel": closes the menu.
+    void CloseMenu(UifControl* control);
 };
 
 // The menu's entries, by the button that runs them.

@@ -219,7 +219,7 @@ std::unique_ptr<Screen> FE_SelectCountryEndless::Next() {
     return std::make_unique<FE_EndlessGame>();
 }
 
-void FE_SelectCountryEndless::Construct(UifControl*) {
+void FE_SelectCountryEndless::GoOnToRandomMap(UifControl*) {
     ReplaceChainScreen(FE_SelectCountryEndless::kLayout, std::make_unique<FE_RandomMap>());
 }
 
@@ -455,7 +455,8 @@ void FE_EndlessOpponent::BackOutOfChain(UifControl*) {
 }
 
 void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
-    const HandlerEntry construct[] = {{"Construct", &FE_SelectCountryEndless::Construct}};
+    const HandlerEntry construct[] = {
+        {"Construct", &RunOnOpenWindow<FE_SelectCountryEndless, &FE_SelectCountryEndless::GoOnToRandomMap>}};
     FE_SelectCountryEndless::Register(registry, construct);
     using Maps = FE_EndlessGame;
     using Year = FE_EndlessYear;

@@ -38,8 +38,8 @@ public:
     static int32_t& Region() { return EndlessChoice().region; }
     // On to the region's prepared maps.
     static std::unique_ptr<Screen> Next();
-    // On to the random map.
-    static void Construct(UifControl* control);
+    // "Construct": on to the random map, which takes this screen's place.
+    void GoOnToRandomMap(UifControl* control);
 };
 
 class FE_EndlessGame : public Screen {

@@ -68,7 +68,7 @@ bool FE_Main::Leave() {
     return Screen::Leave();
 }
 
-void FE_Main::Init(UifControl*) {
+void FE_Main::ShowEntriesAndVersion(UifControl*) {
     Dialog* dialog = MenuDialog();
     if (!dialog)
         return;
@@ -86,35 +86,35 @@ void FE_Main::Init(UifControl*) {
     HideControlBarAndPanel();
 }
 
-void FE_Main::Campaign(UifControl*) {
+void FE_Main::OpenCampaign(UifControl*) {
     OpenEntry("FE_SelectCountryCampain");
 }
 
-void FE_Main::EndlessGame(UifControl*) {
+void FE_Main::OpenEndlessGame(UifControl*) {
     OpenEntry("FE_SelectCountryEndless");
 }
 
-void FE_Main::Load(UifControl*) {
+void FE_Main::OpenSavedGames(UifControl*) {
     OpenEntry("FE_Load");
 }
 
-void FE_Main::Highscore(UifControl*) {
+void FE_Main::OpenHighscores(UifControl*) {
     OpenEntry("FE_Highscore");
 }
 
-void FE_Main::Credits(UifControl*) {
+void FE_Main::OpenCredits(UifControl*) {
     OpenEntry("FE_Credits");
 }
 
-void FE_Main::Options(UifControl*) {
+void FE_Main::OpenOptions(UifControl*) {
     OpenEntry("FE_Options");
 }
 
-void FE_Main::Player(UifControl*) {
+void FE_Main::OpenPlayerNames(UifControl*) {
     OpenEntry("FE_Player");
 }
 
-void FE_Main::ContinueGame(UifControl*) {
+void FE_Main::ContinueLastGame(UifControl*) {
     Game* game = InGameGame();
     if (!game)
         return;
@@ -135,7 +135,7 @@ void FE_Main::ContinueGame(UifControl*) {
     RefreshControlBar(1);
 }
 
-void FE_Main::Exit(UifControl*) {
+void FE_Main::AskToQuit(UifControl*) {
     SetMessageBoxCallback(&FE_Main::OnExitConfirmed);
     ShowMessageBox(MainMenuText(kExitQuestion), true);
     ShowMessageBoxButton3(true);
@@ -148,16 +148,16 @@ void FE_Main::OnExitConfirmed() {
 
 void RegisterMainMenuHandlers(HandlerRegistry& registry) {
     const HandlerEntry handlers[] = {
-        {"Init", &FE_Main::Init},
-        {"Campaign", &FE_Main::Campaign},
-        {"EndlessGame", &FE_Main::EndlessGame},
-        {"Load", &FE_Main::Load},
-        {"Highscore", &FE_Main::Highscore},
-        {"Credits", &FE_Main::Credits},
-        {"Options", &FE_Main::Options},
-        {"Player", &FE_Main::Player},
-        {"ContinueGame", &FE_Main::ContinueGame},
-        {"Exit", &FE_Main::Exit},
+        {"Init", &RunOnOpenWindow<FE_Main, &FE_Main::ShowEntriesAndVersion>},
+        {"Campaign", &RunOnOpenWindow<FE_Main, &FE_Main::OpenCampaign>},
+        {"EndlessGame", &RunOnOpenWindow<FE_Main, &FE_Main::OpenEndlessGame>},
+        {"Load", &RunOnOpenWindow<FE_Main, &FE_Main::OpenSavedGames>},
+        {"Highscore", &RunOnOpenWindow<FE_Main, &FE_Main::OpenHighscores>},
+        {"Credits", &RunOnOpenWindow<FE_Main, &FE_Main::OpenCredits>},
+        {"Options", &RunOnOpenWindow<FE_Main, &FE_Main::OpenOptions>},
+        {"Player", &RunOnOpenWindow<FE_Main, &FE_Main::OpenPlayerNames>},
+        {"ContinueGame", &RunOnOpenWindow<FE_Main, &FE_Main::ContinueLastGame>},
+        {"Exit", &RunOnOpenWindow<FE_Main, &FE_Main::AskToQuit>},
     };
     registry.RegisterTable(kFeMainLayout, handlers);
 }

@@ -17,20 +17,23 @@ public:
     // The bars of the game come back and the world takes input again.
     bool Leave() override;
 
-    // Captions, the version and Continue enabled only with a last game.
-    static void Init(UifControl* control);
-    static void Campaign(UifControl* control);
-    static void EndlessGame(UifControl* control);
-    static void Load(UifControl* control);
-    static void Highscore(UifControl* control);
-    static void Credits(UifControl* control);
-    static void Options(UifControl* control);
-    static void Player(UifControl* control);
-    // Loads the last game; one that does not load is reported and kept, and
-    // the menu stays.
-    static void ContinueGame(UifControl* control);
-    // Asks whether to quit; Okay ends the program.
-    static void Exit(UifControl* control);
+    // The menu's handlers, run on the open menu.
+    // "Init": captions, the version and Continue enabled only with a last
+    // game.
+    void ShowEntriesAndVersion(UifControl* control);
+    // The entries that open a screen over the menu.
+    void OpenCampaign(UifControl* control);
+    void OpenEndlessGame(UifControl* control);
+    void OpenSavedGames(UifControl* control);
+    void OpenHighscores(UifControl* control);
+    void OpenCredits(UifControl* control);
+    void OpenOptions(UifControl* control);
+    void OpenPlayerNames(UifControl* control);
+    // "ContinueGame": loads the last game; one that does not load is
+    // reported and kept, and the menu stays.
+    void ContinueLastGame(UifControl* control);
+    // "Exit": asks whether to quit; Okay ends the program.
+    void AskToQuit(UifControl* control);
     // The answer to Exit's question.
     static void OnExitConfirmed();
 };

@@ -92,7 +92,7 @@ void ShowControlBarAndPanel() {
     if (Dialog* bar = manager.FindDialog("ControlBar.uif"))
         bar->Show();
     if (Dialog* panel = manager.FindDialog("UIF_Panel.uif")) {
-        UIF_Panel::Init(nullptr);
+        UIF_Panel::Shown().PlaceAndShowIcons();
         panel->Show();
     }
 }

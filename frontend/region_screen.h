@@ -7,6 +7,7 @@
 
 #include "frontend/front_end.h"
 #include "frontend/screen_widgets.h"
+#include "ingame/in_game_windows.h"
 #include "ingame/mission_dialogs.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
@@ -37,24 +38,27 @@ public:
         return Screen::Enter();
     }
 
-    static void Init(UifControl*) {
+    // The screen's handlers, run on the open screen.
+    // "Init": checks the chosen region's button and shows the texts.
+    void ShowChosenRegion(UifControl*) {
         ShowRegionChoices(FindLayout(Mode::kLayout), Mode::Region(), &ScreenText<typename Mode::Texts>);
     }
-    static void SelectUSA(UifControl*) { Mode::Region() = kRegionUsa; }
-    static void SelectEurope(UifControl*) { Mode::Region() = kRegionEurope; }
-    static void SelectAustralia(UifControl*) { Mode::Region() = kRegionAustralia; }
-    static void Okay(UifControl*) { ReplaceChainScreen(Mode::kLayout, Mode::Next()); }
-    static void Cancel(UifControl* control) { FrontEndCancel(control); }
+    void ChooseUsa(UifControl*) { Mode::Region() = kRegionUsa; }
+    void ChooseEurope(UifControl*) { Mode::Region() = kRegionEurope; }
+    void ChooseAustralia(UifControl*) { Mode::Region() = kRegionAustralia; }
+    // "Okay": on to the mode's next screen, which takes this one's place.
+    void GoOnToNextScreen(UifControl*) { ReplaceChainScreen(Mode::kLayout, Mode::Next()); }
 
     // Binds the screen's handlers, with the mode's own (more) before Cancel.
     static void Register(HandlerRegistry& registry, std::span<const HandlerEntry> more = {}) {
-        std::vector<HandlerEntry> entries = {{"Init", &Init},
-                                             {"SelectUSA", &SelectUSA},
-                                             {"SelectEurope", &SelectEurope},
-                                             {"SelectAustralia", &SelectAustralia},
-                                             {"Okay", &Okay}};
+        std::vector<HandlerEntry> entries = {
+            {"Init", &RunOnOpenWindow<Mode, &RegionScreen::ShowChosenRegion>},
+            {"SelectUSA", &RunOnOpenWindow<Mode, &RegionScreen::ChooseUsa>},
+            {"SelectEurope", &RunOnOpenWindow<Mode, &RegionScreen::ChooseEurope>},
+            {"SelectAustralia", &RunOnOpenWindow<Mode, &RegionScreen::ChooseAustralia>},
+            {"Okay", &RunOnOpenWindow<Mode, &RegionScreen::GoOnToNextScreen>}};
         entries.insert(entries.end(), more.begin(), more.end());
-        entries.push_back({"Cancel", &Cancel});
+        entries.push_back({"Cancel", &FrontEndCancel});
         registry.RegisterTable(Mode::kLayout, entries);
     }
 };

@@ -7,6 +7,7 @@
 #include "engine/draw_layers.h"
 #include "ingame/event_popups.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/user_view.h"
 #include "view/interface_state.h"
@@ -93,19 +94,24 @@ ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_
     return picture;
 }
 
-void UIF_Charts::Init(UifControl*) {
+void UIF_Charts::PlaceAndLabelChart(UifControl*) {
     DialogManager& manager = DialogManager::Program();
     Dialog* dialog = manager.FindDialog(kChartsLayout);
     if (!dialog)
         return;
     PlaceInGameWindow(kChartsLayout);
     if (auto* plot = dialog->GetControlAs<User>(kPlot))
-        plot->SetDrawHandler(DrawChart);
+        plot->SetDrawHandler(DrawOpenChart);
     SetChartText(dialog, kLegend0, ChartsText(0));
     SetChartText(dialog, kLegend1, ChartsText(1));
 }
 
-void UIF_Charts::DrawChart(int32_t layer) {
+void UIF_Charts::DrawOpenChart(int32_t layer) {
+    if (UIF_Charts* charts = OpenInGameWindow<UIF_Charts>())
+        charts->DrawIncomeAndExpenses(layer);
+}
+
+void UIF_Charts::DrawIncomeAndExpenses(int32_t layer) {
     Dialog* dialog = DialogManager::Program().FindDialog(kChartsLayout);
     auto* plot = dialog ? dialog->GetControlAs<User>(kPlot) : nullptr;
     const GameClock* clock = GetGameClock(InGameWorld());
@@ -135,4 +141,14 @@ void UIF_Charts::DrawChart(int32_t layer) {
                               kSwatchWidth);
         }
     }
+}
+
+void RegisterChartsWindow(HandlerRegistry& registry, void (*close)(UifControl*)) {
+    const HandlerEntry handlers[] = {
+        {"Init", &RunOnOpenWindow<UIF_Charts, &UIF_Charts::PlaceAndLabelChart>},
+        {"Close", close},
+        {"Cancel", close},
+    };
+    registry.RegisterTable("UIF_Charts", handlers);
+    RegisterInGameWindowClass<UIF_Charts>("UIF_Charts");
 }

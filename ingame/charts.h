@@ -29,8 +29,21 @@ ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_
                           int32_t bottom, int64_t (*value)(uint32_t year, uint32_t i, const void* context),
                           const void* context);
 
-class UIF_Charts {
+// The window: made when it opens, gone when it closes; its layout's handlers
+// and its plot's drawing run on it.
+class UIF_Charts : public InGameWindow {
 public:
-    static void Init(UifControl* control);
-    static void DrawChart(int32_t layer);
+    UIF_Charts() : InGameWindow("UIF_Charts") {}
+    // "Init": places the window, names the two lines and lets the plot draw.
+    void PlaceAndLabelChart(UifControl* control);
+    // Draws both lines, their axes' numbers and the legend's colour bars on
+    // the layer, every frame.
+    void DrawIncomeAndExpenses(int32_t layer);
+    // The plot's draw handler: draws the open charts window, if any.
+    static void DrawOpenChart(int32_t layer);
 };
+
+class HandlerRegistry;
+// Registers the window and its handlers by their layout names; the close
+// box is the window's close box.
+void RegisterChartsWindow(HandlerRegistry& registry, void (*close)(UifControl*));

@@ -653,24 +653,17 @@ void ConstructionDialog::UndoNewestPiece(UifControl*) {
 
 namespace {
 
-// A handler of the dialog W's layout, run on the open dialog of that kind.
-template <class W, void (ConstructionDialog::*Member)(UifControl*)>
-void OnConstructionDialog(UifControl* control) {
-    if (W* dialog = OpenInGameWindow<W>())
-        (dialog->*Member)(control);
-}
-
 // The dialog's handlers, its page tabs under pageHandler, and its window.
 template <class W>
 void RegisterConstructionDialog(HandlerRegistry& registry, const ConstructionDialogKind& kind,
                                 const char* pageHandler) {
     const HandlerEntry handlers[] = {
-        {"Init", &OnConstructionDialog<W, &ConstructionDialog::ShowPageAndPending>},
-        {pageHandler, &OnConstructionDialog<W, &ConstructionDialog::TakeChosenPage>},
-        {"SelectConstuction", &OnConstructionDialog<W, &ConstructionDialog::TakeChosenTool>},
-        {"Okay", &OnConstructionDialog<W, &ConstructionDialog::BuildPending>},
-        {"Cancel", &OnConstructionDialog<W, &ConstructionDialog::DropPending>},
-        {"Undo", &OnConstructionDialog<W, &ConstructionDialog::UndoNewestPiece>},
+        {"Init", &RunOnOpenWindow<W, &ConstructionDialog::ShowPageAndPending>},
+        {pageHandler, &RunOnOpenWindow<W, &ConstructionDialog::TakeChosenPage>},
+        {"SelectConstuction", &RunOnOpenWindow<W, &ConstructionDialog::TakeChosenTool>},
+        {"Okay", &RunOnOpenWindow<W, &ConstructionDialog::BuildPending>},
+        {"Cancel", &RunOnOpenWindow<W, &ConstructionDialog::DropPending>},
+        {"Undo", &RunOnOpenWindow<W, &ConstructionDialog::UndoNewestPiece>},
     };
     registry.RegisterTable(kind.name, handlers);
     RegisterInGameWindowClass<W>(kind.name);

@@ -14,6 +14,7 @@
 #include "ingame/news_list.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/vehicle_types.h"
@@ -90,11 +91,7 @@ std::string PopupRow(bool special, int32_t row, bool headline) {
 }
 
 // Fills list 1 of the window with the two rows.
-void FillWindow(const char* layout, const EventPopupTexts& texts) {
-    Dialog* dialog = DialogManager::Program().FindDialog(layout);
-    if (!dialog)
-        return;
-    PlaceInGameWindow(layout);
+void FillWindow(Dialog* dialog, const EventPopupTexts& texts) {
     auto* list = dialog->GetControlAs<ListBox>(kTextList);
     if (!list)
         return;
@@ -114,16 +111,6 @@ void FillWindow(const char* layout, const EventPopupTexts& texts) {
     row.text = texts.text;
     row.tint = 0xFFFFFFFFu;
     list->AddRow(row);
-}
-
-void Close(const char* layout, bool centre) {
-    const NewsItem item = ShownNewsItem();
-    if (centre && item.x >= 0 && item.y >= 0 && InGameWorld().Map().InMap(uint32_t(item.x), uint32_t(item.y)))
-        Viewport::CenterOn(item.x, item.y);
-    UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(layout);
-    ScreenStack::InGame().CloseTopScreen();
-    ReopenNewsList();
 }
 
 } // namespace
@@ -234,22 +221,6 @@ EventPopupTexts NewVehicleTexts(const NewsItem& item) {
     return t;
 }
 
-void UIF_Popup_SpecialEvent::Init(UifControl*) {
-    FillWindow("UIF_Popup_SpecialEvent.uif", SpecialEventTexts(ShownNewsItem()));
-}
-
-void UIF_Popup_SpecialEvent::Okay(UifControl*) {
-    Close("UIF_Popup_SpecialEvent.uif", false);
-}
-
-void UIF_Popup_FactoryEvent::Init(UifControl*) {
-    FillWindow("UIF_Popup_FactoryEvent.uif", FactoryEventTexts(ShownNewsItem()));
-}
-
-void UIF_Popup_FactoryEvent::Okay(UifControl*) {
-    Close("UIF_Popup_FactoryEvent.uif", true);
-}
-
 int32_t NewVehiclePictureFrame(int32_t type) {
     const VehicleRow* vehicle = VehicleTable::Find(type);
     if (!vehicle)
@@ -269,12 +240,31 @@ std::string NewVehiclePicture(int32_t type) {
     return GraphicSets::GetFilePattern(kVehicleSetKind, type, NewVehiclePictureFrame(type), 0);
 }
 
-void UIF_Popup_NewVehicle::Init(UifControl*) {
-    constexpr const char* kPopupLayout = "UIF_Popup_NewVehicle.uif";
+void EventPopupWindow::ShowItemTexts(UifControl*) {
+    const std::string layout = name + ".uif";
+    Dialog* dialog = DialogManager::Program().FindDialog(layout);
+    if (!dialog)
+        return;
+    PlaceInGameWindow(layout);
     const NewsItem item = ShownNewsItem();
-    FillWindow(kPopupLayout, NewVehicleTexts(item));
-    Dialog* dialog = DialogManager::Program().FindDialog(kPopupLayout);
-    auto* tree = dialog ? dialog->GetControlAs<TreeListBox>(kPicture) : nullptr;
+    FillWindow(dialog, Texts(item));
+    ShowExtras(*dialog, item);
+}
+
+void EventPopupWindow::CloseAndShowItemPlace(UifControl*) {
+    const NewsItem item = ShownNewsItem();
+    if (CentresOnPlace() && item.x >= 0 && item.y >= 0 &&
+        InGameWorld().Map().InMap(uint32_t(item.x), uint32_t(item.y)))
+        Viewport::CenterOn(item.x, item.y);
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager::Program().CloseDialog(name + ".uif");
+    // The window goes with its screen: nothing of it is read after.
+    ScreenStack::InGame().CloseTopScreen();
+    ReopenNewsList();
+}
+
+void UIF_Popup_NewVehicle::ShowExtras(Dialog& dialog, const NewsItem& item) {
+    auto* tree = dialog.GetControlAs<TreeListBox>(kPicture);
     if (!tree)
         return;
     tree->Clear();
@@ -288,6 +278,26 @@ void UIF_Popup_NewVehicle::Init(UifControl*) {
     tree->AddItem(std::move(row));
 }
 
-void UIF_Popup_NewVehicle::Okay(UifControl*) {
-    Close("UIF_Popup_NewVehicle.uif", true);
+namespace {
+
+// Escape ("Cancel") does what Okay does.
+template <class W>
+constexpr HandlerEntry kPopupHandlers[] = {
+    {"Init", &RunOnOpenWindow<W, &EventPopupWindow::ShowItemTexts>},
+    {"Okay", &RunOnOpenWindow<W, &EventPopupWindow::CloseAndShowItemPlace>},
+    {"Cancel", &RunOnOpenWindow<W, &EventPopupWindow::CloseAndShowItemPlace>},
+};
+
+template <class W>
+void RegisterEventPopup(HandlerRegistry& registry, const char* name) {
+    registry.RegisterTable(name, kPopupHandlers<W>);
+    RegisterInGameWindowClass<W>(name);
+}
+
+} // namespace
+
+void RegisterEventPopups(HandlerRegistry& registry) {
+    RegisterEventPopup<UIF_Popup_SpecialEvent>(registry, "UIF_Popup_SpecialEvent");
+    RegisterEventPopup<UIF_Popup_FactoryEvent>(registry, "UIF_Popup_FactoryEvent");
+    RegisterEventPopup<UIF_Popup_NewVehicle>(registry, "UIF_Popup_NewVehicle");
 }

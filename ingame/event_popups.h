@@ -5,11 +5,13 @@
 // brings the news list back when the window was opened from there.
 #pragma once
 
+#include "ingame/in_game_windows.h"
 #include "world/data_text.h"
 
 #include <string>
 #include <string_view>
 
+class Dialog;
 class UifControl;
 struct NewsItem;
 
@@ -31,20 +33,53 @@ EventPopupTexts NewVehicleTexts(const NewsItem& item);
 int32_t NewVehiclePictureFrame(int32_t type);
 std::string NewVehiclePicture(int32_t type);
 
-class UIF_Popup_SpecialEvent {
+// An event window: made when it opens for the news item shown, gone when
+// it closes. Its layout's handlers run on it.
+class EventPopupWindow : public InGameWindow {
 public:
-    static void Init(UifControl* control);
-    static void Okay(UifControl* control);
+    using InGameWindow::InGameWindow;
+    // "Init": places the window and shows the item's headline and text.
+    void ShowItemTexts(UifControl* control);
+    // "Okay" and Escape: closes the window, centres the map on the item's
+    // place where the window does so, and brings the news list back when
+    // the window was opened from there.
+    void CloseAndShowItemPlace(UifControl* control);
+
+protected:
+    virtual EventPopupTexts Texts(const NewsItem& item) const = 0;
+    virtual bool CentresOnPlace() const { return true; }
+    // What the window shows beside the texts.
+    virtual void ShowExtras(Dialog&, const NewsItem&) {}
 };
 
-class UIF_Popup_FactoryEvent {
+class UIF_Popup_SpecialEvent : public EventPopupWindow {
 public:
-    static void Init(UifControl* control);
-    static void Okay(UifControl* control);
+    UIF_Popup_SpecialEvent() : EventPopupWindow("UIF_Popup_SpecialEvent") {}
+
+private:
+    EventPopupTexts Texts(const NewsItem& item) const override { return SpecialEventTexts(item); }
+    // A special event has no place of its own.
+    bool CentresOnPlace() const override { return false; }
 };
 
-class UIF_Popup_NewVehicle {
+class UIF_Popup_FactoryEvent : public EventPopupWindow {
 public:
-    static void Init(UifControl* control);
-    static void Okay(UifControl* control);
+    UIF_Popup_FactoryEvent() : EventPopupWindow("UIF_Popup_FactoryEvent") {}
+
+private:
+    EventPopupTexts Texts(const NewsItem& item) const override { return FactoryEventTexts(item); }
 };
+
+// Shows the new model's picture below its texts.
+class UIF_Popup_NewVehicle : public EventPopupWindow {
+public:
+    UIF_Popup_NewVehicle() : EventPopupWindow("UIF_Popup_NewVehicle") {}
+
+private:
+    EventPopupTexts Texts(const NewsItem& item) const override { return NewVehicleTexts(item); }
+    void ShowExtras(Dialog& dialog, const NewsItem& item) override;
+};
+
+class HandlerRegistry;
+// Registers the three windows and their handlers by their layout names.
+void RegisterEventPopups(HandlerRegistry& registry);

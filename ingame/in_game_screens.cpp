@@ -35,19 +35,10 @@
 #include "view/vehicle_drawing.h"
 #include "world/world.h"
 
-namespace {
-
-const HandlerEntry kPanelHandlers[] = {
-    {"Init", &UIF_Panel::Init},
-    {"Selected", &UIF_Panel::Selected},
-};
-
-} // namespace
-
 void InstallInGameScreens() {
     HandlerRegistry& registry = HandlerRegistry::Program();
     RegisterControlBarHandlers(registry);
-    registry.RegisterTable("UIF_Panel", kPanelHandlers);
+    RegisterPanelHandlers(registry);
     UIF_NewsList::Install();
     // The additional-options menu and its windows, the balance sheet and
     // the building list.

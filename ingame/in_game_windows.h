@@ -63,9 +63,10 @@ W* OpenInGameWindow() {
     return ScreenStack::InGame().Find<W>();
 }
 
-// A layout's handler bound to its window: runs the member on the open window
-// of class W; without one the widget's event is ignored.
-template <class W, void (W::*Member)(UifControl*)>
+// A layout's handler bound to its window: runs the member (of W or of a base
+// that W shares with other windows) on the open window of class W; without
+// one the widget's event is ignored.
+template <class W, auto Member>
 void RunOnOpenWindow(UifControl* control) {
     if (W* window = OpenInGameWindow<W>())
         (window->*Member)(control);

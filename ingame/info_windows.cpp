@@ -35,23 +35,7 @@ void ClosePlayerInfo(UifControl*) {
     CloseWindowNamed("UIF_PlayerInfo");
 }
 
-// Escape ("Cancel") does what the window's close box does; a pop-up's is
-// its Okay.
-const HandlerEntry kSpecialEventHandlers[] = {
-    {"Init", &UIF_Popup_SpecialEvent::Init},
-    {"Okay", &UIF_Popup_SpecialEvent::Okay},
-    {"Cancel", &UIF_Popup_SpecialEvent::Okay},
-};
-const HandlerEntry kFactoryEventHandlers[] = {
-    {"Init", &UIF_Popup_FactoryEvent::Init},
-    {"Okay", &UIF_Popup_FactoryEvent::Okay},
-    {"Cancel", &UIF_Popup_FactoryEvent::Okay},
-};
-const HandlerEntry kNewVehicleHandlers[] = {
-    {"Init", &UIF_Popup_NewVehicle::Init},
-    {"Okay", &UIF_Popup_NewVehicle::Okay},
-    {"Cancel", &UIF_Popup_NewVehicle::Okay},
-};
+// Escape ("Cancel") does what the window's close box does.
 const HandlerEntry kPlayerInfoHandlers[] = {
     {"Init", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::ListCompanies>},
     {"Selected", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::TakeChosenCompany>},
@@ -85,39 +69,18 @@ const HandlerEntry kMinimapOptionsHandlers[] = {
     {"Okay", OnMinimapOptions<&UIF_Minimap::ApplyAndClose>},
     {"Cancel", &UIF_Minimap::Close},
 };
-const HandlerEntry kChartsHandlers[] = {
-    {"Init", &UIF_Charts::Init},
-    {"Close", &CloseCharts},
-    {"Cancel", &CloseCharts},
-};
-const HandlerEntry kPreMenuHandlers[] = {
-    {"Init", &PreMenuWindow::Init},
-    {"Selected", &PreMenuWindow::Selected},
-};
-
-constexpr const char* kPreMenus[] = {"UIF_PreBuyVehicle",    "UIF_PreSchedule",     "UIF_PreConstruct",
-                                     "UIF_PreUpdateStation", "UIF_PreLineSchedule", "UIF_PreBuildingList",
-                                     "UIF_PreBilanz",        "UIF_PreInfo"};
 
 } // namespace
 
 void InstallInfoWindows() {
     HandlerRegistry& registry = HandlerRegistry::Program();
-    registry.RegisterTable("UIF_Popup_SpecialEvent", kSpecialEventHandlers);
-    registry.RegisterTable("UIF_Popup_FactoryEvent", kFactoryEventHandlers);
-    registry.RegisterTable("UIF_Popup_NewVehicle", kNewVehicleHandlers);
+    RegisterEventPopups(registry);
     registry.RegisterTable("UIF_PlayerInfo", kPlayerInfoHandlers);
     registry.RegisterTable("UIF_Options", kOptionsHandlers);
     registry.RegisterTable("UIF_Minimap", kMinimapOptionsHandlers);
-    registry.RegisterTable("UIF_Charts", kChartsHandlers);
+    RegisterChartsWindow(registry, &CloseCharts);
     RegisterMiniMapHandlers(registry);
-    for (const char* name : kPreMenus) {
-        registry.RegisterTable(name, kPreMenuHandlers);
-        RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });
-    }
-    for (const char* name :
-         {"UIF_Popup_SpecialEvent", "UIF_Popup_FactoryEvent", "UIF_Popup_NewVehicle", "UIF_Charts"})
-        RegisterPlainInGameWindow(name);
+    RegisterPreMenus(registry);
     RegisterInGameWindowClass<UIF_Options>("UIF_Options");
     RegisterInGameWindowClass<UIF_Minimap>("UIF_Minimap");
     RegisterInGameWindowClass<UIF_PlayerInfo>("UIF_PlayerInfo");

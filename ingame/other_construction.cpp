@@ -55,12 +55,10 @@ constexpr int32_t kTotalText = 3450;
 constexpr int32_t kPageFamily[kPages] = {250, 300, 350, 400};
 
 // The dialog's page and each page's chosen station, remembered across its
-// openings by the in-game stack; whether the stack was empty when the
-// buttons were last set (-1 unknown), forgotten at each opening.
+// openings by the in-game stack.
 struct OtherConstructionMemory {
     int32_t page = 0;
     std::array<int32_t, kPages> selection = {-1, -1, -1, -1};
-    int32_t emptyMemory = -1;
 };
 
 OtherConstructionMemory& OtherMemory() {
@@ -85,20 +83,6 @@ Dialog* TheDialog(UifControl* control = nullptr) {
 
 uint64_t RunningTotal() {
     return GetConstructionUndo().PendingCost();
-}
-
-// Okay follows the money; Demolish only while nothing is pending, Undo,
-// Okay and Cancel only while something is.
-void RefreshOtherPending(bool force) {
-    Dialog* dialog = TheDialog();
-    if (!dialog)
-        return;
-    const Player* player = GetCurrentPlayer(InGameWorld());
-    const bool affordable =
-        player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
-    RefreshPendingWorkButtons(*dialog, {kOkayButton, kUndoButton, kCancelButton, {kDemolishButton}},
-                              CanConfirmConstruction(GetConstructionUndo(), false, affordable),
-                              OtherMemory().emptyMemory, force);
 }
 
 void ChooseStation(int32_t page, int32_t value) {
@@ -154,8 +138,18 @@ bool DemolishStationOfPage(int32_t page, int32_t x, int32_t y) {
     return false;
 }
 
-UIF_ConstructAircraftsShipsAndMore::UIF_ConstructAircraftsShipsAndMore() : InGameWindow(kName) {
-    OtherMemory().emptyMemory = -1;
+UIF_ConstructAircraftsShipsAndMore::UIF_ConstructAircraftsShipsAndMore() : InGameWindow(kName) {}
+
+void UIF_ConstructAircraftsShipsAndMore::RefreshPendingButtons(bool force) {
+    Dialog* dialog = TheDialog();
+    if (!dialog)
+        return;
+    const Player* player = GetCurrentPlayer(InGameWorld());
+    const bool affordable =
+        player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
+    RefreshPendingWorkButtons(*dialog, {kOkayButton, kUndoButton, kCancelButton, {kDemolishButton}},
+                              CanConfirmConstruction(GetConstructionUndo(), false, affordable), shownEmpty_,
+                              force);
 }
 
 UIF_ConstructAircraftsShipsAndMore::~UIF_ConstructAircraftsShipsAndMore() {
@@ -172,7 +166,7 @@ int32_t& UIF_ConstructAircraftsShipsAndMore::Page() {
 }
 
 bool UIF_ConstructAircraftsShipsAndMore::Step() {
-    RefreshOtherPending(false);
+    RefreshPendingButtons(false);
     SetStatusLine(FillFormat(TextTables::GetIT1(kTotalText),
                              FormatAmount(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)))));
     return true;
@@ -209,7 +203,7 @@ void UIF_ConstructAircraftsShipsAndMore::OnMouseUp(const void* event) {
         DemolishStationOfPage(page, cell.x, cell.y);
 }
 
-void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
+void UIF_ConstructAircraftsShipsAndMore::ShowPageStations(UifControl* control) {
     Dialog* dialog = TheDialog(control);
     if (!dialog)
         return;
@@ -261,11 +255,11 @@ void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
         chosen = rows[0];
     }
     ChooseStation(page, chosen);
-    OtherMemory().emptyMemory = -1;
-    RefreshOtherPending(true);
+    shownEmpty_ = -1;
+    RefreshPendingButtons(true);
 }
 
-void UIF_ConstructAircraftsShipsAndMore::Selected(UifControl* control) {
+void UIF_ConstructAircraftsShipsAndMore::TakeChosenStation(UifControl* control) {
     Dialog* dialog = TheDialog(control);
     if (!dialog)
         return;
@@ -283,35 +277,41 @@ void UIF_ConstructAircraftsShipsAndMore::Selected(UifControl* control) {
     ChooseStation(ClampedPage(), value);
 }
 
-void UIF_ConstructAircraftsShipsAndMore::Okay(UifControl* control) {
+void UIF_ConstructAircraftsShipsAndMore::PayForPlacedStations(UifControl* control) {
     Dialog* dialog = TheDialog(control);
     const Button* okay = dialog ? dialog->GetControlAs<Button>(kOkayButton) : nullptr;
     if (okay && okay->IsDisabled())
         return;
     GetConstructionUndo().CommitAll();
-    RefreshOtherPending(true);
+    RefreshPendingButtons(true);
 }
 
-void UIF_ConstructAircraftsShipsAndMore::Cancel(UifControl* control) {
+void UIF_ConstructAircraftsShipsAndMore::TakeBackPlacedStations(UifControl* control) {
     UndoAll();
-    RefreshOtherPending(true);
+    RefreshPendingButtons(true);
+    // The dialog goes with its screen: nothing of it is read after.
     if (!control)
         LeaveConstructionDialog(kName);
 }
 
-void UIF_ConstructAircraftsShipsAndMore::Undo(UifControl*) {
+void UIF_ConstructAircraftsShipsAndMore::TakeBackNewestStation(UifControl*) {
     GetConstructionUndo().UndoNewest();
-    RefreshOtherPending(true);
+    RefreshPendingButtons(true);
 }
 
 namespace {
 
 const HandlerEntry kHandlers[] = {
-    {"Init", &UIF_ConstructAircraftsShipsAndMore::Init},
-    {"Selected", &UIF_ConstructAircraftsShipsAndMore::Selected},
-    {"Okay", &UIF_ConstructAircraftsShipsAndMore::Okay},
-    {"Cancel", &UIF_ConstructAircraftsShipsAndMore::Cancel},
-    {"Undo", &UIF_ConstructAircraftsShipsAndMore::Undo},
+    {"Init", &RunOnOpenWindow<UIF_ConstructAircraftsShipsAndMore,
+                              &UIF_ConstructAircraftsShipsAndMore::ShowPageStations>},
+    {"Selected", &RunOnOpenWindow<UIF_ConstructAircraftsShipsAndMore,
+                                  &UIF_ConstructAircraftsShipsAndMore::TakeChosenStation>},
+    {"Okay", &RunOnOpenWindow<UIF_ConstructAircraftsShipsAndMore,
+                              &UIF_ConstructAircraftsShipsAndMore::PayForPlacedStations>},
+    {"Cancel", &RunOnOpenWindow<UIF_ConstructAircraftsShipsAndMore,
+                                &UIF_ConstructAircraftsShipsAndMore::TakeBackPlacedStations>},
+    {"Undo", &RunOnOpenWindow<UIF_ConstructAircraftsShipsAndMore,
+                              &UIF_ConstructAircraftsShipsAndMore::TakeBackNewestStation>},
 };
 
 } // namespace

@@ -36,12 +36,28 @@ public:
     // The page the pre-menu chose (0 to 3).
     static int32_t& Page();
 
-    // Handlers of the layout.
-    static void Init(UifControl* control);
-    static void Selected(UifControl* control);
-    static void Okay(UifControl* control);
-    static void Cancel(UifControl* control);
-    static void Undo(UifControl* control);
+    // "Init": places the dialog, shows the page's stations with their prices
+    // and chooses the first.
+    void ShowPageStations(UifControl* control);
+    // "Selected": the clicked button's station (or demolition) becomes the
+    // tool; a button unchecked chooses none.
+    void TakeChosenStation(UifControl* control);
+    // "Okay": pays for what was placed, when the company can.
+    void PayForPlacedStations(UifControl* control);
+    // "Cancel": takes back all that was placed; Escape (no widget) also
+    // closes the dialog.
+    void TakeBackPlacedStations(UifControl* control);
+    // "Undo": takes back the newest placed station.
+    void TakeBackNewestStation(UifControl* control);
+
+private:
+    // Okay follows the money; Demolish only while nothing is pending, Undo,
+    // Okay and Cancel only while something is.
+    void RefreshPendingButtons(bool force);
+
+    // Whether the pending work was empty when the buttons were last set
+    // (-1 for never).
+    int32_t shownEmpty_ = -1;
 };
 
 // Registers the dialog's handlers and window.

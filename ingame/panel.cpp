@@ -5,6 +5,7 @@
 #include "ingame/mission_dialogs.h"
 #include "ingame/tool_icons.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 
@@ -16,16 +17,6 @@ namespace {
 constexpr const char* kPanelLayout = "UIF_Panel.uif";
 // Between the panel and the bottom of the screen lies the control bar.
 constexpr int32_t kPanelBottomGap = 58;
-
-// The entry whose window is open (or tool runs), -1 for none; kept by the
-// in-game stack beside the panel.
-struct PanelEntry {
-    int32_t active = -1;
-};
-
-int32_t& ActivePanelEntry() {
-    return ScreenStack::InGame().Kept<PanelEntry>().active;
-}
 
 constexpr std::array<std::string_view, kPanelButtonCount + 1> kEntryWindows = {
     "",
@@ -46,24 +37,42 @@ Button* PanelButton(Dialog* dialog, int32_t n) {
     return dialog ? dialog->GetControlAs<Button>(n) : nullptr;
 }
 
-// The entry becomes the active one; the area tool starts afresh.
-void Activate(int32_t n) {
-    ActivePanelEntry() = n;
+// A layout's handler bound to the panel.
+template <void (UIF_Panel::*Member)(UifControl*)>
+void OnPanel(UifControl* control) {
+    (UIF_Panel::Shown().*Member)(control);
+}
+
+const HandlerEntry kPanelHandlers[] = {
+    {"Init", &OnPanel<&UIF_Panel::PlaceAndShowIcons>},
+    {"Selected", &OnPanel<&UIF_Panel::OpenPressedEntry>},
+};
+
+} // namespace
+
+void RegisterPanelHandlers(HandlerRegistry& registry) {
+    registry.RegisterTable("UIF_Panel", kPanelHandlers);
+}
+
+UIF_Panel& UIF_Panel::Shown() {
+    return ScreenStack::InGame().Kept<UIF_Panel>();
+}
+
+void UIF_Panel::Activate(int32_t n) {
+    active_ = n;
     if (n == kPanelAreaDemolition && GetIdleScreenHooks().areaToolReset)
         GetIdleScreenHooks().areaToolReset();
 }
-
-} // namespace
 
 std::string_view UIF_Panel::WindowOfEntry(int32_t n) {
     return n >= 1 && n <= kPanelButtonCount ? kEntryWindows[size_t(n)] : std::string_view();
 }
 
 int32_t UIF_Panel::ActiveEntry() {
-    return ActivePanelEntry();
+    return Shown().active_;
 }
 
-void UIF_Panel::Init(UifControl*) {
+void UIF_Panel::PlaceAndShowIcons(UifControl*) {
     DialogManager& manager = DialogManager::Program();
     Dialog* dialog = manager.FindDialog(kPanelLayout);
     if (!dialog)
@@ -74,7 +83,7 @@ void UIF_Panel::Init(UifControl*) {
         ToolIcons::Show(PanelButton(dialog, n), ToolIcons::Panel(n));
 }
 
-void UIF_Panel::Selected(UifControl*) {
+void UIF_Panel::OpenPressedEntry(UifControl*) {
     Dialog* dialog = DialogManager::Program().FindDialog(kPanelLayout);
     if (!dialog)
         return;
@@ -83,7 +92,7 @@ void UIF_Panel::Selected(UifControl*) {
     // mission would run on without its difficulty or its end.
     if (ClockPausedByDialog()) {
         for (int32_t n = 1; n <= kPanelButtonCount; ++n)
-            if (Button* button = PanelButton(dialog, n); button && n != ActivePanelEntry())
+            if (Button* button = PanelButton(dialog, n); button && n != active_)
                 button->Uncheck();
         return;
     }
@@ -97,9 +106,9 @@ void UIF_Panel::Selected(UifControl*) {
     }
     if (pressed < 0)
         return;
-    if (pressed == ActivePanelEntry()) {
+    if (pressed == active_) {
         PanelButton(dialog, pressed)->Uncheck();
-        ActivePanelEntry() = -1;
+        active_ = -1;
         return;
     }
     // Entries whose window is not there yet become active all the same.
@@ -110,9 +119,10 @@ void UIF_Panel::Selected(UifControl*) {
 }
 
 void UIF_Panel::SetActiveButton(int32_t n) {
-    if (n < 1 || n > kPanelButtonCount || n == ActivePanelEntry())
+    UIF_Panel& panel = Shown();
+    if (n < 1 || n > kPanelButtonCount || n == panel.active_)
         return;
-    Activate(n);
+    panel.Activate(n);
     Dialog* dialog = DialogManager::Program().FindDialog(kPanelLayout);
     if (Button* button = PanelButton(dialog, n)) {
         button->Check();
@@ -128,15 +138,16 @@ void UIF_Panel::PressButton(int32_t n) {
         button->Check();
         dialog->UncheckRadioGroup(button);
     }
-    Selected(nullptr);
+    Shown().OpenPressedEntry();
 }
 
 void UIF_Panel::ReleaseActiveButton() {
-    if (ActivePanelEntry() < 0)
+    UIF_Panel& panel = Shown();
+    if (panel.active_ < 0)
         return;
-    if (Button* button = PanelButton(DialogManager::Program().FindDialog(kPanelLayout), ActivePanelEntry()))
+    if (Button* button = PanelButton(DialogManager::Program().FindDialog(kPanelLayout), panel.active_))
         button->Uncheck();
-    ActivePanelEntry() = -1;
+    panel.active_ = -1;
 }
 
 void CloseScreensDownTo(std::string_view name) {

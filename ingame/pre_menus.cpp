@@ -9,6 +9,7 @@
 #include "ingame/tool_icons.h"
 #include "ingame/update_station.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
 #include "view/interface_state.h"
 #include "world/game_settings.h"
@@ -129,26 +130,6 @@ void RefreshGroupButtons(Dialog* dialog, const Member& member) {
     }
 }
 
-// The pre-menu screen on the stack whose handler runs: the topmost one.
-const Member* ActiveMember(std::string* name) {
-    const std::vector<std::string> names = ScreenStack::InGame().Names();
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        if (const Member* found = MemberNamed(*it)) {
-            *name = *it;
-            return found;
-        }
-    return nullptr;
-}
-
-// The pre-menu of a handler: the control's dialog, or without a control (the
-// loader runs Init with none) the dialog of the top screen.
-Dialog* PreMenuDialog(UifControl* control) {
-    if (Dialog* dialog = control ? control->GetDialog() : nullptr)
-        return dialog;
-    const Screen* top = ScreenStack::InGame().Top();
-    return top ? DialogManager::Program().FindDialog(top->name + ".uif") : nullptr;
-}
-
 } // namespace
 
 std::array<uint8_t, 6> VehicleGroupFlags() {
@@ -199,11 +180,15 @@ bool PreMenuWindow::Step() {
     return true;
 }
 
-void PreMenuWindow::Init(UifControl* control) {
-    Dialog* dialog = PreMenuDialog(control);
+Dialog* PreMenuWindow::StripDialog(UifControl* control) const {
+    Dialog* dialog = control ? control->GetDialog() : DialogManager::Program().FindDialog(name + ".uif");
+    return dialog && dialog->GetName() == name ? dialog : nullptr;
+}
+
+void PreMenuWindow::ShowOfferedButtons(UifControl* control) {
+    Dialog* dialog = StripDialog(control);
     if (!dialog)
         return;
-    const std::string name = dialog->GetName();
     const Member* member = MemberNamed(name);
     if (!member)
         return;
@@ -241,19 +226,17 @@ void PreMenuWindow::Init(UifControl* control) {
                 dialog->UncheckRadioGroup(button);
             }
             MapFlags().constructionRouteMode = -1;
-            Selected(control);
+            OpenPressedTarget(control);
         }
     }
 }
 
-void PreMenuWindow::Selected(UifControl* control) {
-    Dialog* dialog = PreMenuDialog(control);
+void PreMenuWindow::OpenPressedTarget(UifControl* control) {
+    Dialog* dialog = StripDialog(control);
     if (!dialog)
         return;
-    const std::string name = dialog->GetName();
     const Member* member = MemberNamed(name);
-    std::string screenName;
-    if (!member || ActiveMember(&screenName) != member)
+    if (!member)
         return;
     int32_t pressed = -1;
     for (int32_t n = 1; n <= int32_t(member->targets.size()); ++n) {
@@ -269,6 +252,7 @@ void PreMenuWindow::Selected(UifControl* control) {
     if (name == "UIF_PreSchedule") {
         LastPreMenuChoice() = target.choice;
         DialogManager::Program().CloseDialog(name + ".uif");
+        // The strip goes with its screen: nothing of it is read after.
         ScreenStack::InGame().CloseTopScreen();
         PushInGameWindow(target.window);
         return;
@@ -299,6 +283,23 @@ void PreMenuWindow::OnMouseUp(const void* event) {
 void PreMenuWindow::OnMouseMove(const void* event) {
     if (name == "UIF_PreConstruct")
         UIF_PreConstruct::OnHover(event);
+}
+
+namespace {
+
+const HandlerEntry kPreMenuHandlers[] = {
+    {"Init", &RunOnOpenWindow<PreMenuWindow, &PreMenuWindow::ShowOfferedButtons>},
+    {"Selected", &RunOnOpenWindow<PreMenuWindow, &PreMenuWindow::OpenPressedTarget>},
+};
+
+} // namespace
+
+void RegisterPreMenus(HandlerRegistry& registry) {
+    for (const Member& member : Members()) {
+        const char* name = member.name;
+        registry.RegisterTable(name, kPreMenuHandlers);
+        RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });
+    }
 }
 
 namespace {

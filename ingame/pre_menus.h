@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class Dialog;
 class UifControl;
 
 // Whether vehicle types are on offer for each group: connection types 0, 1
@@ -37,10 +38,23 @@ public:
     // none.
     static int32_t& Remembered(const std::string& name);
 
-    // The handlers every pre-menu layout binds.
-    static void Init(UifControl* control);
-    static void Selected(UifControl* control);
+    // "Init": places the strip, shows which groups are on offer and which
+    // buttons may be pressed; the construction strip brings back its tool.
+    void ShowOfferedButtons(UifControl* control);
+    // "Selected": opens the pressed button's window above the strip (or
+    // chooses its map tool); the schedule strip gives way to its window.
+    void OpenPressedTarget(UifControl* control);
+
+private:
+    // The strip's dialog: the control's, or without a control (the loader
+    // runs Init with none) the strip's own; null for a control of another
+    // strip.
+    Dialog* StripDialog(UifControl* control) const;
 };
+
+class HandlerRegistry;
+// Registers the eight strips and their handlers by their layout names.
+void RegisterPreMenus(HandlerRegistry& registry);
 
 // The construction pre-menu's storage-hall (button 7) and headquarters
 // (button 8) tools: a left release on the map places the chosen building at

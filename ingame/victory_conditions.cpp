@@ -137,16 +137,9 @@ void CloseVictoryEditor() {
         ScreenStack::InGame().CloseTopScreen();
 }
 
-const HandlerEntry kVictoryEditorHandlers[] = {
-    {"Init", &EditMissionVictoryCondition::Init},
-    {"TownChosen", &EditMissionVictoryCondition::TownChosen},
-    {"Okay", &EditMissionVictoryCondition::Okay},
-    {"Cancel", &EditMissionVictoryCondition::Cancel},
-};
-
 } // namespace
 
-void EditMissionVictoryCondition::Init(UifControl*) {
+void EditMissionVictoryCondition::ShowCurrentGoals(UifControl*) {
     Dialog* dialog = VictoryEditorDialog();
     Game* game = InGameGame();
     if (!dialog || !game)
@@ -180,13 +173,13 @@ void EditMissionVictoryCondition::Init(UifControl*) {
         FillVictoryTowns(*combo, town);
 }
 
-void EditMissionVictoryCondition::TownChosen(UifControl*) {
+void EditMissionVictoryCondition::ShowChosenTown(UifControl*) {
     Dialog* dialog = VictoryEditorDialog();
     if (auto* combo = dialog ? dialog->GetControlAs<ComboBox>(kVictoryTownCombo) : nullptr)
         ShowChosenVictoryTown(*combo);
 }
 
-void EditMissionVictoryCondition::Okay(UifControl*) {
+void EditMissionVictoryCondition::WriteGoalsAndClose(UifControl*) {
     Dialog* dialog = VictoryEditorDialog();
     Game* game = InGameGame();
     if (!dialog || !game)
@@ -237,16 +230,24 @@ void EditMissionVictoryCondition::Okay(UifControl*) {
     }
     for (const MissionGoal& goal : goals)
         list.Add(goal);
+    // The editor goes with its screen: nothing of it is read after.
     CloseVictoryEditor();
 }
 
-void EditMissionVictoryCondition::Cancel(UifControl*) {
+void EditMissionVictoryCondition::CloseUnchanged(UifControl*) {
     CloseVictoryEditor();
 }
 
 void InstallVictoryConditionEditor() {
-    HandlerRegistry::Program().RegisterTable(kVictoryEditorName, kVictoryEditorHandlers);
-    RegisterPlainInGameWindow(kVictoryEditorName);
+    using Editor = EditMissionVictoryCondition;
+    const HandlerEntry handlers[] = {
+        {"Init", &RunOnOpenWindow<Editor, &Editor::ShowCurrentGoals>},
+        {"TownChosen", &RunOnOpenWindow<Editor, &Editor::ShowChosenTown>},
+        {"Okay", &RunOnOpenWindow<Editor, &Editor::WriteGoalsAndClose>},
+        {"Cancel", &RunOnOpenWindow<Editor, &Editor::CloseUnchanged>},
+    };
+    HandlerRegistry::Program().RegisterTable(kVictoryEditorName, handlers);
+    RegisterInGameWindowClass<Editor>(kVictoryEditorName);
 }
 
 bool OpenVictoryConditionEditor() {

@@ -175,43 +175,41 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
         int32_t& region;
         int32_t& otherModesRegion;
         std::unique_ptr<Screen> (*make)();
-        UiHandler usa, europe, australia, okay;
+
         std::string title;
         const char* next;
     };
     const Mode modes[] = {
         {"FE_SelectCountryCampain", CampaignChoice().region, EndlessChoice().region,
          []() -> std::unique_ptr<Screen> { return std::make_unique<FE_SelectCountryCampain>(); },
-         &FE_SelectCountryCampain::SelectUSA, &FE_SelectCountryCampain::SelectEurope,
-         &FE_SelectCountryCampain::SelectAustralia, &FE_SelectCountryCampain::Okay,
          ScreenText<FE_SelectCountryCampainTable>(0), "FE_Campaign"},
         {"FE_SelectCountryEndless", EndlessChoice().region, CampaignChoice().region,
          []() -> std::unique_ptr<Screen> { return std::make_unique<FE_SelectCountryEndless>(); },
-         &FE_SelectCountryEndless::SelectUSA, &FE_SelectCountryEndless::SelectEurope,
-         &FE_SelectCountryEndless::SelectAustralia, &FE_SelectCountryEndless::Okay,
          ScreenText<FE_SelectCountryEndlessTable>(0), "FE_EndlessGame"},
     };
     const int32_t savedCampaign = CampaignChoice().region;
     for (const Mode& m : modes) {
         struct Case {
-            UiHandler select; // none: the region is set as it stands
+            const char* select; // none: the region is set as it stands
             int32_t region;
             int32_t checked; // the checked button, 0 for none
         };
-        const Case cases[] = {{m.usa, 2, 2}, {m.europe, 1, 3}, {m.australia, 4, 4}, {nullptr, 3, 0}};
+        const Case cases[] = {
+            {"SelectUSA", 2, 2}, {"SelectEurope", 1, 3}, {"SelectAustralia", 4, 4}, {nullptr, 3, 0}};
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(m.layout) + " region " + std::to_string(c.region));
             const int32_t other = m.otherModesRegion;
             m.region = 0;
+            ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
+            Enter(m.make());
             if (c.select)
-                c.select(nullptr);
+                PressOn(m.layout, c.select);
             else
                 m.region = c.region;
             EXPECT_EQ(m.region, c.region);
             EXPECT_EQ(m.otherModesRegion, other);
-
-            ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
-            Enter(m.make());
+            // The screen shows the region chosen.
+            PressOn(m.layout, "Init");
             Dialog* dialog = Shown(m.layout);
             ASSERT_NE(dialog, nullptr);
             for (int32_t button = 2; button <= 4; ++button)
@@ -219,7 +217,7 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
             ASSERT_NE(dialog->GetControlAs<Text>(1), nullptr);
             EXPECT_EQ(dialog->GetControlAs<Text>(1)->GetText(), m.title);
 
-            m.okay(nullptr);
+            PressOn(m.layout, "Okay");
             EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main", m.next}));
             ScreenStack::InGame().UpdateScreens();
             DialogManager::Program().CloseDialog(m.next);

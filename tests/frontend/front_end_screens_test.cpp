@@ -108,6 +108,10 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+    // The main menu's handler of the entry.
+    static UiHandler MenuEntry(const char* entry) {
+        return HandlerRegistry::Program().Find("FE_Main", entry);
+    }
     // Opens a screen of the menu through its entry.
     void Open(void (*entry)(UifControl*)) {
         entry(nullptr);
@@ -141,7 +145,7 @@ TEST_F(FrontEndScreens, ContinueIsOfferedOnlyWithALastGame) {
     EXPECT_TRUE(continueButton->IsDisabled());
     EXPECT_EQ(continueButton->GetCaption(), "Continue");
     Save("lastsave_1850.mds");
-    FE_Main::Init(nullptr);
+    Press("FE_Main", "Init");
     EXPECT_FALSE(continueButton->IsDisabled());
 }
 
@@ -155,7 +159,7 @@ TEST_F(FrontEndScreens, ContinueReloadsTheGameLeftForTheMenu) {
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
     game_.Random().Next();
     ASSERT_NE(game_.Random().State(), kept);
-    FE_Main::ContinueGame(nullptr);
+    Press("FE_Main", "ContinueGame");
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_EQ(game_.Random().State(), kept);
@@ -164,7 +168,7 @@ TEST_F(FrontEndScreens, ContinueReloadsTheGameLeftForTheMenu) {
 
 TEST_F(FrontEndScreens, AFailedContinueKeepsTheLastGameAndStaysInTheMenu) {
     const std::string last = Save("lastsave_1850.mds");
-    FE_Main::ContinueGame(nullptr);
+    Press("FE_Main", "ContinueGame");
     Frame();
     EXPECT_TRUE(fs::exists(last));
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
@@ -176,7 +180,7 @@ TEST_F(FrontEndScreens, AFailedContinueKeepsTheLastGameAndStaysInTheMenu) {
 }
 
 TEST_F(FrontEndScreens, ExitQuitsOnlyOnOkay) {
-    FE_Main::Exit(nullptr);
+    Press("FE_Main", "Exit");
     Frame();
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
@@ -184,7 +188,7 @@ TEST_F(FrontEndScreens, ExitQuitsOnlyOnOkay) {
     MessageBox_Dlg::Cancel(nullptr);
     Frame();
     EXPECT_FALSE(ProgramQuitRequested());
-    FE_Main::Exit(nullptr);
+    Press("FE_Main", "Exit");
     Frame();
     MessageBox_Dlg::Okay(nullptr);
     Frame();
@@ -234,11 +238,11 @@ TEST_F(FrontEndScreens, EveryEntryOpensItsScreenAndCancelComesBack) {
         void (*cancel)(UifControl*);
     };
     const Entry entries[] = {
-        {&FE_Main::Load, "FE_Load", &FE_Load::Cancel},
-        {&FE_Main::Credits, "FE_Credits", &FE_Credits::Cancel},
-        {&FE_Main::Options, "FE_Options", HandlerRegistry::Program().Find("FE_Options", "Cancel")},
-        {&FE_Main::Player, "FE_Player", &FrontEndCancel},
-        {&FE_Main::Highscore, "FE_Highscore", &FrontEndCancel},
+        {MenuEntry("Load"), "FE_Load", &FE_Load::Cancel},
+        {MenuEntry("Credits"), "FE_Credits", &FE_Credits::Cancel},
+        {MenuEntry("Options"), "FE_Options", HandlerRegistry::Program().Find("FE_Options", "Cancel")},
+        {MenuEntry("Player"), "FE_Player", &FrontEndCancel},
+        {MenuEntry("Highscore"), "FE_Highscore", &FrontEndCancel},
     };
     for (const Entry& e : entries) {
         Open(e.open);
@@ -254,7 +258,7 @@ TEST_F(FrontEndScreens, EveryEntryOpensItsScreenAndCancelComesBack) {
         EXPECT_EQ(Find("FE_Main")->GetControlAs<Button>(9)->GetCaption(), MainMenuText(8));
     }
     // Entries of screens the program does not hold leave the menu as it is.
-    FE_Main::Campaign(nullptr);
+    Press("FE_Main", "Campaign");
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
     EXPECT_NE(Find("FE_Main"), nullptr);
@@ -262,7 +266,7 @@ TEST_F(FrontEndScreens, EveryEntryOpensItsScreenAndCancelComesBack) {
 
 TEST_F(FrontEndScreens, AGameThatDoesNotLoadLeavesThePlayerOnTheList) {
     const std::string bad = Save("broken_1850.mds");
-    Open(&FE_Main::Load);
+    Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("broken_1850"));
     FE_Load::LoadSelectedGame(nullptr);
     Frame();
@@ -277,7 +281,7 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     const uint32_t saved = game_.Random().State();
     ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/mine_1850.mds"));
     game_.Random().Next();
-    Open(&FE_Main::Load);
+    Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("mine_1850"));
     FE_Load::LoadSelectedGame(nullptr);
     Frame();
@@ -296,7 +300,7 @@ TEST_F(FrontEndScreens, ANetworkSessionListsTheNetworkGamesFolder) {
     std::ofstream(SaveFolder(SaveKind::Network) + "/shared_1851.mds", std::ios::binary) << "a network game";
     game_.CreateNetworkSession(LoopbackCarrier::HostSession(1, [] { return 0u; }));
     EXPECT_EQ(LoadScreenSaveKind(), SaveKind::Network);
-    Open(&FE_Main::Load);
+    Open(MenuEntry("Load"));
     ListBox* list = Find("FE_Load")->GetControlAs<ListBox>(1);
     ASSERT_EQ(list->GetRowCount(), 1);
     ListRowTexts row;
@@ -308,7 +312,7 @@ TEST_F(FrontEndScreens, ANetworkSessionListsTheNetworkGamesFolder) {
 // time, the game year, then the name.
 TEST_F(FrontEndScreens, LoadRowsReadDateTimeYearAndName) {
     Save("Harbour_1872.mds");
-    Open(&FE_Main::Load);
+    Open(MenuEntry("Load"));
     ListRowTexts row;
     ASSERT_TRUE(Find("FE_Load")->GetControlAs<ListBox>(1)->GetRow(0, row));
     const std::string date = GetSaveFileDate("Harbour_1872"), time = GetSaveFileTime("Harbour_1872");
@@ -322,7 +326,7 @@ TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
     const uint32_t saved = game_.Random().State();
     ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/mine.mds_1850.mds"));
     game_.Random().Next();
-    Open(&FE_Main::Load);
+    Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("old.mds_1849"));
     Press("FE_Load", "Delete");
     Frame();
@@ -346,7 +350,7 @@ TEST_F(FrontEndScreens, AnAutosaveRowLoadsItsOwnFile) {
     const uint32_t saved = game_.Random().State();
     ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/" + autosave + "_map_1851.mds"));
     game_.Random().Next();
-    Open(&FE_Main::Load);
+    Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave(autosave + "_map_1851"));
     FE_Load::LoadSelectedGame(nullptr);
     Frame();
@@ -358,7 +362,7 @@ TEST_F(FrontEndScreens, AnAutosaveRowLoadsItsOwnFile) {
 TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
     const std::string a1850 = Save("a_1850.mds"), a1851 = Save("a_1851.mds"), kept = Save("kept_1850.mds");
     fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
-    Open(&FE_Main::Load);
+    Open(MenuEntry("Load"));
     ListBox* list = Find("FE_Load")->GetControlAs<ListBox>(1);
     ASSERT_EQ(list->GetRowCount(), 3);
 
@@ -402,7 +406,7 @@ TEST_F(FrontEndScreens, ADatabaseTextIsNoFormatForTheSavesName) {
     ASSERT_TRUE(UIF_LoadSaveDlgTable::GetUIText(7, &shipped));
     ASSERT_TRUE(UIF_LoadSaveDlgTable::SetUIText(7, "Delete %s%n%s%s?"));
     Save("plain_1850.mds");
-    Open(&FE_Main::Load);
+    Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("plain_1850"));
     Press("FE_Load", "Delete");
     Frame();
@@ -414,7 +418,7 @@ TEST_F(FrontEndScreens, ADatabaseTextIsNoFormatForTheSavesName) {
 
 TEST_F(FrontEndScreens, OptionsCancelGivesBackTheVolumesExactly) {
     SetMusicVolume(63);
-    Open(&FE_Main::Options);
+    Open(MenuEntry("Options"));
     Spin* music = Find("FE_Options")->GetControlAs<Spin>(13);
     ASSERT_NE(music, nullptr);
     ASSERT_GT(music->GetTrackLength(), 0);
@@ -431,7 +435,7 @@ TEST_F(FrontEndScreens, PlayerScreenStepsOverThePicturesThereAreAndKeepsOnlyOkay
     const UserSettings before = GetUserSettings();
     InstallPath() = "gamedata";
     GetUserSettings().player = {};
-    Open(&FE_Main::Player);
+    Open(MenuEntry("Player"));
     // Empty names become the screen's defaults.
     EXPECT_EQ(GetUserSettings().player.Playername, "Player");
     EXPECT_EQ(GetUserSettings().player.CompanyName, "Marrowdale Transport");
@@ -441,7 +445,7 @@ TEST_F(FrontEndScreens, PlayerScreenStepsOverThePicturesThereAreAndKeepsOnlyOkay
     Frames(2);
     EXPECT_EQ(GetUserSettings().player.Logo, 0);
 
-    Open(&FE_Main::Player);
+    Open(MenuEntry("Player"));
     // Six logos and eight colours are shipped: the arrows stop at the last.
     for (int i = 0; i < 20; ++i) {
         Press("FE_Player", "LogoRight");

@@ -1096,22 +1096,22 @@ TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {
     Dialog* strip = Find("UIF_PreBilanz.uif");
     EXPECT_EQ(strip->GetRect().left, 48);
     EXPECT_EQ(strip->GetRect().bottom, 768 - 60);
-    Choose("UIF_PreBilanz.uif", 2, &PreMenuWindow::Selected);
+    Choose("UIF_PreBilanz.uif", 2, Handler("UIF_PreBilanz", "Selected"));
     Frame();
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz", "UIF_Charts"}));
     const Screen* charts = ScreenStack::InGame().Top();
     // The same button again leaves the open target as it is.
-    Choose("UIF_PreBilanz.uif", 2, &PreMenuWindow::Selected);
+    Choose("UIF_PreBilanz.uif", 2, Handler("UIF_PreBilanz", "Selected"));
     Frame();
     EXPECT_EQ(ScreenStack::InGame().Top(), charts);
-    Choose("UIF_PreBilanz.uif", 3, &PreMenuWindow::Selected);
+    Choose("UIF_PreBilanz.uif", 3, Handler("UIF_PreBilanz", "Selected"));
     Frame();
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz", "UIF_PlayerInfo"}));
     EXPECT_EQ(Find("UIF_Charts.uif"), nullptr);
     // Its target closed by its own close box, the same button opens it again.
     CloseWindowOfTop();
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz"}));
-    Choose("UIF_PreBilanz.uif", 3, &PreMenuWindow::Selected);
+    Choose("UIF_PreBilanz.uif", 3, Handler("UIF_PreBilanz", "Selected"));
     Frame();
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz", "UIF_PlayerInfo"}));
     // Closed down to the map, the strip forgets its choice.
@@ -1186,7 +1186,7 @@ TEST_F(InfoWindows, TheAirButtonsLeadToTheVehiclesTheyName) {
                 ++n;
             ASSERT_LE(n, 6) << strip << " " << caption;
             LastPreMenuChoice() = {};
-            Choose(layout.c_str(), n, &PreMenuWindow::Selected);
+            Choose(layout.c_str(), n, Handler(strip, "Selected"));
             EXPECT_EQ(LastPreMenuChoice().vehicleType, typeOf(vehicle)) << strip << " " << caption;
         }
     }
@@ -1212,7 +1212,7 @@ TEST_F(InfoWindows, TheHallAndHeadquartersToolsBuildWhereTheMapIsClicked) {
     ASSERT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreConstruct"}));
     EXPECT_FALSE(Box("UIF_PreConstruct.uif", 8)->IsDisabled());
     // A tool chosen over an open construction window closes it.
-    Choose("UIF_PreConstruct.uif", 1, &PreMenuWindow::Selected);
+    Choose("UIF_PreConstruct.uif", 1, Handler("UIF_PreConstruct", "Selected"));
     Frame();
     ASSERT_EQ(StackNames().size(), 3u);
     const auto kindAt = [&](int32_t x, int32_t y) {
@@ -1235,7 +1235,7 @@ TEST_F(InfoWindows, TheHallAndHeadquartersToolsBuildWhereTheMapIsClicked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (PreMenuWindow::Remembered("UIF_PreConstruct") != c.tool) {
-            Choose("UIF_PreConstruct.uif", c.tool, &PreMenuWindow::Selected);
+            Choose("UIF_PreConstruct.uif", c.tool, Handler("UIF_PreConstruct", "Selected"));
             // No window opens; the strip stays, not entered again.
             ASSERT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreConstruct"}));
             EXPECT_EQ(ScreenStack::InGame().Top()->state, Screen::kRunning);
@@ -1253,7 +1253,7 @@ TEST_F(InfoWindows, TheHallAndHeadquartersToolsBuildWhereTheMapIsClicked) {
     ASSERT_NE(GetPlayerHeadquarter(slot), nullptr);
     EXPECT_EQ(GetPlayerHeadquarter(slot)->GetX(), 20);
     // With the tool put away, its price goes and a click builds nothing.
-    Choose("UIF_PreConstruct.uif", 7, &PreMenuWindow::Selected);
+    Choose("UIF_PreConstruct.uif", 7, Handler("UIF_PreConstruct", "Selected"));
     Viewport::SetCursorCell(40, 40);
     Frame();
     EXPECT_GT(GetConstructionCostPreview(), 0);
@@ -1303,7 +1303,7 @@ TEST_F(InfoWindows, TheBuildingToolsTellThePriceAndPlaceOnlyWhatIsPaidFor) {
         UIF_Panel::PressButton(4);
         Frame();
         ASSERT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreConstruct"}));
-        Choose("UIF_PreConstruct.uif", c.tool, &PreMenuWindow::Selected);
+        Choose("UIF_PreConstruct.uif", c.tool, Handler("UIF_PreConstruct", "Selected"));
         Frame();
         ClearStatusLine();
         Viewport::SetCursorCell(x, 10);
@@ -1340,7 +1340,7 @@ TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
         ShowEventPopup(item);
         Frame();
         ASSERT_EQ(StackNames().back(), "UIF_Popup_FactoryEvent");
-        UIF_Popup_FactoryEvent::Okay(nullptr);
+        HandlerRegistry::Program().Find("UIF_Popup_FactoryEvent", "Okay")(nullptr);
         Frame();
         EXPECT_EQ(Viewport::GetOrigin() == before, c.x < 0) << c.x;
         EXPECT_EQ(StackNames().back(), c.fromList ? "UIF_NewsList" : "Idle");
@@ -1392,7 +1392,7 @@ TEST_F(InfoWindows, ChartsExplainAnEmptyFrameAndColourTheirLegend) {
         GetGameClock()->SetYear(year);
         ASSERT_EQ(GetGameClock()->GetCurrentYear(), year);
         Engine::ResetFrameLists();
-        UIF_Charts::DrawChart(kLayer);
+        UIF_Charts::DrawOpenChart(kLayer);
         EXPECT_EQ(note->GetText(), text) << year;
         const std::vector<SceneLine>& lines = Engine::Layer(kLayer)->lines;
         for (const auto& [n, legendColour] : {std::pair{5, 0xFF00FF00u}, std::pair{6, 0xFFFF0000u}}) {
