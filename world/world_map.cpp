@@ -46,16 +46,28 @@ uint32_t FootprintBlocksAcross(uint32_t tiles) {
 }
 } // namespace
 
-void WorldMap::NoteFootprintCell(const WorldCell& cell) {
+namespace {
+constexpr uint8_t kFootprintBit = 1, kStationCellBit = 2;
+} // namespace
+
+void WorldMap::NoteBlockCell(const WorldCell& cell, uint8_t bits) {
     if (footprintBlocks_.empty() || &cell < cells_.data() || &cell >= cells_.data() + cells_.size())
         return;
     const size_t index = size_t(&cell - cells_.data());
     const uint32_t x = uint32_t(index % width_), y = uint32_t(index / width_);
     footprintBlocks_[size_t(y >> kFootprintBlockShift) * FootprintBlocksAcross(width_) +
-                     (x >> kFootprintBlockShift)] = 1;
+                     (x >> kFootprintBlockShift)] |= bits;
 }
 
-bool WorldMap::FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+void WorldMap::NoteFootprintCell(const WorldCell& cell) {
+    NoteBlockCell(cell, kFootprintBit | kStationCellBit);
+}
+
+void WorldMap::NoteStationCell(const WorldCell& cell) {
+    NoteBlockCell(cell, kStationCellBit);
+}
+
+bool WorldMap::BlocksChangedIn(uint8_t bit, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
     if (footprintBlocks_.empty())
         return true;
     x0 = std::max<int64_t>(x0, 0);
@@ -68,13 +80,36 @@ bool WorldMap::FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1
     for (uint32_t by = uint32_t(y0) >> kFootprintBlockShift; by <= uint32_t(y1) >> kFootprintBlockShift; ++by)
         for (uint32_t bx = uint32_t(x0) >> kFootprintBlockShift; bx <= uint32_t(x1) >> kFootprintBlockShift;
              ++bx)
-            if (footprintBlocks_[size_t(by) * across + bx])
+            if (footprintBlocks_[size_t(by) * across + bx] & bit)
                 return true;
     return false;
 }
 
+void WorldMap::ClearBlockChanges(uint8_t bit) {
+    // Until the first clearing every block counts as changed for both.
+    if (footprintBlocks_.empty()) {
+        footprintBlocks_.assign(size_t(FootprintBlocksAcross(width_)) * FootprintBlocksAcross(height_),
+                                uint8_t((kFootprintBit | kStationCellBit) & ~bit));
+        return;
+    }
+    for (uint8_t& block : footprintBlocks_)
+        block &= uint8_t(~bit);
+}
+
+bool WorldMap::FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    return BlocksChangedIn(kFootprintBit, x0, y0, x1, y1);
+}
+
 void WorldMap::ClearFootprintChanges() {
-    footprintBlocks_.assign(size_t(FootprintBlocksAcross(width_)) * FootprintBlocksAcross(height_), 0);
+    ClearBlockChanges(kFootprintBit);
+}
+
+bool WorldMap::StationCellsChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    return BlocksChangedIn(kStationCellBit, x0, y0, x1, y1);
+}
+
+void WorldMap::ClearStationCellChanges() {
+    ClearBlockChanges(kStationCellBit);
 }
 
 void WorldMap::InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -218,7 +253,10 @@ uint32_t WorldMap::GetCellBuilding(uint32_t x, uint32_t y) const {
     MD_CELL_GET(::GetCellBuilding(*cell), 0u);
 }
 void WorldMap::SetCellBuilding(uint32_t x, uint32_t y, uint32_t id) {
-    MD_CELL_SET(::SetCellBuilding(*cell, id));
+    MD_CELL_SET({
+        NoteStationCell(*cell);
+        ::SetCellBuilding(*cell, id);
+    });
 }
 void WorldMap::SetRouteDirections(uint32_t layer, uint32_t x, uint32_t y, uint32_t mask) {
     MD_CELL_SET(::SetRouteDirections(*cell, layer, mask));
@@ -427,6 +465,7 @@ void WorldMap::SetTerrainAt(uint32_t x, uint32_t y, uint32_t t) {
         WorldCell* cell = CellAt(px, py);
         cell->SetTerrainIndex(t);
         NotePlaneCell(*cell);
+        NoteStationCell(*cell);
     };
     if (x >= width_ - 2) {
         paint(x, b);

@@ -125,6 +125,13 @@ public:
     // a block changed since the last clearing.
     bool FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
     void ClearFootprintChanges();
+    // The same blocks, kept apart, for what tells which station a tile
+    // belongs to: a tile's building, kind, way or ground changed. The links
+    // of the stations to their neighbours, factories and halls are walked
+    // again only around them. Cleared on their own.
+    void NoteStationCell(const WorldCell& cell);
+    bool StationCellsChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+    void ClearStationCellChanges();
 
     // Gives the grid's storage to the next grid of the same size that this
     // thread makes, and empties the map: a load builds a world of the size
@@ -319,7 +326,13 @@ private:
         bool set = false;
     } marked_;
     std::vector<CrossingEntry> crossings_;
-    // NoteFootprintCell's blocks, a byte each; empty: every block changed.
+    // Whether a block of the byte's bits changed in it since its clearing.
+    bool BlocksChangedIn(uint8_t bit, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+    void ClearBlockChanges(uint8_t bit);
+    void NoteBlockCell(const WorldCell& cell, uint8_t bits);
+
+    // The changed blocks, a byte each: bit 0 NoteFootprintCell's, bit 1
+    // NoteStationCell's (a footprint sets both). Empty: every block changed.
     std::vector<uint8_t> footprintBlocks_;
 };
 
