@@ -98,48 +98,78 @@ MapObject* BuildingOnTile(int32_t x, int32_t y) {
 class StationBuildingTiles {
 public:
     StationBuildingTiles() {
+        std::vector<Entry> rects;
         for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
             TileRect r;
             if (s->GetBuildingRect(r))
-                Add(s, r);
+                AddRect(rects, s, r);
         }
-        Sort();
+        Fill(rects);
     }
     // From the stations' building rectangles as already read, in the
     // stations' order; a station without buildings has none.
     StationBuildingTiles(const std::vector<StationBase*>& stations, const std::vector<TileRect>& rects,
                          const std::vector<uint8_t>& hasRect) {
+        std::vector<Entry> clipped;
         for (size_t i = 0; i < stations.size(); ++i)
             if (hasRect[i])
-                Add(stations[i], rects[i]);
-        Sort();
+                AddRect(clipped, stations[i], rects[i]);
+        Fill(clipped);
     }
+    // The first station listed whose buildings stand on the tile.
     StationBase* At(int32_t x, int32_t y) const {
-        const std::pair<int32_t, int32_t> tile{x, y};
-        auto it = std::lower_bound(
-            tiles_.begin(), tiles_.end(), tile,
-            [](const Entry& e, const std::pair<int32_t, int32_t>& t) { return e.first < t; });
-        return it == tiles_.end() || it->first != tile ? nullptr : it->second;
+        if (x < 0 || y < 0 || uint32_t(x) >= across_ << kShift)
+            return nullptr;
+        const size_t block = size_t(uint32_t(y) >> kShift) * across_ + (uint32_t(x) >> kShift);
+        if (block + 1 >= starts_.size())
+            return nullptr;
+        for (uint32_t i = starts_[block]; i < starts_[block + 1]; ++i) {
+            const Entry& e = entries_[i];
+            if (x >= e.x0 && x < e.x1 && y >= e.y0 && y < e.y1)
+                return e.station;
+        }
+        return nullptr;
     }
 
 private:
-    using Entry = std::pair<std::pair<int32_t, int32_t>, StationBase*>;
-    void Add(StationBase* s, const TileRect& r) {
+    // Made for every station built: the rectangles listed by blocks of
+    // 32 x 32 tiles that they cover, each block's in the stations' order.
+    static constexpr uint32_t kShift = 5;
+    struct Entry {
+        int32_t x0, y0, x1, y1;
+        StationBase* station;
+    };
+    static void AddRect(std::vector<Entry>& out, StationBase* s, const TileRect& r) {
         // A damaged layout's rectangle is kept to the map.
         const int64_t x1 = std::min<int64_t>(int64_t(r.x) + r.width, GetWorldMap().GetWidth());
         const int64_t y1 = std::min<int64_t>(int64_t(r.y) + r.height, GetWorldMap().GetHeight());
-        for (int64_t y = std::max(r.y, 0); y < y1; ++y)
-            for (int64_t x = std::max(r.x, 0); x < x1; ++x)
-                tiles_.push_back({{int32_t(x), int32_t(y)}, s});
+        const int64_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        if (x0 < x1 && y0 < y1)
+            out.push_back({int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1), s});
     }
-    // Sorted by tile, the first station listed at a tile first: the one At
-    // gives. Made for every station built, so a sorted list rather than a
-    // tree of one node a tile.
-    void Sort() {
-        std::stable_sort(tiles_.begin(), tiles_.end(),
-                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    template <typename Visit>
+    void ForBlocks(const Entry& e, Visit&& visit) const {
+        for (uint32_t by = uint32_t(e.y0) >> kShift; by <= uint32_t(e.y1 - 1) >> kShift; ++by)
+            for (uint32_t bx = uint32_t(e.x0) >> kShift; bx <= uint32_t(e.x1 - 1) >> kShift; ++bx)
+                visit(size_t(by) * across_ + bx);
     }
-    std::vector<Entry> tiles_;
+    void Fill(const std::vector<Entry>& rects) {
+        const WorldMap& map = GetWorldMap();
+        across_ = (map.GetWidth() + (1u << kShift) - 1) >> kShift;
+        const uint32_t down = (map.GetHeight() + (1u << kShift) - 1) >> kShift;
+        starts_.assign(size_t(across_) * down + 1, 0);
+        for (const Entry& e : rects)
+            ForBlocks(e, [this](size_t block) { ++starts_[block + 1]; });
+        for (size_t i = 1; i < starts_.size(); ++i)
+            starts_[i] += starts_[i - 1];
+        entries_.resize(starts_.back());
+        std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+        for (const Entry& e : rects)
+            ForBlocks(e, [this, &e, &next](size_t block) { entries_[next[block]++] = e; });
+    }
+    uint32_t across_ = 0;
+    std::vector<uint32_t> starts_;
+    std::vector<Entry> entries_;
 };
 
 // The station a tile belongs to: by its building cell, for a tile without
@@ -165,13 +195,6 @@ StationBase* StationOfTile(int32_t x, int32_t y, const StationBuildingTiles& bui
 
 // Whether any building is a station: without one, no tile belongs to a
 // station and the walks that look for them can be left out.
-bool AnyStationStands(World& world) {
-    std::vector<MapObject*> buildings;
-    GetMapObjects(world, buildings, kSelectCategory, kCategoryBuilding, 0, 0);
-    return std::any_of(buildings.begin(), buildings.end(),
-                       [](MapObject* b) { return b->AsStationBase() != nullptr; });
-}
-
 bool AnyStationStands() {
     std::vector<MapObject*> buildings;
     GetMapObjects(buildings, kSelectCategory, kCategoryBuilding, 0, 0);
@@ -275,7 +298,8 @@ struct CatchmentLinkState : WorldPart {
     // station cells changed since are noted on the map.
     bool walked = false;
     int32_t radius = 0;
-    // Each sorted by id.
+    // The stations in the order BuildingsOf gives them; the factories and
+    // halls sorted by id.
     std::vector<WalkedStation> stations;
     std::vector<WalkedBuilding> factories, halls;
 };
@@ -424,9 +448,26 @@ void LinkStationsWhereChanged(World& world) {
     CatchmentLinkState& state = world.Part<CatchmentLinkState>();
     WorldMap& map = world.Map();
     const int32_t r = StationRadius();
-    const std::vector<StationBase*> stations = BuildingsOf<StationBase>(world, kStationSubtype);
-    const std::vector<FactoryBase*> factories = BuildingsOf<FactoryBase>(world, kFactorySubtype);
-    const std::vector<Building*> halls = BuildingsOf<Building>(world, kStorageHallSubtype);
+    // The stations, factories and halls in one pass over the buildings, each
+    // in the order BuildingsOf gives.
+    std::vector<StationBase*> stations;
+    std::vector<FactoryBase*> factories;
+    std::vector<Building*> halls;
+    std::vector<MapObject*> objects;
+    GetMapObjects(world, objects, kSelectCategory, kCategoryBuilding, 0, 0);
+    for (MapObject* b : objects) {
+        const int32_t subtype = b->GetSubtype();
+        if (subtype == kStationSubtype) {
+            if (auto* s = dynamic_cast<StationBase*>(b))
+                stations.push_back(s);
+        } else if (subtype == kFactorySubtype) {
+            if (auto* f = dynamic_cast<FactoryBase*>(b))
+                factories.push_back(f);
+        } else if (subtype == kStorageHallSubtype) {
+            if (auto* h = dynamic_cast<Building*>(b))
+                halls.push_back(h);
+        }
+    }
     for (FactoryBase* f : factories)
         f->RebuildProductMasks();
     // The stations as they stand, in their order.
@@ -442,10 +483,31 @@ void LinkStationsWhereChanged(World& world) {
         buildingRects[i] = e.building;
         hasBuilding[i] = e.hasBuilding ? 1 : 0;
     }
-    auto walkedOf = [&state](ObjectHandle id) -> const WalkedStation* {
-        auto it = std::lower_bound(state.stations.begin(), state.stations.end(), id,
-                                   [](const WalkedStation& e, ObjectHandle key) { return e.id < key; });
-        return it != state.stations.end() && it->id == id ? &*it : nullptr;
+    // Each station's entry of the last walks, -1 for a new one: mostly the
+    // stations stand in the order they stood, so the lists are stepped
+    // through together and an id looked up only where they part.
+    constexpr size_t kNew = SIZE_MAX;
+    std::vector<size_t> match(stations.size(), kNew);
+    std::vector<std::pair<ObjectHandle, size_t>> byId;
+    for (size_t i = 0, j = 0; i < stations.size(); ++i) {
+        if (j < state.stations.size() && state.stations[j].id == now[i].id) {
+            match[i] = j++;
+            continue;
+        }
+        if (byId.empty()) {
+            byId.reserve(state.stations.size());
+            for (size_t k = 0; k < state.stations.size(); ++k)
+                byId.push_back({state.stations[k].id, k});
+            std::sort(byId.begin(), byId.end());
+        }
+        auto it = std::lower_bound(byId.begin(), byId.end(), std::pair<ObjectHandle, size_t>{now[i].id, 0});
+        if (it != byId.end() && it->first == now[i].id) {
+            match[i] = it->second;
+            j = it->second + 1;
+        }
+    }
+    auto walkedOf = [&state, &match](size_t i) -> const WalkedStation* {
+        return match[i] == kNew ? nullptr : &state.stations[match[i]];
     };
     // A station taken, moved or given to another owner since the last walks
     // may part stations that were neighbours: those walks are all made anew.
@@ -455,7 +517,7 @@ void LinkStationsWhereChanged(World& world) {
     ChangedReach changed(map);
     size_t kept = 0;
     for (size_t i = 0; i < stations.size() && !whole; ++i) {
-        const WalkedStation* walked = walkedOf(now[i].id);
+        const WalkedStation* walked = walkedOf(i);
         if (!walked) {
             AddStationReach(changed, now[i]);
             continue;
@@ -474,17 +536,17 @@ void LinkStationsWhereChanged(World& world) {
     std::vector<std::vector<ObjectHandle>> found(stations.size());
     std::vector<uint8_t> walkedAgain(stations.size(), 0);
     for (size_t i = 0; i < stations.size() && !whole; ++i) {
-        const WalkedStation* walked = walkedOf(now[i].id);
-        if (walked && !changed.Meets(now[i].layout, 1)) {
-            now[i].neighbours = walked->neighbours;
+        const WalkedStation* walked = walkedOf(i);
+        if (walked && !changed.Meets(now[i].layout, 1))
             continue;
-        }
         found[i] = WalkNeighbours(stations[i], buildings());
         walkedAgain[i] = 1;
         // A neighbour lost on a changed cell: walked anew as a whole.
         whole = walked && !HoldsAll(found[i], walked->neighbours);
     }
-    const bool anyStation = !stations.empty() || AnyStationStands(world);
+    const bool anyStation =
+        !stations.empty() || std::any_of(objects.begin(), objects.end(),
+                                         [](MapObject* b) { return b->AsStationBase() != nullptr; });
     if (whole) {
         for (StationBase* s : stations)
             s->ClearNeighbourStations();
@@ -495,9 +557,11 @@ void LinkStationsWhereChanged(World& world) {
         }
     } else {
         for (size_t i = 0; i < stations.size(); ++i) {
-            if (!walkedAgain[i])
+            const WalkedStation* walked = walkedOf(i);
+            if (!walkedAgain[i]) {
+                now[i].neighbours = std::move(state.stations[match[i]].neighbours);
                 continue;
-            const WalkedStation* walked = walkedOf(now[i].id);
+            }
             for (ObjectHandle other : found[i])
                 if (!walked || std::find(walked->neighbours.begin(), walked->neighbours.end(), other) ==
                                    walked->neighbours.end())
@@ -519,8 +583,6 @@ void LinkStationsWhereChanged(World& world) {
                 changed.Meets(FootprintOf(*hall), r))
                 WalkHall(hall, r, buildings());
     }
-    std::sort(now.begin(), now.end(),
-              [](const WalkedStation& a, const WalkedStation& b) { return a.id < b.id; });
     state.stations = std::move(now);
     state.factories = std::move(walkedFactories);
     state.halls = std::move(walkedHalls);
