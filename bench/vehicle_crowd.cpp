@@ -77,8 +77,8 @@ struct Crowd {
     // game's rules came to be saved in the session section, which the hash
     // reads, and the vehicles' ways changed beside it; the town links that
     // walk only the stations whose surroundings changed end alike. Recorded
-    // again when later changes to construction and to the vehicles' ways
-    // had moved the end.
+    // again once a night's merged changes had moved them, as they moved the
+    // world tick benchmark's, which has no computer companies.
     uint32_t expectedHash[2];
 };
 

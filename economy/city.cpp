@@ -373,7 +373,14 @@ void CountAllTownInhabitants(World& world) {
 }
 
 uint32_t City::GetPopulation() const {
-    const uint64_t changes = BuildingChangeCount();
+    World& world = CurrentWorld();
+    const uint64_t changes = BuildingChangeCount(world);
+    if (inhabitantsCountedAt_ == changes)
+        return inhabitants_;
+    // A building placed or gone anywhere leaves every town's count behind,
+    // and the town centres ask theirs one after another (every station
+    // built relinks them): one pass over the houses counts them all.
+    CountAllTownInhabitants(world);
     if (inhabitantsCountedAt_ != changes) {
         inhabitants_ = CountInhabitants();
         inhabitantsCountedAt_ = changes;

@@ -341,10 +341,8 @@ Station* CreateStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, in
     return station;
 }
 
-void Relink() {
-    LinkNeighbourStations();
-    LinkFactoriesToStations();
-    LinkStorageHallsToStations();
+void Relink(World& world) {
+    LinkStationsWhereChanged(world);
     LinkStationsToTowns();
     RefreshStations();
 }
@@ -483,7 +481,7 @@ CommandOutcome ExecuteBuild(World& world, const BuildStationCommand& command) {
     player->Pay(-price, kAccountStations, uint32_t(mode));
     if (command.price == 0)
         player->Pay(-int64_t(clearing), kAccountDemolition, uint32_t(mode));
-    Relink();
+    Relink(world);
     CountStation(*player, 1);
     MarkStationNetworkChanged(world, *station);
     NoteStationChanged(station->GetId());

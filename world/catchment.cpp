@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -97,34 +98,78 @@ MapObject* BuildingOnTile(int32_t x, int32_t y) {
 class StationBuildingTiles {
 public:
     StationBuildingTiles() {
+        std::vector<Entry> rects;
         for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
             TileRect r;
-            if (!s->GetBuildingRect(r))
-                continue;
-            // A damaged layout's rectangle is kept to the map.
-            const int64_t x1 = std::min<int64_t>(int64_t(r.x) + r.width, GetWorldMap().GetWidth());
-            const int64_t y1 = std::min<int64_t>(int64_t(r.y) + r.height, GetWorldMap().GetHeight());
-            for (int64_t y = std::max(r.y, 0); y < y1; ++y)
-                for (int64_t x = std::max(r.x, 0); x < x1; ++x)
-                    tiles_.push_back({{int32_t(x), int32_t(y)}, s});
+            if (s->GetBuildingRect(r))
+                AddRect(rects, s, r);
         }
-        // Sorted by tile, the first station listed at a tile first: the one
-        // At gives. Made for every station built, so a sorted list rather
-        // than a tree of one node a tile.
-        std::stable_sort(tiles_.begin(), tiles_.end(),
-                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        Fill(rects);
     }
+    // From the stations' building rectangles as already read, in the
+    // stations' order; a station without buildings has none.
+    StationBuildingTiles(const std::vector<StationBase*>& stations, const std::vector<TileRect>& rects,
+                         const std::vector<uint8_t>& hasRect) {
+        std::vector<Entry> clipped;
+        for (size_t i = 0; i < stations.size(); ++i)
+            if (hasRect[i])
+                AddRect(clipped, stations[i], rects[i]);
+        Fill(clipped);
+    }
+    // The first station listed whose buildings stand on the tile.
     StationBase* At(int32_t x, int32_t y) const {
-        const std::pair<int32_t, int32_t> tile{x, y};
-        auto it = std::lower_bound(
-            tiles_.begin(), tiles_.end(), tile,
-            [](const Entry& e, const std::pair<int32_t, int32_t>& t) { return e.first < t; });
-        return it == tiles_.end() || it->first != tile ? nullptr : it->second;
+        if (x < 0 || y < 0 || uint32_t(x) >= across_ << kShift)
+            return nullptr;
+        const size_t block = size_t(uint32_t(y) >> kShift) * across_ + (uint32_t(x) >> kShift);
+        if (block + 1 >= starts_.size())
+            return nullptr;
+        for (uint32_t i = starts_[block]; i < starts_[block + 1]; ++i) {
+            const Entry& e = entries_[i];
+            if (x >= e.x0 && x < e.x1 && y >= e.y0 && y < e.y1)
+                return e.station;
+        }
+        return nullptr;
     }
 
 private:
-    using Entry = std::pair<std::pair<int32_t, int32_t>, StationBase*>;
-    std::vector<Entry> tiles_;
+    // Made for every station built: the rectangles listed by blocks of
+    // 32 x 32 tiles that they cover, each block's in the stations' order.
+    static constexpr uint32_t kShift = 5;
+    struct Entry {
+        int32_t x0, y0, x1, y1;
+        StationBase* station;
+    };
+    static void AddRect(std::vector<Entry>& out, StationBase* s, const TileRect& r) {
+        // A damaged layout's rectangle is kept to the map.
+        const int64_t x1 = std::min<int64_t>(int64_t(r.x) + r.width, GetWorldMap().GetWidth());
+        const int64_t y1 = std::min<int64_t>(int64_t(r.y) + r.height, GetWorldMap().GetHeight());
+        const int64_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        if (x0 < x1 && y0 < y1)
+            out.push_back({int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1), s});
+    }
+    template <typename Visit>
+    void ForBlocks(const Entry& e, Visit&& visit) const {
+        for (uint32_t by = uint32_t(e.y0) >> kShift; by <= uint32_t(e.y1 - 1) >> kShift; ++by)
+            for (uint32_t bx = uint32_t(e.x0) >> kShift; bx <= uint32_t(e.x1 - 1) >> kShift; ++bx)
+                visit(size_t(by) * across_ + bx);
+    }
+    void Fill(const std::vector<Entry>& rects) {
+        const WorldMap& map = GetWorldMap();
+        across_ = (map.GetWidth() + (1u << kShift) - 1) >> kShift;
+        const uint32_t down = (map.GetHeight() + (1u << kShift) - 1) >> kShift;
+        starts_.assign(size_t(across_) * down + 1, 0);
+        for (const Entry& e : rects)
+            ForBlocks(e, [this](size_t block) { ++starts_[block + 1]; });
+        for (size_t i = 1; i < starts_.size(); ++i)
+            starts_[i] += starts_[i - 1];
+        entries_.resize(starts_.back());
+        std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+        for (const Entry& e : rects)
+            ForBlocks(e, [this, &e, &next](size_t block) { entries_[next[block]++] = e; });
+    }
+    uint32_t across_ = 0;
+    std::vector<uint32_t> starts_;
+    std::vector<Entry> entries_;
 };
 
 // The station a tile belongs to: by its building cell, for a tile without
@@ -225,6 +270,142 @@ bool CompareBuildingsBySubtype(ObjectHandle a, ObjectHandle b) {
     return a < b;
 }
 
+namespace {
+
+// A station as the last walks of the links saw it: its place, its owner,
+// and the stations its neighbour walk found (itself too when found).
+struct WalkedStation {
+    ObjectHandle id = 0;
+    int32_t owner = 0;
+    TileRect layout, building;
+    bool hasBuilding = false;
+    std::vector<ObjectHandle> neighbours;
+};
+
+// A factory or storage hall as its last walk saw it.
+struct WalkedBuilding {
+    ObjectHandle id = 0;
+    int32_t owner = 0;
+    TileRect rect;
+    bool operator==(const WalkedBuilding&) const = default;
+};
+
+struct CatchmentLinkState : WorldPart {
+    static constexpr WorldPartId kPartId = WorldPartId::TownLinks;
+    bool housesChanged = false;
+    // Set while the lists below hold what the last walks of the stations'
+    // neighbours, factories and halls saw, at this radius; the map's
+    // station cells changed since are noted on the map.
+    bool walked = false;
+    int32_t radius = 0;
+    // The stations in the order BuildingsOf gives them; the factories and
+    // halls sorted by id.
+    std::vector<WalkedStation> stations;
+    std::vector<WalkedBuilding> factories, halls;
+};
+
+// The stations of the walk's owner on the tiles of the station and the ring
+// around it, each once, in the order found.
+std::vector<ObjectHandle> WalkNeighbours(StationBase* s, const StationBuildingTiles& buildings) {
+    std::vector<ObjectHandle> found;
+    WalkRect(s->GetLayoutRect(), 1, [s, &buildings, &found](int32_t x, int32_t y) {
+        StationBase* other = StationOfTile(x, y, buildings);
+        if (other && other->GetOwner() == s->GetOwner() &&
+            std::find(found.begin(), found.end(), other->GetId()) == found.end())
+            found.push_back(other->GetId());
+    });
+    return found;
+}
+
+void LinkAsNeighbours(StationBase& s, ObjectHandle other) {
+    s.LinkNeighbourStation(other);
+    if (MapObject* found = BuildingFromId(other))
+        if (StationBase* station = found->AsStationBase())
+            station->LinkNeighbourStation(s.GetId());
+}
+
+void WalkFactory(FactoryBase* f, int32_t r, const StationBuildingTiles& buildings) {
+    WalkRect(FootprintOf(*f), r, [f, &buildings](int32_t x, int32_t y) {
+        StationBase* station = StationOfTile(x, y, buildings);
+        if (station && (station->GetOwner() == f->GetOwner() || f->GetOwner() == kNeutralOwner))
+            station->AddCatchmentLink(f->GetId());
+    });
+}
+
+void WalkHall(Building* hall, int32_t r, const StationBuildingTiles& buildings) {
+    WalkRect(FootprintOf(*hall), r, [hall, &buildings](int32_t x, int32_t y) {
+        StationBase* station = StationOfTile(x, y, buildings);
+        if (station && station->GetOwner() == hall->GetOwner())
+            station->AddCatchmentLink(hall->GetId());
+    });
+}
+
+template <class B>
+std::vector<WalkedBuilding> WalkedBuildingsOf(const std::vector<B*>& buildings) {
+    std::vector<WalkedBuilding> out;
+    out.reserve(buildings.size());
+    for (B* b : buildings)
+        out.push_back({b->GetId(), b->GetOwner(), FootprintOf(*b)});
+    std::sort(out.begin(), out.end(),
+              [](const WalkedBuilding& a, const WalkedBuilding& b) { return a.id < b.id; });
+    return out;
+}
+
+// Whether the entry stands in the sorted list as it is.
+bool WalkedAsItIs(const std::vector<WalkedBuilding>& walked, const WalkedBuilding& now) {
+    auto it = std::lower_bound(walked.begin(), walked.end(), now.id,
+                               [](const WalkedBuilding& e, ObjectHandle id) { return e.id < id; });
+    return it != walked.end() && *it == now;
+}
+
+TileRect Grown(const TileRect& r, int32_t grow) {
+    return {r.x - grow, r.y - grow, r.width + 2 * grow, r.height + 2 * grow};
+}
+
+bool Meets(const TileRect& a, const TileRect& b) {
+    return int64_t(a.x) < int64_t(b.x) + b.width && int64_t(b.x) < int64_t(a.x) + a.width &&
+           int64_t(a.y) < int64_t(b.y) + b.height && int64_t(b.y) < int64_t(a.y) + a.height;
+}
+
+// Where a tile may belong to another station than at the last walks: the
+// places of the stations built, moved or taken since, and the blocks of
+// the map whose station cells changed.
+class ChangedReach {
+public:
+    explicit ChangedReach(const WorldMap& map) : map_(map) {}
+    void Add(const TileRect& r) { rects_.push_back(r); }
+    // Whether a tile of r grown by `grow` lies there; a tile's station is
+    // also read from the cells beside it, so one tile more is looked at.
+    bool Meets(const TileRect& r, int32_t grow) const {
+        const TileRect reach = Grown(r, grow + 1);
+        for (const TileRect& changed : rects_)
+            if (::Meets(reach, changed))
+                return true;
+        return map_.StationCellsChangedIn(reach.x, reach.y, int64_t(reach.x) + reach.width - 1,
+                                          int64_t(reach.y) + reach.height - 1);
+    }
+
+private:
+    const WorldMap& map_;
+    std::vector<TileRect> rects_;
+};
+
+// The station's place as the walks read it: its layout and its buildings.
+void AddStationReach(ChangedReach& changed, const WalkedStation& s) {
+    changed.Add(s.layout);
+    if (s.hasBuilding)
+        changed.Add(s.building);
+}
+
+// Whether every id of `old` is among `now`.
+bool HoldsAll(const std::vector<ObjectHandle>& now, const std::vector<ObjectHandle>& old) {
+    return std::all_of(old.begin(), old.end(), [&now](ObjectHandle id) {
+        return std::find(now.begin(), now.end(), id) != now.end();
+    });
+}
+
+} // namespace
+
 void LinkNeighbourStations() {
     std::vector<StationBase*> stations = BuildingsOf<StationBase>(kStationSubtype);
     for (StationBase* s : stations)
@@ -249,13 +430,8 @@ void LinkFactoriesToStations() {
         return;
     int32_t r = StationRadius();
     const StationBuildingTiles buildings;
-    for (FactoryBase* f : factories) {
-        WalkRect(FootprintOf(*f), r, [f, &buildings](int32_t x, int32_t y) {
-            StationBase* station = StationOfTile(x, y, buildings);
-            if (station && (station->GetOwner() == f->GetOwner() || f->GetOwner() == kNeutralOwner))
-                station->AddCatchmentLink(f->GetId());
-        });
-    }
+    for (FactoryBase* f : factories)
+        WalkFactory(f, r, buildings);
 }
 
 void LinkStorageHallsToStations() {
@@ -264,13 +440,155 @@ void LinkStorageHallsToStations() {
     if (halls.empty() || !AnyStationStands())
         return;
     const StationBuildingTiles buildings;
-    for (Building* hall : halls) {
-        WalkRect(FootprintOf(*hall), r, [hall, &buildings](int32_t x, int32_t y) {
-            StationBase* station = StationOfTile(x, y, buildings);
-            if (station && station->GetOwner() == hall->GetOwner())
-                station->AddCatchmentLink(hall->GetId());
-        });
+    for (Building* hall : halls)
+        WalkHall(hall, r, buildings);
+}
+
+void LinkStationsWhereChanged(World& world) {
+    CatchmentLinkState& state = world.Part<CatchmentLinkState>();
+    WorldMap& map = world.Map();
+    const int32_t r = StationRadius();
+    // The stations, factories and halls in one pass over the buildings, each
+    // in the order BuildingsOf gives.
+    std::vector<StationBase*> stations;
+    std::vector<FactoryBase*> factories;
+    std::vector<Building*> halls;
+    std::vector<MapObject*> objects;
+    GetMapObjects(world, objects, kSelectCategory, kCategoryBuilding, 0, 0);
+    for (MapObject* b : objects) {
+        const int32_t subtype = b->GetSubtype();
+        if (subtype == kStationSubtype) {
+            if (auto* s = dynamic_cast<StationBase*>(b))
+                stations.push_back(s);
+        } else if (subtype == kFactorySubtype) {
+            if (auto* f = dynamic_cast<FactoryBase*>(b))
+                factories.push_back(f);
+        } else if (subtype == kStorageHallSubtype) {
+            if (auto* h = dynamic_cast<Building*>(b))
+                halls.push_back(h);
+        }
     }
+    for (FactoryBase* f : factories)
+        f->RebuildProductMasks();
+    // The stations as they stand, in their order.
+    std::vector<WalkedStation> now(stations.size());
+    std::vector<TileRect> buildingRects(stations.size());
+    std::vector<uint8_t> hasBuilding(stations.size(), 0);
+    for (size_t i = 0; i < stations.size(); ++i) {
+        WalkedStation& e = now[i];
+        e.id = stations[i]->GetId();
+        e.owner = stations[i]->GetOwner();
+        e.layout = stations[i]->GetLayoutRect();
+        e.hasBuilding = stations[i]->GetBuildingRect(e.building);
+        buildingRects[i] = e.building;
+        hasBuilding[i] = e.hasBuilding ? 1 : 0;
+    }
+    // Each station's entry of the last walks, -1 for a new one: mostly the
+    // stations stand in the order they stood, so the lists are stepped
+    // through together and an id looked up only where they part.
+    constexpr size_t kNew = SIZE_MAX;
+    std::vector<size_t> match(stations.size(), kNew);
+    std::vector<std::pair<ObjectHandle, size_t>> byId;
+    for (size_t i = 0, j = 0; i < stations.size(); ++i) {
+        if (j < state.stations.size() && state.stations[j].id == now[i].id) {
+            match[i] = j++;
+            continue;
+        }
+        if (byId.empty()) {
+            byId.reserve(state.stations.size());
+            for (size_t k = 0; k < state.stations.size(); ++k)
+                byId.push_back({state.stations[k].id, k});
+            std::sort(byId.begin(), byId.end());
+        }
+        auto it = std::lower_bound(byId.begin(), byId.end(), std::pair<ObjectHandle, size_t>{now[i].id, 0});
+        if (it != byId.end() && it->first == now[i].id) {
+            match[i] = it->second;
+            j = it->second + 1;
+        }
+    }
+    auto walkedOf = [&state, &match](size_t i) -> const WalkedStation* {
+        return match[i] == kNew ? nullptr : &state.stations[match[i]];
+    };
+    // A station taken, moved or given to another owner since the last walks
+    // may part stations that were neighbours: those walks are all made anew.
+    // New stations and changed cells only add links, found by walking again
+    // what lies around them.
+    bool whole = !state.walked || state.radius != r;
+    ChangedReach changed(map);
+    size_t kept = 0;
+    for (size_t i = 0; i < stations.size() && !whole; ++i) {
+        const WalkedStation* walked = walkedOf(i);
+        if (!walked) {
+            AddStationReach(changed, now[i]);
+            continue;
+        }
+        ++kept;
+        whole = walked->owner != now[i].owner || !(walked->layout == now[i].layout) ||
+                walked->hasBuilding != now[i].hasBuilding || !(walked->building == now[i].building);
+    }
+    whole = whole || kept != state.stations.size();
+    std::unique_ptr<StationBuildingTiles> tiles;
+    auto buildings = [&]() -> const StationBuildingTiles& {
+        if (!tiles)
+            tiles = std::make_unique<StationBuildingTiles>(stations, buildingRects, hasBuilding);
+        return *tiles;
+    };
+    std::vector<std::vector<ObjectHandle>> found(stations.size());
+    std::vector<uint8_t> walkedAgain(stations.size(), 0);
+    for (size_t i = 0; i < stations.size() && !whole; ++i) {
+        const WalkedStation* walked = walkedOf(i);
+        if (walked && !changed.Meets(now[i].layout, 1))
+            continue;
+        found[i] = WalkNeighbours(stations[i], buildings());
+        walkedAgain[i] = 1;
+        // A neighbour lost on a changed cell: walked anew as a whole.
+        whole = walked && !HoldsAll(found[i], walked->neighbours);
+    }
+    const bool anyStation =
+        !stations.empty() || std::any_of(objects.begin(), objects.end(),
+                                         [](MapObject* b) { return b->AsStationBase() != nullptr; });
+    if (whole) {
+        for (StationBase* s : stations)
+            s->ClearNeighbourStations();
+        for (size_t i = 0; i < stations.size(); ++i) {
+            now[i].neighbours = WalkNeighbours(stations[i], buildings());
+            for (ObjectHandle other : now[i].neighbours)
+                LinkAsNeighbours(*stations[i], other);
+        }
+    } else {
+        for (size_t i = 0; i < stations.size(); ++i) {
+            const WalkedStation* walked = walkedOf(i);
+            if (!walkedAgain[i]) {
+                now[i].neighbours = std::move(state.stations[match[i]].neighbours);
+                continue;
+            }
+            for (ObjectHandle other : found[i])
+                if (!walked || std::find(walked->neighbours.begin(), walked->neighbours.end(), other) ==
+                                   walked->neighbours.end())
+                    LinkAsNeighbours(*stations[i], other);
+            now[i].neighbours = std::move(found[i]);
+        }
+    }
+    // Factories and halls: links are only ever added by the walks, so a
+    // walk that would find what the last one found is left out.
+    std::vector<WalkedBuilding> walkedFactories = WalkedBuildingsOf(factories);
+    std::vector<WalkedBuilding> walkedHalls = WalkedBuildingsOf(halls);
+    if (anyStation) {
+        for (FactoryBase* f : factories)
+            if (whole || !WalkedAsItIs(state.factories, {f->GetId(), f->GetOwner(), FootprintOf(*f)}) ||
+                changed.Meets(FootprintOf(*f), r))
+                WalkFactory(f, r, buildings());
+        for (Building* hall : halls)
+            if (whole || !WalkedAsItIs(state.halls, {hall->GetId(), hall->GetOwner(), FootprintOf(*hall)}) ||
+                changed.Meets(FootprintOf(*hall), r))
+                WalkHall(hall, r, buildings());
+    }
+    state.stations = std::move(now);
+    state.factories = std::move(walkedFactories);
+    state.halls = std::move(walkedHalls);
+    state.radius = r;
+    state.walked = true;
+    map.ClearStationCellChanges();
 }
 
 void LinkStationsToTowns() {
@@ -320,15 +638,6 @@ void LinkSpecialFactories() {
         f->SetPartnerFactories(ids);
 }
 
-namespace {
-
-struct TownLinkState : WorldPart {
-    static constexpr WorldPartId kPartId = WorldPartId::TownLinks;
-    bool housesChanged = false;
-};
-
-} // namespace
-
 void RunAllCatchmentPasses(World& world) {
     LinkNeighbourStations();
     LinkFactoriesToStations();
@@ -336,7 +645,7 @@ void RunAllCatchmentPasses(World& world) {
     LinkStationsToTowns();
     RefreshStations();
     LinkSpecialFactories();
-    world.Part<TownLinkState>().housesChanged = false;
+    world.Part<CatchmentLinkState>().housesChanged = false;
 }
 
 void RunAllCatchmentPasses() {
@@ -344,11 +653,11 @@ void RunAllCatchmentPasses() {
 }
 
 void NoteTownHousesChanged(World& world) {
-    world.Part<TownLinkState>().housesChanged = true;
+    world.Part<CatchmentLinkState>().housesChanged = true;
 }
 
 void RelinkTownsIfHousesChanged(World& world) {
-    TownLinkState& state = world.Part<TownLinkState>();
+    CatchmentLinkState& state = world.Part<CatchmentLinkState>();
     if (!state.housesChanged)
         return;
     state.housesChanged = false;

@@ -44,6 +44,12 @@ void LinkNeighbourStations();
 void LinkFactoriesToStations();
 void LinkStorageHallsToStations();
 void LinkStationsToTowns();
+// The neighbour, factory and storage hall passes as they would link now,
+// walking again only what lies around the stations built and the cells
+// changed since the last such call: the same links as the three passes
+// give. A station taken, moved or given to another owner since has every
+// walk made anew.
+void LinkStationsWhereChanged(World& world);
 void RefreshStations();
 void LinkSpecialFactories();
 // The six passes in their order.

@@ -224,14 +224,16 @@ AttachmentRow* SlotRowFor(const WorldCell& cell, uint32_t source, uint32_t mask)
     return Rows().attachment.Contains(a - 1) ? &Rows().attachment[a - 1] : nullptr;
 }
 
-// The route graphs update where a route cell changed; around it too where
-// the change decides how the ways beside it connect.
+// The route graphs update where a route cell changed, around it too where
+// the change decides how the ways beside it connect; the stations' links
+// around it.
 void NoteRouteCell(const WorldCell& cell, bool around = false) {
     WorldMap& map = GetWorldMap();
     if (around)
         map.NoteNetworkCellAround(cell);
     else
         map.NoteNetworkCell(cell);
+    map.NoteStationCell(cell);
 }
 
 void MarkLayerChanged(const WorldCell& cell, uint32_t layer) {
@@ -263,8 +265,10 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
         return;
     if (old == kCellRoute || kind == kCellRoute)
         NoteRouteCell(cell);
+    WorldMap& map = GetWorldMap();
     if (old == kCellFootprint || kind == kCellFootprint)
-        GetWorldMap().NoteFootprintCell(cell);
+        map.NoteFootprintCell(cell);
+    map.NoteStationCell(cell);
     uint32_t objects[2] = {GetSlotObject(cell, 0), GetSlotObject(cell, 1)};
     SetAttachment(cell, 0, 0);
     SetAttachment(cell, 0, 1);
@@ -297,7 +301,7 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
     }
     cell.SetKindBits(kind);
     if (old == kCellWaterway || kind == kCellWaterway)
-        GetWorldMap().NotePlaneCell(cell);
+        map.NotePlaneCell(cell);
     if (objects[0] != 0)
         SetAttachment(cell, objects[0], 0);
     if (objects[1] != 0)

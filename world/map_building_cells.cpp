@@ -11,8 +11,10 @@ uint32_t MapBuildingCells::GetCellBuilding(uint32_t x, uint32_t y) const {
 }
 
 void MapBuildingCells::SetCellBuilding(uint32_t x, uint32_t y, uint32_t id) {
-    if (WorldCell* cell = FindCell(x, y))
+    if (WorldCell* cell = FindCell(x, y)) {
+        NoteStationCell(*cell);
         ::SetCellBuilding(*cell, id);
+    }
 }
 
 uint32_t MapBuildingCells::GetBuildingAt(uint32_t x, uint32_t y) const {

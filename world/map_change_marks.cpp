@@ -79,17 +79,29 @@ uint32_t FootprintBlocksAcross(uint32_t tiles) {
 }
 } // namespace
 
-void MapChangeMarks::NoteFootprintCell(const WorldCell& cell) {
+namespace {
+constexpr uint8_t kFootprintBit = 1, kStationCellBit = 2;
+} // namespace
+
+void MapChangeMarks::NoteBlockCell(const WorldCell& cell, uint8_t bits) {
     const int64_t cellIndex = IndexOfCell(cell);
     if (footprintBlocks_.empty() || cellIndex < 0)
         return;
     const size_t index = size_t(cellIndex);
     const uint32_t x = uint32_t(index % width_), y = uint32_t(index / width_);
     footprintBlocks_[size_t(y >> kFootprintBlockShift) * FootprintBlocksAcross(width_) +
-                     (x >> kFootprintBlockShift)] = 1;
+                     (x >> kFootprintBlockShift)] |= bits;
 }
 
-bool MapChangeMarks::FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+void MapChangeMarks::NoteFootprintCell(const WorldCell& cell) {
+    NoteBlockCell(cell, kFootprintBit | kStationCellBit);
+}
+
+void MapChangeMarks::NoteStationCell(const WorldCell& cell) {
+    NoteBlockCell(cell, kStationCellBit);
+}
+
+bool MapChangeMarks::BlocksChangedIn(uint8_t bit, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
     if (footprintBlocks_.empty())
         return true;
     x0 = std::max<int64_t>(x0, 0);
@@ -102,11 +114,34 @@ bool MapChangeMarks::FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int6
     for (uint32_t by = uint32_t(y0) >> kFootprintBlockShift; by <= uint32_t(y1) >> kFootprintBlockShift; ++by)
         for (uint32_t bx = uint32_t(x0) >> kFootprintBlockShift; bx <= uint32_t(x1) >> kFootprintBlockShift;
              ++bx)
-            if (footprintBlocks_[size_t(by) * across + bx])
+            if (footprintBlocks_[size_t(by) * across + bx] & bit)
                 return true;
     return false;
 }
 
+void MapChangeMarks::ClearBlockChanges(uint8_t bit) {
+    // Until the first clearing every block counts as changed for both.
+    if (footprintBlocks_.empty()) {
+        footprintBlocks_.assign(size_t(FootprintBlocksAcross(width_)) * FootprintBlocksAcross(height_),
+                                uint8_t((kFootprintBit | kStationCellBit) & ~bit));
+        return;
+    }
+    for (uint8_t& block : footprintBlocks_)
+        block &= uint8_t(~bit);
+}
+
+bool MapChangeMarks::FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    return BlocksChangedIn(kFootprintBit, x0, y0, x1, y1);
+}
+
 void MapChangeMarks::ClearFootprintChanges() {
-    footprintBlocks_.assign(size_t(FootprintBlocksAcross(width_)) * FootprintBlocksAcross(height_), 0);
+    ClearBlockChanges(kFootprintBit);
+}
+
+bool MapChangeMarks::StationCellsChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    return BlocksChangedIn(kStationCellBit, x0, y0, x1, y1);
+}
+
+void MapChangeMarks::ClearStationCellChanges() {
+    ClearBlockChanges(kStationCellBit);
 }

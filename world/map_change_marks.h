@@ -1,17 +1,17 @@
 // What changed on the tile map since its readers last looked: the network
 // change marks with the tiles they noted, which the route graphs update
 // from, and the blocks whose buildings changed, which the stations' town
-// links are derived from. A layer of the map over its terrain (see
+// links are derived from. A layer of the map over its grid (see
 // map_grid.h).
 #pragma once
 
-#include "world/map_terrain.h"
+#include "world/map_grid.h"
 #include "world/world_cell.h"
 
 #include <cstdint>
 #include <vector>
 
-class MapChangeMarks : public MapTerrain {
+class MapChangeMarks : public MapGrid {
 public:
     // A mark without tiles says that anything may have changed; the route
     // graphs then rebuild over the whole map. A mark "at the noted tiles"
@@ -63,6 +63,13 @@ public:
     // a block changed since the last clearing.
     bool FootprintChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
     void ClearFootprintChanges();
+    // The same blocks, kept apart, for what tells which station a tile
+    // belongs to: a tile's building, kind, way or ground changed. The links
+    // of the stations to their neighbours, factories and halls are walked
+    // again only around them. Cleared on their own.
+    void NoteStationCell(const WorldCell& cell);
+    bool StationCellsChangedIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+    void ClearStationCellChanges();
 
 protected:
     friend class MapCellKeeper;
@@ -77,6 +84,12 @@ protected:
 
     uint8_t flags_[4] = {0, 0, 0, 0};
     NetworkTiles networkTiles_[2];
-    // NoteFootprintCell's blocks, a byte each; empty: every block changed.
+    // Whether a block of the byte's bits changed in it since its clearing.
+    bool BlocksChangedIn(uint8_t bit, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+    void ClearBlockChanges(uint8_t bit);
+    void NoteBlockCell(const WorldCell& cell, uint8_t bits);
+
+    // The changed blocks, a byte each: bit 0 NoteFootprintCell's, bit 1
+    // NoteStationCell's (a footprint sets both). Empty: every block changed.
     std::vector<uint8_t> footprintBlocks_;
 };

@@ -1,6 +1,6 @@
 // The tile map's grid: its size, the cells in row-major order, the row pools
 // behind them and the cell planes a load made. The map's other parts stand
-// on it as a chain of plain base classes of WorldMap (terrain, change marks,
+// on it as a chain of plain base classes of WorldMap (change marks, terrain,
 // route layers, route objects, crossings, decorations, building cells), each
 // owning its members; a reader that needs one part takes that part's class,
 // and its inline reads compile as on the whole map (no virtual calls).

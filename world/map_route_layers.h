@@ -3,14 +3,15 @@
 // waterway value, the signal, the edge heights that name a way's owner and
 // the route byte. Vehicles and the route planners read them per step, so
 // the hot reads are inline over the grid. A layer of the map over its
-// change marks (see map_grid.h); the cell setters note their changes there.
+// terrain and change marks (see map_grid.h); the cell setters note their
+// changes there.
 #pragma once
 
-#include "world/map_change_marks.h"
+#include "world/map_terrain.h"
 
 #include <cstdint>
 
-class MapRouteLayers : public MapChangeMarks {
+class MapRouteLayers : public MapTerrain {
 public:
     // Layer 1 is the track, 2 (or 8) the road: 0 outside the map or off a
     // route cell.

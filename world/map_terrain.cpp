@@ -46,6 +46,7 @@ void MapTerrain::SetTerrainAt(uint32_t x, uint32_t y, uint32_t t) {
         WorldCell* cell = CellAt(px, py);
         cell->SetTerrainIndex(t);
         NotePlaneCell(*cell);
+        NoteStationCell(*cell);
     };
     if (x >= width_ - 2) {
         paint(x, b);

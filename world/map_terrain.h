@@ -1,14 +1,15 @@
 // The terrain and water of the tile map's cells: the reads that searches,
 // placement checks and the view make per tile, and the painting of terrain
-// blocks. A layer of the map over its grid (see map_grid.h).
+// blocks. A layer of the map over its change marks (see map_grid.h): painting
+// notes the tiles whose station may change.
 #pragma once
 
 #include "data/generated/terrain_tables.h"
-#include "world/map_grid.h"
+#include "world/map_change_marks.h"
 
 #include <cstdint>
 
-class MapTerrain : public MapGrid {
+class MapTerrain : public MapChangeMarks {
 public:
     // 0, false or null outside the map.
     const TerrainRow* TerrainAt(uint32_t x, uint32_t y) const {

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1244,3 +1245,127 @@ TEST_F(StationCommandTest, AHaltOverALinesEndJoinsItToThePlatform) {
         EXPECT_EQ(map.GetTrackDirections(x, uint32_t(y)), 5u) << y;
     EXPECT_EQ(map.GetEdgeHeightMatchMask(x, end, 0) & 5u, 5u);
 }
+
+namespace {
+
+class LinkedFactory : public FactoryBase {};
+
+// Every station's links to buildings and to neighbour stations, by id.
+struct EveryStationsLinks {
+    std::map<ObjectHandle, std::map<ObjectHandle, uint32_t>> buildings, neighbours;
+    bool operator==(const EveryStationsLinks&) const = default;
+};
+
+EveryStationsLinks LinksOfEveryStation() {
+    EveryStationsLinks links;
+    for (const Station* station : AllStations()) {
+        links.buildings[station->GetId()] = station->GetLinkedBuildings();
+        links.neighbours[station->GetId()] = station->GetLinkedStations();
+    }
+    return links;
+}
+
+Station* StationWithOrigin(uint32_t x, uint32_t y) {
+    for (Station* station : AllStations())
+        if (station->GetOriginX() == int32_t(x) && station->GetOriginY() == int32_t(y))
+            return station;
+    return nullptr;
+}
+
+// A station build links the stations walking only around what changed:
+// after each step of two companies' building, the links the commands left
+// are those that walking every station, factory and hall again gives. The
+// steps are played from a fresh game up to each one, as the whole walk
+// that checks them makes the next build's walk whole too.
+TEST_F(StationCommandTest, LinksWalkedAroundAChangeAreThoseOfAWholeWalk) {
+    constexpr uint32_t kStop = 0, kHaltKind = 3;
+    constexpr uint16_t kRoad = 8;
+    auto build = [this](uint32_t kind, uint32_t x, uint32_t y, uint8_t company = 0) {
+        BuildStationCommand command(x, y, 0, kind, 0, 0);
+        command.SetPlayerId(company);
+        Run(command);
+        EXPECT_NE(StationWithOrigin(x, y), nullptr) << "no station built at " << x << ", " << y;
+    };
+    auto place = [](int32_t subtype, int32_t x, int32_t y, int32_t owner) {
+        auto* building = static_cast<Building*>(CreateMapObject(kCategoryBuilding, subtype));
+        ASSERT_NE(building, nullptr);
+        building->SetOwner(owner);
+        ASSERT_TRUE(building->Place(x, y, subtype, 3, 3, 1));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"a factory, then a stop within its reach",
+         [&] {
+             place(kFactorySubtype, 4, 4, kNeutralOwner);
+             build(kStop, 9, 4);
+         }},
+        {"a stop beside the first", [&] { build(kStop, 11, 4); }},
+        {"another company's stop beside the second", [&] { build(kStop, 11, 6, 1); }},
+        {"two stops further on",
+         [&] {
+             build(kStop, 15, 4);
+             build(kStop, 17, 4);
+         }},
+        // Its walk and those of the stops on either side join two groups.
+        {"a stop between the two pairs", [&] { build(kStop, 13, 4); }},
+        {"a factory by the far pair, then a stop far off",
+         [&] {
+             place(kFactorySubtype, 18, 8, kNeutralOwner);
+             build(kStop, 40, 40);
+         }},
+        {"a hall of the first company by its first stops, then a halt far off",
+         [&] {
+             place(kStorageHallSubtype, 9, 9, 0);
+             build(kHaltKind, 40, 20);
+         }},
+        {"a road laid up to the far stop, then a stop beside it",
+         [&] {
+             TrackRouteCommand road(36, 44, 44, 44, kRoad, 0, 0);
+             Run(road);
+             build(kStop, 42, 40);
+         }},
+        // The groups part: walked anew as a whole.
+        {"the joining stop taken down, then one beside the first",
+         [&] {
+             DemolishStationCommand demolish(StationWithOrigin(13, 4)->GetId());
+             Run(demolish);
+             EXPECT_EQ(StationWithOrigin(13, 4), nullptr);
+             build(kStop, 9, 6);
+         }},
+        {"a stop where the joining one stood", [&] { build(kStop, 13, 4); }},
+    };
+    auto setUp = [this] {
+        SetUp();
+        RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype,
+                               [](int32_t) { return std::make_unique<LinkedFactory>(); });
+        if (!GetPlayer(1)) {
+            ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+        }
+        GetPlayer(1)->Pay(100000000, -1, 0);
+    };
+    for (size_t last = 0; last < steps.size(); ++last) {
+        SCOPED_TRACE(steps[last].name);
+        TearDown();
+        setUp();
+        for (size_t i = 0; i <= last; ++i)
+            steps[i].change();
+        const EveryStationsLinks walkedAround = LinksOfEveryStation();
+        LinkNeighbourStations();
+        LinkFactoriesToStations();
+        LinkStorageHallsToStations();
+        EXPECT_EQ(walkedAround, LinksOfEveryStation());
+    }
+    // The fixture is one that links: the pairs joined, the factories and
+    // the hall reached, the other company's stop apart.
+    const EveryStationsLinks links = LinksOfEveryStation();
+    EXPECT_EQ(links.neighbours.at(StationWithOrigin(9, 4)->GetId()).size(), 5u);
+    EXPECT_EQ(links.neighbours.at(StationWithOrigin(11, 6)->GetId()).size(), 0u);
+    EXPECT_EQ(links.buildings.at(StationWithOrigin(9, 4)->GetId()).size(), 2u);
+    EXPECT_EQ(links.buildings.at(StationWithOrigin(17, 4)->GetId()).size(), 1u);
+    RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype, nullptr);
+}
+
+} // namespace
