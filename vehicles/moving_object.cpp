@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <typeinfo>
 
 uint32_t MovingObject::GetSpeed() const {
     const VehicleConstantsRow* row = VehicleConstantsTable::Find(0);
@@ -116,6 +115,7 @@ void MovingWakeTable::TakeNewcomers() {
 
 MovingObject::MovingObject(int32_t subtype)
     : MapObject(kCategoryMoving, subtype), wakes_(CurrentWorld().Attached<WakeTableHolder>().table) {
+    moving_ = true;
     wakes_->Enlist(*this);
     wakes_->regions.Enlist(*this);
 }
@@ -164,30 +164,11 @@ void MovingObject::WakeNow() {
 
 namespace {
 
-// The moving object behind a map object of the moving list. The list is
-// looked up for every slot and every lane holder each tick, so the answer
-// of dynamic_cast is kept per dynamic type (a handful of classes): after
-// the first look it costs one read of the type and a compare.
+// The moving object behind a map object of the moving list, told by the
+// flag its base sets: the list is looked up for every slot and every lane
+// holder each tick.
 MovingObject* AsMovingObject(MapObject* object) {
-    if (!object)
-        return nullptr;
-    struct Known {
-        const std::type_info* type = nullptr;
-        bool moving = false;
-    };
-    constexpr uint32_t kKnownTypes = 8;
-    thread_local Known known[kKnownTypes];
-    thread_local uint32_t nextKnown = 0;
-    const std::type_info* type = &typeid(*object);
-    for (const Known& k : known)
-        if (k.type == type)
-            return k.moving ? static_cast<MovingObject*>(object) : nullptr;
-    MovingObject* moving = dynamic_cast<MovingObject*>(object);
-    // A class that reaches MovingObject only by an odd path is left to
-    // dynamic_cast each time.
-    if (!moving || static_cast<MapObject*>(moving) == object)
-        known[nextKnown++ % kKnownTypes] = {type, moving != nullptr};
-    return moving;
+    return object && object->IsMovingObject() ? static_cast<MovingObject*>(object) : nullptr;
 }
 
 } // namespace
@@ -232,19 +213,19 @@ void UpdateMovingObjects(World& world, uint32_t now) {
 }
 
 void RemoveFinishedMovingObjects() {
+    World& world = CurrentWorld();
     // The list changes only where an object is deleted.
-    uint32_t count = MovingObjectSlotCount();
-    for (uint32_t slot = 0; slot < count; ++slot) {
-        MovingObject* object = MovingObjectAtSlot(slot);
+    const std::vector<std::unique_ptr<MapObject>>& list = MapObjectSlots(world, kCategoryMoving);
+    for (size_t slot = 0; slot < list.size(); ++slot) {
+        MovingObject* object = AsMovingObject(list[slot].get());
         if (object && object->IsReadyToBeRemoved()) {
             // Its lanes go with it: the slot may soon hold another object.
             object->ReleaseReservations();
             const ObjectHandle id = object->GetId();
             const bool vehicle = dynamic_cast<Vehicle*>(object) != nullptr;
-            DeleteMapObject(id);
+            DeleteMapObject(world, id);
             if (vehicle)
                 NotifyVehicleRemoved(id);
-            count = MovingObjectSlotCount();
         }
     }
 }
