@@ -23,7 +23,7 @@ namespace {
 
 // The heading with which trail tile i was entered, from the tile behind
 // it; the stored heading where the two are the same tile.
-uint32_t EntryHeading(const std::vector<TrailPoint>& trail, uint32_t i, uint32_t stored) {
+uint32_t EntryHeading(const TrailRing<TrailPoint>& trail, uint32_t i, uint32_t stored) {
     if (i + 1 < trail.size()) {
         const uint32_t d = DirectionBetween(trail[i + 1].x, trail[i + 1].y, trail[i].x, trail[i].y);
         if (d)
@@ -33,7 +33,7 @@ uint32_t EntryHeading(const std::vector<TrailPoint>& trail, uint32_t i, uint32_t
 }
 
 // Whether trail tile i repeats a tile before it.
-bool SeenBefore(const std::vector<TrailPoint>& trail, uint32_t i) {
+bool SeenBefore(const TrailRing<TrailPoint>& trail, uint32_t i) {
     for (uint32_t k = 0; k < i; ++k)
         if (trail[k].x == trail[i].x && trail[k].y == trail[i].y)
             return true;
