@@ -17,14 +17,16 @@ TrailRing<int> RingOf(size_t size, const std::vector<int>& pushed) {
     return ring;
 }
 
+// A ring of `size` zeros with the values pushed in turn, and what it
+// holds from its head on.
+struct RingCase {
+    const char* what;
+    size_t size;
+    std::vector<int> pushed, expected;
+};
+
 TEST(TrailRingTest, PushedHeadsComeOutHeadFirst) {
-    struct Case {
-        const char* what;
-        size_t size;
-        std::vector<int> pushed;
-        std::vector<int> expected;
-    };
-    const Case cases[] = {
+    const RingCase cases[] = {
         {"nothing pushed", 3, {}, {0, 0, 0}},
         {"fewer than the size", 4, {1, 2}, {2, 1, 0, 0}},
         {"exactly the size", 3, {1, 2, 3}, {3, 2, 1}},
@@ -32,7 +34,7 @@ TEST(TrailRingTest, PushedHeadsComeOutHeadFirst) {
         {"one entry keeps the last", 1, {1, 2}, {2}},
         {"an empty trail stays empty", 0, {1, 2}, {}},
     };
-    for (const Case& c : cases) {
+    for (const RingCase& c : cases) {
         TrailRing<int> ring = RingOf(c.size, c.pushed);
         EXPECT_EQ(ring.ToVector(), c.expected) << c.what;
         std::vector<int> indexed;
