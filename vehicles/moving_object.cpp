@@ -33,6 +33,10 @@ struct MovingWakeTable {
     // A slot past the end is not known yet and counts as due.
     std::vector<uint32_t> due;
     std::vector<MovingObject*> newcomers;
+    // Slots of objects that may have become ready to be removed since the
+    // last removal pass, in any order and repeated; the pass's own list.
+    std::vector<uint32_t> finishing;
+    std::vector<uint32_t> removing;
     // Where the objects stand, for the view.
     MovingRegionIndex regions;
 
@@ -107,8 +111,11 @@ void MovingWakeTable::TakeNewcomers() {
     for (MovingObject* object : newcomers) {
         object->newcomer_ = false;
         const uint32_t slot = ObjectSlot(object->GetId());
-        if (slot != UINT32_MAX)
+        if (slot != UINT32_MAX) {
             Set(slot, object->nextWake_);
+            // Made ready (a loaded one, say) before it was known.
+            finishing.push_back(slot);
+        }
     }
     newcomers.clear();
 }
@@ -156,6 +163,12 @@ void MovingObject::SetNextWake(uint32_t t) {
     const uint32_t slot = ObjectSlot(id_);
     if (slot != UINT32_MAX)
         wakes_->Set(slot, t);
+}
+
+void MovingObject::NoteMayBeFinished() {
+    const uint32_t slot = ObjectSlot(id_);
+    if (slot != UINT32_MAX)
+        wakes_->finishing.push_back(slot);
 }
 
 void MovingObject::WakeNow() {
@@ -206,6 +219,9 @@ void UpdateMovingObjects(World& world, uint32_t now) {
         else if (object->IsAwake(now)) {
             wakes.regions.NoteUpdate();
             object->Update(now);
+            // Whatever its update did, it is looked at while still at hand.
+            if (MovingObject* updated = MovingObjectAtSlot(slot); updated && updated->IsReadyToBeRemoved())
+                wakes.finishing.push_back(slot);
         } else
             wakes.Set(slot, object->GetNextWake());
     }
@@ -214,20 +230,46 @@ void UpdateMovingObjects(World& world, uint32_t now) {
 
 void RemoveFinishedMovingObjects() {
     World& world = CurrentWorld();
-    // The list changes only where an object is deleted.
+    MovingWakeTable& wakes = WakeTableOf(world);
+    if (!wakes.newcomers.empty())
+        wakes.TakeNewcomers();
+    if (wakes.finishing.empty())
+        return;
+    // The listed slots in slot order, as a walk over every slot would
+    // delete them.
+    std::vector<uint32_t>& pending = wakes.removing;
+    pending.swap(wakes.finishing);
+    wakes.finishing.clear();
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     const std::vector<std::unique_ptr<MapObject>>& list = MapObjectSlots(world, kCategoryMoving);
-    for (size_t slot = 0; slot < list.size(); ++slot) {
-        MovingObject* object = AsMovingObject(list[slot].get());
-        if (object && object->IsReadyToBeRemoved()) {
-            // Its lanes go with it: the slot may soon hold another object.
-            object->ReleaseReservations();
-            const ObjectHandle id = object->GetId();
-            const bool vehicle = dynamic_cast<Vehicle*>(object) != nullptr;
-            DeleteMapObject(world, id);
-            if (vehicle)
-                NotifyVehicleRemoved(id);
-        }
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const uint32_t slot = pending[i];
+        MovingObject* object = slot < list.size() ? AsMovingObject(list[slot].get()) : nullptr;
+        if (!object || !object->IsReadyToBeRemoved())
+            continue;
+        // Its lanes go with it: the slot may soon hold another object.
+        object->ReleaseReservations();
+        const ObjectHandle id = object->GetId();
+        const bool vehicle = dynamic_cast<Vehicle*>(object) != nullptr;
+        DeleteMapObject(world, id);
+        if (vehicle)
+            NotifyVehicleRemoved(id);
+        // Objects that this made ready further on go in this pass, as the
+        // walk would find them; those behind it wait for the next.
+        if (!wakes.newcomers.empty())
+            wakes.TakeNewcomers();
+        std::vector<uint32_t>& noted = wakes.finishing;
+        const auto later =
+            std::partition(noted.begin(), noted.end(), [slot](uint32_t s) { return s <= slot; });
+        if (later == noted.end())
+            continue;
+        pending.insert(pending.end(), later, noted.end());
+        noted.erase(later, noted.end());
+        std::sort(pending.begin() + std::ptrdiff_t(i) + 1, pending.end());
+        pending.erase(std::unique(pending.begin() + std::ptrdiff_t(i) + 1, pending.end()), pending.end());
     }
+    pending.clear();
 }
 
 void DeleteAllMovingObjects() {

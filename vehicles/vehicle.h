@@ -160,7 +160,11 @@ public:
     }
 
     int32_t GetState() const { return block_.state; }
-    void SetState(int32_t state) { block_.state = state; }
+    void SetState(int32_t state) {
+        block_.state = state;
+        if (state == kStateReadyToBeRemoved)
+            NoteMayBeFinished();
+    }
     uint32_t GetCurrentStop() const { return block_.currentStop; }
     // The stop the vehicle heads for: the one after the current stop.
     uint32_t GetNextStop() const;
