@@ -74,7 +74,9 @@ struct Crowd {
     // search were made faster: they end alike. Recorded again when the
     // game's rules came to be saved in the session section, which the hash
     // reads, and the vehicles' ways changed beside it; the town links that
-    // walk only the stations whose surroundings changed end alike.
+    // walk only the stations whose surroundings changed end alike. Recorded
+    // again before the moving list's flag, the trail ring and the list of
+    // finished movers, which end alike.
     uint32_t expectedHash[2];
 };
 
@@ -94,8 +96,8 @@ constexpr Purchase kPurchases[] = {{"bought at once", 0}, {"bought five a frame"
 // line) and 1,000 aircraft (ten to a line): few stations for the vehicles,
 // as each station built relinks every other.
 constexpr Crowd kFullCrowd = {2048, {813, 496, 500, 100},      {8, 1, 4, 10}, 600,
-                              6400, {3376351576u, 3299136662u}};
-constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {778556552u, 3600313805u}};
+                              6400, {2284025077u, 1694972686u}};
+constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {350512953u, 2390954567u}};
 
 const Crowd& CrowdOfRun() {
     const char* small = std::getenv("MD_BENCH_CROWD_SMALL");
