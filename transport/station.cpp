@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <typeinfo>
 
 using namespace station_bits;
 
@@ -785,7 +786,13 @@ void Station::MarkStationGroup() const {
 
 Station* GetStation(ObjectHandle id) {
     MapObject* object = BuildingFromId(id);
-    return object && object->GetSubtype() == kStationSubtype ? dynamic_cast<Station*>(object) : nullptr;
+    if (!object || object->GetSubtype() != kStationSubtype)
+        return nullptr;
+    // Vehicles ask for their stops' stations at every step: the exact class
+    // is told by its type at once, anything else by the cast.
+    if (typeid(*object) == typeid(Station))
+        return static_cast<Station*>(object);
+    return dynamic_cast<Station*>(object);
 }
 
 std::vector<Station*> AllStations() {

@@ -289,7 +289,7 @@ ObjectHandle Vehicle::FindAircraftOnCell(int32_t x, int32_t y, uint32_t entry, u
             continue;
         // On a tile the other occupies, flying in the way this one enters or
         // leaves it.
-        const std::vector<TrailPoint>& trail = other->trail_;
+        const TrailRing<TrailPoint>& trail = other->trail_;
         const uint32_t length = std::min<uint32_t>(other->GetOccupiedLength(), uint32_t(trail.size()));
         bool on = false;
         for (uint32_t i = 0; i < length && !on; ++i)

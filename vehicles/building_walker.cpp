@@ -65,6 +65,7 @@ bool BuildingWalker::Start(ObjectHandle building) {
     graphicType_ = owner ? owner->GetTypeIndex() : -1;
     if (!PlaceAnew(now)) {
         state_ = kGone;
+        NoteMayBeFinished();
         return false;
     }
     return true;
@@ -101,6 +102,7 @@ bool BuildingWalker::Restart() {
         building_ = map.GetBuildingAt(uint32_t(tileX_), uint32_t(tileY_));
     if (!BuildingFromId(building_) || !Start(building_)) {
         state_ = kGone;
+        NoteMayBeFinished();
         return false;
     }
     return true;
@@ -187,6 +189,7 @@ void BuildingWalker::Step() {
         if (!PlaceAnew(now)) {
             moved_ = 0;
             state_ = kGone;
+            NoteMayBeFinished();
         }
         return;
     }
@@ -196,6 +199,7 @@ void BuildingWalker::Step() {
         if (!PlaceAnew(now)) {
             moved_ = 0;
             state_ = kGone;
+            NoteMayBeFinished();
         }
         return;
     }
@@ -203,6 +207,7 @@ void BuildingWalker::Step() {
     if (!building) {
         moved_ = 0;
         state_ = kGone;
+        NoteMayBeFinished();
         return;
     }
     const int32_t bx = building->GetX(), by = building->GetY();

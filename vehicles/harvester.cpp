@@ -201,6 +201,7 @@ void Harvester::Serialize() {
             GameLog("harvester %u: its record holds %u of %u bytes; it leaves the field", id_,
                     moved > 4 ? moved - 4 : 0, kChunkBytes);
             state_ = kDone;
+            NoteMayBeFinished();
             return;
         }
         MoverRecord r;
@@ -217,6 +218,7 @@ void Harvester::Serialize() {
                     "leaves the field",
                     id_, record.state);
             state_ = kDone;
+            NoteMayBeFinished();
             return;
         }
         factory_ = record.factory;
@@ -232,6 +234,7 @@ void Harvester::Serialize() {
         reserved_ = 0;
         moved_ = record.moved != 0 ? 1 : 0;
         state_ = record.state;
+        NoteMayBeFinished();
         harvesterId_ = record.harvesterId;
         nextDirection_ = record.nextDirection;
         travelTime_ = record.travelTime;

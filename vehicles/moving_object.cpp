@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <typeinfo>
 
 uint32_t MovingObject::GetSpeed() const {
     const VehicleConstantsRow* row = VehicleConstantsTable::Find(0);
@@ -34,6 +33,10 @@ struct MovingWakeTable {
     // A slot past the end is not known yet and counts as due.
     std::vector<uint32_t> due;
     std::vector<MovingObject*> newcomers;
+    // Slots of objects that may have become ready to be removed since the
+    // last removal pass, in any order and repeated; the pass's own list.
+    std::vector<uint32_t> finishing;
+    std::vector<uint32_t> removing;
     // Where the objects stand, for the view.
     MovingRegionIndex regions;
 
@@ -108,14 +111,18 @@ void MovingWakeTable::TakeNewcomers() {
     for (MovingObject* object : newcomers) {
         object->newcomer_ = false;
         const uint32_t slot = ObjectSlot(object->GetId());
-        if (slot != UINT32_MAX)
+        if (slot != UINT32_MAX) {
             Set(slot, object->nextWake_);
+            // Made ready (a loaded one, say) before it was known.
+            finishing.push_back(slot);
+        }
     }
     newcomers.clear();
 }
 
 MovingObject::MovingObject(int32_t subtype)
     : MapObject(kCategoryMoving, subtype), wakes_(CurrentWorld().Attached<WakeTableHolder>().table) {
+    moving_ = true;
     wakes_->Enlist(*this);
     wakes_->regions.Enlist(*this);
 }
@@ -158,36 +165,23 @@ void MovingObject::SetNextWake(uint32_t t) {
         wakes_->Set(slot, t);
 }
 
+void MovingObject::NoteMayBeFinished() {
+    const uint32_t slot = ObjectSlot(id_);
+    if (slot != UINT32_MAX)
+        wakes_->finishing.push_back(slot);
+}
+
 void MovingObject::WakeNow() {
     SetNextWake(CurrentGameTimeMs());
 }
 
 namespace {
 
-// The moving object behind a map object of the moving list. The list is
-// looked up for every slot and every lane holder each tick, so the answer
-// of dynamic_cast is kept per dynamic type (a handful of classes): after
-// the first look it costs one read of the type and a compare.
+// The moving object behind a map object of the moving list, told by the
+// flag its base sets: the list is looked up for every slot and every lane
+// holder each tick.
 MovingObject* AsMovingObject(MapObject* object) {
-    if (!object)
-        return nullptr;
-    struct Known {
-        const std::type_info* type = nullptr;
-        bool moving = false;
-    };
-    constexpr uint32_t kKnownTypes = 8;
-    thread_local Known known[kKnownTypes];
-    thread_local uint32_t nextKnown = 0;
-    const std::type_info* type = &typeid(*object);
-    for (const Known& k : known)
-        if (k.type == type)
-            return k.moving ? static_cast<MovingObject*>(object) : nullptr;
-    MovingObject* moving = dynamic_cast<MovingObject*>(object);
-    // A class that reaches MovingObject only by an odd path is left to
-    // dynamic_cast each time.
-    if (!moving || static_cast<MapObject*>(moving) == object)
-        known[nextKnown++ % kKnownTypes] = {type, moving != nullptr};
-    return moving;
+    return object && object->IsMovingObject() ? static_cast<MovingObject*>(object) : nullptr;
 }
 
 } // namespace
@@ -225,6 +219,9 @@ void UpdateMovingObjects(World& world, uint32_t now) {
         else if (object->IsAwake(now)) {
             wakes.regions.NoteUpdate();
             object->Update(now);
+            // Whatever its update did, it is looked at while still at hand.
+            if (MovingObject* updated = MovingObjectAtSlot(slot); updated && updated->IsReadyToBeRemoved())
+                wakes.finishing.push_back(slot);
         } else
             wakes.Set(slot, object->GetNextWake());
     }
@@ -232,21 +229,47 @@ void UpdateMovingObjects(World& world, uint32_t now) {
 }
 
 void RemoveFinishedMovingObjects() {
-    // The list changes only where an object is deleted.
-    uint32_t count = MovingObjectSlotCount();
-    for (uint32_t slot = 0; slot < count; ++slot) {
-        MovingObject* object = MovingObjectAtSlot(slot);
-        if (object && object->IsReadyToBeRemoved()) {
-            // Its lanes go with it: the slot may soon hold another object.
-            object->ReleaseReservations();
-            const ObjectHandle id = object->GetId();
-            const bool vehicle = dynamic_cast<Vehicle*>(object) != nullptr;
-            DeleteMapObject(id);
-            if (vehicle)
-                NotifyVehicleRemoved(id);
-            count = MovingObjectSlotCount();
-        }
+    World& world = CurrentWorld();
+    MovingWakeTable& wakes = WakeTableOf(world);
+    if (!wakes.newcomers.empty())
+        wakes.TakeNewcomers();
+    if (wakes.finishing.empty())
+        return;
+    // The listed slots in slot order, as a walk over every slot would
+    // delete them.
+    std::vector<uint32_t>& pending = wakes.removing;
+    pending.swap(wakes.finishing);
+    wakes.finishing.clear();
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    const std::vector<std::unique_ptr<MapObject>>& list = MapObjectSlots(world, kCategoryMoving);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const uint32_t slot = pending[i];
+        MovingObject* object = slot < list.size() ? AsMovingObject(list[slot].get()) : nullptr;
+        if (!object || !object->IsReadyToBeRemoved())
+            continue;
+        // Its lanes go with it: the slot may soon hold another object.
+        object->ReleaseReservations();
+        const ObjectHandle id = object->GetId();
+        const bool vehicle = dynamic_cast<Vehicle*>(object) != nullptr;
+        DeleteMapObject(world, id);
+        if (vehicle)
+            NotifyVehicleRemoved(id);
+        // Objects that this made ready further on go in this pass, as the
+        // walk would find them; those behind it wait for the next.
+        if (!wakes.newcomers.empty())
+            wakes.TakeNewcomers();
+        std::vector<uint32_t>& noted = wakes.finishing;
+        const auto later =
+            std::partition(noted.begin(), noted.end(), [slot](uint32_t s) { return s <= slot; });
+        if (later == noted.end())
+            continue;
+        pending.insert(pending.end(), later, noted.end());
+        noted.erase(later, noted.end());
+        std::sort(pending.begin() + std::ptrdiff_t(i) + 1, pending.end());
+        pending.erase(std::unique(pending.begin() + std::ptrdiff_t(i) + 1, pending.end()), pending.end());
     }
+    pending.clear();
 }
 
 void DeleteAllMovingObjects() {

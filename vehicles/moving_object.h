@@ -138,6 +138,10 @@ protected:
     // Also kept in the world's wake table, so that the tick finds the
     // objects with a step due without visiting the sleeping ones.
     void SetNextWake(uint32_t t);
+    // Lists the object for the tick's removal pass, which looks only at the
+    // objects listed: called wherever it may have become ready to be
+    // removed (IsReadyToBeRemoved). New objects are listed by themselves.
+    void NoteMayBeFinished();
     // Keeps the world's region index (vehicles/moving_regions.h) up to date
     // however the position is set.
     void PositionChanged() final;
@@ -185,7 +189,7 @@ MovingObject* GetMovingObject(ObjectHandle id);
 template <typename Visit>
 void ForEachMovingObject(Visit&& visit);
 // Every moving object that is awake at now gets its timed update; then the
-// finished ones are deleted. Allocates nothing.
+// finished ones are deleted. Allocates nothing once its lists have grown.
 void UpdateMovingObjects(uint32_t now);
 void UpdateMovingObjects(World& world, uint32_t now);
 void RemoveFinishedMovingObjects();

@@ -561,6 +561,7 @@ void PrivateCar::Serialize() {
                 "state %d; it is taken off the road",
                 id_, record.town, record.state);
             state_ = kDone;
+            NoteMayBeFinished();
             return;
         }
         town_ = record.town;
@@ -574,6 +575,7 @@ void PrivateCar::Serialize() {
         blocker_ = record.blocker;
         moved_ = record.moved != 0 ? 1 : 0;
         state_ = record.state;
+        NoteMayBeFinished();
         carType_ = record.carType;
         nextDirection_ = record.nextDirection;
         travelTime_ = record.travelTime;

@@ -337,15 +337,12 @@ void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
 void Vehicle::SetHead(int32_t x, int32_t y) {
     // The saved lanes name trail tiles by their place in the trail.
     ForgetSavedLanes();
-    std::move_backward(trail_.begin(), trail_.end() - 1, trail_.end());
-    std::move_backward(trailObjects_.begin(), trailObjects_.end() - 1, trailObjects_.end());
-    std::move_backward(trailFlags_.begin(), trailFlags_.end() - 1, trailFlags_.end());
-    trail_[0] = {x, y};
+    trail_.PushFront({x, y});
     // The switch or crossing the head now stands on, 0 for none.
     const SpecialTrackBase* piece =
         x >= 0 && y >= 0 ? GetWorld().Map().FindSpecialTrack(uint32_t(x), uint32_t(y)) : nullptr;
-    trailObjects_[0] = piece ? piece->GetId() : 0;
-    trailFlags_[0] = 0;
+    trailObjects_.PushFront(piece ? piece->GetId() : 0);
+    trailFlags_.PushFront(0);
     SetPosition(x, y);
 }
 
@@ -574,7 +571,7 @@ void Vehicle::Serialize() {
             TransferRecords(cars_, kCarRecordLayout);
             return;
         case ChunkTag("vec3"):
-            TransferRecords(trail_, kTrailPointLayout);
+            TransferRecords(trail_.Linear(), kTrailPointLayout);
             return;
         case ChunkTag("vec4"):
             TransferRecords(motion_, kCarMotionLayout);
@@ -586,13 +583,13 @@ void Vehicle::Serialize() {
             TransferCargoBook(mail_);
             return;
         case ChunkTag("vec7"):
-            TransferVector(trailObjects_);
+            TransferVector(trailObjects_.Linear());
             return;
         case ChunkTag("vec8"): {
             uint32_t data = kDataTag;
             BeginChunk(data);
             if (data == kDataTag)
-                TransferVector(trailFlags_);
+                TransferVector(trailFlags_.Linear());
             EndChunk();
             TransferSavedLanes();
             return;

@@ -9,6 +9,7 @@
 #include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/sub_tile_rect.h"
+#include "vehicles/trail_ring.h"
 #include "vehicles/vehicle_block.h"
 
 #include <array>
@@ -159,7 +160,11 @@ public:
     }
 
     int32_t GetState() const { return block_.state; }
-    void SetState(int32_t state) { block_.state = state; }
+    void SetState(int32_t state) {
+        block_.state = state;
+        if (state == kStateReadyToBeRemoved)
+            NoteMayBeFinished();
+    }
     uint32_t GetCurrentStop() const { return block_.currentStop; }
     // The stop the vehicle heads for: the one after the current stop.
     uint32_t GetNextStop() const;
@@ -185,11 +190,11 @@ public:
     uint32_t GetRoutePosition() const { return block_.routePosition; }
     void SetRoutePosition(uint32_t p) { block_.routePosition = p; }
     const std::vector<CarRecord>& Cars() const { return cars_; }
-    const std::vector<TrailPoint>& Trail() const { return trail_; }
+    const TrailRing<TrailPoint>& Trail() const { return trail_; }
     // The car motion records and the trail flags, read by the drawing.
     const std::vector<CarMotion>& Motion() const { return motion_; }
-    const std::vector<uint8_t>& TrailFlags() const { return trailFlags_; }
-    const std::vector<uint32_t>& TrailObjects() const { return trailObjects_; }
+    const TrailRing<uint8_t>& TrailFlags() const { return trailFlags_; }
+    const TrailRing<uint32_t>& TrailObjects() const { return trailObjects_; }
     // The special-track piece the trail holds at index i (0 none).
     void SetTrailObject(uint32_t i, uint32_t id) {
         if (i < trailObjects_.size())
@@ -629,10 +634,10 @@ private:
 
     VehicleBlock block_{};
     std::vector<CarRecord> cars_;
-    std::vector<TrailPoint> trail_;
-    std::vector<uint32_t> trailObjects_;
+    TrailRing<TrailPoint> trail_;
+    TrailRing<uint32_t> trailObjects_;
     std::vector<MotionRecord> motion_;
-    std::vector<uint8_t> trailFlags_;
+    TrailRing<uint8_t> trailFlags_;
     // The lanes held when saved (HeldLanesDiffer), from a record that names
     // them, for RestoreLanes: kept until the vehicle's lanes change.
     std::vector<uint8_t> savedLanes_;

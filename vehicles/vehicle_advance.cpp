@@ -797,7 +797,7 @@ ObjectHandle Vehicle::FindVehicleOnCell(int32_t x, int32_t y) const {
             return holder;
         // One whose last tile this is leaves it.
         const auto* other = static_cast<const Vehicle*>(object);
-        const std::vector<TrailPoint>& trail = other->Trail();
+        const TrailRing<TrailPoint>& trail = other->Trail();
         const uint32_t length = std::min<uint32_t>(other->GetOccupiedLength(), uint32_t(trail.size()));
         uint32_t i = 0;
         while (i < length && (trail[i].x != x || trail[i].y != y))

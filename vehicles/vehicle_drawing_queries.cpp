@@ -99,7 +99,7 @@ namespace {
 // A mover's strip between trail points k + 1 and k by the given rule; a
 // point past the trail's end stands on its last point.
 template <typename Rule>
-QuarterRect StripOnTrail(const std::vector<TrailPoint>& trail, uint32_t k, float p, uint32_t direction,
+QuarterRect StripOnTrail(const TrailRing<TrailPoint>& trail, uint32_t k, float p, uint32_t direction,
                          int32_t n, Rule rule) {
     if (trail.empty())
         return rule(0, 0, 0, 0, p, direction, n);

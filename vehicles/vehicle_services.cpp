@@ -50,7 +50,7 @@ void RailVehiclesAtLevel(uint32_t x, uint32_t y, uint32_t level, std::vector<Sig
             continue;
         const Vehicle* train = GetVehicle(holder);
         if (train) {
-            const std::vector<TrailPoint>& trail = train->Trail();
+            const TrailRing<TrailPoint>& trail = train->Trail();
             if (trail.empty() || trail[0].x != int32_t(x) || trail[0].y != int32_t(y))
                 continue;
         }
@@ -79,7 +79,7 @@ void VehiclesOnStationTile(uint32_t mode, int32_t x, int32_t y, std::vector<Stat
         if (!vehicle || vehicle->GetConnectionType() != int32_t(mode) || vehicle->IsDeadForLanes() ||
             (!out.empty() && out.back().id == holder))
             continue;
-        const std::vector<TrailPoint>& trail = vehicle->Trail();
+        const TrailRing<TrailPoint>& trail = vehicle->Trail();
         const size_t length = std::min<size_t>(vehicle->GetOccupiedLength(), trail.size());
         bool stands = false;
         for (size_t i = 0; i < length && !stands; ++i)

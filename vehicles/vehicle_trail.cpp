@@ -23,7 +23,7 @@ namespace {
 
 // The heading with which trail tile i was entered, from the tile behind
 // it; the stored heading where the two are the same tile.
-uint32_t EntryHeading(const std::vector<TrailPoint>& trail, uint32_t i, uint32_t stored) {
+uint32_t EntryHeading(const TrailRing<TrailPoint>& trail, uint32_t i, uint32_t stored) {
     if (i + 1 < trail.size()) {
         const uint32_t d = DirectionBetween(trail[i + 1].x, trail[i + 1].y, trail[i].x, trail[i].y);
         if (d)
@@ -33,7 +33,7 @@ uint32_t EntryHeading(const std::vector<TrailPoint>& trail, uint32_t i, uint32_t
 }
 
 // Whether trail tile i repeats a tile before it.
-bool SeenBefore(const std::vector<TrailPoint>& trail, uint32_t i) {
+bool SeenBefore(const TrailRing<TrailPoint>& trail, uint32_t i) {
     for (uint32_t k = 0; k < i; ++k)
         if (trail[k].x == trail[i].x && trail[k].y == trail[i].y)
             return true;
@@ -365,8 +365,10 @@ Station* Vehicle::GetStationUnderVehicle() const {
 void Vehicle::LeaveDepartedStation() {
     if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())
         return;
+    // Only a station that still lists the vehicle has a slot to give up:
+    // asked first, it spares the look at the head's tile on the way.
     Station* station = schedule_->GetStopStation(GetCurrentStop());
-    if (station && StationAtTile(trail_[0].x, trail_[0].y) != station)
+    if (station && station->HasVehicle(id_) && StationAtTile(trail_[0].x, trail_[0].y) != station)
         ReleaseDepartedSlot(*station);
 }
 

@@ -88,7 +88,9 @@ struct CarPlace {
     uint32_t moveMask = 0;
 };
 
-TrailPoint TrailAt(const std::vector<TrailPoint>& trail, uint32_t k) {
+// The trail is the vehicle's own or a list made from it.
+template <class Trail>
+TrailPoint TrailAt(const Trail& trail, uint32_t k) {
     // A trail of no or one point: the car stands on its head's tile.
     if (trail.empty())
         return {};
@@ -100,7 +102,8 @@ uint32_t DirectionOf(const TrailPoint& from, const TrailPoint& to) {
 }
 
 // The straight place of a car at trail index k, fraction p.
-CarPlace StraightPlace(const std::vector<TrailPoint>& trail, uint32_t k, float p) {
+template <class Trail>
+CarPlace StraightPlace(const Trail& trail, uint32_t k, float p) {
     const TrailPoint a1 = TrailAt(trail, k + 1), a0 = TrailAt(trail, k);
     const ScreenPoint s1 = Viewport::GetTileAnchor(a1.x, a1.y), s0 = Viewport::GetTileAnchor(a0.x, a0.y);
     CarPlace c;
@@ -114,8 +117,9 @@ CarPlace StraightPlace(const std::vector<TrailPoint>& trail, uint32_t k, float p
 
 // The plain-track curve of a car: the arc of tile k + 1 before the middle
 // of the square, of tile k after it.
-void ApplyCurve(const std::vector<TrailPoint>& trail, uint32_t k, float p, uint32_t dPrev, uint32_t dMid,
-                uint32_t dNext, CarPlace& c) {
+template <class Trail>
+void ApplyCurve(const Trail& trail, uint32_t k, float p, uint32_t dPrev, uint32_t dMid, uint32_t dNext,
+                CarPlace& c) {
     const SpecialTracksRow* row = SpecialTracksTable::Find(kPlainCurveRow);
     if (!row)
         return;
@@ -203,9 +207,9 @@ bool RouteTileAhead(const Vehicle& v, uint32_t steps, uint32_t& entry, uint32_t&
 
 // A car on a special-track piece follows the piece's arcs: its place and
 // heading where the piece gives them; placed / turned say which it gave.
-void ApplyPiece(const Vehicle& v, const SpecialTrack& piece, const std::vector<TrailPoint>& trail, uint32_t k,
-                float p, uint32_t dPrev, uint32_t dMid, uint32_t dNext, CarPlace& c, bool& placed,
-                bool& turned) {
+template <class Trail>
+void ApplyPiece(const Vehicle& v, const SpecialTrack& piece, const Trail& trail, uint32_t k, float p,
+                uint32_t dPrev, uint32_t dMid, uint32_t dNext, CarPlace& c, bool& placed, bool& turned) {
     const PieceArcs arcs = PieceArcsOf(piece);
     const int32_t a = PathIndex(piece, TrailAt(trail, k + 1)), b = PathIndex(piece, TrailAt(trail, k));
     const ScreenPoint origin = Viewport::GetTileAnchor(piece.GetX(), piece.GetY());
@@ -626,8 +630,9 @@ bool QueueRoadCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, 
         shown.y = PlaceFrom(c.y, -lift);
     const EngineRect screen = CarScreenRect(*image, shown, 1.0f);
     const size_t from = std::min<size_t>(k, trail.size());
-    const std::span<const TrailPoint> covered(trail.data() + from,
-                                              std::min(size_t(depth / 2) + 1, trail.size() - from));
+    const auto first = trail.begin() + std::ptrdiff_t(from);
+    const std::vector<TrailPoint> covered(
+        first, first + std::ptrdiff_t(std::min(size_t(depth / 2) + 1, trail.size() - from)));
     const CarLayering as =
         LayerCar(v.GetWorld(), lift, rampAngle, dMid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
     return QueueCarAt(v, *image, screen, as.sort, colour, as.layer, as.flags, as.degrees);
@@ -970,7 +975,9 @@ int32_t QueueTrainCar(TrainDrawing& d, const CarMotion& m, size_t i, const CarOn
 // A train drawn car by car from its motion records.
 int32_t DrawCars(Vehicle& v, uint32_t t) {
     const auto& motion = v.Motion();
-    const auto& trail = v.Trail();
+    // As a plain list: the cars may be laid on it with points mirrored
+    // ahead of its head.
+    const std::vector<TrailPoint> trail = v.Trail().ToVector();
     const auto& flags = v.TrailFlags();
     const int32_t state = v.GetState();
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);

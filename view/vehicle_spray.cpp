@@ -74,7 +74,7 @@ void SprayEffect::Draw(World&, uint32_t now) {
 
 namespace {
 
-uint32_t EntryAt(const std::vector<TrailPoint>& trail, size_t i) {
+uint32_t EntryAt(const TrailRing<TrailPoint>& trail, size_t i) {
     if (i + 1 >= trail.size())
         return 0;
     return DirectionBetween(trail[i + 1].x, trail[i + 1].y, trail[i].x, trail[i].y);

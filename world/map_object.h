@@ -89,6 +89,9 @@ public:
 
     ObjectHandle GetId() const { return id_; }
     int32_t GetCategory() const { return category_; }
+    // Whether the object is a moving object: set by that base's
+    // constructor, so that the moving list's readers tell one without a cast.
+    bool IsMovingObject() const { return moving_; }
     int32_t GetSubtype() const { return subtype_; }
     void GetPosition(int32_t& x, int32_t& y) const {
         x = x_;
@@ -131,6 +134,7 @@ protected:
     int32_t typeIndex_ = -1;
     int32_t owner_ = kNeutralOwner;
     uint32_t highlighted_ = 0;
+    bool moving_ = false;
 
 private:
     World* world_ = nullptr;

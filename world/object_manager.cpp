@@ -437,6 +437,10 @@ uint32_t MapObjectSlotCount(World& world, int32_t category) {
     return uint32_t(Lists(world)[size_t(category)].slots.size());
 }
 
+const std::vector<std::unique_ptr<MapObject>>& MapObjectSlots(World& world, int32_t category) {
+    return Lists(world)[size_t(category)].slots;
+}
+
 void UpdateBuildingsPeriod(World& world) {
     PassOverBuildings(world, [](MapObject& o) { o.OnNewPeriod(); });
 }

@@ -99,6 +99,10 @@ void GetSpecialTrackBuildings(World& world, std::vector<SpecialTrackBase*>& out)
 // Slots of a category's list, free ones included.
 uint32_t MapObjectSlotCount(int32_t category);
 uint32_t MapObjectSlotCount(World& world, int32_t category);
+// A category's list itself, by slot (null where free), for a pass over
+// every slot; a valid category only. It grows as objects are made, so a
+// pass that makes or deletes objects reads its size again.
+const std::vector<std::unique_ptr<MapObject>>& MapObjectSlots(World& world, int32_t category);
 
 void UpdateBuildingsPeriod(World& world);
 void UpdateBuildingsMonth(World& world);

@@ -289,7 +289,7 @@ TEST_F(CarsOnTrailTest, AScrappedTrainShowsOneAnimationPerCarWhereItStands) {
     const SpreadCase& c = kSpreadCases[0];
     Vehicle* train = WithCars(kSpreadTrain, c.lengths);
     ASSERT_NE(train, nullptr);
-    const std::vector<TrailPoint> trail = train->Trail();
+    const std::vector<TrailPoint> trail = train->Trail().ToVector();
     // Headless: nothing to show, the scrap goes on.
     train->Scrap();
     EXPECT_EQ(train->GetState(), kStateReadyToBeRemoved);

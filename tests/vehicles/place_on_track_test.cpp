@@ -132,14 +132,14 @@ TEST_F(PlaceOnTrackTest, TheHeadMovesForwardUntilTheWholeVehicleFitsAndTheTrailR
         car->SetOccupiedLength(3);
         car->SetRoute(Way({{12, 40}, {30, 40}}));
         car->SetRoutePosition(0);
-        const std::vector<TrailPoint> before = car->Trail();
+        const std::vector<TrailPoint> before = car->Trail().ToVector();
         Vehicle::TilePredicate reject;
         if (c.rejectX >= 0)
             reject = [&c](int32_t x, int32_t) { return x != c.rejectX; };
         car->ReleaseReservations();
         EXPECT_EQ(car->PlaceOnTrack(c.headX, 40, kEast, reject), c.placed) << c.what;
         EXPECT_EQ(car->GetRoutePosition(), c.routePosition) << c.what;
-        const std::vector<TrailPoint>& trail = car->Trail();
+        const auto& trail = car->Trail();
         ASSERT_EQ(trail.size(), Vehicle::kTrail) << c.what;
         if (!c.placed) {
             // Left as it stood, still facing west.

@@ -1,7 +1,7 @@
 // The tick's walk over the moving objects passes by the sleeping ones: the
 // objects it updates, and their order, must be those of a look at every
 // slot in turn, also when an update wakes, makes or deletes others.
-#include "tests/world/world_fixture.h"
+#include "tests/vehicles/mover_list_fixture.h"
 #include "vehicles/moving_object.h"
 #include "world/object_manager.h"
 
@@ -49,30 +49,15 @@ Sleeper* At(uint32_t slot) {
     return dynamic_cast<Sleeper*>(MovingObjectAtSlot(slot));
 }
 
-class WakeQueueTest : public WorldTest {
+class WakeQueueTest : public MoverListTest<Sleeper> {
 public:
-    void SetUp() override {
-        WorldTest::SetUp();
-        RegisterMapObjectClass(kCategoryMoving, kSleeperSubtype,
-                               [](int32_t) { return std::make_unique<Sleeper>(); });
-    }
-
     Sleeper& Make(uint32_t wake) {
-        auto* s = dynamic_cast<Sleeper*>(CreateMapObject(kCategoryMoving, kSleeperSubtype));
-        EXPECT_NE(s, nullptr);
-        s->log = &log;
+        Sleeper& s = MakeMover();
         // A new object is due at once without being told.
         if (wake != 0)
-            s->SleepUntil(wake);
-        return *s;
+            s.SleepUntil(wake);
+        return s;
     }
-    std::vector<uint32_t> Walk(uint32_t now) {
-        log.clear();
-        UpdateMovingObjects(now);
-        return log;
-    }
-
-    std::vector<uint32_t> log;
 };
 
 TEST_F(WakeQueueTest, OnlyObjectsWithAStepDueAreUpdatedInSlotOrder) {
