@@ -52,6 +52,9 @@ public:
     uint32_t mode = 0;
     // 0 charges the planned cost; anything else is charged as it stands.
     uint32_t price = 0;
+    // Where a query leaves its plan (never sent): the tiles, rows and
+    // price the way would be laid with, whether or not it can be built.
+    RouteQueryContext* plan = nullptr;
 };
 
 // Removes the road or track between two tiles.

@@ -574,7 +574,7 @@ bool ConstructionDialog::Step() {
         if (tool.GetState() == 1 && input.cellX >= 0) {
             cost = tool.PreviewCost();
             if (routeValue)
-                QueuePlannedRoutePreview(tool.PreviewValid() && !input.overDialog);
+                QueuePlannedRoutePreview(tool.Plan(), tool.PreviewValid() && !input.overDialog);
         }
     }
     // Only track is checked: a road stop claims no cell beyond its own

@@ -55,35 +55,34 @@ std::unique_ptr<GameCommand> RemovalOf(const MapToolPlanner::AreaBuilding& b, ui
 class WorldMapToolPlanner final : public MapToolPlanner {
 public:
     // The way's tentative command answers, planning it: what committing it
-    // will book; the plan it leaves is the one drawn and laid.
-    int64_t PlanRoute(uint8_t player, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
-                      uint32_t row) override {
-        const Game* game = InGameGame();
-        if (!game) {
+    // will book, and the plan drawn and laid. The tool keeps the plan: the
+    // world's planner holds none of it once this returns.
+    RoutePlan PlanRoute(uint8_t player, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                        uint32_t row) override {
+        RoutePlan plan;
+        RouteQueryContext answer;
+        if (const Game* game = InGameGame()) {
+            TrackRouteCommand way(int16_t(fromX), int16_t(fromY), int16_t(toX), int16_t(toY), uint16_t(row),
+                                  1, 0);
+            way.SetPlayerId(player);
+            way.plan = &answer;
+            const CommandOutcome outcome = way.Query(*game);
+            plan.cost = outcome.accepted ? outcome.price : 0;
+            plan.valid = outcome.accepted && !answer.tiles.empty();
+        } else {
             SetRoutePlannerPlayer(player);
             SetRoutePlannerFlag(1);
-            const int64_t cost = PlanRouteToCompletion(fromX, fromY, toX, toY, row, 0);
+            plan.cost = PlanRouteToCompletion(fromX, fromY, toX, toY, row, 0);
             SetRoutePlannerFlag(0);
-            return cost;
+            plan.valid = ValidatePlannedRoute() && !PlannedRouteTiles().empty();
+            DescribePlannedRoute(answer, plan.cost);
+            DropPlannedRoute();
         }
-        TrackRouteCommand way(int16_t(fromX), int16_t(fromY), int16_t(toX), int16_t(toY), uint16_t(row), 1,
-                              0);
-        way.SetPlayerId(player);
-        const CommandOutcome outcome = way.Query(*game);
-        return outcome.accepted ? outcome.price : 0;
-    }
-    bool PlanValid() override { return ValidatePlannedRoute() && !PlannedRouteTiles().empty(); }
-    SpanRefusal PlanRefusal() override { return PlannedSpanRefusal(); }
-    bool PlanEnds(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) override {
-        const std::vector<PlannedTile> tiles = PlannedRouteTiles();
-        if (tiles.empty())
-            return false;
-        // The tiles run from the goal back to the start.
-        x1 = tiles.back().x;
-        y1 = tiles.back().y;
-        x2 = tiles.front().x;
-        y2 = tiles.front().y;
-        return true;
+        plan.refusal = plan.valid ? SpanRefusal::None : answer.refusal;
+        plan.tiles = std::move(answer.tiles);
+        plan.wayRow = answer.wayRow;
+        plan.spanRow = answer.spanRow;
+        return plan;
     }
     int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t kind,
                             const std::vector<AreaBuilding>& goneFirst) override {
@@ -182,18 +181,17 @@ MapToolPlanner& GameMapToolPlanner() {
     return planner;
 }
 
-void QueuePlannedRoutePreview(bool valid) {
-    const BuildRoutePlanner& planner = GetBuildRoutePlanner(InGameWorld());
+void QueuePlannedRoutePreview(const MapToolPlanner::RoutePlan& plan, bool valid) {
     const uint32_t colour = valid ? 0xFF00FFFFu : 0xFFFF30B0u;
-    const std::vector<PlannedTile> tiles = PlannedRouteTiles();
+    const std::vector<PlannedTile>& tiles = plan.tiles;
     for (const PlannedTile& tile : tiles)
-        QueueRoutePreview(InGameWorld(), tile.x, tile.y, planner.wayRow, tile.mask, colour);
+        QueueRoutePreview(InGameWorld(), tile.x, tile.y, plan.wayRow, tile.mask, colour);
     // A bridge or tunnel shows its pieces between the end tiles, in the
     // same tint as the way.
-    if (planner.spanRow != 0 && tiles.size() >= 4) {
+    if (plan.spanRow != 0 && tiles.size() >= 4) {
         const PlannedTile& a = tiles[1];
         const PlannedTile& b = tiles[tiles.size() - 2];
-        PreviewBridge(a.x, a.y, b.x, b.y, int32_t(planner.spanRow), colour, kBridgePreviewFlags);
+        PreviewBridge(a.x, a.y, b.x, b.y, int32_t(plan.spanRow), colour, kBridgePreviewFlags);
     }
 }
 
@@ -234,6 +232,7 @@ void MapDragTool::SetState(int32_t state) {
     if (state == 0) {
         startX_ = startY_ = endX_ = endY_ = -1;
         plannedX_ = plannedY_ = -1;
+        plan_ = {};
         previewCost_ = 0;
         previewValid_ = false;
         refusal_ = SpanRefusal::None;
@@ -328,18 +327,18 @@ void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, Co
     }
     // Planning again only when the cursor moved to another cell.
     if (endX_ != plannedX_ || endY_ != plannedY_) {
-        planCost_ = planner.PlanRoute(player, startX_, startY_, endX_, endY_, row_);
+        plan_ = planner.PlanRoute(player, startX_, startY_, endX_, endY_, row_);
         plannedX_ = endX_;
         plannedY_ = endY_;
         // A way runs between two cells: the start cell alone is neither
         // laid nor priced.
         const bool oneCell = endX_ == startX_ && endY_ == startY_;
-        previewValid_ = !oneCell && planner.PlanValid();
-        refusal_ = previewValid_ || oneCell ? SpanRefusal::None : planner.PlanRefusal();
+        previewValid_ = !oneCell && plan_.valid;
+        refusal_ = previewValid_ || oneCell ? SpanRefusal::None : plan_.refusal;
         if (oneCell)
-            planCost_ = 0;
+            plan_.cost = 0;
     }
-    previewCost_ = planCost_ + int64_t(undo.PendingCost());
+    previewCost_ = plan_.cost + int64_t(undo.PendingCost());
 }
 
 MapToolEvent MapDragTool::Commit(const MapToolInput&, MapToolPlanner& planner, ConstructionUndo& undo,
@@ -367,14 +366,16 @@ MapToolEvent MapDragTool::Commit(const MapToolInput&, MapToolPlanner& planner, C
         post(command);
         return MapToolEvent::Committed;
     }
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (!previewValid_ || (startX_ == endX_ && startY_ == endY_) || !planner.PlanEnds(x1, y1, x2, y2))
+    if (!previewValid_ || (startX_ == endX_ && startY_ == endY_) || plan_.tiles.empty())
         return MapToolEvent::Refused;
+    // The tiles run from the goal back to the start.
+    const uint32_t x1 = plan_.tiles.back().x, y1 = plan_.tiles.back().y;
+    const uint32_t x2 = plan_.tiles.front().x, y2 = plan_.tiles.front().y;
     TrackRouteCommand command(int16_t(startX_), int16_t(startY_), int16_t(endX_), int16_t(endY_),
                               uint16_t(row_), 1, 0);
     command.SetPlayerId(undo.PlayerId());
-    undo.Push(MakeRouteStretchRecord(uint32_t(x1), uint32_t(y1), uint32_t(x2), uint32_t(y2), uint8_t(row_),
-                                     uint64_t(std::max<int64_t>(planCost_, 0))));
+    undo.Push(
+        MakeRouteStretchRecord(x1, y1, x2, y2, uint8_t(row_), uint64_t(std::max<int64_t>(plan_.cost, 0))));
     post(command);
     return MapToolEvent::Committed;
 }

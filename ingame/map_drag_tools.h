@@ -5,6 +5,8 @@
 // tool started, so the next piece begins where this one ended.
 #pragma once
 
+#include "gameloop/route_query_context.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,7 +14,6 @@
 
 class ConstructionUndo;
 class GameCommand;
-enum class SpanRefusal : uint8_t;
 
 // One frame of mouse input as the tools read it.
 struct MapToolInput {
@@ -28,17 +29,22 @@ struct MapToolInput {
 class MapToolPlanner {
 public:
     virtual ~MapToolPlanner() = default;
-    // Plans a way of the row between two cells for the player; the planned
-    // cost.
-    virtual int64_t PlanRoute(uint8_t player, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
-                              uint32_t row) = 0;
-    // Whether the last plan can be built.
-    virtual bool PlanValid() = 0;
-    // Why the last plan, of a bridge or tunnel, cannot be built (0 for no
-    // reason known).
-    virtual SpanRefusal PlanRefusal() { return SpanRefusal(0); }
-    // The first and last tile of the last plan; false when it has none.
-    virtual bool PlanEnds(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) = 0;
+    // A way planned for the tool, kept by it until the next plan.
+    struct RoutePlan {
+        // What committing it books (0 when it cannot be built), whether it
+        // can be built, and why a bridge or tunnel of it cannot.
+        int64_t cost = 0;
+        bool valid = false;
+        SpanRefusal refusal = SpanRefusal::None;
+        // Its tiles from the goal to the start and its rows (spanRow 0 for
+        // a plain way), shown also while it cannot be built.
+        std::vector<PlannedTile> tiles;
+        uint32_t wayRow = 0;
+        uint32_t spanRow = 0;
+    };
+    // Plans a way of the row between two cells for the player.
+    virtual RoutePlan PlanRoute(uint8_t player, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                                uint32_t row) = 0;
     // What the area demolition removes of the player's in a rectangle: its
     // stations, storage halls, water towers and square buildings with a
     // footprint cell there, each once, in the order their first cell is met
@@ -98,6 +104,8 @@ public:
     bool PreviewValid() const { return previewValid_; }
     // Why the preview's plan cannot be built, as far as the planner knows.
     SpanRefusal PreviewRefusal() const { return refusal_; }
+    // The route tool's plan to the cursor cell, as drawn and laid.
+    const MapToolPlanner::RoutePlan& Plan() const { return plan_; }
     // Whether the last click ended the drag on a plan that cannot be built:
     // until the next drag starts, the tool says why.
     bool Refused() const { return refused_; }
@@ -121,16 +129,16 @@ private:
     int32_t startX_ = -1, startY_ = -1, endX_ = -1, endY_ = -1;
     // The cell the preview last planned to.
     int32_t plannedX_ = -1, plannedY_ = -1;
-    int64_t planCost_ = 0;
+    MapToolPlanner::RoutePlan plan_;
     int64_t previewCost_ = 0;
     bool previewValid_ = false;
     SpanRefusal refusal_ = SpanRefusal(0);
     bool refused_ = false;
 };
 
-// Shows the world planner's last plan on the map for this frame: cyan
-// while it can be built, magenta otherwise.
-void QueuePlannedRoutePreview(bool valid);
+// Shows a route tool's plan on the map for this frame: cyan while it can
+// be built, magenta otherwise.
+void QueuePlannedRoutePreview(const MapToolPlanner::RoutePlan& plan, bool valid);
 
 // The route builder row a demolish tool of a kind removes by (the commands
 // name a row; its route type is the kind).

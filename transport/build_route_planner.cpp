@@ -537,6 +537,19 @@ SpanRefusal PlannedSpanRefusal() {
     return planner.spanRow != 0 ? CheckSpanPlan(planner) : SpanRefusal::None;
 }
 
+void DescribePlannedRoute(RouteQueryContext& answer, int64_t price) {
+    const BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    answer.plannedPrice = price;
+    answer.tiles = PlannedRouteTiles();
+    answer.wayRow = planner.wayRow;
+    answer.spanRow = planner.spanRow;
+    answer.refusal = PlannedSpanRefusal();
+}
+
+void DropPlannedRoute() {
+    GetBuildRoutePlanner().plannedType = 0;
+}
+
 TileEditRecord ReadTileEdit(uint32_t x, uint32_t y, uint32_t routeType) {
     const WorldMap& map = GetWorldMap();
     TileEditRecord record;

@@ -23,18 +23,6 @@ class BridgeSpan;
 
 inline constexpr uint32_t kNoDirectionOwner = 4294967295u;
 
-// Why a bridge or tunnel plan cannot be built.
-enum class SpanRefusal : uint8_t {
-    None,      // it can, or the plan is of no span
-    Ends,      // an end on water, a waterway or a station
-    TooShort,  // fewer tiles than two ramps, one between them and two end pieces
-    TooLong,   // a span longer than its row allows
-    Ramps,     // a ramp tile that is not open ground
-    EndPieces, // an end piece that cannot be laid there
-    Crossing,  // something between the ramps that the span may not pass
-    Existing,  // a span there already that cannot take the new row
-};
-
 // One tile read for an edit: what lies there and who owns each direction.
 struct TileEditRecord {
     uint32_t trackRow = 0;
@@ -137,6 +125,11 @@ int64_t UpgradeLoadingAreaRun(const std::vector<PathPoint>& tiles, int32_t owner
                               uint32_t player, bool build);
 // Whether the planned route may still be built as planned.
 bool ValidatePlannedRoute();
+// Copies the plan into answer: its tiles, rows and span refusal, with
+// price as its plannedPrice.
+void DescribePlannedRoute(RouteQueryContext& answer, int64_t price);
+// Forgets the plan: nothing is left to build or to show.
+void DropPlannedRoute();
 // Why the last plan of a bridge or tunnel row cannot be built: None for
 // one that can and for the plans of plain ways.
 SpanRefusal PlannedSpanRefusal();

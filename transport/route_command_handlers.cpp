@@ -99,6 +99,31 @@ private:
     BuildSearchContext& context_;
 };
 
+// A way's query plans in the shared planner: the plan is dropped at the
+// end and the issuer, flag word and signal switch it found are put back.
+class QueryPlanning {
+public:
+    explicit QueryPlanning(World& world) {
+        const BuildRoutePlanner& planner = GetBuildRoutePlanner(world);
+        player_ = planner.player;
+        flag_ = planner.flagWord;
+        signals_ = planner.signalSwitch;
+    }
+    ~QueryPlanning() {
+        DropPlannedRoute();
+        SetRoutePlannerSignals(signals_);
+        SetRoutePlannerFlag(flag_);
+        SetRoutePlannerPlayer(player_);
+    }
+    QueryPlanning(const QueryPlanning&) = delete;
+    QueryPlanning& operator=(const QueryPlanning&) = delete;
+
+private:
+    uint32_t player_ = 0;
+    uint32_t flag_ = 0;
+    uint8_t signals_ = 0;
+};
+
 // The checks of a way's build, by the player's or a computer company's
 // command, before anything is planned.
 template <typename Command>
@@ -122,15 +147,26 @@ CommandOutcome RefuseNoWay(const TrackRouteCommand& command) {
 // cannot be built is refused; tentative pieces book nothing and tell the
 // plan's price, which committing them books; a build at a given price
 // books that. A build charged at what it lays has no answer here (its
-// cost is known only by building). Only the planner's scratch changes.
+// cost is known only by building). The plan goes to the command's plan,
+// if it names one, and the planner is left as it was but for its plan,
+// which is dropped: another plan made before the way is laid cannot take
+// it from the asker.
 CommandOutcome QueryTrackRoute(World& world, const TrackRouteCommand& command) {
+    if (command.plan)
+        *command.plan = RouteQueryContext{};
     CommandOutcome outcome = CheckTrackRoute(world, command);
     if (!outcome.accepted)
         return outcome;
-    const int64_t planned = PlanWay(world, command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX,
-                                    command.startY, command.endX, command.endY, command.routeType, 0);
-    const bool buildable = ValidatePlannedRoute() && !PlannedRouteTiles().empty();
-    SetRoutePlannerFlag(0);
+    int64_t planned = 0;
+    bool buildable = false;
+    {
+        const QueryPlanning planning(world);
+        planned = PlanWay(world, command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX,
+                          command.startY, command.endX, command.endY, command.routeType, 0);
+        buildable = ValidatePlannedRoute() && !PlannedRouteTiles().empty();
+        if (command.plan)
+            DescribePlannedRoute(*command.plan, planned);
+    }
     if (!buildable)
         return RefuseNoWay(command);
     const Player* player = GetPlayer(world, command.GetPlayerId());
@@ -259,27 +295,20 @@ CommandOutcome QueryComputerRoute(World& world, const ComputerRouteCommand& comm
         std::abs(int32_t(command.endX) - command.startX) + std::abs(int32_t(command.endY) - command.startY) >
             trial->reach)
         return RefuseNoComputerWay(command);
-    BuildRoutePlanner& planner = GetBuildRoutePlanner(world);
-    const uint32_t player = planner.player;
-    const uint32_t flag = planner.flagWord;
-    const uint8_t signals = planner.signalSwitch;
     int64_t planned = 0;
     bool buildable = false;
     {
-        const TrialStandIns standIns(world, trial);
-        planned = PlanComputerWay(world, command, trial != nullptr);
-        const size_t steps = PlannedRouteTiles().size();
-        buildable = steps != 0 && (!trial || planned >= 0) && ValidatePlannedRoute() &&
-                    (!trial || int64_t(steps) <= trial->reach);
+        const QueryPlanning planning(world);
+        {
+            const TrialStandIns standIns(world, trial);
+            planned = PlanComputerWay(world, command, trial != nullptr);
+            const size_t steps = PlannedRouteTiles().size();
+            buildable = steps != 0 && (!trial || planned >= 0) && ValidatePlannedRoute() &&
+                        (!trial || int64_t(steps) <= trial->reach);
+        }
+        if (buildable && trial)
+            DescribePlannedRoute(*trial, planned);
     }
-    if (buildable && trial) {
-        trial->plannedPrice = planned;
-        trial->tiles = PlannedRouteTiles();
-    }
-    planner.plannedType = 0;
-    SetRoutePlannerSignals(signals);
-    SetRoutePlannerFlag(flag);
-    SetRoutePlannerPlayer(player);
     if (!buildable)
         return RefuseNoComputerWay(command);
     outcome.cost = GetPlayer(world, command.GetPlayerId())->WouldBeCharged(planned);

@@ -34,19 +34,17 @@ namespace {
 class DragFixturePlanner final : public MapToolPlanner {
 public:
     bool buildable = true;
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     int plans = 0;
-    int64_t PlanRoute(uint8_t, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t) override {
-        ++plans;
-        x1 = fromX, y1 = fromY, x2 = toX, y2 = toY;
-        return buildable ? 10 * (std::abs(toX - fromX) + std::abs(toY - fromY) + 1) : 0;
-    }
-    bool PlanValid() override { return buildable; }
     SpanRefusal refusal = SpanRefusal::None;
-    SpanRefusal PlanRefusal() override { return refusal; }
-    bool PlanEnds(int32_t& a, int32_t& b, int32_t& c, int32_t& d) override {
-        a = x1, b = y1, c = x2, d = y2;
-        return buildable;
+    RoutePlan PlanRoute(uint8_t, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t) override {
+        ++plans;
+        RoutePlan plan;
+        plan.valid = buildable;
+        plan.cost = buildable ? 10 * (std::abs(toX - fromX) + std::abs(toY - fromY) + 1) : 0;
+        plan.refusal = buildable ? SpanRefusal::None : refusal;
+        // From the goal back to the start.
+        plan.tiles = {{uint16_t(toX), uint16_t(toY), 0}, {uint16_t(fromX), uint16_t(fromY), 0}};
+        return plan;
     }
     // Removing ways costs 1 (road) or 7 (track) a cell of the rectangle.
     int64_t DemolitionPrice(uint8_t, int32_t ax, int32_t ay, int32_t bx, int32_t by, uint32_t kind,
@@ -341,8 +339,7 @@ TEST(RoutePreview, APlannedBridgeShowsItsPiecesOverTheMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         queued.clear();
-        GameMapToolPlanner().PlanRoute(0, c.fromX, 20, c.toX, 20, c.row);
-        QueuePlannedRoutePreview(c.valid);
+        QueuePlannedRoutePreview(GameMapToolPlanner().PlanRoute(0, c.fromX, 20, c.toX, 20, c.row), c.valid);
         if (c.spanFrom == 0) {
             EXPECT_TRUE(queued.empty());
             continue;

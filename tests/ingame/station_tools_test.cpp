@@ -30,6 +30,7 @@
 #include "tests/shipped_data.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/transport_game.h"
+#include "transport/build_route_planner.h"
 #include "transport/pathfinder.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
@@ -106,6 +107,17 @@ protected:
     void TearDown() override {
         SetInGameGame(nullptr);
         GetStationHooks() = StationHooks{};
+    }
+
+    // One frame of a map drag tool with the cursor on a cell, the left
+    // button released or not.
+    static MapToolEvent DragFrame(MapDragTool& tool, int32_t x, int32_t y, bool left,
+                                  const std::function<void(const GameCommand&)>& post) {
+        MapToolInput in;
+        in.cellX = x;
+        in.cellY = y;
+        in.leftReleased = left;
+        return tool.Step(in, GameMapToolPlanner(), GetConstructionUndo(), post);
     }
 
     // A station built for good by the command of its mode.
@@ -1109,6 +1121,95 @@ TEST_F(StationToolTest, AClickOnAnyTileOfAHarbourTakesItDown) {
         }
 }
 
+// The route tool keeps the plan it was answered: another way planned in
+// the same world before the cursor moves again (another query, a computer
+// company's trial, a way being laid) leaves the drawn tiles, the price and
+// the released command as a drag on its own has them.
+TEST_F(StationToolTest, ADraggedWayOutlivesOtherPlansBetweenCursorMoves) {
+    constexpr uint16_t kTimberTrack = 1;
+    struct Released {
+        std::vector<PlannedTile> tiles;
+        int64_t cost = 0;
+        std::vector<int64_t> command;
+        std::vector<uint32_t> record;
+    };
+    const auto drag = [this](const std::function<void()>& between) {
+        ResetConstructionUndo();
+        MapDragTool tool;
+        tool.SetRoute(kTimberTrack);
+        Released out;
+        const auto post = [&out](const GameCommand& command) {
+            if (const auto* way = dynamic_cast<const TrackRouteCommand*>(&command))
+                out.command = {way->startX,    way->startY, way->endX,  way->endY,
+                               way->routeType, way->mode,   way->price, command.GetPlayerId()};
+        };
+        const auto frame = [&](int32_t x, int32_t y, bool left) { return DragFrame(tool, x, y, left, post); };
+        frame(5, 10, true);
+        frame(25, 14, false);
+        // The plan is the tool's alone.
+        EXPECT_TRUE(PlannedRouteTiles().empty());
+        between();
+        frame(25, 14, false);
+        out.tiles = tool.Plan().tiles;
+        out.cost = tool.PreviewCost();
+        EXPECT_TRUE(tool.PreviewValid());
+        EXPECT_EQ(frame(25, 14, true), MapToolEvent::Committed);
+        if (!GetConstructionUndo().IsEmpty()) {
+            const ConstructionSlots& r = GetConstructionUndo().Back();
+            out.record = {uint32_t(r.x), uint32_t(r.y), uint32_t(r.x2), uint32_t(r.y2), uint32_t(r.stepCost)};
+        }
+        return out;
+    };
+    const Released alone = drag([] {});
+    ASSERT_GT(alone.tiles.size(), 20u);
+    ASSERT_GT(alone.cost, 0);
+    EXPECT_EQ(alone.command, (std::vector<int64_t>{5, 10, 25, 14, kTimberTrack, 1, 0, 0}));
+    // The goal moves onto the axis of the longer side.
+    EXPECT_EQ(alone.record, (std::vector<uint32_t>{5, 10, 25, 10, uint32_t(alone.cost)}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+    };
+    const Case cases[] = {
+        {"another way's query",
+         [this] {
+             TrackRouteCommand other(5, 30, 30, 33, kTimberTrack, 1, 0);
+             other.SetPlayerId(1);
+             EXPECT_TRUE(other.Query(game_).accepted);
+         }},
+        {"a computer company's trial",
+         [this] {
+             RouteQueryContext trial;
+             ComputerRouteCommand other(5, 30, 30, 33, kTimberTrack, 0);
+             other.SetPlayerId(1);
+             other.trial = &trial;
+             EXPECT_TRUE(other.Query(game_).accepted);
+             EXPECT_FALSE(trial.tiles.empty());
+         }},
+        {"another company's way laid",
+         [this] {
+             TrackRouteCommand other(5, 30, 30, 33, kTimberTrack, 0, 0);
+             other.SetPlayerId(1);
+             EXPECT_TRUE(other.Execute(game_).accepted);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const Released got = drag(c.between);
+        EXPECT_EQ(got.cost, alone.cost);
+        EXPECT_EQ(got.command, alone.command);
+        EXPECT_EQ(got.record, alone.record);
+        ASSERT_EQ(got.tiles.size(), alone.tiles.size());
+        for (size_t i = 0; i < got.tiles.size(); ++i) {
+            EXPECT_EQ(got.tiles[i].x, alone.tiles[i].x) << i;
+            EXPECT_EQ(got.tiles[i].y, alone.tiles[i].y) << i;
+            EXPECT_EQ(got.tiles[i].mask, alone.tiles[i].mask) << i;
+        }
+    }
+}
+
 // The area demolition's quote over a station with ways joining each of its
 // ends is what taking it all down charges: the station goes first, so the
 // way beside a platform leads nowhere by then.
@@ -1144,13 +1245,7 @@ TEST_F(StationToolTest, TheAreaDemolitionQuotesWhatItCharges) {
         MapDragTool tool;
         tool.SetAreaDemolition();
         const auto post = [this](const GameCommand& command) { game_.Post(command); };
-        const auto frame = [&](int32_t x, int32_t y, bool left) {
-            MapToolInput in;
-            in.cellX = x;
-            in.cellY = y;
-            in.leftReleased = left;
-            return tool.Step(in, GameMapToolPlanner(), GetConstructionUndo(), post);
-        };
+        const auto frame = [&](int32_t x, int32_t y, bool left) { return DragFrame(tool, x, y, left, post); };
         frame(10, 10, true);
         frame(38, 38, false);
         const int64_t quote = tool.PreviewCost();
