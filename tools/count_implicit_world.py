@@ -40,8 +40,8 @@ OTHER = ["tests", "bench", "fuzz"]
 # call at all.
 EXPLICIT_ONLY = ["app", "frontend", "program"]
 # Folders on their way there: their count may only fall.
-CEILINGS = {"ai": 0, "ingame": 0, "view": 0, "world": 129, "gameloop": 15, "transport": 231, "vehicles": 64,
-            "economy": 93, "game": 24, "tools": 43}
+CEILINGS = {"ai": 0, "ingame": 0, "view": 0, "world": 129, "gameloop": 15, "transport": 230, "vehicles": 64,
+            "economy": 91, "game": 24, "tools": 43}
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "const_cast",
             "reinterpret_cast", "dynamic_cast", "decltype", "alignof", "noexcept", "requires", "defined",
             "bool", "void", "int", "char", "float", "double", "auto"}
