@@ -1133,7 +1133,7 @@ TEST_F(StationToolTest, ADraggedWayOutlivesOtherPlansBetweenCursorMoves) {
         std::vector<int64_t> command;
         std::vector<uint32_t> record;
     };
-    const auto drag = [this](const std::function<void()>& between) {
+    const auto drag = [](const std::function<void()>& between) {
         ResetConstructionUndo();
         MapDragTool tool;
         tool.SetRoute(kTimberTrack);
