@@ -66,20 +66,17 @@ bool OpenMainMenuOverGame() {
     return true;
 }
 
-void CloseWindowAndOptionsMenu(const char* window) {
-    DialogManager& manager = DialogManager::Program();
+void CloseWindowAndOptionsMenu(InGameWindow& window) {
+    // The window goes first, wherever it stands: nothing of it is read after.
+    window.CloseThisWindow();
     ScreenStack& stack = ScreenStack::InGame();
-    const std::string name = window;
-    manager.CloseDialog(name + ".uif");
-    if (stack.Top() && stack.Top()->name == name)
-        stack.CloseTopScreen();
-    manager.CloseDialog(kLayout);
+    DialogManager::Program().CloseDialog(kLayout);
     if (stack.Top() && stack.Top()->name == kScreenName)
         stack.CloseTopScreen();
     UIF_Panel::ReleaseActiveButton();
 }
 
-void UIF_AdditionalOptions::PlaceMenu(UifControl*) {
+void UIF_AdditionalOptions::PlaceAndOfferOptions(UifControl*) {
     DialogManager& manager = DialogManager::Program();
     Dialog* dialog = Menu();
     if (!dialog)

@@ -26,10 +26,10 @@ public:
     // Shows the menu again when a window it started no longer covers it.
     bool Enter() override;
 
-    // The layout's handlers: "Init" places the menu and disables what the
-    // game does not offer; "Selected", bound to the open menu, starts the
+    // The layout's handlers, bound to the open menu: "Init" places the menu
+    // and disables what the game does not offer; "Selected" starts the
     // checked option.
-    static void PlaceMenu(UifControl* control);
+    void PlaceAndOfferOptions(UifControl* control);
     void StartCheckedOption(UifControl* control);
     // The answer to the retire question.
     void AnswerRetireQuestion();
@@ -45,6 +45,6 @@ private:
 // the retirement only ends in the game. False when there is none.
 bool OpenMainMenuOverGame();
 
-// Closes the window's dialog and screen when it is on top, then the
-// additional-options menu's below it, and releases the panel's entry.
-void CloseWindowAndOptionsMenu(const char* window);
+// Closes the window (its dialog and screen), then the additional-options
+// menu below it, and releases the panel's entry. The window is deleted.
+void CloseWindowAndOptionsMenu(InGameWindow& window);

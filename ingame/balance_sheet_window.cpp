@@ -157,9 +157,6 @@ void UIF_Bilanz::Rebuild() {
         title->SetText(player->GetManagerName() + " - " + player->GetCompanyName());
 }
 
-void UIF_Bilanz::Close(UifControl*) {
-    DialogManager::Program().CloseDialog(kBalanceSheetWindowLayout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == "UIF_Bilanz")
-        stack.CloseTopScreen();
+void UIF_Bilanz::CloseSheet(UifControl*) {
+    CloseThisWindow();
 }

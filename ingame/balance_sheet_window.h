@@ -46,7 +46,8 @@ public:
     // The tabs of the companies, the local one's selected and shown.
     void ShowCompanyTabs(UifControl* control);
     void SelectCheckedTab(UifControl* control);
-    static void Close(UifControl* control);
+    // Closes this sheet.
+    void CloseSheet(UifControl* control);
 
     // The selected tab (0 to 3) and the player slot of each tab (-1: none).
     int32_t SelectedTab() const { return tabs_[0]; }

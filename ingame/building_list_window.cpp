@@ -148,9 +148,6 @@ void UIF_BuildingList::CentreOnChosen(UifControl*) {
     RequestFullRedraw(InGameWorld());
 }
 
-void UIF_BuildingList::Close(UifControl*) {
-    DialogManager::Program().CloseDialog(kBuildingListWindowLayout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == "UIF_BuildingList")
-        stack.CloseTopScreen();
+void UIF_BuildingList::CloseList(UifControl*) {
+    CloseThisWindow();
 }

@@ -38,11 +38,12 @@ class UIF_BuildingList : public InGameWindow {
 public:
     explicit UIF_BuildingList(BuildingListChoice choice);
 
-    // The layout's handlers: "Init" lists the buildings, "GoTo" centres the
-    // map on the chosen one, "Cancel" closes the list.
+    // The layout's handlers, bound to the open list: "Init" lists the
+    // buildings, "GoTo" centres the map on the chosen one, "Cancel" closes
+    // the list.
     void ListBuildings(UifControl* control);
     void CentreOnChosen(UifControl* control);
-    static void Close(UifControl* control);
+    void CloseList(UifControl* control);
 
     const std::vector<BuildingListEntry>& Entries() const { return entries_; }
 

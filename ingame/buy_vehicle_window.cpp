@@ -489,12 +489,8 @@ void UIF_BuyVehicle::SellSelectedPoolVehicle(UifControl*) {
     game->Post(SellVehicleCommand(vehicle->GetId(), 0));
 }
 
-void UIF_BuyVehicle::Close(UifControl*) {
-    ScreenStack& stack = ScreenStack::InGame();
-    if (Screen* top = stack.Top(); top && top->name == "UIF_BuyVehicle") {
-        DialogManager::Program().CloseDialog(kBuyVehicleWindowLayout);
-        stack.CloseTopScreen();
-    }
+void UIF_BuyVehicle::CloseAndReleasePanelButton(UifControl*) {
+    CloseThisWindow();
     UIF_Panel::ReleaseActiveButton();
 }
 
@@ -509,8 +505,8 @@ const HandlerEntry kBuyVehicleHandlers[] = {
     {"AddVehicleToPool", OnBuyWindow<&UIF_BuyVehicle::BuySelectedType>},
     {"SelectVehicleFromPool", OnBuyWindow<&UIF_BuyVehicle::ShowSelectedPoolVehicle>},
     {"SellVehicleFromPool", OnBuyWindow<&UIF_BuyVehicle::SellSelectedPoolVehicle>},
-    {"Close", &UIF_BuyVehicle::Close},
-    {"Cancel", &UIF_BuyVehicle::Close},
+    {"Close", OnBuyWindow<&UIF_BuyVehicle::CloseAndReleasePanelButton>},
+    {"Cancel", OnBuyWindow<&UIF_BuyVehicle::CloseAndReleasePanelButton>},
 };
 
 } // namespace

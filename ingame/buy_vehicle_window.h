@@ -35,7 +35,8 @@ public:
     void BuySelectedType(UifControl* control);
     void ShowSelectedPoolVehicle(UifControl* control);
     void SellSelectedPoolVehicle(UifControl* control);
-    static void Close(UifControl* control);
+    // Closes this window and lets go of the panel's button.
+    void CloseAndReleasePanelButton(UifControl* control);
 
     // Fills the detail area: the selected offered entry for pool vehicle id
     // 0 or -1, else the pool vehicle of that id.

@@ -103,7 +103,7 @@ void UIF_Options::ApplyAndClose(UifControl*) {
         return;
     // Closing deletes this window: its copy is read first.
     const std::array<uint8_t, 5> optionsCopy = working_;
-    CloseWindowAndOptionsMenu("UIF_Options");
+    CloseWindowAndOptionsMenu(*this);
     GameOptionSettings& s = GameOptions();
     s.clouds = optionsCopy[3];
     s.newsPopups = optionsCopy[0];
@@ -126,9 +126,9 @@ void UIF_Options::ApplyAndClose(UifControl*) {
         InterfaceStateOf(game->GetWorld()).SetSeasonSetting(s.seasons);
 }
 
-void UIF_Options::Close(UifControl*) {
+void UIF_Options::CloseUnchanged(UifControl*) {
     if (Find(kOptions))
-        CloseWindowAndOptionsMenu("UIF_Options");
+        CloseWindowAndOptionsMenu(*this);
 }
 
 void UIF_Minimap::ShowSettings(UifControl*) {
@@ -195,10 +195,10 @@ void UIF_Minimap::ApplyAndClose(UifControl*) {
         miniMap.Reset();
         miniMap.InvalidateAll();
     }
-    CloseWindowAndOptionsMenu("UIF_Minimap");
+    CloseWindowAndOptionsMenu(*this);
 }
 
-void UIF_Minimap::Close(UifControl*) {
+void UIF_Minimap::CloseUnchanged(UifControl*) {
     if (Find(kMinimap))
-        CloseWindowAndOptionsMenu("UIF_Minimap");
+        CloseWindowAndOptionsMenu(*this);
 }

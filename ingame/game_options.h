@@ -39,7 +39,8 @@ public:
     void TakeOptionBox(UifControl* control);
     // The working copy into the settings and the game; closes the window.
     void ApplyAndClose(UifControl* control);
-    static void Close(UifControl* control);
+    // Closes the window, the settings as they were.
+    void CloseUnchanged(UifControl* control);
 
     // The working copy: news, autosave, seasons, clouds, re-buy.
     const std::array<uint8_t, 5>& WorkingCopy() const { return working_; }
@@ -62,7 +63,8 @@ public:
     void TakeCompanyFilterBox(UifControl* control);
     // The working copy into the minimap; closes the window.
     void ApplyAndClose(UifControl* control);
-    static void Close(UifControl* control);
+    // Closes the window, the minimap as it was.
+    void CloseUnchanged(UifControl* control);
 
     struct Copy {
         uint8_t small = 1;

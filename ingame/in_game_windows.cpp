@@ -93,6 +93,11 @@ bool InGameWindow::Enter() {
     return true;
 }
 
+void InGameWindow::CloseThisWindow() {
+    DialogManager::Program().CloseDialog(name + ".uif");
+    ScreenStack::InGame().CloseScreen(this);
+}
+
 void PlaceInGameWindow(std::string_view layout) {
     DialogManager& manager = DialogManager::Program();
     if (Dialog* dialog = manager.FindDialog(layout))

@@ -48,6 +48,10 @@ class InGameWindow : public Screen {
 public:
     explicit InGameWindow(std::string windowName) { name = std::move(windowName); }
     bool Enter() override;
+    // Closes this window's dialog and its screen, wherever the screen stands
+    // on the in-game stack. The window is deleted: nothing of it is read
+    // after.
+    void CloseThisWindow();
 };
 
 template <class W>

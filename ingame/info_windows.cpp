@@ -54,7 +54,7 @@ const HandlerEntry kOptionsHandlers[] = {
     {"CheckCloud", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kClouds>>},
     {"CheckReBuy", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kReBuy>>},
     {"Okay", OnOptions<&UIF_Options::ApplyAndClose>},
-    {"Cancel", &UIF_Options::Close},
+    {"Cancel", OnOptions<&UIF_Options::CloseUnchanged>},
 };
 template <void (UIF_Minimap::*Member)(UifControl*)>
 constexpr UiHandler OnMinimapOptions = &RunOnOpenWindow<UIF_Minimap, Member>;
@@ -67,7 +67,7 @@ const HandlerEntry kMinimapOptionsHandlers[] = {
     {"CheckPlayer3", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<2>>},
     {"CheckPlayer4", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<3>>},
     {"Okay", OnMinimapOptions<&UIF_Minimap::ApplyAndClose>},
-    {"Cancel", &UIF_Minimap::Close},
+    {"Cancel", OnMinimapOptions<&UIF_Minimap::CloseUnchanged>},
 };
 
 } // namespace

@@ -181,13 +181,13 @@ void RefuseName(const std::string& text) {
 // Closes the window and the additional-options menu below it, and gives
 // the panel's entry back: the player returns to the game. The window's
 // screen is deleted with it.
-void CloseWindow(bool consumeInput) {
+void CloseLoadSaveWindow(UIF_LoadSaveDlg& window, bool consumeInput) {
     DialogManager& manager = DialogManager::Program();
     if (consumeInput) {
         manager.ClearUiKeyInput();
         manager.Mouse().ConsumeMouseEvents();
     }
-    CloseWindowAndOptionsMenu("UIF_LoadSaveDlg");
+    CloseWindowAndOptionsMenu(window);
 }
 
 } // namespace
@@ -331,7 +331,7 @@ void UIF_LoadSaveDlg::SaveUnderTypedName(UifControl*) {
         return;
     }
     WriteTyped(typed);
-    CloseWindow(true);
+    CloseLoadSaveWindow(*this, true);
 }
 
 void UIF_LoadSaveDlg::SaveOnEnter(UifControl*) {
@@ -352,7 +352,7 @@ void UIF_LoadSaveDlg::OverwriteIfConfirmed() {
         return;
     }
     WriteTyped(typed);
-    CloseWindow(true);
+    CloseLoadSaveWindow(*this, true);
 }
 
 void UIF_LoadSaveDlg::LoadSelectedGame(UifControl*) {
@@ -379,7 +379,7 @@ void UIF_LoadSaveDlg::LoadSelectedGame(UifControl*) {
         ShowMessage(GetLoadSaveDlgText(kRowLoadFailed) + " " + file + ".");
     }
     RequestFullRedraw(InGameWorld());
-    CloseWindow(true);
+    CloseLoadSaveWindow(*this, true);
 }
 
 void UIF_LoadSaveDlg::AskToDeleteTypedSave(UifControl*) {
@@ -440,6 +440,6 @@ void UIF_LoadSaveDlg::ClearSelectionAndName() {
         field->Clear();
 }
 
-void UIF_LoadSaveDlg::Close(UifControl*) {
-    CloseWindow(false);
+void UIF_LoadSaveDlg::CloseWithOptionsMenu(UifControl*) {
+    CloseLoadSaveWindow(*this, false);
 }

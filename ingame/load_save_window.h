@@ -50,8 +50,9 @@ public:
     void SaveOnEnter(UifControl* control);
     // "Delete": asks before deleting the save the typed name stands for.
     void AskToDeleteTypedSave(UifControl* control);
-    // "Okay" and "Cancel": both close the window.
-    static void Close(UifControl* control);
+    // "Okay" and "Cancel": both close the window and the options menu
+    // below it.
+    void CloseWithOptionsMenu(UifControl* control);
 
     // The message box's answers.
     void ClearSelectionAndName();

@@ -17,7 +17,7 @@
 namespace {
 
 const HandlerEntry kAdditionalOptionsHandlers[] = {
-    {"Init", &UIF_AdditionalOptions::PlaceMenu},
+    {"Init", &RunOnOpenWindow<UIF_AdditionalOptions, &UIF_AdditionalOptions::PlaceAndOfferOptions>},
     {"Selected", &RunOnOpenWindow<UIF_AdditionalOptions, &UIF_AdditionalOptions::StartCheckedOption>},
 };
 
@@ -31,14 +31,14 @@ const HandlerEntry kLoadSaveHandlers[] = {
     {"Save", OnLoadSave<&UIF_LoadSaveDlg::SaveUnderTypedName>},
     {"SaveEdit", OnLoadSave<&UIF_LoadSaveDlg::SaveOnEnter>},
     {"Delete", OnLoadSave<&UIF_LoadSaveDlg::AskToDeleteTypedSave>},
-    {"Okay", &UIF_LoadSaveDlg::Close},
-    {"Cancel", &UIF_LoadSaveDlg::Close},
+    {"Okay", OnLoadSave<&UIF_LoadSaveDlg::CloseWithOptionsMenu>},
+    {"Cancel", OnLoadSave<&UIF_LoadSaveDlg::CloseWithOptionsMenu>},
 };
 
 const HandlerEntry kRetireHandlers[] = {
     {"Init", &RunOnOpenWindow<UIF_Retire, &UIF_Retire::ShowSummary>},
-    {"Okay", &UIF_Retire::LeaveForMainMenu},
-    {"Cancel", &UIF_Retire::LeaveForMainMenu},
+    {"Okay", &RunOnOpenWindow<UIF_Retire, &UIF_Retire::LeaveForMainMenu>},
+    {"Cancel", &RunOnOpenWindow<UIF_Retire, &UIF_Retire::LeaveForMainMenu>},
 };
 
 template <void (UIF_Sound::*Member)(UifControl*)>
@@ -50,19 +50,19 @@ const HandlerEntry kSoundHandlers[] = {
     {"CheckVehilceFX", OnSound<&UIF_Sound::TakeVehicleSoundBox>},
     {"CheckAmbientFX", OnSound<&UIF_Sound::TakeAmbientSoundBox>},
     {"Okay", OnSound<&UIF_Sound::StoreSwitchesAndClose>},
-    {"Cancel", &UIF_Sound::Close},
+    {"Cancel", OnSound<&UIF_Sound::CloseUnchanged>},
 };
 
 const HandlerEntry kBilanzHandlers[] = {
     {"Init", &RunOnOpenWindow<UIF_Bilanz, &UIF_Bilanz::ShowCompanyTabs>},
     {"Selected", &RunOnOpenWindow<UIF_Bilanz, &UIF_Bilanz::SelectCheckedTab>},
-    {"Cancel", &UIF_Bilanz::Close},
+    {"Cancel", &RunOnOpenWindow<UIF_Bilanz, &UIF_Bilanz::CloseSheet>},
 };
 
 const HandlerEntry kBuildingListHandlers[] = {
     {"Init", &RunOnOpenWindow<UIF_BuildingList, &UIF_BuildingList::ListBuildings>},
     {"GoTo", &RunOnOpenWindow<UIF_BuildingList, &UIF_BuildingList::CentreOnChosen>},
-    {"Cancel", &UIF_BuildingList::Close},
+    {"Cancel", &RunOnOpenWindow<UIF_BuildingList, &UIF_BuildingList::CloseList>},
 };
 
 } // namespace

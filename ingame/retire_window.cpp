@@ -89,6 +89,7 @@ void UIF_Retire::ShowSummary(UifControl*) {
 }
 
 void UIF_Retire::LeaveForMainMenu(UifControl*) {
-    CloseWindowAndOptionsMenu("UIF_Retire");
+    // Closing deletes this window: nothing of it is read after.
+    CloseWindowAndOptionsMenu(*this);
     OpenMainMenuOverGame();
 }

@@ -25,11 +25,11 @@ public:
     UIF_Retire();
     ~UIF_Retire() override;
 
-    // The layout's handlers: "Init", bound to the open window, shows the
+    // The layout's handlers, bound to the open window: "Init" shows the
     // summary and enters the score the first time; "Okay" (and "Cancel")
     // ends the game for the main menu.
     void ShowSummary(UifControl* control);
-    static void LeaveForMainMenu(UifControl* control);
+    void LeaveForMainMenu(UifControl* control);
 
 private:
     // Set by a new summary; the score goes into the table once.

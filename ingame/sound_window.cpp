@@ -87,9 +87,9 @@ void UIF_Sound::StoreSwitchesAndClose(UifControl*) {
             .SetSoundSwitches(working_.music, working_.ambient, working_.vehicles);
         EnableMusic(working_.music);
     }
-    CloseWindowAndOptionsMenu("UIF_Sound");
+    CloseWindowAndOptionsMenu(*this);
 }
 
-void UIF_Sound::Close(UifControl*) {
-    CloseWindowAndOptionsMenu("UIF_Sound");
+void UIF_Sound::CloseUnchanged(UifControl*) {
+    CloseWindowAndOptionsMenu(*this);
 }

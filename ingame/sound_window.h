@@ -26,7 +26,8 @@ public:
     void TakeAmbientSoundBox(UifControl* control);
     // Stores the copies in the game and closes the window.
     void StoreSwitchesAndClose(UifControl* control);
-    static void Close(UifControl* control);
+    // Closes the window, the game's switches as they were.
+    void CloseUnchanged(UifControl* control);
 
 private:
     // The working switches: music, vehicle effects, ambient effects.

@@ -446,7 +446,7 @@ namespace {
 
 const HandlerEntry kUpdateStationHandlers[] = {
     {"Init", &RunOnOpenWindow<UIF_UpdateStation, &UIF_UpdateStation::OfferFamilyActions>},
-    {"Selected", &UIF_UpdateStation::SelectPressedAction},
+    {"Selected", &RunOnOpenWindow<UIF_UpdateStation, &UIF_UpdateStation::SelectPressedAction>},
 };
 
 } // namespace

@@ -67,10 +67,10 @@ public:
 
     int32_t Family() const { return family_; }
 
-    // The layout's handlers: "Init", bound to the open window, offers the
+    // The layout's handlers, bound to the open window: "Init" offers the
     // family's actions on the buttons; "Selected" takes the pressed one.
     void OfferFamilyActions(UifControl* control);
-    static void SelectPressedAction(UifControl* control);
+    void SelectPressedAction(UifControl* control);
 
 private:
     int32_t family_ = 0;

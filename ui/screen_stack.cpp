@@ -1,5 +1,7 @@
 #include "ui/screen_stack.h"
 
+#include <algorithm>
+
 std::vector<std::string> ScreenStack::Names() const {
     std::vector<std::string> names;
     names.reserve(screens_.size());
@@ -36,6 +38,21 @@ bool ScreenStack::CloseTopScreen() {
         closed->Leave();
     if (Screen* uncovered = Top())
         uncovered->state = Screen::kToEnter;
+    return true;
+}
+
+bool ScreenStack::CloseScreen(const Screen* screen) {
+    // Looked for before it is read: a screen closed already is gone.
+    const auto it = std::find_if(screens_.begin(), screens_.end(),
+                                 [screen](const std::unique_ptr<Screen>& s) { return s.get() == screen; });
+    if (!screen || it == screens_.end() || screen->name == kIdleScreenName)
+        return false;
+    if (screen == Top())
+        return CloseTopScreen();
+    // Taken off before it is left: its Leave may look at the stack.
+    std::unique_ptr<Screen> closed = std::move(*it);
+    screens_.erase(it);
+    closed->Leave();
     return true;
 }
 

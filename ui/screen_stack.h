@@ -77,6 +77,11 @@ public:
     // again. The "Idle" screen is never closed: with it on top nothing
     // changes and the answer is false. True otherwise, also when empty.
     bool CloseTopScreen();
+    // Leaves and deletes the screen wherever it stands: a window closed by
+    // its own handler while another covers it goes all the same. The
+    // uncovered screen is entered again only when the closed one was on
+    // top. False for "Idle" and for a screen not on the stack.
+    bool CloseScreen(const Screen* screen);
     // Runs the top screen once according to its state.
     void UpdateScreens();
 

@@ -552,7 +552,7 @@ TEST_F(OptionWindows, SoundSwitchesChangeOnlyOnOkayAndTravelWithTheGame) {
         if (okay)
             sound->StoreSwitchesAndClose(nullptr);
         else
-            UIF_Sound::Close(nullptr);
+            Press("UIF_Sound", "Cancel");
         Frame();
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
         EXPECT_EQ(state.MusicOn(), okay ? 0u : 1u);
@@ -660,6 +660,37 @@ TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {
     Frame();
     EXPECT_EQ(OpenInGameWindow<UIF_Bilanz>(), nullptr);
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+// A close box closes the window it belongs to, also while another window
+// covers it: the covered one does not come back when the cover goes.
+TEST_F(OptionWindows, ACloseBoxClosesItsOwnWindowUnderAnother) {
+    struct Case {
+        const char* window;
+        bool (*open)();
+    };
+    const Case cases[] = {
+        {"UIF_Bilanz", [] { return PushInGameWindow("UIF_Bilanz"); }},
+        {"UIF_BuildingList", [] { return OpenBuildingList({1}); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.open()) << c.window;
+        Frame();
+        ASSERT_TRUE(PushInGameWindow("UIF_PlayerInfo"));
+        Frame();
+        const std::string layout = std::string(c.window) + ".uif";
+        ASSERT_NE(Find(layout.c_str()), nullptr) << c.window;
+        Press(c.window, "Cancel");
+        Frame();
+        EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PlayerInfo"})) << c.window;
+        EXPECT_NE(Find("UIF_PlayerInfo.uif"), nullptr) << c.window;
+        ScreenStack::InGame().CloseTopScreen();
+        DialogManager::Program().CloseDialog("UIF_PlayerInfo.uif");
+        Frame();
+        Frame();
+        EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"}) << c.window;
+        EXPECT_EQ(Find(layout.c_str()), nullptr) << c.window;
+    }
 }
 
 // A station's or a town's new name is part of the world: the rename
@@ -884,7 +915,7 @@ TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
     Frame();
     EXPECT_EQ(GetCurrentPlayer()->GetMoney(), before) << "nothing was sold";
     EXPECT_EQ(BuyWindow().PoolVehicles(), std::vector<uint32_t>{pool[0]});
-    UIF_BuyVehicle::Close(nullptr);
+    Press("UIF_BuyVehicle", "Close");
     Frame();
     EXPECT_EQ(Find("UIF_BuyVehicle.uif"), nullptr);
 }
@@ -941,7 +972,7 @@ TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
         EXPECT_FALSE(text(13).empty()) << c.what;
         EXPECT_TRUE(window->GetControlAs<StatusBar>(4)->IsVisible()) << c.what;
     }
-    UIF_BuyVehicle::Close(nullptr);
+    Press("UIF_BuyVehicle", "Close");
     Frame();
     ClearProductFlags(CurrentWorld());
 }
@@ -970,7 +1001,7 @@ TEST_F(OptionWindows, PurchaseWindowProductStripFollowsTheProductList) {
     list->ScrollDown();
     Frame();
     EXPECT_EQ(tip(18), second);
-    UIF_BuyVehicle::Close(nullptr);
+    Press("UIF_BuyVehicle", "Close");
     Frame();
     ClearProductFlags(CurrentWorld());
 }

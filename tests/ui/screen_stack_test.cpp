@@ -93,6 +93,32 @@ TEST_F(ScreenStackTest, IdleIsNeverClosed) {
     }
 }
 
+TEST_F(ScreenStackTest, ClosesAScreenWhereverItStands) {
+    Screen* idle = Push("Idle");
+    Screen* covered = Push("UIF_Bilanz");
+    Screen* top = Push("UIF_Popup");
+    top->state = Screen::kRunning;
+
+    // A covered screen goes without disturbing the one on top.
+    EXPECT_TRUE(stack.CloseScreen(covered));
+    EXPECT_EQ(Calls(), (Log{"UIF_Bilanz.Leave", "UIF_Bilanz.delete"}));
+    EXPECT_EQ(stack.Names(), (Log{"Idle", "UIF_Popup"}));
+    EXPECT_EQ(top->state, Screen::kRunning);
+
+    // Gone already, null, or the map screen: nothing is closed.
+    const Screen* const refused[] = {covered, nullptr, idle};
+    for (const Screen* screen : refused)
+        EXPECT_FALSE(stack.CloseScreen(screen));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(stack.Size(), 2u);
+
+    // The top one closes as CloseTopScreen does: the uncovered one enters again.
+    idle->state = Screen::kRunning;
+    EXPECT_TRUE(stack.CloseScreen(top));
+    EXPECT_EQ(Calls(), (Log{"UIF_Popup.Leave", "UIF_Popup.delete"}));
+    EXPECT_EQ(idle->state, Screen::kToEnter);
+}
+
 TEST_F(ScreenStackTest, StatesDecideWhatTheUpdateDoes) {
     Push("Idle");
     Screen* top = Push("UIF_Popup");
