@@ -144,7 +144,7 @@ void FE_Campaign::StartSelectedMission(UifControl*) {
     StartCampaignMission(mission);
 }
 
-void FE_Campaign::Cancel(UifControl* control) {
+void FE_Campaign::ReturnToMenu(UifControl* control) {
     CloseFrontEndToMenu(control);
 }
 
@@ -270,7 +270,7 @@ void InstallCampaign(HandlerRegistry& registry) {
     const HandlerEntry missions[] = {
         {"Init", &RunOnOpenWindow<FE_Campaign, &FE_Campaign::ListRegionMissions>},
         {"Load", &RunOnOpenWindow<FE_Campaign, &FE_Campaign::StartSelectedMission>},
-        {"Cancel", &FE_Campaign::Cancel}};
+        {"Cancel", &RunOnOpenWindow<FE_Campaign, &FE_Campaign::ReturnToMenu>}};
     FE_SelectCountryCampain::Register(registry);
     registry.RegisterTable(kMissionScreen, missions);
     // The main menu's campaign entry opens the region screen.

@@ -41,10 +41,10 @@ public:
 
     // The layout's handlers, bound to the open screen: "Init" lists the
     // region's missions, "Load" starts the selected row's mission (nothing
-    // without one), "Cancel" goes back to the menu.
+    // without one), "Cancel" closes the campaign's screens down to the menu.
     void ListRegionMissions(UifControl* control);
     void StartSelectedMission(UifControl* control);
-    static void Cancel(UifControl* control);
+    void ReturnToMenu(UifControl* control);
 
     // The mission row of each row of the list, in list order.
     const std::vector<int32_t>& MissionRows() const { return missionRows_; }

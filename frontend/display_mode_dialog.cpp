@@ -55,7 +55,7 @@ const HandlerEntry kModeDialogHandlers[] = {
     {"Init", OnModeDialog<&DisplayModeDialog::ShowDevices>},
     {"DriverChosen", OnModeDialog<&DisplayModeDialog::ShowChosenDevicesModes>},
     {"Okay", OnModeDialog<&DisplayModeDialog::SwitchToChosenMode>},
-    {"Cancel", &DisplayModeDialog::Close},
+    {"Cancel", OnModeDialog<&DisplayModeDialog::CloseKeepingMode>},
 };
 
 } // namespace
@@ -170,7 +170,7 @@ void DisplayModeDialog::SwitchToChosenMode(UifControl*) {
     SwitchProgramDisplayMode(mode.width, mode.height, mode.bitsPerPixel);
 }
 
-void DisplayModeDialog::Close(UifControl*) {
+void DisplayModeDialog::CloseKeepingMode(UifControl*) {
     CloseModeDialog();
 }
 

@@ -27,7 +27,8 @@ public:
     void ShowChosenDevicesModes(UifControl* control);
     // Needs a device and a mode; switches to the mode.
     void SwitchToChosenMode(UifControl* control);
-    static void Close(UifControl* control);
+    // Closes the dialog, the display as it is.
+    void CloseKeepingMode(UifControl* control);
 
 private:
     void FillResolutions(Dialog& dialog);

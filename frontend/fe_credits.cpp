@@ -76,12 +76,12 @@ void FE_Credits::ShowHeading(UifControl*) {
         heading->SetText(CreditsText(0));
 }
 
-void FE_Credits::Cancel(UifControl* control) {
+void FE_Credits::ReturnToMenu(UifControl* control) {
     FrontEndCancel(control);
 }
 
 void RegisterCreditsHandlers(HandlerRegistry& registry) {
     const HandlerEntry handlers[] = {{"Init", &RunOnOpenWindow<FE_Credits, &FE_Credits::ShowHeading>},
-                                     {"Cancel", &FE_Credits::Cancel}};
+                                     {"Cancel", &RunOnOpenWindow<FE_Credits, &FE_Credits::ReturnToMenu>}};
     registry.RegisterTable(kLayout, handlers);
 }

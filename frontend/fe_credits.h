@@ -34,10 +34,11 @@ public:
     // Turns the page when it is due.
     bool Step() override;
 
-    // The layout's handlers: "Init" shows the heading (widget 1), the first
-    // page on the next step; "Cancel" goes back to the menu.
+    // The layout's handlers, bound to the open screen: "Init" shows the
+    // heading (widget 1), the first page on the next step; "Cancel" goes
+    // back to the menu.
     void ShowHeading(UifControl* control);
-    static void Cancel(UifControl* control);
+    void ReturnToMenu(UifControl* control);
 
 private:
     CreditsPaging paging_;

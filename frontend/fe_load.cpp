@@ -23,6 +23,8 @@
 #include "view/map_view_requests.h"
 #include "world/data_text.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kFeLoadLayout = "FE_Load";
@@ -36,15 +38,6 @@ std::string LoadScreenText(int32_t row) {
 ListBox* List() {
     Dialog* dialog = DialogManager::Program().FindDialog(kFeLoadLayout);
     return dialog ? dialog->GetControlAs<ListBox>(kList) : nullptr;
-}
-
-// The selected row's file title; empty without a selection.
-std::string SelectedEntry() {
-    ListBox* list = List();
-    ListRowTexts row;
-    if (!list || list->GetSelection() < 0 || !list->GetRow(list->GetSelection(), row))
-        return {};
-    return row.text2;
 }
 
 // A row's file: its title is the file's name without the extension, also
@@ -84,9 +77,17 @@ bool FE_Load::Enter() {
     return Screen::Enter();
 }
 
+std::string FE_Load::SelectedGame() const {
+    const ListBox* list = List();
+    const int32_t selected = list ? list->GetSelection() : -1;
+    return selected >= 0 && size_t(selected) < games_.size() ? games_[size_t(selected)] : std::string();
+}
+
 void FE_Load::ListSavedGames(UifControl*) {
     SetAutosaveName(GetAutosaveName());
     SetReservedSaveName(GetReservedSaveName());
+    kind_ = LoadScreenSaveKind();
+    games_ = ListSaveEntries(SaveFolder(kind_));
     Dialog* dialog = DialogManager::Program().FindDialog(kFeLoadLayout);
     if (!dialog)
         return;
@@ -95,11 +96,9 @@ void FE_Load::ListSavedGames(UifControl*) {
         // A long name is cut at the row's end, the date and year before it shown.
         list->SetCutToWidth(true);
         list->Clear();
-        const SaveKind kind = LoadScreenSaveKind();
-        for (const std::string& entry : ListSaveEntries(SaveFolder(kind))) {
+        for (const std::string& entry : games_) {
             ListRowTexts row;
-            row.text = LoadRowText(entry, kind);
-            row.text2 = entry;
+            row.text = LoadRowText(entry, kind_);
             list->AddRow(row);
         }
     }
@@ -109,11 +108,12 @@ void FE_Load::ListSavedGames(UifControl*) {
 
 void FE_Load::LoadSelectedGame(UifControl*) {
     Game* game = InGameGame();
-    const std::string entry = SelectedEntry();
+    const std::string entry = SelectedGame();
     if (!game || entry.empty())
         return;
     std::string file = WithExtension(entry);
-    const SaveKind kind = LoadScreenSaveKind();
+    // Leaving for the game deletes this screen: what it needs is read first.
+    const SaveKind kind = kind_;
     // An autosave row whose file has gone (the autosave moved on a year)
     // loads the autosave there is; a row whose file is there loads that one.
     const std::string& autosave = GetCachedAutosaveName();
@@ -147,11 +147,11 @@ void FE_Load::LoadSelectedGame(UifControl*) {
 }
 
 void FE_Load::AskToDeleteSelected(UifControl*) {
-    const std::string entry = SelectedEntry();
+    const std::string entry = SelectedGame();
     if (entry.empty() || DropLastFiveChars(entry).empty())
         return;
     const std::string shown = DropLastFiveChars(entry);
-    const std::string path = SaveFilePath(SaveFolder(LoadScreenSaveKind()), WithExtension(entry));
+    const std::string path = SaveFilePath(SaveFolder(kind_), WithExtension(entry));
     if (!IsSafeSaveName(WithExtension(entry)) || !plat::PathExists(path))
         return;
     if (IsWriteProtected(path)) {
@@ -177,13 +177,14 @@ void FE_Load::DeleteAsAnswered() {
     pendingDelete_.clear();
     pendingDeleteEntry_.clear();
     ListBox* list = List();
-    if (GetMessageBoxResult() == kMessageBoxOkay && !path.empty() && plat::RemoveFile(path) && list) {
-        for (int32_t i = 0; i < list->GetRowCount(); ++i) {
-            ListRowTexts row;
-            if (list->GetRow(i, row) && row.text2 == entry) {
-                list->RemoveRow(i);
-                break;
-            }
+    if (GetMessageBoxResult() == kMessageBoxOkay && !path.empty() && plat::RemoveFile(path)) {
+        // The row goes with its game, so that the rows and the games stay
+        // in step.
+        const auto gone = std::find(games_.begin(), games_.end(), entry);
+        if (gone != games_.end()) {
+            if (list)
+                list->RemoveRow(int32_t(gone - games_.begin()));
+            games_.erase(gone);
         }
     }
     DialogManager::Program().CloseDialog("MessageBox_Dlg.uif");
@@ -191,14 +192,14 @@ void FE_Load::DeleteAsAnswered() {
         list->SetSelection(-1);
 }
 
-void FE_Load::Cancel(UifControl* control) {
+void FE_Load::ReturnToMenu(UifControl* control) {
     FrontEndCancel(control);
 }
 
 void RegisterLoadScreenHandlers(HandlerRegistry& registry) {
-    const HandlerEntry handlers[] = {{"Init", &FE_Load::ListSavedGames},
-                                     {"Load", &FE_Load::LoadSelectedGame},
+    const HandlerEntry handlers[] = {{"Init", &RunOnOpenWindow<FE_Load, &FE_Load::ListSavedGames>},
+                                     {"Load", &RunOnOpenWindow<FE_Load, &FE_Load::LoadSelectedGame>},
                                      {"Delete", &RunOnOpenWindow<FE_Load, &FE_Load::AskToDeleteSelected>},
-                                     {"Cancel", &FE_Load::Cancel}};
+                                     {"Cancel", &RunOnOpenWindow<FE_Load, &FE_Load::ReturnToMenu>}};
     registry.RegisterTable(kFeLoadLayout, handlers);
 }

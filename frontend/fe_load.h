@@ -6,6 +6,7 @@
 #include "ui/screen_stack.h"
 
 #include <string>
+#include <vector>
 
 class HandlerRegistry;
 class UifControl;
@@ -16,21 +17,33 @@ public:
     // Loads and opens "FE_Load.uif".
     bool Enter() override;
 
-    // The layout's handlers ("Init", "Load", "Delete", "Cancel").
-    // Lists the save folder (widget 1) and fills the heading (widget 5).
-    static void ListSavedGames(UifControl* control);
-    // Loads the selected game and closes the front end over it; a game that
-    // does not load is reported and the screen stays.
-    static void LoadSelectedGame(UifControl* control);
-    // Bound to the open screen: asks whether to delete the selected game (a
-    // write-protected one is only reported).
+    // The layout's handlers, bound to the open screen.
+    // "Init": lists the folder of the session kind (widget 1) and fills the
+    // heading (widget 5).
+    void ListSavedGames(UifControl* control);
+    // "Load": loads the selected game and closes the front end over it; a
+    // game that does not load is reported and the screen stays.
+    void LoadSelectedGame(UifControl* control);
+    // "Delete": asks whether to delete the selected game (a write-protected
+    // one is only reported).
     void AskToDeleteSelected(UifControl* control);
-    static void Cancel(UifControl* control);
+    // "Cancel": back to the main menu.
+    void ReturnToMenu(UifControl* control);
     // The answer to the delete question: Okay deletes the file the question
     // named.
     void DeleteAsAnswered();
 
+    // The games listed, row by row: each one's file title.
+    const std::vector<std::string>& ListedGames() const { return games_; }
+    // The folder listed: load and delete go to the folder the player sees.
+    SaveKind ListedKind() const { return kind_; }
+
 private:
+    // The listed game of the list's selected row; empty without one.
+    std::string SelectedGame() const;
+
+    SaveKind kind_ = SaveKind::Local;
+    std::vector<std::string> games_;
     // The file that the open delete question stands for: kept when asking,
     // so that the answer deletes exactly the file the question named.
     std::string pendingDelete_;

@@ -176,7 +176,7 @@ void FE_Player::KeepPlayerSettings(UifControl*) {
     ReturnToMainMenu(false);
 }
 
-void FE_Player::Cancel(UifControl* control) {
+void FE_Player::ReturnWithoutKeeping(UifControl* control) {
     FrontEndCancel(control);
 }
 
@@ -188,6 +188,6 @@ void RegisterPlayerHandlers(HandlerRegistry& registry) {
         {"VehicleColorLeft", &RunOnOpenWindow<FE_Player, &FE_Player::PreviousVehicleColour>},
         {"VehicleColorRight", &RunOnOpenWindow<FE_Player, &FE_Player::NextVehicleColour>},
         {"Okay", &RunOnOpenWindow<FE_Player, &FE_Player::KeepPlayerSettings>},
-        {"Cancel", &FE_Player::Cancel}};
+        {"Cancel", &RunOnOpenWindow<FE_Player, &FE_Player::ReturnWithoutKeeping>}};
     registry.RegisterTable(kFePlayerLayout, handlers);
 }

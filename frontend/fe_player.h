@@ -31,7 +31,8 @@ public:
     void NextVehicleColour(UifControl* control);
     // The copies and the typed names into the settings; back to the menu.
     void KeepPlayerSettings(UifControl* control);
-    static void Cancel(UifControl* control);
+    // Back to the menu, the settings as they were.
+    void ReturnWithoutKeeping(UifControl* control);
 
 private:
     void ShowLogo() const;

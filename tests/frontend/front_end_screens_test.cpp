@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,6 +113,8 @@ protected:
     static UiHandler MenuEntry(const char* entry) {
         return HandlerRegistry::Program().Find("FE_Main", entry);
     }
+    // The open load screen; the callers have opened it.
+    static FE_Load& LoadScreen() { return *ScreenStack::InGame().Find<FE_Load>(); }
     // Opens a screen of the menu through its entry.
     void Open(void (*entry)(UifControl*)) {
         entry(nullptr);
@@ -119,15 +122,12 @@ protected:
     }
     // Selects the load screen's row of the file title.
     static bool SelectSave(const std::string& title) {
-        ListBox* list = Find("FE_Load")->GetControlAs<ListBox>(1);
-        for (int32_t i = 0; i < list->GetRowCount(); ++i) {
-            ListRowTexts row;
-            if (list->GetRow(i, row) && row.text2 == title) {
-                list->SetSelection(i);
-                return true;
-            }
-        }
-        return false;
+        const std::vector<std::string>& games = LoadScreen().ListedGames();
+        const auto found = std::find(games.begin(), games.end(), title);
+        if (found == games.end())
+            return false;
+        Find("FE_Load")->GetControlAs<ListBox>(1)->SetSelection(int32_t(found - games.begin()));
+        return true;
     }
 
     ScratchHome home_;
@@ -238,10 +238,10 @@ TEST_F(FrontEndScreens, EveryEntryOpensItsScreenAndCancelComesBack) {
         void (*cancel)(UifControl*);
     };
     const Entry entries[] = {
-        {MenuEntry("Load"), "FE_Load", &FE_Load::Cancel},
-        {MenuEntry("Credits"), "FE_Credits", &FE_Credits::Cancel},
+        {MenuEntry("Load"), "FE_Load", HandlerRegistry::Program().Find("FE_Load", "Cancel")},
+        {MenuEntry("Credits"), "FE_Credits", HandlerRegistry::Program().Find("FE_Credits", "Cancel")},
         {MenuEntry("Options"), "FE_Options", HandlerRegistry::Program().Find("FE_Options", "Cancel")},
-        {MenuEntry("Player"), "FE_Player", &FrontEndCancel},
+        {MenuEntry("Player"), "FE_Player", HandlerRegistry::Program().Find("FE_Player", "Cancel")},
         {MenuEntry("Highscore"), "FE_Highscore", &FrontEndCancel},
     };
     for (const Entry& e : entries) {
@@ -268,7 +268,7 @@ TEST_F(FrontEndScreens, AGameThatDoesNotLoadLeavesThePlayerOnTheList) {
     const std::string bad = Save("broken_1850.mds");
     Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("broken_1850"));
-    FE_Load::LoadSelectedGame(nullptr);
+    Press("FE_Load", "Load");
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main", "FE_Load"}));
     EXPECT_TRUE(Find("FE_Load")->IsVisible());
@@ -283,7 +283,7 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     game_.Random().Next();
     Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("mine_1850"));
-    FE_Load::LoadSelectedGame(nullptr);
+    Press("FE_Load", "Load");
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_EQ(game_.Random().State(), saved);
@@ -292,20 +292,38 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     EXPECT_EQ(LoadScreenSaveKind(), SaveKind::Local);
 }
 
-// While a network session runs the load screen lists the network games'
-// folder, not the player's own.
-TEST_F(FrontEndScreens, ANetworkSessionListsTheNetworkGamesFolder) {
+// Each opening of the load screen lists the folder of its moment: the
+// player's own, and while a network session runs the network games' folder
+// alone. Nothing of an earlier opening, its games or its selection, is left
+// in the next.
+TEST_F(FrontEndScreens, EachOpeningListsTheFolderOfItsSession) {
     Save("mine_1850.mds");
+    Save("mine_1851.mds");
     fs::create_directories(SaveFolder(SaveKind::Network));
     std::ofstream(SaveFolder(SaveKind::Network) + "/shared_1851.mds", std::ios::binary) << "a network game";
+    Open(MenuEntry("Load"));
+    EXPECT_EQ(LoadScreen().ListedKind(), SaveKind::Local);
+    Stack listed = LoadScreen().ListedGames();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (Stack{"mine_1850", "mine_1851"}));
+    ASSERT_TRUE(SelectSave("mine_1850"));
+    Press("FE_Load", "Cancel");
+    Frames(2);
+    ASSERT_EQ(ScreenStack::InGame().Find<FE_Load>(), nullptr);
+
     game_.CreateNetworkSession(LoopbackCarrier::HostSession(1, [] { return 0u; }));
     EXPECT_EQ(LoadScreenSaveKind(), SaveKind::Network);
     Open(MenuEntry("Load"));
+    EXPECT_EQ(LoadScreen().ListedKind(), SaveKind::Network);
+    EXPECT_EQ(LoadScreen().ListedGames(), Stack{"shared_1851"});
     ListBox* list = Find("FE_Load")->GetControlAs<ListBox>(1);
     ASSERT_EQ(list->GetRowCount(), 1);
-    ListRowTexts row;
-    ASSERT_TRUE(list->GetRow(0, row));
-    EXPECT_EQ(row.text2, "shared_1851");
+    EXPECT_LT(list->GetSelection(), 0);
+    // Without a selection Load does nothing: the screen stays.
+    Press("FE_Load", "Load");
+    Frame();
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main", "FE_Load"}));
+    EXPECT_FALSE(OpenMessageBoxText().has_value());
 }
 
 // The load screen's rows read as the in-game window's: the file's date and
@@ -335,7 +353,7 @@ TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
     Frames(2);
     EXPECT_FALSE(fs::exists(old));
     ASSERT_TRUE(SelectSave("mine.mds_1850"));
-    FE_Load::LoadSelectedGame(nullptr);
+    Press("FE_Load", "Load");
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_FALSE(OpenMessageBoxText().has_value());
@@ -352,7 +370,7 @@ TEST_F(FrontEndScreens, AnAutosaveRowLoadsItsOwnFile) {
     game_.Random().Next();
     Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave(autosave + "_map_1851"));
-    FE_Load::LoadSelectedGame(nullptr);
+    Press("FE_Load", "Load");
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_FALSE(OpenMessageBoxText().has_value());
@@ -397,6 +415,15 @@ TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
     EXPECT_EQ(list->GetRowCount(), 2);
     EXPECT_EQ(list->GetSelection(), -1);
     EXPECT_FALSE(OpenMessageBoxText().has_value());
+    // The rows and the screen's games stay in step: each row reads its game.
+    const Stack& games = LoadScreen().ListedGames();
+    ASSERT_EQ(games.size(), 2u);
+    for (int32_t i = 0; i < 2; ++i) {
+        ListRowTexts row;
+        ASSERT_TRUE(list->GetRow(i, row));
+        EXPECT_EQ(row.text, LoadRowText(games[size_t(i)])) << i;
+        EXPECT_NE(games[size_t(i)], "a_1851");
+    }
 }
 
 TEST_F(FrontEndScreens, ADatabaseTextIsNoFormatForTheSavesName) {
