@@ -5,6 +5,7 @@
 #include "gameloop/command_fields.h"
 #include "gameloop/game_command.h"
 #include "gameloop/route_query_context.h"
+#include "world/tile_point.h"
 
 class World;
 
@@ -77,6 +78,10 @@ public:
 
     // Handed to the planner's flag word.
     uint32_t plannerFlag = 0;
+    // Tiles the query takes as open ground (never sent, never read by the
+    // execution): the cells of rail stations that the area demolition
+    // takes down before this removal runs.
+    std::vector<TilePoint> openFirst;
 };
 
 // A computer company's route between two tiles.

@@ -42,6 +42,10 @@ CommandOutcome BuyVehicleCommand::Execute(Game& game) {
     return RunOrRefuse(game.Handlers().vehicle.buy, game.GetWorld(), *this, "vehicles");
 }
 
+CommandOutcome BuyVehicleCommand::Query(const Game& game) const {
+    return AnswerFromWorld(game, *this, game.Handlers().vehicle.queryBuy);
+}
+
 CommandOutcome SellVehicleCommand::Execute(Game& game) {
     return RunOrRefuse(game.Handlers().vehicle.sell, game.GetWorld(), *this, "vehicles");
 }

@@ -39,6 +39,9 @@ public:
         : type(aType), loadVariant(aLoadVariant), setup(aSetup), count(aCount) {}
 
     CommandOutcome Execute(Game& game) override;
+    // Answers from the world as it stands: refused, or accepted with what
+    // the vehicles it can pay for would take from the buyer's money.
+    CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "BuyVehicleCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(type);
@@ -141,6 +144,8 @@ public:
 // until it installs its handlers the commands are refused.
 struct VehicleCommandHandlers {
     CommandOutcome (*buy)(World& world, const BuyVehicleCommand& command) = nullptr;
+    // Answers a purchase's query from the world as it stands.
+    CommandOutcome (*queryBuy)(World& world, const BuyVehicleCommand& command) = nullptr;
     CommandOutcome (*sell)(World& world, const SellVehicleCommand& command) = nullptr;
     CommandOutcome (*setSchedule)(World& world, const SetScheduleCommand& command) = nullptr;
     CommandOutcome (*deleteSchedule)(World& world, const DeleteScheduleCommand& command) = nullptr;

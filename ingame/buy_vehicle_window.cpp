@@ -82,6 +82,24 @@ Vehicle* PoolVehicle(int32_t id) {
     return GetVehicle(uint32_t(id));
 }
 
+// What buying one vehicle of the offered entry would give, as the purchase
+// command the Buy button posts answers it.
+CommandOutcome AskPurchase(const OfferedEntry& entry) {
+    const Game* game = InGameGame();
+    if (!game)
+        return CommandOutcome::Refused("no game to buy in");
+    BuyVehicleCommand command(uint32_t(entry.type), uint32_t(entry.variant), 1, 0);
+    command.SetPlayerId(uint8_t(LocalIndex()));
+    return command.Query(*game);
+}
+
+// The price the window shows for an offered entry: what the purchase would
+// take from the company's money (nothing while it is unlimited), or what
+// the company lacks the money for.
+int64_t ShownPrice(const CommandOutcome& answer) {
+    return answer.accepted ? answer.cost : answer.price;
+}
+
 void SetText(int32_t n, const std::string& text) {
     if (auto* control = Control<Text>(n))
         control->SetText(text);
@@ -137,7 +155,7 @@ void UIF_BuyVehicle::FillTypeList() {
             const std::string icon = VehicleTypeIcon(e.type, int32_t(LocalIndex()));
             auto item = NewVehicleTreeRow(node.id, nullptr, !node.children.empty(), icon);
             // The name shows in the row; the price with it.
-            const std::string price = FormatAmount(GetVehiclePrice(e.type, LocalIndex()));
+            const std::string price = FormatAmount(ShownPrice(AskPurchase(e)));
             item->text = typeName + "  " + price;
             item->toolTip = typeName + "\n" + FormatDatabaseText(GetBuyVehicleText(62), {price});
             TreeListItem* added = tree->AddItem(std::move(item));
@@ -260,9 +278,11 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
     const bool offered = poolVehicleId == 0 || poolVehicleId == -1;
     const Vehicle* vehicle = offered ? nullptr : PoolVehicle(poolVehicleId);
     int32_t type = -1, variant = 0;
+    int64_t amount = vehicle ? vehicle->GetCurrentValue() : 0;
     if (offered && buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size())) {
         type = buy.offered[size_t(buy.selectedOffered)].type;
         variant = buy.offered[size_t(buy.selectedOffered)].variant;
+        amount = ShownPrice(AskPurchase(buy.offered[size_t(buy.selectedOffered)]));
     } else if (vehicle) {
         type = vehicle->GetTypeIndex();
         variant = vehicle->GetLoadVariant();
@@ -272,8 +292,6 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
         return;
     SetText(kTypeName, GetVehicleTypeName(type));
     const int64_t age = vehicle ? int64_t(vehicle->GetAgeYears()) : 0;
-    const int64_t amount =
-        vehicle ? vehicle->GetCurrentValue() : int64_t(GetVehiclePrice(type, LocalIndex()));
     const VehicleDetails details = DescribeVehicleType(type, vehicle != nullptr, amount, age, buy.ranges);
     for (size_t i = 0; i < details.bars.size(); ++i)
         SetBar(4 + int32_t(i), details.bars[i]);
@@ -291,14 +309,11 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
 
 void UIF_BuyVehicle::UpdateBuyButton() {
     const BuyVehicleState& buy = *buy_;
-    bool affordable = false;
-    if (buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size())) {
-        const Player* player = GetCurrentPlayer(InGameWorld());
-        affordable = player && player->CanAfford(int64_t(GetVehiclePrice(
-                                   buy.offered[size_t(buy.selectedOffered)].type, LocalIndex())));
-    }
+    // The purchase command answers whether Buy may go ahead.
+    const bool possible = buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size()) &&
+                          AskPurchase(buy.offered[size_t(buy.selectedOffered)]).accepted;
     if (auto* buyButton = Control<Button>(kBuy))
-        affordable ? buyButton->Enable() : buyButton->Disable();
+        possible ? buyButton->Enable() : buyButton->Disable();
 }
 
 bool UIF_BuyVehicle::Step() {

@@ -44,7 +44,7 @@ public:
     // Rebuilds the pool tree from the world; after a sale it selects the
     // sold vehicle's neighbour.
     void FillVehicleTree();
-    // Buy is enabled for a chosen type the company can afford.
+    // Buy is enabled for a chosen type whose purchase the command accepts.
     void UpdateBuyButton();
 
     // Read by tests and the dump.

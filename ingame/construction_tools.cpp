@@ -56,15 +56,31 @@ int32_t ModeOf(uint32_t row) {
     return station ? station->ConnectionType : -1;
 }
 
+// What the build command that a click posts at the tool's place (a
+// tentative station, free of charge) answers.
+CommandOutcome AskStationBuild(const StationTool& tool, int32_t player) {
+    const Game* game = InGameGame();
+    if (!game || player < 0)
+        return CommandOutcome::Refused("no company to build for");
+    BuildStationCommand command(tool.x, tool.y, tool.rotation, tool.row, 1, 0);
+    command.SetPlayerId(uint8_t(player));
+    return command.Query(*game);
+}
+
+// Whether the tool offers its station at (x, y), the harbour search moving
+// it to the nearest spot: the build command refuses what it would refuse.
 bool TestAt(StationTool& tool, int32_t x, int32_t y, int32_t player) {
     if (x < 0 || y < 0)
         return false;
+    const StationBuildTest buildAccepts = [player](const StationTool& at) {
+        return AskStationBuild(at, player).accepted;
+    };
     if (ModeOf(tool.row) == kModeWater)
-        return FindWaterStationSpot(tool, x, y, player);
+        return FindWaterStationSpot(tool, x, y, player, buildAccepts);
     tool.x = uint32_t(x);
     tool.y = uint32_t(y);
     tool.rotation = uint8_t(tool.rotation % StationRotationCount(int32_t(tool.row)));
-    return CanPlaceStation(tool, player);
+    return FitStationTool(tool, player, buildAccepts);
 }
 
 // The catchment of this frame's preview, marked after the tooltip step.

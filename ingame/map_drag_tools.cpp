@@ -104,17 +104,16 @@ public:
                         map.GetCellBuilding(uint32_t(x), uint32_t(y)) == b.id)
                         cleared.push_back({x, y});
         }
-        if (!cleared.empty())
-            return PriceRouteRectAfterClearing(x1, y1, x2, y2, kind, player, cleared);
         // The removal's own answer: what it would cost, or what the player
         // lacks the money for; nothing where nothing of the player's stands.
         const Game* game = InGameGame();
         if (!game)
-            return DemolishRouteRect(x1, y1, x2, y2, kind, player, true);
+            return PriceRouteRectAfterClearing(x1, y1, x2, y2, kind, player, cleared);
         RemoveRouteCommand removal(int16_t(std::min(x1, x2)), int16_t(std::min(y1, y2)),
                                    int16_t(std::max(x1, x2)), int16_t(std::max(y1, y2)),
                                    uint16_t(DemolitionRowOfKind(kind)), 0);
         removal.SetPlayerId(player);
+        removal.openFirst = std::move(cleared);
         const CommandOutcome outcome = removal.Query(*game);
         return outcome.accepted ? outcome.cost : outcome.price;
     }

@@ -218,13 +218,14 @@ CommandOutcome CheckRemovalTarget(World& world, const RemoveRouteCommand& comman
     return CommandOutcome::Accepted();
 }
 
-// What a removal (not a revert) finds of the issuer's and whether the
-// issuer can pay for it; price is what it would cost. Changes nothing.
+// What a removal (not a revert) finds of the issuer's, once the tiles
+// openFirst are open ground, and whether the issuer can pay for it; price
+// is what it would cost. Changes nothing.
 CommandOutcome CheckRemovalPrice(World& world, const RemoveRouteCommand& command, uint32_t mode,
-                                 int64_t& price) {
+                                 const std::vector<TilePoint>& openFirst, int64_t& price) {
     uint32_t found = 0;
-    price = DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode,
-                              command.GetPlayerId(), true, &found);
+    price = PriceRouteRectAfterClearing(command.startX, command.startY, command.endX, command.endY, mode,
+                                        command.GetPlayerId(), openFirst, &found);
     if (found == 0)
         return CommandOutcome::Refused("nothing of the player's to remove from (%d, %d) to (%d, %d)",
                                        command.startX, command.startY, command.endX, command.endY);
@@ -240,7 +241,7 @@ CommandOutcome QueryRemoveRoute(World& world, const RemoveRouteCommand& command)
     if (!check.accepted || command.plannerFlag == 1)
         return check;
     int64_t price = 0;
-    check = CheckRemovalPrice(world, command, mode, price);
+    check = CheckRemovalPrice(world, command, mode, command.openFirst, price);
     if (check.accepted)
         check.cost = GetPlayer(world, command.GetPlayerId())->WouldBeCharged(price);
     return check;
@@ -258,8 +259,10 @@ CommandOutcome ExecuteRemoveRoute(World& world, const RemoveRouteCommand& comman
         RevertRouteLine(command.startX, command.startY, command.endX, command.endY, mode, slot);
         return CommandOutcome::Accepted();
     }
+    // The removal goes by the world as it stands: the tiles a query took as
+    // open are open by the time it runs, and no peer receives them.
     int64_t price = 0;
-    check = CheckRemovalPrice(world, command, mode, price);
+    check = CheckRemovalPrice(world, command, mode, {}, price);
     if (!check.accepted)
         return check;
     const int64_t cost =

@@ -413,12 +413,15 @@ int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32
 }
 
 int64_t PriceRouteRectAfterClearing(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode,
-                                    uint32_t player, const std::vector<TilePoint>& cleared) {
+                                    uint32_t player, const std::vector<TilePoint>& cleared, uint32_t* found) {
     AreaPass pass;
     for (const TilePoint& tile : cleared)
         if (tile.x >= 0 && tile.y >= 0)
             pass.taken.insert(TileKey(uint32_t(tile.x), uint32_t(tile.y)));
-    return DemolishRect(x1, y1, x2, y2, mode, player, true, pass);
+    const int64_t cost = DemolishRect(x1, y1, x2, y2, mode, player, true, pass);
+    if (found)
+        *found = pass.found;
+    return cost;
 }
 
 void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player) {

@@ -26,9 +26,11 @@ int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32
 
 // The price of that demolition once the given tiles are open ground: the
 // area demolition takes the rail stations on them down first, so the way
-// beside a platform leads nowhere by the time its arm is taken.
+// beside a platform leads nowhere by the time its arm is taken. found
+// counts as DemolishRouteRect's does.
 int64_t PriceRouteRectAfterClearing(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode,
-                                    uint32_t player, const std::vector<TilePoint>& cleared);
+                                    uint32_t player, const std::vector<TilePoint>& cleared,
+                                    uint32_t* found = nullptr);
 
 // Takes the pieces of a straight line between the two tiles away again,
 // putting back the way that a tentative piece was laid over.

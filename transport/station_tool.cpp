@@ -397,7 +397,7 @@ bool StationModeFits(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, i
     }
 }
 
-bool CanPlaceStation(StationTool& tool, int32_t player) {
+bool FitStationTool(StationTool& tool, int32_t player, const StationBuildTest& buildAccepts) {
     tool.clearingCost = 0;
     tool.placeable = 0;
     const StationRow* row = StationTable::Find(int32_t(std::min<uint32_t>(tool.row, INT32_MAX)));
@@ -407,18 +407,30 @@ bool CanPlaceStation(StationTool& tool, int32_t player) {
     const uint32_t rotationBit = 1u << (tool.rotation % StationRotationCount(kind));
     const int32_t x = int32_t(std::min<uint32_t>(tool.x, INT32_MAX)),
                   y = int32_t(std::min<uint32_t>(tool.y, INT32_MAX));
-    // The tool shows what its own walk finds to clear; the command's test
-    // (the same walk, but for the platforms' ends) decides as well.
+    // The tool shows what its own walk finds to clear; the build (the same
+    // walk, but for the platforms' ends) decides as well.
     int64_t cost = 0;
-    bool ok = StationModeFits(kind, rotationBit, x, y, player, true, cost);
-    int32_t commandCost = 0;
-    if (ok)
-        ok = CanPlaceStation(kind, rotationBit, x, y, player, commandCost);
-    if (ok && row->ConnectionType == kModeWater)
+    bool ok = StationModeFits(kind, rotationBit, x, y, player, true, cost) && buildAccepts(tool);
+    // A harbour's price counts the buildings its berths clear, as the
+    // build charges them.
+    if (ok && row->ConnectionType == kModeWater) {
+        int32_t commandCost = 0;
+        CanPlaceStation(kind, rotationBit, x, y, player, commandCost);
         cost += commandCost;
+    }
     tool.clearingCost = uint32_t(std::clamp<int64_t>(cost, 0, INT32_MAX));
     tool.placeable = ok ? 1 : 0;
     return ok;
+}
+
+bool CanPlaceStation(StationTool& tool, int32_t player) {
+    return FitStationTool(tool, player, [player](const StationTool& at) {
+        const int32_t kind = int32_t(at.row);
+        int32_t cost = 0;
+        return CanPlaceStation(kind, 1u << (at.rotation % StationRotationCount(kind)),
+                               int32_t(std::min<uint32_t>(at.x, INT32_MAX)),
+                               int32_t(std::min<uint32_t>(at.y, INT32_MAX)), player, cost);
+    });
 }
 
 RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
@@ -461,7 +473,8 @@ RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_
     return RoadStopObstacle::None;
 }
 
-bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player) {
+bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player,
+                          const StationBuildTest& buildAccepts) {
     const StationTool saved = tool;
     for (int32_t r = 0; r <= 4; ++r) {
         for (int32_t dx = -r; dx <= r; ++dx) {
@@ -472,7 +485,8 @@ bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t playe
                 tool.y = uint32_t(y + dy);
                 for (uint32_t turn = 0; turn < 4; ++turn) {
                     tool.rotation = uint8_t((saved.rotation + turn) % 4);
-                    if (CanPlaceStation(tool, player))
+                    if (buildAccepts ? FitStationTool(tool, player, buildAccepts)
+                                     : CanPlaceStation(tool, player))
                         return true;
                 }
             }

@@ -67,8 +67,17 @@ bool StationTrackRowFits(uint32_t& stationRow, uint32_t tileRow);
 bool StationModeFits(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, int32_t player, bool runEnds,
                      int64_t& cost);
 
-// Runs the test of the row's mode for the player at the tool's place; sets
-// placeable and the clearing cost.
+// Whether the station build the tool posts would be accepted at the tool's
+// place (the game asks its build command; the layer below runs the
+// command's own test).
+using StationBuildTest = std::function<bool(const StationTool& tool)>;
+
+// The tool's test at its place for the player: its own walk of the row's
+// mode (which alone asks a rail platform's ends, and sums the clearing
+// cost), then buildAccepts. Sets placeable and the clearing cost.
+bool FitStationTool(StationTool& tool, int32_t player, const StationBuildTest& buildAccepts);
+
+// That test with the build command's own test of the place.
 bool CanPlaceStation(StationTool& tool, int32_t player);
 
 // What keeps a road station from its place, as the player is told: its
@@ -91,8 +100,10 @@ RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_
 
 // Tries the cells up to four squares around (x, y), column by column, each
 // with the four rotations from the tool's own: the first harbour place that
-// fits is left in the tool. Nothing fits: the tool keeps its place, false.
-bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player);
+// fits (FitStationTool with buildAccepts; CanPlaceStation without) is left
+// in the tool. Nothing fits: the tool keeps its place, false.
+bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player,
+                          const StationBuildTest& buildAccepts = nullptr);
 
 // The price of the tool's station at its row's current graphic set and the
 // clearing cost.

@@ -49,28 +49,60 @@ void CountVehicle(Player* player, const Vehicle& vehicle, int64_t delta) {
         statistics->Book(vehicle.GetVehicleType(), delta);
 }
 
-CommandOutcome ExecuteBuy(World& world, const BuyVehicleCommand& command) {
-    const VehicleRow* row = VehicleTable::Find(int32_t(command.type));
-    Player* player = GetPlayer(world, command.GetPlayerId());
-    if (!row || command.type > INT32_MAX || !player)
+// What a purchase's checks found: the buyer, the vehicles' row, the price of
+// each and how many of those asked for the buyer can pay one after another.
+struct VehiclePurchase {
+    const VehicleRow* row = nullptr;
+    Player* player = nullptr;
+    int64_t price = 0;
+    int32_t count = 0;
+};
+
+// The checks of a purchase before anything changes: the type, the buyer,
+// the count, and the money. Buying stops at the first vehicle that cannot
+// be paid for; those before it are bought, so only a first one that cannot
+// be paid for refuses the purchase.
+CommandOutcome CheckBuy(World& world, const BuyVehicleCommand& command, VehiclePurchase& purchase) {
+    purchase.row = VehicleTable::Find(int32_t(command.type));
+    purchase.player = GetPlayer(world, command.GetPlayerId());
+    if (!purchase.row || command.type > INT32_MAX || !purchase.player)
         return CommandOutcome::Refused("vehicle type %u cannot be bought by player %u", command.type,
                                        command.GetPlayerId());
     if (command.count <= 0)
         return CommandOutcome::Refused("no vehicles asked for");
-    const int32_t count = std::min(command.count, kMaxBuyCount);
-    // Buying stops at the first vehicle that cannot be had; those bought
-    // before stay, and the command counts as accepted.
-    for (int32_t i = 0; i < count; ++i) {
-        const int64_t price = GetVehiclePrice(int32_t(command.type), command.GetPlayerId());
-        if (!player->CanAfford(price))
-            return i == 0 ? CommandOutcome::CannotAfford(price) : CommandOutcome::Accepted();
+    const int32_t asked = std::min(command.count, kMaxBuyCount);
+    // The price does not change while the vehicles are bought: the next one
+    // can be paid for when the money covers it and all bought before.
+    purchase.price = GetVehiclePrice(int32_t(command.type), command.GetPlayerId());
+    purchase.count = 0;
+    while (purchase.count < asked && purchase.player->CanAfford(purchase.price * (purchase.count + 1)))
+        ++purchase.count;
+    if (purchase.count == 0)
+        return CommandOutcome::CannotAfford(purchase.price);
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome QueryBuy(World& world, const BuyVehicleCommand& command) {
+    VehiclePurchase purchase;
+    CommandOutcome outcome = CheckBuy(world, command, purchase);
+    if (outcome.accepted)
+        outcome.cost = purchase.player->WouldBeCharged(purchase.price * purchase.count);
+    return outcome;
+}
+
+CommandOutcome ExecuteBuy(World& world, const BuyVehicleCommand& command) {
+    VehiclePurchase purchase;
+    if (CommandOutcome refused = CheckBuy(world, command, purchase); !refused.accepted)
+        return refused;
+    for (int32_t i = 0; i < purchase.count; ++i) {
         auto* vehicle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
         if (!vehicle)
             return i == 0 ? CommandOutcome::Refused("no vehicle can be made") : CommandOutcome::Accepted();
         vehicle->Init(int32_t(command.type), command.GetPlayerId(), command.setup);
         vehicle->SetLoadVariant(int32_t(command.loadVariant));
-        player->Pay(-price, kCommandsAccountVehiclePurchase, uint32_t(std::max(row->ConnectionType, 0)));
-        CountVehicle(player, *vehicle, 1);
+        purchase.player->Pay(-purchase.price, kCommandsAccountVehiclePurchase,
+                             uint32_t(std::max(purchase.row->ConnectionType, 0)));
+        CountVehicle(purchase.player, *vehicle, 1);
         NotifyVehicleBought(vehicle->GetId());
     }
     return CommandOutcome::Accepted();
@@ -309,6 +341,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
 void InstallVehicleCommands(Game& game) {
     VehicleCommandHandlers& handlers = game.Handlers().vehicle;
     handlers.buy = ExecuteBuy;
+    handlers.queryBuy = QueryBuy;
     handlers.sell = ExecuteSell;
     handlers.setSchedule = ExecuteSetSchedule;
     handlers.deleteSchedule = ExecuteDeleteSchedule;

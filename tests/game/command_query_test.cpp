@@ -11,6 +11,7 @@
 #include "gameloop/station_upgrade_commands.h"
 #include "gameloop/vehicle_commands.h"
 #include "tests/game/played_game.h"
+#include "tests/gameloop/same_answer.h"
 #include "transport/station_upgrade.h"
 #include "vehicles/schedule.h"
 
@@ -485,13 +486,7 @@ TEST_F(CommandQueryTest, AQueryAnswersAsExecutingWouldAndChangesNothing) {
         EXPECT_EQ(played.Hash(), before) << "the query changed the world";
         const CommandOutcome executed = played.game->ExecuteCommand(*command);
         EXPECT_EQ(executed.accepted, row.accepted) << executed.reason;
-        EXPECT_EQ(queried.accepted, executed.accepted);
-        EXPECT_EQ(queried.reason, executed.reason);
-        EXPECT_EQ(queried.cost, executed.cost);
-        EXPECT_EQ(queried.price, executed.price);
-        EXPECT_EQ(queried.hasTile, executed.hasTile);
-        EXPECT_EQ(queried.tileX, executed.tileX);
-        EXPECT_EQ(queried.tileY, executed.tileY);
+        ExpectSameAnswer(queried, executed);
         if (row.commitsPrevious) {
             EXPECT_EQ(executed.cost, place.lastPrice);
             EXPECT_GT(executed.cost, 0);

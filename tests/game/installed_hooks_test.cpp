@@ -91,6 +91,7 @@ std::vector<std::string> EmptyHandlers(const CommandHandlers& h) {
         {"queryUpgrade", h.station.queryUpgrade != nullptr},
         {"queryRestyle", h.station.queryRestyle != nullptr},
         {"buy", h.vehicle.buy != nullptr},
+        {"queryBuy", h.vehicle.queryBuy != nullptr},
         {"sell", h.vehicle.sell != nullptr},
         {"setSchedule", h.vehicle.setSchedule != nullptr},
         {"deleteSchedule", h.vehicle.deleteSchedule != nullptr},

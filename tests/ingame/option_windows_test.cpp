@@ -106,6 +106,15 @@ protected:
     }
     // The open purchase window; the callers have checked that its dialog is up.
     static UIF_BuyVehicle& BuyWindow() { return *OpenInGameWindow<UIF_BuyVehicle>(); }
+    // The purchase window as the pre-menu opens it for the connection type
+    // and vehicle kind (-1 any); null when it does not open.
+    Dialog* OpenPurchaseWindow(int32_t connectionType, int32_t vehicleType) {
+        LastPreMenuChoice() = {connectionType, connectionType, vehicleType};
+        if (!PushInGameWindow("UIF_BuyVehicle"))
+            return nullptr;
+        Frame();
+        return Find("UIF_BuyVehicle.uif");
+    }
     static std::vector<std::string> StackNames() { return ScreenStack::InGame().Names(); }
 
     // The menu from the panel, then one of its options.
@@ -868,10 +877,7 @@ TEST_F(OptionWindows, DemandNewsSaysWhatTheFactoryPaysAndUntilWhen) {
 // type bought, the middle one sold (the one after it is shown next), and a
 // vehicle gone from the world behind the window's back is not sold again.
 TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
-    LastPreMenuChoice() = {0, 0, -1};
-    ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
-    Frame();
-    Dialog* window = Find("UIF_BuyVehicle.uif");
+    Dialog* window = OpenPurchaseWindow(0, -1);
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(BuyWindow().Offered().empty());
     EXPECT_EQ(BuyWindow().SelectedOffered(), 0) << "the first type is shown";
@@ -920,6 +926,58 @@ TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
     EXPECT_EQ(Find("UIF_BuyVehicle.uif"), nullptr);
 }
 
+// The purchase window shows what its purchase command answers: Buy goes
+// ahead while the command accepts, and the price shown for the chosen type
+// is what buying takes from the money (nothing while it is unlimited), or
+// what the company lacks the money for.
+TEST_F(OptionWindows, PurchaseWindowShowsWhatThePurchaseCommandAnswers) {
+    Dialog* window = OpenPurchaseWindow(0, -1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(BuyWindow().Offered().empty());
+    const int64_t price = GetVehiclePrice(BuyWindow().Offered()[0].type, 0);
+    ASSERT_GT(price, 0);
+    struct Case {
+        const char* what;
+        int64_t money;
+        bool unlimited;
+        bool buys;
+        int64_t shown;
+    };
+    const Case cases[] = {
+        {"money to spare", 10 * price, false, true, price},
+        {"the money for exactly one", price, false, true, price},
+        {"money short of one", price - 1, false, false, price},
+        {"unlimited money", 0, true, true, 0},
+    };
+    auto* types = window->GetControlAs<TreeListBox>(47);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetUiState().UnlimitedMoney = 0;
+        GetCurrentPlayer()->Pay(c.money - GetCurrentPlayer()->GetMoney(), -1, 0);
+        GetUiState().UnlimitedMoney = c.unlimited ? 1 : 0;
+        types->SelectItem(types->GetItemAtRow(0));
+        BuyWindow().ShowSelectedType(nullptr);
+        Frame();
+        EXPECT_EQ(window->GetControlAs<Button>(45)->IsDisabled(), !c.buys);
+        const std::string details = window->GetControlAs<Text>(13)->GetText();
+        std::vector<std::string> lines;
+        for (size_t from = 0, at; (at = details.find('\n', from)) != std::string::npos; from = at + 1)
+            lines.push_back(details.substr(from, at - from));
+        ASSERT_GT(lines.size(), 4u);
+        EXPECT_NE(lines[4].find(FormatAmount(c.shown)), std::string::npos) << lines[4];
+        const int64_t money = GetCurrentPlayer()->GetMoney();
+        const size_t vehicles = AllVehicles().size();
+        BuyWindow().BuySelectedType(nullptr);
+        game_.DrainCommands();
+        Frame();
+        EXPECT_EQ(AllVehicles().size(), vehicles + (c.buys ? 1 : 0));
+        EXPECT_EQ(money - GetCurrentPlayer()->GetMoney(), c.buys ? c.shown : 0);
+    }
+    GetUiState().UnlimitedMoney = 0;
+    UIF_BuyVehicle::Close(nullptr);
+    Frame();
+}
+
 // A bought vehicle whose details are shown and that then leaves the pool is
 // shown no longer: its name, description and products go, whether it was
 // sold from the window, taken into a train or taken out of the world.
@@ -936,10 +994,7 @@ TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
     // Every product is in use, so that the strip shows the type's loads.
     for (int32_t p : GetProductList())
         SetProductFlag(CurrentWorld(), uint32_t(p));
-    LastPreMenuChoice() = {1, 1, -1};
-    ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
-    Frame();
-    Dialog* window = Find("UIF_BuyVehicle.uif");
+    Dialog* window = OpenPurchaseWindow(1, -1);
     ASSERT_NE(window, nullptr);
     auto* tree = window->GetControlAs<TreeListBox>(51);
     const auto text = [&](int32_t n) { return window->GetControlAs<Text>(n)->GetText(); };
@@ -983,10 +1038,7 @@ TEST_F(OptionWindows, PurchaseWindowProductStripFollowsTheProductList) {
     // Every product is in use in this game.
     for (int32_t p : GetProductList())
         SetProductFlag(CurrentWorld(), uint32_t(p));
-    LastPreMenuChoice() = {1, 1, -1};
-    ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
-    Frame();
-    Dialog* window = Find("UIF_BuyVehicle.uif");
+    Dialog* window = OpenPurchaseWindow(1, -1);
     ASSERT_NE(window, nullptr);
     auto* list = window->GetControlAs<ListBox>(14);
     ASSERT_GE(list->GetRowCount(), 2) << "the first rail type carries several products";

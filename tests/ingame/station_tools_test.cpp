@@ -27,6 +27,7 @@
 #include "ingame/player_construction_undo.h"
 #include "ingame/update_station.h"
 #include "platform/clock.h"
+#include "tests/gameloop/same_answer.h"
 #include "tests/shipped_data.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/transport_game.h"
@@ -141,6 +142,34 @@ protected:
                     (!withTrack || GetWorldMap().GetTrackDirections(uint32_t(x), uint32_t(y)) != 0))
                     return true;
         return false;
+    }
+
+    // A way of four tiles out of every open end of the stations' ways
+    // between (10, 10) and (39, 39), of the mode (1 track, 2 road); how many
+    // were laid.
+    int32_t JoinWaysToStations(uint32_t mode) {
+        const WorldMap& map = GetWorldMap();
+        int32_t joins = 0;
+        for (uint32_t y = 10; y < 40; ++y)
+            for (uint32_t x = 10; x < 40; ++x) {
+                if (!GetStation(map.GetCellBuilding(x, y)))
+                    continue;
+                for (uint32_t d = 1; d <= 8; d <<= 1) {
+                    int32_t dx = 0, dy = 0;
+                    OffsetOfDirection(uint8_t(d), dx, dy);
+                    if (!(map.GetRouteDirections(mode, x, y) & d) ||
+                        GetStation(map.GetCellBuilding(uint32_t(int32_t(x) + dx), uint32_t(int32_t(y) + dy))))
+                        continue;
+                    TrackRouteCommand way(int16_t(x), int16_t(y), int16_t(int32_t(x) + 4 * dx),
+                                          int16_t(int32_t(y) + 4 * dy), uint16_t(DemolitionRowOfKind(mode)),
+                                          0, 0);
+                    way.SetPlayerId(0);
+                    game_.Post(way);
+                    game_.DrainCommands();
+                    ++joins;
+                }
+            }
+        return joins;
     }
 
     Game game_;
@@ -1219,29 +1248,7 @@ TEST_F(StationToolTest, TheAreaDemolitionQuotesWhatItCharges) {
         SetUp();
         ASSERT_NE(Build(kind, 20, 20), nullptr);
         const WorldMap& map = GetWorldMap();
-        const uint32_t mode = kind == kBusStop ? 2 : 1;
-        // A way of four tiles out of every open end of the station's way.
-        int32_t joins = 0;
-        for (uint32_t y = 10; y < 40; ++y)
-            for (uint32_t x = 10; x < 40; ++x) {
-                if (!GetStation(map.GetCellBuilding(x, y)))
-                    continue;
-                for (uint32_t d = 1; d <= 8; d <<= 1) {
-                    int32_t dx = 0, dy = 0;
-                    OffsetOfDirection(uint8_t(d), dx, dy);
-                    if (!(map.GetRouteDirections(mode, x, y) & d) ||
-                        GetStation(map.GetCellBuilding(uint32_t(int32_t(x) + dx), uint32_t(int32_t(y) + dy))))
-                        continue;
-                    TrackRouteCommand way(int16_t(x), int16_t(y), int16_t(int32_t(x) + 4 * dx),
-                                          int16_t(int32_t(y) + 4 * dy), uint16_t(DemolitionRowOfKind(mode)),
-                                          0, 0);
-                    way.SetPlayerId(0);
-                    game_.Post(way);
-                    game_.DrainCommands();
-                    ++joins;
-                }
-            }
-        EXPECT_GE(joins, 2);
+        EXPECT_GE(JoinWaysToStations(kind == kBusStop ? 2 : 1), 2);
         MapDragTool tool;
         tool.SetAreaDemolition();
         const auto post = [this](const GameCommand& command) { game_.Post(command); };
@@ -1259,6 +1266,101 @@ TEST_F(StationToolTest, TheAreaDemolitionQuotesWhatItCharges) {
             for (uint32_t x = 10; x < 40; ++x)
                 EXPECT_EQ(map.GetTrackDirections(x, y) | map.GetRouteDirections(2, x, y), 0u)
                     << x << "," << y;
+    }
+}
+
+// The tool offers a station where the build command that a click posts (a
+// tentative station) is accepted, and each answer of the build command is
+// what building then does: a tentative station is free, one built
+// outright is paid for, or refused for want of money.
+TEST_F(StationToolTest, TheToolOffersWhatTheBuildCommandAnswersAndBuildingDoesSo) {
+    constexpr int64_t kRich = 100000000;
+    struct Case {
+        const char* what;
+        int32_t row;
+        int32_t x, y;
+        uint32_t tentative;
+        int64_t money;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a tentative halt on open land", kHalt, 10, 10, 1, kRich, true},
+        {"a tentative halt in the water", kHalt, 50, 10, 1, kRich, false},
+        {"a tentative halt leaving the map", kHalt, 63, 62, 1, kRich, false},
+        {"a tentative halt on another's halt", kHalt, 30, 50, 1, kRich, false},
+        {"a tentative bus stop without money", kBusStop, 10, 30, 1, 0, true},
+        {"a halt built outright", kHalt, 20, 20, 0, kRich, true},
+        {"a halt built without the money", kHalt, 20, 30, 0, 1, false},
+        {"a heliport built outright", kHeliport, 20, 40, 0, kRich, true},
+    };
+    ASSERT_NE(Build(kHalt, 30, 50, 0, 1), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetPlayer(0)->Pay(c.money - GetPlayer(0)->GetMoney(), -1, 0);
+        BuildStationCommand build(uint32_t(c.x), uint32_t(c.y), 0, uint32_t(c.row), c.tentative, 0);
+        build.SetPlayerId(0);
+        const CommandOutcome queried = build.Query(game_);
+        if (c.tentative) {
+            GetStationTool() = StationTool{};
+            GetStationTool().row = uint32_t(c.row);
+            EXPECT_EQ(PreviewStationAt(c.x, c.y), queried.accepted) << "the tool decides otherwise";
+        }
+        const size_t before = AllStations().size();
+        const CommandOutcome executed = game_.ExecuteCommand(build);
+        EXPECT_EQ(executed.accepted, c.accepted) << executed.reason;
+        EXPECT_EQ(AllStations().size(), before + (c.accepted ? 1 : 0));
+        ExpectSameAnswer(queried, executed);
+        EXPECT_EQ(executed.cost > 0, c.accepted && !c.tentative) << executed.cost;
+        EXPECT_EQ(executed.price > 0, !c.accepted && c.money < kRich) << executed.price;
+    }
+}
+
+// Over a rail station the area demolition asks the removal of the ways
+// with the station's cells taken as open ground, the station going first;
+// that answer is what the removal charges once the station is gone: its
+// price, or a refusal for want of money that asks it.
+TEST_F(StationToolTest, TheRemovalAfterARailStationAnswersWhatItThenCharges) {
+    struct Case {
+        const char* what;
+        // The money beside the removal's price.
+        int64_t spare;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"money to spare", 5000, true},
+        {"the money for exactly the ways", 0, true},
+        {"money short of the ways", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const Station* station = Build(kHalt, 20, 20);
+        ASSERT_NE(station, nullptr);
+        const uint32_t id = station->GetId();
+        EXPECT_GE(JoinWaysToStations(1), 2);
+        RemoveRouteCommand removal(10, 10, 38, 38, uint16_t(DemolitionRowOfKind(1)), 0);
+        removal.SetPlayerId(0);
+        const int64_t standing = removal.Query(game_).cost;
+        for (uint32_t y = 9; y <= 39; ++y)
+            for (uint32_t x = 9; x <= 39; ++x)
+                if (GetWorldMap().GetCellBuilding(x, y) == id)
+                    removal.openFirst.push_back({int32_t(x), int32_t(y)});
+        const int64_t price = removal.Query(game_).cost;
+        ASSERT_GT(price, 0);
+        ASSERT_NE(price, standing) << "the station's cells change nothing here";
+        const int64_t money = price + c.spare;
+        GetPlayer(0)->Pay(money - GetPlayer(0)->GetMoney(), -1, 0);
+        const CommandOutcome queried = removal.Query(game_);
+        // The station goes first, paid for beside the money of the case.
+        GetPlayer(0)->Pay(100000000, -1, 0);
+        DemolishStationCommand demolish(id);
+        demolish.SetPlayerId(0);
+        ASSERT_TRUE(game_.ExecuteCommand(demolish).accepted);
+        GetPlayer(0)->Pay(money - GetPlayer(0)->GetMoney(), -1, 0);
+        const CommandOutcome executed = game_.ExecuteCommand(removal);
+        EXPECT_EQ(executed.accepted, c.accepted) << executed.reason;
+        ExpectSameAnswer(queried, executed);
+        EXPECT_EQ(executed.accepted ? executed.cost : executed.price, price);
     }
 }
 

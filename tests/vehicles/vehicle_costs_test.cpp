@@ -6,6 +6,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
+#include "tests/gameloop/same_answer.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_costs.h"
@@ -220,6 +221,55 @@ TEST_F(VehicleCostsTest, BuyingThreeWithMoneyForTwoMakesTwo) {
     game.DrainCommands();
     EXPECT_EQ(AllVehicles().size(), 2u);
     EXPECT_EQ(GetPlayer(0)->GetMoney(), 0);
+}
+
+// A purchase's query answers what buying then does: accepted with what it
+// takes from the money, or refused with the same reason (for want of
+// money, with the price asked), and the query buys nothing.
+TEST_F(VehicleCostsTest, APurchasesAnswerIsWhatBuyingThenDoes) {
+    struct Case {
+        const char* what;
+        uint32_t type;
+        int32_t count;
+        int64_t money;
+        bool unlimited;
+        bool accepted;
+        size_t bought;
+        int64_t cost;
+        // What a refusal for want of money asked.
+        int64_t price;
+    };
+    const uint32_t engine = uint32_t(kCostsEngine);
+    const Case cases[] = {
+        {"one engine", engine, 1, 100000, false, true, 1, 1000, 0},
+        {"three with money for two", engine, 3, 2500, false, true, 2, 2000, 0},
+        {"the money for exactly one", engine, 1, 1000, false, true, 1, 1000, 0},
+        {"money short of the first", engine, 2, 999, false, false, 0, 0, 1000},
+        {"a company in debt", engine, 1, -5, false, false, 0, 0, 1000},
+        {"more than one purchase takes", engine, 100, 100000, false, true, 64, 64000, 0},
+        {"unlimited money takes nothing", engine, 3, 0, true, true, 3, 0, 0},
+        {"none asked for", engine, 0, 100000, false, false, 0, 0, 0},
+        {"a type that does not exist", 99999u, 1, 100000, false, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteAllMapObjects();
+        GetUiState().UnlimitedMoney = 0;
+        GetPlayer(0)->Pay(c.money - GetPlayer(0)->GetMoney(), -1, 0);
+        GetUiState().UnlimitedMoney = c.unlimited ? 1 : 0;
+        BuyVehicleCommand buy(c.type, 0, c.count, 0);
+        buy.SetPlayerId(0);
+        const CommandOutcome queried = buy.Query(game);
+        EXPECT_TRUE(AllVehicles().empty()) << "the query bought";
+        EXPECT_EQ(GetPlayer(0)->GetMoney(), c.money) << "the query paid";
+        const CommandOutcome executed = game.ExecuteCommand(buy);
+        EXPECT_EQ(executed.accepted, c.accepted) << executed.reason;
+        EXPECT_EQ(AllVehicles().size(), c.bought);
+        EXPECT_EQ(executed.cost, c.cost);
+        EXPECT_EQ(executed.price, c.price);
+        ExpectSameAnswer(queried, executed);
+    }
+    GetUiState().UnlimitedMoney = 0;
 }
 
 // Table values far out of range never make money: a price below 0 does not
