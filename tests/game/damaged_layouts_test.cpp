@@ -58,10 +58,11 @@ TEST_F(DamagedLayouts, ANewGameReportsTheDamagedFile) {
     };
     const Case cases[] = {
         {"sound files", false, false, false, nullptr, nullptr},
-        {"cut station layouts", true, false, false, "station_config.txt", "damaged"},
+        {"cut station layouts", true, false, false, "station_config.txt", "station_config.txt line "},
         {"missing station layouts", false, false, true, "station_config.txt", "cannot open"},
-        {"cut town plan rules", false, true, false, "city_config.txt", "line"},
-        {"both damaged: the layouts are named", true, true, false, "station_config.txt", "damaged"},
+        {"cut town plan rules", false, true, false, "city_config.txt", "city_config.txt line "},
+        {"both damaged: the layouts are named", true, true, false, "station_config.txt",
+         "station_config.txt line "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
