@@ -642,11 +642,18 @@ bool GameShell::StartBackgroundGame() {
     // player's save folder under the name the load lists know it by.
     ConfigureAutosave(game);
     if (start_) {
+        // The start says its own failures, damaged game data among them.
         if (!start_(game))
             return false;
     } else {
         const uint32_t seed = uint32_t(plat::Clock::SeedTime() % 12345);
-        StartGame(game, seed);
+        // The station layouts or town rules the game read are damaged (read
+        // through the installation's file system, or changed since the
+        // check).
+        if (const LoadResult started = StartGame(game, seed); !started) {
+            SayDataFault(started.Reason());
+            return false;
+        }
         // The front end runs over a saved game of the "config" folder chosen
         // at random; without one, or when it does not load, the empty game
         // stays.
@@ -655,12 +662,6 @@ bool GameShell::StartBackgroundGame() {
     }
     // Each game start shows the cursor the main window's switch chooses.
     mainWindow_.SyncCursor();
-    // The game found its station layouts or town rules damaged (read
-    // through the installation's file system, or changed since the check).
-    if (const std::string fault = game.Hooks().GameDataFault(); !fault.empty()) {
-        SayDataFault(fault);
-        return false;
-    }
 
     WorldScope scope(game.GetWorld());
     ViewHooks hooks;

@@ -251,8 +251,8 @@ bool UpdateStaging::PrepareArchive(const char* archiveName, const UpdateStep& st
     }
     const StagedArchive& staged = known->second;
     PackArchive archive;
-    if (!archive.Open(staged.stagedData, 1, 2)) {
-        error = staged.data + ": " + archive.LastError();
+    if (const LoadResult opened = archive.Open(staged.stagedData, 1, 2); !opened) {
+        error = staged.data + ": " + opened.Reason();
         return false;
     }
     archive.SetRootFolder(*folder);

@@ -137,18 +137,23 @@ bool CityConfigLoaded() {
     return triedToLoad;
 }
 
-bool ParseCityConfig(std::string_view text, const std::string& source) {
+LoadResult ParseCityConfig(std::string_view text, const std::string& source) {
     ClearCityConfig();
     triedToLoad = true;
     CityConfig& config = Config();
     Reader reader(text);
-    bool clean = true;
+    std::string firstFault;
     uint32_t warnings = 0;
-    // Marks the text unclean; true while faults are still logged.
-    auto fault = [&] {
-        clean = false;
-        return ++warnings <= kMaxWarnings;
+    // Keeps the first fault as the reason and logs the first few.
+    auto fault = [&](const std::string& what) {
+        if (firstFault.empty())
+            firstFault = what;
+        if (++warnings <= kMaxWarnings)
+            WorldWarning("%s", what.c_str());
     };
+    // Where a fault lies: the source and the line.
+    auto at = [&] { return source + " line " + std::to_string(reader.Line()) + ": "; };
+    auto quoted = [](std::string_view word) { return "\"" + std::string(word.substr(0, 40)) + "\""; };
     std::string_view line;
     while (reader.NextLine(line)) {
         std::vector<std::string_view> words = Words(line);
@@ -161,10 +166,7 @@ bool ParseCityConfig(std::string_view text, const std::string& source) {
         int64_t set = -1;
         const bool numbered = ParseNumber(words[1], set) && set >= 0 && set < int64_t(kCityConfigSets);
         if (!numbered) {
-            if (fault())
-                WorldWarning("%s line %u: set number \"%.*s\" is not in 0..99, the set is left out",
-                             source.c_str(), reader.Line(), int(std::min<size_t>(words[1].size(), 40)),
-                             words[1].data());
+            fault(at() + "set number " + quoted(words[1]) + " is not in 0..99, the set is left out");
         }
         if (building) {
             BuildingSizeSet values{};
@@ -177,9 +179,7 @@ bool ParseCityConfig(std::string_view text, const std::string& source) {
             if (whole)
                 reader.NextWord(closing);
             if (!whole) {
-                if (fault())
-                    WorldWarning("%s line %u: a building-size set needs 24 numbers, the set is left out",
-                                 source.c_str(), reader.Line());
+                fault(at() + "a building-size set needs 24 numbers, the set is left out");
             } else if (numbered) {
                 config.buildingSets[size_t(set)] = values;
             }
@@ -197,9 +197,7 @@ bool ParseCityConfig(std::string_view text, const std::string& source) {
             if (pair.size() < 2 || !ParseUnsigned(pair[0], size.width) ||
                 !ParseUnsigned(pair[1], size.height) || size.width == 0 || size.height == 0 ||
                 size.width > kMaxBlockSide || size.height > kMaxBlockSide) {
-                if (fault())
-                    WorldWarning("%s line %u: \"%.*s\" is no block size, skipped", source.c_str(),
-                                 reader.Line(), int(std::min<size_t>(line.size(), 40)), line.data());
+                fault(at() + quoted(line) + " is no block size, skipped");
                 continue;
             }
             if (sizes.count >= kMaxBlockSizesInFile) {
@@ -209,14 +207,11 @@ bool ParseCityConfig(std::string_view text, const std::string& source) {
             sizes.sizes[sizes.count++] = size;
         }
         if (!ended) {
-            if (fault())
-                WorldWarning("%s: block-size set %lld has no end line", source.c_str(),
-                             static_cast<long long>(set));
+            fault(source + ": block-size set " + std::to_string(set) + " has no end line");
         }
         if (!fits) {
-            if (fault())
-                WorldWarning("%s: block-size set %lld holds more than %u sizes, the set is left out",
-                             source.c_str(), static_cast<long long>(set), kMaxBlockSizesInFile);
+            fault(source + ": block-size set " + std::to_string(set) + " holds more than " +
+                  std::to_string(kMaxBlockSizesInFile) + " sizes, the set is left out");
             continue;
         }
         if (!numbered)
@@ -227,19 +222,19 @@ bool ParseCityConfig(std::string_view text, const std::string& source) {
         for (const BlockSizeSet::Size& size : kFixedSizes)
             withFixed.sizes[withFixed.count++] = size;
     }
-    return clean;
+    return firstFault.empty() ? LoadResult() : LoadResult::Refused(std::move(firstFault));
 }
 
-bool LoadCityConfig() {
+LoadResult LoadCityConfig() {
     ClearCityConfig();
     triedToLoad = true;
     const std::string path = InstallPath() + "/" + ConfigFolderName() + "/city_config.txt";
     std::optional<std::string> hostPath = ResolveHostPath(path);
     std::string text, error;
     if (!hostPath || !plat::ReadWholeFile(*hostPath, text, kMaxFileBytes, &error)) {
-        WorldWarning("towns: cannot read %s%s%s, towns lay no street blocks", path.c_str(),
-                     error.empty() ? "" : ": ", error.c_str());
-        return false;
+        const std::string reason = "cannot read " + path + (error.empty() ? "" : ": " + error);
+        WorldWarning("towns: %s, towns lay no street blocks", reason.c_str());
+        return LoadResult::Refused(reason);
     }
     return ParseCityConfig(text, *hostPath);
 }

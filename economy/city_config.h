@@ -3,6 +3,8 @@
 // shares of the four house levels per town size class).
 #pragma once
 
+#include "data/load_result.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -25,12 +27,13 @@ struct BlockSizeSet {
 
 // Clears every set, then reads the rules from text; a set number outside
 // 0..99, a block set of more than 21 sizes or a building set short of its
-// 24 numbers is left out with a log line naming the source. True when the
-// text held nothing that was left out.
-bool ParseCityConfig(std::string_view text, const std::string& source);
+// 24 numbers is left out with a log line naming the source. Refused, with
+// the first fault as the reason, when the text held anything left out.
+LoadResult ParseCityConfig(std::string_view text, const std::string& source);
 // Clears every set and reads "city_config.txt" of the configuration
-// folder; a missing file is logged and leaves the sets empty.
-bool LoadCityConfig();
+// folder; a missing file is logged, leaves the sets empty and is refused
+// with the reason.
+LoadResult LoadCityConfig();
 // Empties every set.
 void ClearCityConfig();
 // Whether the rules were read (or tried) since the process started.

@@ -36,10 +36,8 @@ bool CheckStationLayoutText(std::string_view text, const std::string& path, std:
 }
 
 bool CheckTownPlanText(std::string_view text, const std::string& path, std::string& fault) {
-    WorldWarningCapture warnings;
-    const bool clean = ParseCityConfig(text, path);
-    if (!clean || !warnings.Lines().empty())
-        return Refuse(fault, warnings.Last() + " (the town plan rules are damaged)");
+    if (const LoadResult parsed = ParseCityConfig(text, path); !parsed)
+        return Refuse(fault, parsed.Reason() + " (the town plan rules are damaged)");
     for (int32_t style = 0; style < CityStyleTable::RowCount(); ++style) {
         const CityStyleRow* row = CityStyleTable::Find(style);
         if (!row)

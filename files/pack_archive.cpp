@@ -126,37 +126,36 @@ void PackArchive::ClearFailures() {
     unlistedFailures_ = 0;
 }
 
-bool PackArchive::Open(const std::string& dataPath, int32_t slotCount, uint32_t flags) {
+LoadResult PackArchive::Open(const std::string& dataPath, int32_t slotCount, uint32_t flags) {
     Close();
     lastError_.clear();
     ClearFailures();
+    // The data file stays closed on a refusal.
+    const auto refuse = [this](std::string reason) {
+        data_.Close();
+        return LoadResult::Refused(std::move(reason));
+    };
     if (flags & 1)
-        return Fail("archives holding index and data in one file are not supported");
+        return refuse("archives holding index and data in one file are not supported");
     if (slotCount < 0)
-        return Fail("a negative number of slots");
+        return refuse("a negative number of slots");
     auto hostData = ResolveHostPath(dataPath);
     if (!hostData || !data_.Open(*hostData))
-        return Fail("cannot open the data file " + dataPath);
+        return refuse("cannot open the data file " + dataPath);
     std::string indexName = PackIndexPath(dataPath);
     auto hostIndex = ResolveHostPath(indexName);
     std::vector<uint8_t> indexBytes;
-    if (!hostIndex || !plat::ReadWholeFile(*hostIndex, indexBytes)) {
-        data_.Close();
-        return Fail("cannot open the index file " + indexName);
-    }
+    if (!hostIndex || !plat::ReadWholeFile(*hostIndex, indexBytes))
+        return refuse("cannot open the index file " + indexName);
     PackIndex index;
     std::string error;
-    if (!ParsePackIndex(indexBytes, data_.Size(), index, error)) {
-        data_.Close();
-        return Fail(indexName + ": " + error);
-    }
+    if (!ParsePackIndex(indexBytes, data_.Size(), index, error))
+        return refuse(indexName + ": " + error);
     bool anyCompressed = false;
     for (const PackEntry& entry : index.entries)
         anyCompressed = anyCompressed || entry.IsCompressed();
-    if (anyCompressed && index.method != kMethodLzss && index.method != kMethodAplib) {
-        data_.Close();
-        return Fail(indexName + ": unknown compression method " + std::to_string(index.method));
-    }
+    if (anyCompressed && index.method != kMethodLzss && index.method != kMethodAplib)
+        return refuse(indexName + ": unknown compression method " + std::to_string(index.method));
     method_ = index.method;
     entries_ = std::move(index.entries);
     keys_.clear();
@@ -170,7 +169,7 @@ bool PackArchive::Open(const std::string& dataPath, int32_t slotCount, uint32_t 
     dataPath_ = std::move(*hostData);
     indexPath_ = std::move(*hostIndex);
     opened_ = true;
-    return true;
+    return {};
 }
 
 void PackArchive::Close() {
@@ -642,8 +641,8 @@ bool PackArchive::ApplyUpdate(const std::string& packagePath) {
     if (!opened_)
         return Fail("no archive is open");
     PackArchive package;
-    if (!package.Open(packagePath, 1, 2))
-        return Fail("update package: " + package.LastError());
+    if (const LoadResult opened = package.Open(packagePath, 1, 2); !opened)
+        return Fail("update package: " + opened.Reason());
     if (package.Method() != method_)
         return Fail("the update package uses compression method " + std::to_string(package.Method()) +
                     ", the archive method " + std::to_string(method_));

@@ -6,6 +6,7 @@
 // merge an update package into it.
 #pragma once
 
+#include "data/load_result.h"
 #include "files/pack_index.h"
 #include "files/pack_mem_buffer.h"
 #include "platform/mapped_file.h"
@@ -44,13 +45,13 @@ public:
     PackArchive& operator=(const PackArchive&) = delete;
 
     // Opens the data file and its index (both found in any letter case)
-    // with slotCount entries open at most at once. Fails, with LastError
-    // saying why, when either file is missing or the index does not fit the
-    // data file. Bit 0 of flags (one file holding index and data) is not
-    // offered.
-    bool Open(const std::string& dataPath, int32_t slotCount, uint32_t flags);
+    // with slotCount entries open at most at once. Refused, with the reason,
+    // when either file is missing or the index does not fit the data file.
+    // Bit 0 of flags (one file holding index and data) is not offered.
+    LoadResult Open(const std::string& dataPath, int32_t slotCount, uint32_t flags);
     void Close();
     bool IsOpen() const { return opened_; }
+    // The last failure of the tool operations below and of entry opens.
     const std::string& LastError() const { return lastError_; }
     // The failures of the last operation, in order, the first
     // kMaxListedFailures of them; LastError is the very last. Entry opens

@@ -74,18 +74,24 @@ void GameWorldHooks::ResetWorld() {
         ResetPresentation(world);
 }
 
-void GameWorldHooks::LoadLayoutsAndTownRules(bool layouts, bool townRules) {
-    if (!layouts && !townRules)
-        return;
-    dataFault_.clear();
-    if (layouts && !LoadStationConfig())
-        dataFault_ = std::string(kStationConfigPath) + ": the station layouts cannot be read or are damaged";
-    if (townRules && !LoadCityConfig())
-        dataFault_ = InstallPath() + "/" + ConfigFolderName() +
-                     "/city_config.txt: the town plan rules cannot be read or are damaged";
+LoadResult GameWorldHooks::LoadLayoutsAndTownRules(bool layouts, bool townRules) {
+    // Both are read even when the first is refused: each has its own
+    // table, and the refusal names the first file that failed.
+    LoadResult read;
+    if (layouts) {
+        if (const LoadResult loaded = LoadStationConfig(); !loaded)
+            read = loaded.Under(std::string(kStationConfigPath) +
+                                ": the station layouts cannot be read or are damaged: ");
+    }
+    if (townRules) {
+        if (const LoadResult loaded = LoadCityConfig(); !loaded && read)
+            read = loaded.Under(InstallPath() + "/" + ConfigFolderName() +
+                                "/city_config.txt: the town plan rules cannot be read or are damaged: ");
+    }
+    return read;
 }
 
-void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
+LoadResult GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
     World& world = world_;
     if (Has(GameLayer::Towns)) {
         DeleteAllCities(world);
@@ -100,12 +106,14 @@ void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
     InitWorldModel(world, mapWidth, mapHeight);
     if (Has(GameLayer::Transport))
         CreateRoutePlanners();
+    LoadResult read;
     if (Has(GameLayer::Towns)) {
         ClearPrivateCarTable(world);
-        LoadLayoutsAndTownRules(true, true);
+        read = LoadLayoutsAndTownRules(true, true);
     }
     if (presentation_)
         StartPresentation(world);
+    return read;
 }
 
 void GameWorldHooks::AfterLoad() {
@@ -143,7 +151,10 @@ void GameWorldHooks::RebuildDerivedState() {
     }
     if (Has(GameLayer::Towns)) {
         // A loaded game's stations need their layouts, its towns their plan
-        // rules, and its water routes the open water marked again.
+        // rules, and its water routes the open water marked again. The
+        // layouts and rules are read here only when no game of this process
+        // read them: the readers log why they cannot be, and a game that
+        // runs on them refused to start on them already (StartGame).
         LoadLayoutsAndTownRules(GetStationLayouts().Size() == 0, !CityConfigLoaded());
         MarkOpenWaterTiles(world_);
         UpdateProductsInUse(world_);

@@ -38,9 +38,8 @@ public:
     std::unique_ptr<LoopClock> CreateClock() override;
     bool HasPlayer(uint8_t slot) const override;
     bool GetMapSize(uint32_t& width, uint32_t& height) const override;
-    std::string GameDataFault() const override { return dataFault_; }
     void ResetWorld() override;
-    void NewGameInit(uint32_t mapWidth, uint32_t mapHeight) override;
+    LoadResult NewGameInit(uint32_t mapWidth, uint32_t mapHeight) override;
     void AfterLoad() override;
     void RebuildDerivedState() override;
     void EndSpecialEvents() override;
@@ -81,13 +80,12 @@ private:
     // At a year's start: news of every vehicle type of the region first
     // offered in the new year.
     void AnnounceNewVehicleTypes();
-    // Reads the station layouts and the town plan rules a game runs on;
-    // a file that cannot be read or is damaged becomes the game's data
-    // fault.
-    void LoadLayoutsAndTownRules(bool layouts, bool townRules);
+    // Reads the station layouts and the town plan rules a game runs on
+    // (those asked for); refused, naming the file, when one cannot be read
+    // or is damaged.
+    LoadResult LoadLayoutsAndTownRules(bool layouts, bool townRules);
 
     World& world_;
     GameLayer layer_;
     bool presentation_;
-    std::string dataFault_;
 };

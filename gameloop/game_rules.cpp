@@ -49,12 +49,14 @@ const char* GameRulesFault(const UiState& rules) {
     return nullptr;
 }
 
-bool SaveGameRules(const UiState& rules) {
+LoadResult SaveGameRules(const UiState& rules) {
     std::vector<uint8_t> bytes;
     PayloadIo io(bytes);
     UiState copy = rules;
     TransferGameRules(io, copy);
-    return TransferSized(bytes.data(), uint32_t(bytes.size())) == 4 + kGameRulesBytes;
+    if (TransferSized(bytes.data(), uint32_t(bytes.size())) != 4 + kGameRulesBytes)
+        return LoadResult::Refused("the game's rules cannot be written: " + StreamError());
+    return {};
 }
 
 LoadResult LoadGameRules(UiState& rules) {
@@ -101,7 +103,7 @@ void ReadRulesFromSwitches(const RuleSwitches& switches, UiState& rules) {
     rules.ReBuy = OneOrZero(switches.reBuy);
 }
 
-bool LoadRulesFromInterfaceSection(UiState& rules) {
+LoadResult LoadRulesFromInterfaceSection(UiState& rules) {
     TransferTagList(kInterfaceSectionTags, [&rules](uint32_t tag) {
         if (tag == kRulesSetupTag) {
             SetupBlock setup;
@@ -114,7 +116,9 @@ bool LoadRulesFromInterfaceSection(UiState& rules) {
             ReadRulesFromSwitches(switches, rules);
         }
     });
-    return !StreamFailed();
+    if (StreamFailed())
+        return LoadResult::Refused("the rules of the interface section cannot be read: " + StreamError());
+    return {};
 }
 
 CommandOutcome SetGameRulesCommand::Execute(Game& game) {

@@ -26,10 +26,11 @@ void TransferGameRules(PayloadIo& io, UiState& rules);
 // held them; the command takes only those a player can pick.)
 const char* GameRulesFault(const UiState& rules);
 
-// The "rule" chunk's body on the current chunk stream. Loading refuses,
-// with the reason, rules cut short or out of range and leaves the rules as
-// they were; a longer body is read up to its known fields.
-bool SaveGameRules(const UiState& rules);
+// The "rule" chunk's body on the current chunk stream. Saving is refused,
+// with the reason, when the stream takes the body short; loading refuses
+// rules cut short or out of range and leaves the rules as they were; a
+// longer body is read up to its known fields.
+LoadResult SaveGameRules(const UiState& rules);
 LoadResult LoadGameRules(UiState& rules);
 
 // The interface section's set-up block ("gST1"): the rules' difficulty,
@@ -93,8 +94,10 @@ RuleSwitches RuleSwitchesOf(const UiState& rules);
 void ReadRulesFromSwitches(const RuleSwitches& switches, UiState& rules);
 
 // Loading a game built without the interface state: the rules of the
-// interface section's two blocks, its other blocks skipped.
-bool LoadRulesFromInterfaceSection(UiState& rules);
+// interface section's two blocks, its other blocks skipped. Refused, with
+// the reason, when the section's blocks cannot be read; the rules may then
+// hold part of them (the load that asks is refused whole).
+LoadResult LoadRulesFromInterfaceSection(UiState& rules);
 
 // The rules a command sets, as bits of its mask.
 enum GameRuleBit : uint32_t {

@@ -13,7 +13,7 @@ void ResetGameGlobals(Game& game) {
     game.KeptSections() = {};
 }
 
-void NewGameInit(Game& game, uint32_t mapWidth, uint32_t mapHeight) {
+LoadResult NewGameInit(Game& game, uint32_t mapWidth, uint32_t mapHeight) {
     WorldScope scope(game.GetWorld());
     WorldHooks& world = game.Hooks();
     world.DeleteAllSchedules();
@@ -21,10 +21,11 @@ void NewGameInit(Game& game, uint32_t mapWidth, uint32_t mapHeight) {
     game.Goals().Clear();
     game.SetMapSize(mapWidth, mapHeight);
     game.SetStarted(true);
-    world.NewGameInit(mapWidth, mapHeight);
+    LoadResult read = world.NewGameInit(mapWidth, mapHeight);
     // The clock starts again: the plain one, or a network game's.
     game.SetClock(world.CreateClock());
     SetLocalPlayerSlot(game.GetWorld(), 0);
+    return read;
 }
 
 void ResetWorld(Game& game) {
@@ -32,18 +33,19 @@ void ResetWorld(Game& game) {
     game.Hooks().ResetWorld();
 }
 
-void StartGame(Game& game, uint32_t seed) {
+LoadResult StartGame(Game& game, uint32_t seed) {
     if (game.IsStarted())
-        return;
+        return {};
     WorldScope scope(game.GetWorld());
     // A network session made for this game is kept; otherwise every new
     // game has a fresh local one.
     if (!game.Session().IsNetworkGame())
         game.CreateLocalSession();
     ResetGameGlobals(game);
-    NewGameInit(game);
+    LoadResult read = NewGameInit(game);
     game.Random().SetSeed(seed);
     game.Session().StartSession();
+    return read;
 }
 
 namespace {

@@ -18,13 +18,17 @@ inline constexpr uint32_t kLargestMapSide = 2048;
 // mission goals.
 void ResetGameGlobals(Game& game);
 // An empty, started world of the map size; the clock starts again.
-void NewGameInit(Game& game, uint32_t mapWidth = kNewGameMapSize, uint32_t mapHeight = kNewGameMapSize);
+// Refused, with the reason naming the file, when the game data the world
+// reads for it (the station layouts, the town plan rules) cannot be read
+// or is damaged: the world stands, but no game should run on it.
+LoadResult NewGameInit(Game& game, uint32_t mapWidth = kNewGameMapSize, uint32_t mapHeight = kNewGameMapSize);
 // Empties every part of the world in the reset's order.
 void ResetWorld(Game& game);
 // Starts a game unless one runs: a new local session (a network session
 // made for it is kept), the globals reset, the empty world, the random
-// generator seeded, the session running.
-void StartGame(Game& game, uint32_t seed);
+// generator seeded, the session running. Refused as NewGameInit is; done
+// when a game already runs.
+LoadResult StartGame(Game& game, uint32_t seed);
 
 // The game data read: refused, with the reason naming the file, when the
 // game database or the interface texts cannot be used. DataDamaged tells a

@@ -185,9 +185,9 @@ LoadResult SerializeSessionSection(Game& game) {
         EndChunk();
         tag = kRulesTag;
         BeginChunk(tag);
-        ok = SaveGameRules(RulesOf(game.GetWorld())) && ok;
+        const LoadResult rules = SaveGameRules(RulesOf(game.GetWorld()));
         EndChunk();
-        return SectionDone(ok);
+        return ok ? rules : SectionDone(false);
     }
     // Each chunk takes 8 bytes at least, so the walk ends within the section.
     for (;;) {
@@ -260,8 +260,8 @@ LoadResult SerializeSection(Game& game, size_t index) {
     case SaveSection::UiState:
         // Without the interface state a load still takes the rules that
         // older saves kept there only.
-        return SectionDone(StreamMode() != kStreamLoad ||
-                           LoadRulesFromInterfaceSection(RulesOf(game.GetWorld())));
+        return StreamMode() != kStreamLoad ? LoadResult()
+                                           : LoadRulesFromInterfaceSection(RulesOf(game.GetWorld()));
     default:
         // Sections of parts that are not built yet stay empty.
         return {};
@@ -588,13 +588,14 @@ private:
 // once the header is written and beforeClose after the last section, with
 // whether every section was stored, each on the open stream (a file written
 // as it is made puts its checksum field in place so, or drops the file). A
-// section that fails is told here; when the stream or either step fails,
-// streamProblem says why for the caller to tell.
+// section that fails is told here, and sectionProblem names it with its
+// reason; when the stream or either step fails, streamProblem says why for
+// the caller to tell.
 constexpr const char* kSectionFailed = "saving the game failed: a section failed";
 
 bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::function<bool()>& afterHeader,
-                     const std::function<bool(bool sectionsStored)>& beforeClose,
-                     std::string& streamProblem) {
+                     const std::function<bool(bool sectionsStored)>& beforeClose, std::string& streamProblem,
+                     std::string& sectionProblem) {
     WorldScope world(game.GetWorld());
     std::string header(SaveHeaderText());
     uint32_t version = kSaveStreamVersion;
@@ -604,7 +605,12 @@ bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::
     for (size_t i = 0; i < kSaveSectionCount && ok && sectionsOk; ++i) {
         uint32_t tag = kSaveSectionTags[i];
         BeginChunk(tag);
-        sectionsOk = SerializeSection(game, i).Ok();
+        if (const LoadResult stored = SerializeSection(game, i); !stored) {
+            sectionsOk = false;
+            sectionProblem = std::string(kSectionFailed) + " (" + ChunkTagName(tag) + ")";
+            if (!stored.Reason().empty())
+                sectionProblem += ": " + stored.Reason();
+        }
         EndChunk();
         if (SaveSection(i) == SaveSection::Time)
             pause.emplace(game);
@@ -612,7 +618,7 @@ bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::
             ReportProgress(std::min<int32_t>(10 * int32_t(i + 1), 100));
     }
     if (!sectionsOk && !StreamFailed())
-        GameLog("%s", kSectionFailed);
+        GameLog("%s", sectionProblem.c_str());
     const bool streamBad = StreamFailed();
     const bool stepped = ok && !streamBad && (!beforeClose || beforeClose(sectionsOk));
     const std::string problem = streamBad ? StreamError() : "the data could not be stored";
@@ -626,11 +632,12 @@ bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::
 LoadResult WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
     bytes.clear();
     bytes.reserve(ExpectedSaveBytes(game));
-    std::string problem;
-    if (WriteSaveStream(game, std::make_unique<MemoryWriteStream>(bytes), nullptr, nullptr, problem))
+    std::string problem, sectionProblem;
+    if (WriteSaveStream(game, std::make_unique<MemoryWriteStream>(bytes), nullptr, nullptr, problem,
+                        sectionProblem))
         return {};
     if (problem.empty())
-        return LoadResult::Refused(kSectionFailed);
+        return LoadResult::Refused(sectionProblem.empty() ? kSectionFailed : sectionProblem);
     std::string line = "saving the game failed: " + problem;
     GameLog("%s", line.c_str());
     return LoadResult::Refused(std::move(line));
@@ -683,14 +690,14 @@ LoadResult SaveGameToFile(Game& game, const std::string& path) {
         const std::vector<uint8_t> field = kHeadChecksumLayout.Image(HeadChecksumField{4, crc});
         return rewrite(sectionsFrom - kHeadChecksumLayout.Size(), field.data(), kHeadChecksumLayout.Size());
     };
-    std::string problem;
-    if (WriteSaveStream(game, std::move(file), afterHeader, beforeClose, problem))
+    std::string problem, sectionProblem;
+    if (WriteSaveStream(game, std::move(file), afterHeader, beforeClose, problem, sectionProblem))
         return {};
     // The stream is gone: its reason came through the sink. A device, a
     // folder that cannot be written, a full disk.
     if (!problem.empty())
         return RefuseSave(error.empty() ? path : error);
-    return LoadResult::Refused(kSectionFailed);
+    return LoadResult::Refused(sectionProblem.empty() ? kSectionFailed : sectionProblem);
 }
 
 } // namespace

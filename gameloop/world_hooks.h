@@ -3,6 +3,7 @@
 // what it owns; what is not built yet does nothing.
 #pragma once
 
+#include "data/load_result.h"
 #include "gameloop/loop_clock.h"
 #include "gameloop/news_details.h"
 
@@ -22,16 +23,16 @@ public:
     virtual bool HasPlayer(uint8_t slot) const { return slot == 0 || slot == 4; }
     // The world map's size in tiles; false without a world map.
     virtual bool GetMapSize(uint32_t& /*width*/, uint32_t& /*height*/) const { return false; }
-    // Why the game data this game read when it started or loaded (the
-    // station layouts, the town plan rules) is damaged, naming the file;
-    // empty when it is whole. The game's starter refuses to run on it.
-    virtual std::string GameDataFault() const { return {}; }
 
     // Empties every part of the world, in the reset's fixed order, and
     // creates the players again.
     virtual void ResetWorld() {}
-    // Sets up an empty world of the map size for a new game.
-    virtual void NewGameInit(uint32_t /*mapWidth*/, uint32_t /*mapHeight*/) {}
+    // Sets up an empty world of the map size for a new game, reading the
+    // game data its layers run on (the station layouts, the town plan
+    // rules) afresh. Refused, with the reason naming the file, when that
+    // data cannot be read or is damaged: the game's starter does not run
+    // on it.
+    virtual LoadResult NewGameInit(uint32_t /*mapWidth*/, uint32_t /*mapHeight*/) { return {}; }
     // Repairs a loaded world and rebuilds what is derived from it: route
     // graphs, links between stations, factories and buildings, running
     // events.

@@ -183,13 +183,22 @@ void PrintSummary(Game& game, uint64_t frames) {
     }
 }
 
+// Whether the game's start read its game data (the station layouts, the
+// town plan rules) whole; when not, says why: no game runs on it.
+bool GameDataRead(const LoadResult& started) {
+    if (!started)
+        std::fprintf(stderr, "marrowdale: %s\n", started.Reason().c_str());
+    return started.Ok();
+}
+
 // The host's world: a new one as the options choose it, or a saved game
 // (which replaces a running one, as the front end's load does).
 bool MakeWorld(Game& game, const CommandLine& o) {
     if (o.newGame) {
         // Without a seed the game starts from the moment, as a player expects.
         uint32_t seed = o.seeded ? o.seed : uint32_t(plat::Clock::Timestamp() % 12345);
-        StartGame(game, seed);
+        if (!GameDataRead(StartGame(game, seed)))
+            return false;
         if (o.generate) {
             NewWorldOptions options;
             options.settings.MapWidth = options.settings.MapHeight = o.size;
@@ -206,7 +215,8 @@ bool MakeWorld(Game& game, const CommandLine& o) {
             std::printf("a new game on the map %s of %u x %u tiles\n", o.map.c_str(), game.MapWidth(),
                         game.MapHeight());
         } else if (o.size != kNewGameMapSize) {
-            NewGameInit(game, o.size, o.size);
+            if (!GameDataRead(NewGameInit(game, o.size, o.size)))
+                return false;
         }
         // Chosen before the game starts, kept and saved with it.
         game.GetWorld().uiState.DifficultySwitch = o.difficultySwitch ? 1 : 0;
@@ -220,14 +230,10 @@ bool MakeWorld(Game& game, const CommandLine& o) {
                 std::fprintf(stderr, "marrowdale: no free company slot for computer company %u\n", i + 1);
     } else {
         // A load replaces a running game, as the front end's does.
-        StartGame(game, 0);
+        if (!GameDataRead(StartGame(game, 0)))
+            return false;
         if (!LoadGame(game, o.load, IsPackedSaveName(o.load)))
             return false;
-    }
-    // The game found its station layouts or town rules damaged.
-    if (const std::string fault = game.Hooks().GameDataFault(); !fault.empty()) {
-        std::fprintf(stderr, "marrowdale: %s\n", fault.c_str());
-        return false;
     }
     return true;
 }
@@ -335,8 +341,8 @@ bool StartWindowedNetworkGame(Game& game, const CommandLine& o) {
         if (error == kNetworkWaitStopped)
             return false;
         game.CreateLocalSession();
-        if (!game.IsStarted())
-            StartGame(game, 0);
+        if (!GameDataRead(StartGame(game, 0)))
+            return false;
         game.Session().StartSession();
         if (!LoadBackgroundGame(game, o.shell.data, plat::Clock::Timestamp()))
             GameLog("the front end's game did not load; the empty game stays");
@@ -366,7 +372,10 @@ bool StartWindowedNetworkGame(Game& game, const CommandLine& o) {
         StartRealTimeNetwork(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
     } else {
-        StartGame(game, 0);
+        if (const LoadResult started = StartGame(game, 0); !started) {
+            error = started.Reason();
+            return failed();
+        }
         if (!ReceiveNetworkWorld(game, *carrier, error, forWorld))
             return backToMenu(kWorldNotReceivedRow);
         NameOwnNetworkCompany(game, NamedPlayerSettings().CompanyName, NamedPlayerSettings().Playername);
@@ -526,7 +535,8 @@ int RunGameWithoutWindow(const CommandLine& o) {
         std::fflush(stdout);
     }
     if (o.multiplayer && !o.host) {
-        StartGame(game, 0);
+        if (const LoadResult started = StartGame(game, 0); !started)
+            return NetworkFailure(started.Reason());
         std::string error;
         if (!ReceiveNetworkWorld(game, *carrier, error, NotInterrupted))
             return NetworkFailure(error);

@@ -5,7 +5,9 @@
 #   - a free function (declared at file scope) answering the last error,
 #     problem, warning, fault or failure: `const std::string& LastXxx()`;
 #   - a free running count of them: `uint32_t XxxErrorCount()` and kin;
-#   - the names of the last-error channels this project once had.
+#   - the names of the last-error channels this project once had (the
+#     game's data fault that the world hooks kept for the game's starter
+#     among them: a new game's start answers with it now).
 # Members of an object (a stream, an archive, a device) are its own state
 # and pass; so do sinks that only write a log.
 #
@@ -17,7 +19,7 @@ product='platform data files world transport vehicles economy ai engine view gam
 what='(Error|Problem|Warning|Fault|Failure|Reason)'
 lastFunction="^(inline[[:space:]]+)?(const[[:space:]]+)?std::string[[:space:]]*&?[[:space:]]*Last[A-Za-z]*${what}[[:space:]]*\\("
 countFunction="^(inline[[:space:]]+)?u?int(32|64)_t[[:space:]]+[A-Za-z]*${what}Count[[:space:]]*\\("
-oldNames='\b(ReportWorldError|LastWorldError|WorldErrorCount|ClearWorldError|LastWorldWarning|WorldWarningCount|LastTransportWarning|TransportWarningCount|SetTransportWarningSink|LastAssetProblem|ClearAssetProblem|ReportGameDataFault)\b'
+oldNames='\b(ReportWorldError|LastWorldError|WorldErrorCount|ClearWorldError|LastWorldWarning|WorldWarningCount|LastTransportWarning|TransportWarningCount|SetTransportWarningSink|LastAssetProblem|ClearAssetProblem|ReportGameDataFault|GameDataFault|dataFault_)\b'
 
 # check ROOT: prints each last-error channel as FILE:LINE: TEXT; 1 when any.
 check() {
@@ -47,7 +49,17 @@ public:
 };
 CODE
 printf 'const std::string& LastTestFailure();\n' >"$scratch/tests/helper.h"
-prove_then_check no_last_error channels 'engine/picture.cpp:3:        return Fail(LastAssetProblem());
+mkdir -p "$scratch/app"
+cat >"$scratch/app/shell.cpp" <<'CODE'
+bool Start(Game& game) {
+    const LoadResult started = StartGame(game, 1);
+    if (const std::string fault = game.Hooks().GameDataFault(); !fault.empty())
+        return Say(fault);
+    return started.Ok();
+}
+CODE
+prove_then_check no_last_error channels 'app/shell.cpp:3:    if (const std::string fault = game.Hooks().GameDataFault(); !fault.empty())
+engine/picture.cpp:3:        return Fail(LastAssetProblem());
 world/world_errors.h:2:const std::string& LastWorldError();
 world/world_errors.h:3:uint32_t WorldErrorCount();' \
     "a last-error channel (above); give the reason back in the loader's result" \

@@ -260,7 +260,8 @@ TEST_F(UpdateInstallerTest, AnUpdateIsInstalledWholeOrNotAtAll) {
     // The same update without the failing step is installed whole.
     EXPECT_EQ(Run(update), 1) << shown_;
     PackArchive archive;
-    ASSERT_TRUE(archive.Open(install_ + "/gfx/gfx.pkq", 1, 2)) << archive.LastError();
+    const LoadResult opened = archive.Open(install_ + "/gfx/gfx.pkq", 1, 2);
+    ASSERT_TRUE(opened) << opened.Reason();
     std::vector<std::string> names;
     for (const PackEntry& entry : archive.Entries())
         names.push_back(entry.name);

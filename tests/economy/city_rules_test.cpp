@@ -65,7 +65,10 @@ TEST_F(CityRulesTest, TheRulesFileKeepsWhatHoldsAndLeavesOutTheRest) {
         {"a very long line", std::string(100000, 'B') + " 5\n", true, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ParseCityConfig(c.text, "test"), c.clean) << c.what;
+        const LoadResult parsed = ParseCityConfig(c.text, "test");
+        EXPECT_EQ(parsed.Ok(), c.clean) << c.what;
+        // A refusal names the source it read.
+        EXPECT_EQ(parsed.Reason().starts_with("test"), !c.clean) << c.what << ": " << parsed.Reason();
         EXPECT_EQ(GetBlockSizeSet(c.set, false).count, c.blocks) << c.what;
         const BlockSizeSet& fixed = GetBlockSizeSet(c.set, true);
         EXPECT_EQ(fixed.count, c.fixedBlocks) << c.what;

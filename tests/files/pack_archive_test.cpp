@@ -94,7 +94,8 @@ TEST_P(PackArchiveTest, BuildsAndReadsBackEveryFileInAnyLetterCase) {
     std::string path = Build("src", "gfx");
 
     PackArchive archive;
-    ASSERT_TRUE(archive.Open(path, 4, 2)) << archive.LastError();
+    const LoadResult opened = archive.Open(path, 4, 2);
+    ASSERT_TRUE(opened) << opened.Reason();
     EXPECT_EQ(archive.Method(), GetParam());
     ASSERT_EQ(archive.Entries().size(), 4u);
     // In name order without regard to case, where "2" comes before "\\".
@@ -340,8 +341,8 @@ TEST_P(PackArchiveTest, UpdatesReplaceOlderEntriesAndAddNewOnes) {
 std::map<std::string, std::string> ListAndExtract(const std::string& path, const std::string& scratch) {
     std::map<std::string, std::string> contents;
     PackArchive archive;
-    if (!archive.Open(path, 1, 2))
-        return {{"<cannot open>", archive.LastError()}};
+    if (const LoadResult opened = archive.Open(path, 1, 2); !opened)
+        return {{"<cannot open>", opened.Reason()}};
     std::filesystem::remove_all(scratch);
     if (!archive.ExtractAll(scratch))
         return {{"<cannot extract>", archive.LastError()}};
@@ -474,7 +475,8 @@ TEST(PackArchiveOpen, FindsBothFilesInAnyLetterCase) {
     WriteArchive(folder / "Gfx/GFX.PKQ", kMethodAplib, {Stored("a", 0, 3)}, "abc");
     std::filesystem::rename(folder / "Gfx/GFX.ind", folder / "Gfx/GFX.IND");
     PackArchive archive;
-    ASSERT_TRUE(archive.Open(folder.Path() + "\\gfx\\gfx.pkq", 1, 2)) << archive.LastError();
+    const LoadResult opened = archive.Open(folder.Path() + "\\gfx\\gfx.pkq", 1, 2);
+    ASSERT_TRUE(opened) << opened.Reason();
     EXPECT_EQ(ReadEntry(archive, "A"), "abc");
 }
 
@@ -485,7 +487,8 @@ TEST(PackArchiveOpen, MissedEntriesKeepABoundedFailureList) {
     const std::string path = folder / "ui.pkq";
     WriteArchive(path, kMethodAplib, {Stored("a", 0, 3)}, "abc");
     PackArchive archive;
-    ASSERT_TRUE(archive.Open(path, 1, 2)) << archive.LastError();
+    const LoadResult opened = archive.Open(path, 1, 2);
+    ASSERT_TRUE(opened) << opened.Reason();
     const size_t misses = PackArchive::kMaxListedFailures + 1000;
     for (size_t i = 0; i < misses; ++i)
         EXPECT_EQ(archive.OpenEntry("missing" + std::to_string(i)), nullptr);
@@ -545,9 +548,10 @@ TEST(PackArchiveOpen, RefusesIndexesThatDoNotFitTheirFiles) {
             ASSERT_TRUE(plat::WriteFileAtomically(folder / "gfx.ind", index.data(), index.size()));
         }
         PackArchive archive;
-        EXPECT_FALSE(archive.Open(path, 1, 2));
+        const LoadResult opened = archive.Open(path, 1, 2);
+        EXPECT_FALSE(opened);
         EXPECT_FALSE(archive.IsOpen());
-        EXPECT_FALSE(archive.LastError().empty());
+        EXPECT_FALSE(opened.Reason().empty());
         EXPECT_FALSE(archive.OpenEntry("a"));
         WriteArchive(path, kMethodAplib, {}, "");
     }

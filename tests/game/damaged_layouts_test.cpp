@@ -1,6 +1,6 @@
 // A game started on station layouts or town plan rules that cannot be read
-// or are damaged reports the fault, naming the file, for its starter to
-// refuse; sound files report nothing.
+// or are damaged is refused with the reason, naming the file, for its
+// starter to say; sound files start it.
 #include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
@@ -54,12 +54,15 @@ TEST_F(DamagedLayouts, ANewGameReportsTheDamagedFile) {
         const char* what;
         bool layoutsCut, rulesCut, layoutsMissing;
         const char* named; // nullptr: no fault
+        const char* why;   // what the reader said, after the file's name
     };
     const Case cases[] = {
-        {"sound files", false, false, false, nullptr},
-        {"cut station layouts", true, false, false, "station_config.txt"},
-        {"missing station layouts", false, false, true, "station_config.txt"},
-        {"cut town plan rules", false, true, false, "city_config.txt"},
+        {"sound files", false, false, false, nullptr, nullptr},
+        {"cut station layouts", true, false, false, "station_config.txt", "station_config.txt line "},
+        {"missing station layouts", false, false, true, "station_config.txt", "cannot open"},
+        {"cut town plan rules", false, true, false, "city_config.txt", "city_config.txt line "},
+        {"both damaged: the layouts are named", true, true, false, "station_config.txt",
+         "station_config.txt line "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,12 +75,20 @@ TEST_F(DamagedLayouts, ANewGameReportsTheDamagedFile) {
         InstallPath() = folder_.string();
         Game game;
         GameBuilder().Assemble(game);
-        StartGame(game, 1);
-        const std::string fault = game.Hooks().GameDataFault();
-        if (!c.named)
-            EXPECT_EQ(fault, "");
-        else
-            EXPECT_NE(fault.find(c.named), std::string::npos) << fault;
+        const LoadResult started = StartGame(game, 1);
+        EXPECT_TRUE(game.IsStarted());
+        if (!c.named) {
+            EXPECT_TRUE(started) << started.Reason();
+            continue;
+        }
+        ASSERT_FALSE(started);
+        const std::string& reason = started.Reason();
+        EXPECT_TRUE(reason.starts_with(std::string(c.named)) ||
+                    reason.find("/" + std::string(c.named) + ":") != std::string::npos)
+            << reason;
+        EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+        // A game already running is not started again, nor refused.
+        EXPECT_TRUE(StartGame(game, 1));
     }
 }
 

@@ -249,6 +249,30 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
     }
 }
 
+// An older save whose set-up block claims more bytes than its section holds
+// is refused, saying that the interface section's rules cannot be read, and
+// the running game stays as it was.
+TEST_F(GameRules, ACutSetupBlockOfAnOlderSaveIsRefusedWithItsReason) {
+    std::vector<uint8_t> bytes = Bytes(game);
+    const Span rules = SessionChunk(bytes, ChunkTag("rule"));
+    ASSERT_NE(rules.size, 0u);
+    Splice(bytes, size_t(SaveSection::Session), rules.at, rules.size, {});
+    std::vector<uint8_t> cut = SizedChunk("gST1", std::vector<uint8_t>(10, 1));
+    plat::StoreLE32(cut.data() + 4, 400);
+    cut.insert(cut.end(), {0, 0, 0, 0, 8, 0, 0, 0});
+    const Span ui = Section(bytes, size_t(SaveSection::UiState));
+    Splice(bytes, size_t(SaveSection::UiState), ui.at + 8, ui.size - 8, cut);
+    Game running;
+    StartGame(running, 5);
+    RulesOf(running.GetWorld()) = Rules(4, 2, kNone, 2, 0, 0, 0, 1);
+    const std::vector<uint8_t> before = Bytes(running);
+    const LoadResult loaded = LoadGameFromMemory(running, bytes);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loaded.Reason().find("the rules of the interface section cannot be read"), std::string::npos)
+        << loaded.Reason();
+    EXPECT_EQ(Bytes(running), before);
+}
+
 // A small game saved before the session section carried the rules, by the
 // headless game with the difficulty switch and train conflicts on: it
 // loads with them, and saved again carries them in the session section.

@@ -546,6 +546,26 @@ TEST_F(SavedGame, AFailedSaveSaysWhy) {
     }
 }
 
+// A section that refuses to be stored is named with its reason, in the log
+// and in the result, whichever way the save is written; no file is left.
+TEST_F(SavedGame, ASectionThatRefusesToBeStoredIsNamedWithItsReason) {
+    ScratchFolder folder;
+    game.SetSectionSerializer(SaveSection::News,
+                              [] { return LoadResult::Refused("the news list is in use"); });
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "plain");
+        log.clear();
+        const std::string path = folder / (packed ? "game.mdp" : "game.mds");
+        const LoadResult saved = SaveGame(game, path, packed);
+        EXPECT_FALSE(saved);
+        for (const std::string& said : {saved.Reason(), log.empty() ? std::string() : log[0]}) {
+            EXPECT_NE(said.find("DLGC"), std::string::npos) << said;
+            EXPECT_NE(said.find("the news list is in use"), std::string::npos) << said;
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
 // A plain file is checked and loaded a piece at a time: the same damage
 // that a load from memory refuses is refused from disk, and the running
 // game stays as it was.

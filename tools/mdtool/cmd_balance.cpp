@@ -172,7 +172,8 @@ bool PlayLine(const std::string& data, const std::string& file, LineAccount& acc
         return Fail(file + ": " + error), false;
 
     ToolGame tool;
-    StartGame(tool.game, seed);
+    if (!StartToolGame(tool.game, seed))
+        return false;
     // The shipped database comes back for the next line after a mission's rules.
     bool overlaid = false;
     struct ShippedAgain {
@@ -245,7 +246,8 @@ void PrintAccount(const char* name, const LineAccount& a) {
 // a prepared map, as the endless game starts it (1850, three companies).
 bool PlayCompanies(const std::string& map) {
     ToolGame tool;
-    StartGame(tool.game, 1);
+    if (!StartToolGame(tool.game, 1))
+        return false;
     if (!LoadGame(tool.game, map))
         return Fail(map + ": the map cannot be loaded"), false;
     StartEndlessGameYear(tool.game, 1850);

@@ -111,7 +111,8 @@ int Generate(const Args& args) {
     ToolGame tool;
     if (!LoadToolGameData(data))
         return 1;
-    StartGame(tool.game, options.seed);
+    if (!StartToolGame(tool.game, options.seed))
+        return 1;
     if (!GenerateNewWorld(tool.game, options))
         return Fail("the map cannot be generated");
     if (!SaveGame(tool.game, out))

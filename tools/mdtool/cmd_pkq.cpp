@@ -49,8 +49,8 @@ int List(const Args& args) {
     if (args.size() != 2)
         return Usage(kPkqUsage);
     PackArchive archive;
-    if (!archive.Open(args[1], 1, 2))
-        return Fail(args[1] + ": " + archive.LastError());
+    if (const LoadResult opened = archive.Open(args[1], 1, 2); !opened)
+        return Fail(args[1] + ": " + opened.Reason());
     std::printf("method %u, %zu entries\n", archive.Method(), archive.Entries().size());
     for (const PackEntry& entry : archive.Entries()) {
         // Names come from the index file: printed escaped.
@@ -67,8 +67,8 @@ int Extract(const Args& args) {
     if (args.size() != 3)
         return Usage(kPkqUsage);
     PackArchive archive;
-    if (!archive.Open(args[1], 1, 2))
-        return Fail(args[1] + ": " + archive.LastError());
+    if (const LoadResult opened = archive.Open(args[1], 1, 2); !opened)
+        return Fail(args[1] + ": " + opened.Reason());
     if (!archive.ExtractAll(args[2]))
         return FailEach(args[1], archive);
     return 0;
@@ -78,8 +78,8 @@ int Update(const Args& args) {
     if (args.size() != 3)
         return Usage(kPkqUsage);
     PackArchive archive;
-    if (!archive.Open(args[1], 1, 2))
-        return Fail(args[1] + ": " + archive.LastError());
+    if (const LoadResult opened = archive.Open(args[1], 1, 2); !opened)
+        return Fail(args[1] + ": " + opened.Reason());
     if (!archive.ApplyUpdate(args[2]))
         return FailEach(args[1], archive);
     return 0;

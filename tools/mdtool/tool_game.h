@@ -44,6 +44,19 @@ inline bool LoadToolGameData(const std::string& data) {
     return false;
 }
 
+// Starts the game (StartGame) of a command that pointed the installation
+// at its data folder; false, after one line naming the file, when the game
+// data it read there (the station layouts, the town plan rules) cannot be
+// used. (Commands that leave the installation where it is checked their
+// data folder's files whole with LoadToolGameData.)
+inline bool StartToolGame(Game& game, uint32_t seed) {
+    if (const LoadResult started = StartGame(game, seed); !started) {
+        Fail(started.Reason());
+        return false;
+    }
+    return true;
+}
+
 // Runs a load of a saved game into the tool's game; false, after one line
 // (`prefix` and the load's reason, or `otherwise`) saying why, when it
 // fails. The load's own log lines are kept off the terminal: that one line
