@@ -1141,7 +1141,7 @@ bool SetCityCursor(World& world, uint32_t cursor) {
 }
 
 void PregrowCities(World& world) {
-    SetMapGeneratorFlag(false);
+    SetMapGeneratorFlag(world, false);
     const GameClock* clock = GetGameClock(world);
     const uint32_t year = clock ? clock->GetCurrentYear() : kFirstYear;
     const uint32_t years = year > kFirstYear ? year - kFirstYear : 0;
@@ -1158,7 +1158,7 @@ void PregrowCities(World& world) {
             UpdateCities(world, t0 + 100 * k);
     }
     table.pregrowing = false;
-    SetMapGeneratorFlag(true);
+    SetMapGeneratorFlag(world, true);
     if (years > 0)
         ResetCityTimers();
 }

@@ -5,7 +5,6 @@
 #include "gameloop/game_log.h"
 #include "vehicles/private_car.h"
 #include "world/game_clock.h"
-#include "world/island_template.h"
 #include "world/living_building.h"
 #include "world/map_check.h"
 #include "world/mountain.h"
@@ -22,7 +21,8 @@ void SetClockYear(World& world, uint32_t year) {
 
 } // namespace
 
-bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGeneratorProgress& progress) {
+bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGeneratorProgress& progress,
+                      MapGeneratorCounters* counters) {
     const MapGeneratorSettings& s = options.settings;
     if (s.MapWidth < 2 || s.MapHeight < 2 || s.MapWidth > kMaxMapSize || s.MapHeight > kMaxMapSize ||
         s.MapWidth % 2 || s.MapHeight % 2) {
@@ -31,7 +31,6 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     }
     World& world = game.GetWorld();
     WorldScope scope(world);
-    GetMapGeneratorSettings() = s;
     // The world depends on the seed alone: the houses' stream starts where
     // a new process starts it, and the towns and the factories' layouts draw
     // from the game's generator seeded anew.
@@ -43,17 +42,18 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     // gets a clock of its own when it is prepared.
     if (GameClock* clock = GetGameClock(game.GetWorld()))
         clock->SetSpeed(0.0f);
-    SetMapGeneratorFlag(false);
+    SetMapGeneratorFlag(world, false);
     // The factory lines' build commands run now, on the map as generated,
     // on this machine (a network game's players get the world made).
     game.Session().SetMakingWorld(true);
-    GenerateMap(world, progress);
+    const MapGeneratorCounters made = GenerateMap(world, s, progress);
+    if (counters)
+        *counters = made;
     game.DrainCommands();
     game.Session().SetMakingWorld(false);
     PrepareGeneratedWorld(world);
     SetClockYear(game.GetWorld(), options.startYear);
-    SetMapGeneratorFlag(true);
-    ClearIslandList();
+    SetMapGeneratorFlag(world, true);
     MapCheck::CheckCells();
     MapCheck();
     ApplyMou1Templates(world);

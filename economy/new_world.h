@@ -18,9 +18,11 @@ struct NewWorldOptions {
 };
 
 // Replaces the world of a started game (assembled by GameBuilder) by a
-// generated one. False, with a log line, when the settings cannot make a
-// map (the world is then left as it was).
-bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGeneratorProgress& progress = {});
+// generated one; counters, when given, receive the island pass's. False,
+// with a log line, when the settings cannot make a map (the world is then
+// left as it was).
+bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGeneratorProgress& progress = {},
+                      MapGeneratorCounters* counters = nullptr);
 
 // The start year chosen for an endless game on a loaded map: the clock goes
 // to the start of the year, the towns grow up to it, and the private cars of

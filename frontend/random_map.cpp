@@ -77,7 +77,7 @@ void ChangeSetting(GeneratorSpin spin) {
     const Spin* widget = dialog ? dialog->GetControlAs<Spin>(kFirstSpin + int32_t(spin)) : nullptr;
     if (!widget)
         return;
-    int32_t& setting = SettingOf(GetMapGeneratorSettings(), spin);
+    int32_t& setting = SettingOf(RandomMapChoice().generator, spin);
     setting = SettingFromSpin(spin, widget->GetValue(), widget->GetTrackLength(), setting);
 }
 
@@ -125,7 +125,7 @@ void FinishGeneratedMap() {
     ScreenStack::InGame().PushScreen(std::make_unique<FE_EndlessDifficulty>());
     ApplyPlayerSettings();
     GameSettingsBlock block = GetGameSettingsBlock();
-    block.region = GetMapGeneratorSettings().RegionCode;
+    block.region = RandomMapChoice().generator.RegionCode;
     SetGameSettingsBlock(block);
     if (Game* game = InGameGame())
         game->Clock().SetSpeed(0.0f);
@@ -215,7 +215,7 @@ void FE_MapGenerator::ShowSettings(UifControl*) {
                                             {11, 9}, {12, 10}, {13, 11}, {14, 12}, {15, 13}};
     for (const auto& [widget, row] : kTexts)
         SetTextWidget(dialog, widget, ScreenText<FE_MapGeneratorTable>(row));
-    const MapGeneratorSettings& s = GetMapGeneratorSettings();
+    const MapGeneratorSettings& s = RandomMapChoice().generator;
     if (s.RegionCode == 1)
         CheckQuiet(dialog, 16);
     else if (s.RegionCode == 2)
@@ -237,27 +237,27 @@ void FE_MapGenerator::ShowSettings(UifControl*) {
 }
 
 void FE_MapGenerator::ChooseEurope(UifControl*) {
-    GetMapGeneratorSettings().RegionCode = 1;
+    RandomMapChoice().generator.RegionCode = 1;
 }
 
 void FE_MapGenerator::ChooseUsa(UifControl*) {
-    GetMapGeneratorSettings().RegionCode = 2;
+    RandomMapChoice().generator.RegionCode = 2;
 }
 
 void FE_MapGenerator::ChooseAustralia(UifControl*) {
-    GetMapGeneratorSettings().RegionCode = 4;
+    RandomMapChoice().generator.RegionCode = 4;
 }
 
 void FE_MapGenerator::ChooseNorthernClimate(UifControl*) {
-    GetMapGeneratorSettings().Climate = 1;
+    RandomMapChoice().generator.Climate = 1;
 }
 
 void FE_MapGenerator::ChooseSouthernClimate(UifControl*) {
-    GetMapGeneratorSettings().Climate = 2;
+    RandomMapChoice().generator.Climate = 2;
 }
 
 void FE_MapGenerator::ToggleOverlappingIslands(UifControl*) {
-    GetMapGeneratorSettings().OverlapIslands = IsChecked(FindLayout(kGenerator), 21) ? 1 : 0;
+    RandomMapChoice().generator.OverlapIslands = IsChecked(FindLayout(kGenerator), 21) ? 1 : 0;
 }
 
 void FE_MapGenerator::SetIslandsFromSpin(UifControl*) {
@@ -303,7 +303,7 @@ void FE_MapGenerator::GenerateMap(UifControl*) {
     Game* game = InGameGame();
     if (!game)
         return;
-    MapGeneratorSettings& s = GetMapGeneratorSettings();
+    MapGeneratorSettings s = RandomMapChoice().generator;
     s.MapWidth = s.MapHeight = uint32_t(std::clamp(RandomMapChoice().mapSize, 1, 4) * 256);
     s.GenerateIslands = s.GenerateTowns = s.GenerateFactories = 1;
     ShowProgress(101);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/screen_stack.h"
+#include "world/map_generator.h"
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@ struct RandomMapChoices {
     int32_t mapSize = 1;
     // The start year is 1850 + 25 x the index.
     int32_t yearIndex = 0;
+    // The generator's settings as its screen last showed and set them.
+    MapGeneratorSettings generator;
 };
 RandomMapChoices& RandomMapChoice();
 

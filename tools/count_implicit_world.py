@@ -41,7 +41,7 @@ OTHER = ["tests", "bench", "fuzz"]
 EXPLICIT_ONLY = ["app", "frontend", "program"]
 # Folders on their way there: their count may only fall.
 CEILINGS = {"ai": 0, "ingame": 0, "view": 0, "world": 129, "gameloop": 15, "transport": 230, "vehicles": 64,
-            "economy": 91, "game": 24, "tools": 43}
+            "economy": 91, "game": 24, "tools": 42}
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "const_cast",
             "reinterpret_cast", "dynamic_cast", "decltype", "alignof", "noexcept", "requires", "defined",
             "bool", "void", "int", "char", "float", "double", "auto"}

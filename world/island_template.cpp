@@ -16,15 +16,6 @@ IslandTemplate::~IslandTemplate() {
             (void)mountain.release();
 }
 
-std::vector<std::unique_ptr<IslandTemplate>>& IslandList() {
-    static std::vector<std::unique_ptr<IslandTemplate>> list;
-    return list;
-}
-
-void ClearIslandList() {
-    IslandList().clear();
-}
-
 bool ParseIslandFileName(std::string_view name, uint32_t digits[4]) {
     if (name.size() < kMinIslandFileNameLength)
         return false;
@@ -72,14 +63,12 @@ std::vector<std::string> ListIslandFiles(std::string& folder) {
     return files;
 }
 
-void ScanIslands() {
-    ClearIslandList();
-    const MapGeneratorSettings& settings = GetMapGeneratorSettings();
+IslandTemplateList ScanIslands(uint32_t regionCode, uint32_t climate) {
+    IslandTemplateList list;
     std::string folder;
     for (const std::string& name : ListIslandFiles(folder)) {
         uint32_t digits[4];
-        if (!ParseIslandFileName(name, digits) ||
-            !IslandMatches(digits, settings.RegionCode, settings.Climate))
+        if (!ParseIslandFileName(name, digits) || !IslandMatches(digits, regionCode, climate))
             continue;
         auto island = std::make_unique<IslandTemplate>();
         if (const LoadResult loaded = LoadIsland(JoinHostPath(folder, name), island.get()); !loaded) {
@@ -90,6 +79,7 @@ void ScanIslands() {
         island->climateMask = digits[1];
         island->fertilityKind = digits[2];
         island->mountainKind = digits[3];
-        IslandList().push_back(std::move(island));
+        list.push_back(std::move(island));
     }
+    return list;
 }

@@ -52,9 +52,8 @@ struct IslandTemplate {
     const WorldCell& CellAt(uint32_t i, uint32_t j) const { return cells[size_t(j) * width + i]; }
 };
 
-// The islands the last scan kept.
-std::vector<std::unique_ptr<IslandTemplate>>& IslandList();
-void ClearIslandList();
+// Islands loaded for one use (a generator run), owned by the list.
+using IslandTemplateList = std::vector<std::unique_ptr<IslandTemplate>>;
 
 // Whether a file name follows the island rule (at least 8 characters, four
 // leading digits that print back the same, the first not 0, the extension
@@ -68,10 +67,10 @@ bool IslandMatches(const uint32_t digits[4], uint32_t regionCode, uint32_t clima
 // path. Empty without a folder.
 std::vector<std::string> ListIslandFiles(std::string& folder);
 
-// Empties the island list and loads every island file of the installation's
-// island folder that matches the generator's region and climate, in name
-// order. Files that fail to load are left out with a log line.
-void ScanIslands();
+// Loads every island file of the installation's island folder that matches
+// a region and climate, in name order. Files that fail to load are left
+// out with a log line.
+IslandTemplateList ScanIslands(uint32_t regionCode, uint32_t climate);
 
 // Reads one island file into a record, or with none as the whole world.
 // Refused, with the reason, when the file cannot be read or does not hold a

@@ -15,8 +15,6 @@ constexpr uint32_t kLivingBuildingTags[] = {kTagHouse};
 constexpr uint32_t kHouseBytes = 11;
 constexpr uint32_t kMaxVariantFrames = 100;
 
-bool growingHouses = true;
-
 uint32_t CurrentYear(World& world) {
     const GameClock* clock = GetGameClock(world);
     return clock ? clock->GetCurrentYear() : kFirstYear;
@@ -38,7 +36,7 @@ void LivingBuilding::DrawRandomPick() {
 }
 
 uint8_t LivingBuilding::StartingShownLevel(uint8_t level) const {
-    return growingHouses ? 0 : level;
+    return GetWorld().housesGrow ? 0 : level;
 }
 
 void LivingBuilding::Init(uint8_t town, uint8_t style, uint8_t level, uint8_t variant) {
@@ -151,12 +149,12 @@ int32_t LivingBuilding::GetHouseDemolitionCost() const {
     return row->DemolitionCost.IntCell(0, uint32_t(level_) - 1u);
 }
 
-void SetMapGeneratorFlag(bool growing) {
-    growingHouses = growing;
+void SetMapGeneratorFlag(World& world, bool growing) {
+    world.housesGrow = growing;
 }
 
-bool GetMapGeneratorFlag() {
-    return growingHouses;
+bool GetMapGeneratorFlag(const World& world) {
+    return world.housesGrow;
 }
 
 int32_t GetLivingBuildingValue(int32_t row, uint32_t i, uint32_t j) {

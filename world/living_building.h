@@ -59,10 +59,11 @@ private:
     uint8_t randomPick_ = 1;
 };
 
-// While set, new and raised houses start growing from stage 0; while clear
-// (map generation, towns' pre-growth) they are shown finished. Set at start.
-void SetMapGeneratorFlag(bool growing);
-bool GetMapGeneratorFlag();
+// While set, a world's new and raised houses start growing from stage 0;
+// while clear (map generation, towns' pre-growth) they are shown finished.
+// Set when a world is made; each world has its own.
+void SetMapGeneratorFlag(World& world, bool growing);
+bool GetMapGeneratorFlag(const World& world);
 
 // Entry [i][j] of a LivingBuilding row's counters, 0 for a missing row.
 int32_t GetLivingBuildingValue(int32_t row, uint32_t i, uint32_t j);

@@ -105,11 +105,11 @@ bool MeasureIsland(MapGrid& map, int32_t x, int32_t y, const IslandShape& shape,
 }
 
 // The terrain, decoration and mountain passes.
+// Island land tiles put on water are added to placedLand.
 void LayIsland(World& world, int32_t x, int32_t y, const IslandShape& shape, bool fillWater,
-               const WaterRows& water) {
+               const WaterRows& water, uint64_t& placedLand) {
     const IslandTemplate& island = *shape.island;
     WorldMap& map = world.Map();
-    MapGeneratorCounters& counters = world.generatorCounters;
     auto worldTile = [&](uint32_t k, uint32_t& wx, uint32_t& wy) {
         int64_t tx = int64_t(x) + k % island.width, ty = int64_t(y) + k / island.width;
         if (tx < 0 || ty < 0 || !map.InMap(uint32_t(tx), uint32_t(ty)))
@@ -126,7 +126,7 @@ void LayIsland(World& world, int32_t x, int32_t y, const IslandShape& shape, boo
         if (water.IsWater(*map.CellAt(wx, wy))) {
             if (!fillWater)
                 continue;
-            ++counters.placedLand;
+            ++placedLand;
         }
         if (map.CellAt(wx, wy)->Kind() == kCellDecoration)
             map.RemoveDecorationAt(wx, wy);
@@ -249,22 +249,18 @@ bool PlaceIsland(World& world, int32_t x, int32_t y, const IslandTemplate& islan
     overlapPercent = fit.overlapPercent;
     if (testOnly)
         return true;
-    LayIsland(world, x, y, shape, fillWater, water);
+    uint64_t placedLand = 0;
+    LayIsland(world, x, y, shape, fillWater, water, placedLand);
     return true;
 }
 
-void PlaceIslands(const std::vector<const IslandTemplate*>& islands, const MapGeneratorProgress& progress) {
-    PlaceIslands(CurrentWorld(), islands, progress);
-}
-
-void PlaceIslands(World& world, const std::vector<const IslandTemplate*>& islands,
-                  const MapGeneratorProgress& progress) {
-    const MapGeneratorSettings& s = GetMapGeneratorSettings();
-    MapGeneratorCounters& counters = world.generatorCounters;
-    counters = {};
+MapGeneratorCounters PlaceIslands(World& world, const MapGeneratorSettings& s,
+                                  const std::vector<const IslandTemplate*>& islands,
+                                  const MapGeneratorProgress& progress) {
+    MapGeneratorCounters counters;
     if (!ValidMapSize(s.MapWidth, s.MapHeight)) {
         WorldWarning("map generator: no islands on a map of %u x %u tiles", s.MapWidth, s.MapHeight);
-        return;
+        return counters;
     }
 
     WaterRows water;
@@ -279,7 +275,7 @@ void PlaceIslands(World& world, const std::vector<const IslandTemplate*>& island
     if (n == 0) {
         WorldWarning("map generator: no islands for region %u and climate %u; the map stays water",
                      s.RegionCode, s.Climate);
-        return;
+        return counters;
     }
 
     const EditorRow* editor = EditorTable::Find(0);
@@ -328,7 +324,7 @@ void PlaceIslands(World& world, const std::vector<const IslandTemplate*>& island
                 counters.cellsTried += shape.land.size();
                 bool test = MeasureIsland(world.Map(), x, y, shape, true, water, fit);
                 if (test && AcceptIslandTry(s, fit.overlapPercent, coverage, minimumLandRatio, fit.onWater)) {
-                    LayIsland(world, x, y, shape, true, water);
+                    LayIsland(world, x, y, shape, true, water, counters.placedLand);
                     if (island.mountainKind == 1)
                         ++counters.mountain1;
                     else if (island.mountainKind == 2)
@@ -357,21 +353,21 @@ void PlaceIslands(World& world, const std::vector<const IslandTemplate*>& island
             break;
         }
     }
+    return counters;
 }
 
-void GenerateMap(const MapGeneratorProgress& progress) {
-    GenerateMap(CurrentWorld(), progress);
-}
-
-void GenerateMap(World& world, const MapGeneratorProgress& progress) {
-    const MapGeneratorSettings& s = GetMapGeneratorSettings();
+MapGeneratorCounters GenerateMap(World& world, const MapGeneratorSettings& s,
+                                 const MapGeneratorProgress& progress) {
+    WorldScope scope(world);
+    MapGeneratorCounters counters;
     if (s.GenerateIslands) {
         if (!ValidMapSize(s.MapWidth, s.MapHeight)) {
             WorldWarning("map generator: a map of %u x %u tiles cannot be made", s.MapWidth, s.MapHeight);
-            return;
+            return counters;
         }
         world.uiState.Region = s.RegionCode;
-        ScanIslands();
+        // The islands are loaded for this run and go with it.
+        const IslandTemplateList loaded = ScanIslands(s.RegionCode, s.Climate);
         if (world.generatorServices.resetWorld)
             world.generatorServices.resetWorld();
         else
@@ -379,18 +375,19 @@ void GenerateMap(World& world, const MapGeneratorProgress& progress) {
         world.Map().SetMapSizeNoReset(s.MapWidth, s.MapHeight);
         PaintWater(world.Map(), s);
         std::vector<const IslandTemplate*> islands;
-        for (const auto& island : IslandList())
+        for (const auto& island : loaded)
             islands.push_back(island.get());
-        PlaceIslands(world, islands, progress);
+        counters = PlaceIslands(world, s, islands, progress);
     }
     if (s.GenerateTowns) {
-        PlaceTowns(world, progress);
+        PlaceTowns(world, s, progress);
         if (world.generatorServices.renameAllFactories)
             world.generatorServices.renameAllFactories();
     }
     if (s.GenerateFactories)
-        PlaceFactoryLines(world, progress);
+        PlaceFactoryLines(world, s, progress);
     WorldMap& map = world.Map();
     if (world.services.invalidateMiniMapRect)
         world.services.invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
+    return counters;
 }

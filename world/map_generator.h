@@ -28,9 +28,6 @@ struct MapGeneratorSettings {
     uint8_t GenerateFactories = 1;
 };
 
-// The one settings block, with the defaults above until changed.
-MapGeneratorSettings& GetMapGeneratorSettings();
-
 // Phase 0 islands (coverage, target), 1 towns (founded, total), 2 factory
 // lines (per mille placed, 1000).
 using MapGeneratorProgress = std::function<void(int32_t phase, float value, float total)>;
@@ -44,8 +41,8 @@ struct FactoryRequest {
     int32_t size = 0;
 };
 
-// The island pass's counters of the last run: islands placed by fertility
-// kind and mountain kind (1 and 2), and island land tiles put on water.
+// The island pass's counters of one run: islands placed by fertility kind
+// and mountain kind (1 and 2), and island land tiles put on water.
 struct MapGeneratorCounters {
     uint32_t fertile1 = 0;
     uint32_t fertile2 = 0;
@@ -58,7 +55,6 @@ struct MapGeneratorCounters {
     uint32_t cycles = 0;
     uint64_t cellsTried = 0;
 };
-MapGeneratorCounters& GetMapGeneratorCounters();
 
 // The island pass ends at the latest after this many cycles over the list,
 // or once its tries have looked at this many island cells per map tile.
@@ -69,9 +65,12 @@ inline constexpr uint32_t kMaxFoundingUpdates = 4000;
 // The generator founds at most this many towns (the size of the town table).
 inline constexpr uint32_t kMaxGeneratedTowns = 100;
 
-// Runs the three passes that the settings switch on.
-void GenerateMap(const MapGeneratorProgress& progress = {});
-void GenerateMap(World& world, const MapGeneratorProgress& progress = {});
+// Runs the three passes that the settings switch on, on the world given,
+// with the islands that suit the settings' region and climate loaded for
+// this run alone. Answers the island pass's counters (all 0 when the
+// settings switch it off or the map cannot be made).
+MapGeneratorCounters GenerateMap(World& world, const MapGeneratorSettings& settings,
+                                 const MapGeneratorProgress& progress = {});
 
 struct IslandTemplate;
 // Tests (testOnly) or places an island with its top-left cell at (x, y);
@@ -94,14 +93,13 @@ int32_t IslandCornerFromDraw(uint32_t draw, uint32_t mapSize, uint32_t size);
 bool AcceptIslandTry(const MapGeneratorSettings& settings, uint32_t overlapPercent, float coverage,
                      float minimumLandRatio, uint32_t newLand);
 // The island pass over a list of islands, on the map as it stands (the
-// map is neither reset nor painted with water first).
-void PlaceIslands(const std::vector<const IslandTemplate*>& islands, const MapGeneratorProgress& progress);
-void PlaceIslands(World& world, const std::vector<const IslandTemplate*>& islands,
-                  const MapGeneratorProgress& progress);
-void PlaceTowns(const MapGeneratorProgress& progress);
-void PlaceTowns(World& world, const MapGeneratorProgress& progress);
-void PlaceFactoryLines(const MapGeneratorProgress& progress);
-void PlaceFactoryLines(World& world, const MapGeneratorProgress& progress);
+// map is neither reset nor painted with water first); answers its counters.
+MapGeneratorCounters PlaceIslands(World& world, const MapGeneratorSettings& settings,
+                                  const std::vector<const IslandTemplate*>& islands,
+                                  const MapGeneratorProgress& progress);
+void PlaceTowns(World& world, const MapGeneratorSettings& settings, const MapGeneratorProgress& progress);
+void PlaceFactoryLines(World& world, const MapGeneratorSettings& settings,
+                       const MapGeneratorProgress& progress);
 // The town names of "<install>/<config>/<n>_citynames.txt", one per line:
 // blank lines and leading blanks skipped, carriage returns dropped, names
 // cut at kMaxCityNameLength characters. A missing file gives no names.
@@ -112,8 +110,8 @@ inline constexpr size_t kMaxCityNameLength = 63;
 // The fixed re-initialisation of the game's parts after generation.
 void PrepareGeneratedWorld(World& world);
 
-// (SetMapGeneratorFlag, which town houses read, lives with them in
-// world/living_building.h.)
+// (Whether a world's new houses grow, which generation switches off, lives
+// with the houses in world/living_building.h.)
 
 // Cell of the Editor row's InitialWaterColor table; -1 out of range.
 int32_t GetInitialWaterColor(int32_t row, int32_t r, int32_t c);

@@ -50,12 +50,7 @@ std::vector<int32_t> ChooseLines(World& world, uint32_t regionCode, int32_t line
 
 } // namespace
 
-void PlaceFactoryLines(const MapGeneratorProgress& progress) {
-    PlaceFactoryLines(CurrentWorld(), progress);
-}
-
-void PlaceFactoryLines(World& world, const MapGeneratorProgress& progress) {
-    const MapGeneratorSettings& s = GetMapGeneratorSettings();
+void PlaceFactoryLines(World& world, const MapGeneratorSettings& s, const MapGeneratorProgress& progress) {
     MapGeneratorServices& hooks = world.generatorServices;
     if (hooks.deleteFactories)
         hooks.deleteFactories();

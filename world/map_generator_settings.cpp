@@ -1,18 +1,9 @@
-// The map generator's settings block, its counters and hooks, and the
-// Editor table readers that the front end and the island scan share with it.
+// The map generator's hooks, and the Editor table readers that the front
+// end and the island scan share with it.
 #include "data/generated/terrain_tables.h"
 #include "world/map_generator.h"
 #include "world/map_generator_services.h"
 #include "world/world.h"
-
-MapGeneratorSettings& GetMapGeneratorSettings() {
-    static MapGeneratorSettings settings;
-    return settings;
-}
-
-MapGeneratorCounters& GetMapGeneratorCounters() {
-    return CurrentWorld().generatorCounters;
-}
 
 MapGeneratorServices& GeneratorServices() {
     return CurrentWorld().generatorServices;

@@ -140,12 +140,7 @@ std::vector<std::string> LoadCityNames(int32_t fileIndex) {
     return ParseCityNames(text);
 }
 
-void PlaceTowns(const MapGeneratorProgress& progress) {
-    PlaceTowns(CurrentWorld(), progress);
-}
-
-void PlaceTowns(World& world, const MapGeneratorProgress& progress) {
-    const MapGeneratorSettings& s = GetMapGeneratorSettings();
+void PlaceTowns(World& world, const MapGeneratorSettings& s, const MapGeneratorProgress& progress) {
     MapGeneratorServices& hooks = world.generatorServices;
     if (hooks.removeAllTowns)
         hooks.removeAllTowns();

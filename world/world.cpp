@@ -95,7 +95,7 @@ void World::InheritUnsaved(const World& running) {
     houseRandom = running.houseRandom;
     clock = running.clock ? running.clock->Clone() : nullptr;
     localPlayerSlot = running.localPlayerSlot;
-    generatorCounters = running.generatorCounters;
+    housesGrow = running.housesGrow;
     postedDecorations = running.postedDecorations;
 }
 
@@ -120,7 +120,7 @@ void World::SwapContents(World& other) {
     swap(uiState, other.uiState);
     // Both worlds changed.
     changes = other.changes = std::max(changes, other.changes) + 1;
-    swap(generatorCounters, other.generatorCounters);
+    swap(housesGrow, other.housesGrow);
     swap(postedDecorations, other.postedDecorations);
     RehomeMapObjects(*this);
     RehomeMapObjects(other);

@@ -123,8 +123,10 @@ public:
     // keeps what it queued for them). Not saved.
     uint64_t changes = 0;
 
-    // The island pass's counters of the last generator run.
-    MapGeneratorCounters generatorCounters;
+    // While set, new and raised town houses start growing from stage 0;
+    // cleared while the map generator makes this world and its towns grow
+    // ahead (world/living_building.h). Not saved.
+    bool housesGrow = true;
     // Decoration commands posted while no session listens, oldest first.
     std::vector<DecorationRecord> postedDecorations;
 
@@ -170,7 +172,7 @@ public:
     void AdoptHooks(const World& other);
     // Starts a world built for a load from what a saved game does not
     // hold, or may lack, of the running one: its hooks, random streams,
-    // clock (a copy of the same kind), the generator's counters and the
+    // clock (a copy of the same kind), whether its houses grow and the
     // posted decorations. The rules start at their defaults, for the saved
     // game to set.
     void InheritUnsaved(const World& running);

@@ -328,7 +328,7 @@ TEST_F(GeneratedWorldTest, TownsGrowUpToALaterStartYear) {
         later += GetCity(i) ? GetCity(i)->GetPopulation() : 0;
     EXPECT_GT(later, early);
     EXPECT_EQ(game_.Clock().GetCurrentYear(), 1870u);
-    EXPECT_TRUE(GetMapGeneratorFlag());
+    EXPECT_TRUE(GetMapGeneratorFlag(game_.GetWorld()));
     // Pre-grown towns keep to their plans and wait from the start year on.
     for (int32_t i = 1; i <= GetCityCount(); ++i) {
         const City* city = GetCity(i);
@@ -535,6 +535,81 @@ TEST_F(GeneratedWorldTest, TwoWorldsPlayedInTurnEachGiveTheirOwnHash) {
     }
     EXPECT_EQ(a.Hash(), aloneA);
     EXPECT_EQ(b.Hash(), aloneB);
+}
+
+// Two sets of settings that differ in every choice the generator's passes
+// read.
+NewWorldOptions NorthernEurope() {
+    NewWorldOptions options;
+    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
+    options.seed = 31;
+    return options;
+}
+
+NewWorldOptions SouthernAmerica() {
+    NewWorldOptions options;
+    MapGeneratorSettings& s = options.settings;
+    s.MapWidth = s.MapHeight = kSeedMapSize;
+    s.RegionCode = 2;
+    s.Climate = 2;
+    s.OverlapIslands = 0;
+    s.TargetLandCoverage = 35;
+    s.MountainIslandShare = 8;
+    s.FertileIslandShare = 30;
+    s.TownDensity = 150;
+    s.FactoryDensity = 60;
+    options.seed = 32;
+    options.startYear = 1860;
+    return options;
+}
+
+std::vector<uint8_t> SavedBytes(Game& game) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(SaveGameToMemory(game, bytes));
+    return bytes;
+}
+
+// A game of its own, assembled and started as the fixture's, with a
+// generated world.
+std::vector<uint8_t> GeneratedAlone(const NewWorldOptions& options) {
+    Game game;
+    GameBuilder().Assemble(game);
+    StartGame(game, 1);
+    EXPECT_TRUE(GenerateNewWorld(game, options));
+    return SavedBytes(game);
+}
+
+// Two games make their worlds in one process, one while the other is still
+// placing its islands, then one after the other: the settings, the islands
+// loaded and whether houses grow belong to each run, so each world is the
+// one its settings make alone.
+TEST_F(GeneratedWorldTest, WorldsMadeInTurnWithOtherSettingsAreEachTheirOwn) {
+    const NewWorldOptions a = NorthernEurope(), b = SouthernAmerica();
+    const std::vector<uint8_t> aloneA = GeneratedAlone(a), aloneB = GeneratedAlone(b);
+    ASSERT_FALSE(aloneA == aloneB);
+
+    Game first, second;
+    for (Game* game : {&first, &second}) {
+        GameBuilder().Assemble(*game);
+        StartGame(*game, 1);
+    }
+    bool nested = false;
+    ASSERT_TRUE(GenerateNewWorld(first, a, [&](int32_t phase, float, float) {
+        if (phase != 0 || nested)
+            return;
+        nested = true;
+        EXPECT_TRUE(GenerateNewWorld(second, b));
+    }));
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(SavedBytes(first) == aloneA) << "the world made around the other";
+    EXPECT_TRUE(SavedBytes(second) == aloneB) << "the world made inside the other's run";
+
+    ASSERT_TRUE(GenerateNewWorld(second, b));
+    ASSERT_TRUE(GenerateNewWorld(first, a));
+    EXPECT_TRUE(SavedBytes(first) == aloneA) << "the world made after the other";
+    EXPECT_TRUE(SavedBytes(second) == aloneB) << "the world made before the other";
+    EXPECT_TRUE(GetMapGeneratorFlag(first.GetWorld()));
+    EXPECT_TRUE(GetMapGeneratorFlag(second.GetWorld()));
 }
 
 } // namespace

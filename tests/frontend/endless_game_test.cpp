@@ -383,7 +383,7 @@ TEST_F(EndlessSetup, CancelGoesBackToTheMenuOrOpensOne) {
 }
 
 TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
-    MapGeneratorSettings& s = GetMapGeneratorSettings();
+    MapGeneratorSettings& s = RandomMapChoice().generator;
     const MapGeneratorSettings saved = s;
     s.TargetLandCoverage = 45;
     s.MaxIslandOverlap = 10;

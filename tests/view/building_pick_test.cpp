@@ -17,7 +17,7 @@ class BuildingPickTest : public ShippedPicturesTest {
 protected:
     void SetUp() override {
         ShippedPicturesTest::SetUp();
-        SetMapGeneratorFlag(false);
+        SetMapGeneratorFlag(*world_, false);
     }
     // A finished house of the first style at the tile, drawn.
     static const LivingBuilding* House(int32_t x, int32_t y, uint8_t level) {

@@ -51,7 +51,7 @@ protected:
         GraphicSets::ReleaseAll();
     }
     void TearDown() override {
-        SetMapGeneratorFlag(true);
+        SetMapGeneratorFlag(*world_, true);
         CurrentRegion() = 1;
         ShippedViewTest::TearDown();
     }
@@ -97,7 +97,7 @@ protected:
 TEST_F(TownArtTest, HousesOfEveryStyleLevelAndVariantStandOnTheirTile) {
     std::set<TextureHandle> looks;
     int32_t houses = 0;
-    SetMapGeneratorFlag(false);
+    SetMapGeneratorFlag(*world_, false);
     const std::string installed = InstallPath();
     InstallPath() = "gamedata";
     InstallPictureLookup(*world_);
@@ -135,7 +135,7 @@ TEST_F(TownArtTest, HousesOfEveryStyleLevelAndVariantStandOnTheirTile) {
     EXPECT_EQ(looks.size(), size_t(houses));
 
     // Growing from stage 0 while the flag is set.
-    SetMapGeneratorFlag(true);
+    SetMapGeneratorFlag(*world_, true);
     auto* house = Create<LivingBuilding>(LivingBuilding::kSubtype);
     ASSERT_NE(house, nullptr);
     house->Init(1, 0, uint8_t(kHouseLevels), 0);

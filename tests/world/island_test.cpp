@@ -112,14 +112,8 @@ Record MountainRecord(uint32_t index) {
 
 class IslandTest : public WorldTest {
 protected:
-    void SetUp() override {
-        WorldTest::SetUp();
-        ClearIslandList();
-    }
     void TearDown() override {
-        ClearIslandList();
         InstallPath() = ".";
-        GetMapGeneratorSettings() = MapGeneratorSettings{};
         WorldTest::TearDown();
     }
 
@@ -507,28 +501,27 @@ TEST_F(IslandTest, ScanTakesMatchingFilesInNameOrder) {
     folder.Write("islands/1111.txt", content);
     folder.MakeFolder("islands/1111_dir.mdi");
 
-    GetMapGeneratorSettings().RegionCode = 1;
-    GetMapGeneratorSettings().Climate = 1;
-    ScanIslands();
-    ASSERT_EQ(IslandList().size(), 2u);
-    const IslandTemplate& first = *IslandList()[0];
+    const IslandTemplateList northern = ScanIslands(1, 1);
+    ASSERT_EQ(northern.size(), 2u);
+    const IslandTemplate& first = *northern[0];
     EXPECT_EQ(first.fertilityKind, 1u);
     EXPECT_EQ(first.mountainKind, 2u);
-    EXPECT_EQ(IslandList()[1]->fertilityKind, 2u);
-    EXPECT_EQ(IslandList()[1]->mountainKind, 1u);
+    EXPECT_EQ(northern[1]->fertilityKind, 2u);
+    EXPECT_EQ(northern[1]->mountainKind, 1u);
     EXPECT_EQ(first.regionMask, 1u);
     EXPECT_EQ(first.climateMask, 1u);
     EXPECT_EQ(first.width, 6u);
 
-    // Climate 3 takes the southern island too; a new scan starts afresh.
-    GetMapGeneratorSettings().Climate = 3;
-    ScanIslands();
-    ASSERT_EQ(IslandList().size(), 3u);
-    EXPECT_EQ(IslandList()[2]->climateMask, 2u);
+    // Climate 3 takes the southern island too, in a list of its own: the
+    // first scan's islands stay as they were.
+    const IslandTemplateList both = ScanIslands(1, 3);
+    ASSERT_EQ(both.size(), 3u);
+    EXPECT_EQ(both[2]->climateMask, 2u);
+    ASSERT_EQ(northern.size(), 2u);
+    EXPECT_EQ(northern[0]->width, 6u);
 
     InstallPath() = folder / "nowhere";
-    ScanIslands();
-    EXPECT_TRUE(IslandList().empty());
+    EXPECT_TRUE(ScanIslands(1, 1).empty());
 }
 
 } // namespace

@@ -26,7 +26,7 @@ class MapGeneratorTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        GetMapGeneratorSettings() = {};
+        settings_ = {};
         EditorTable::Clear();
         EditorRow* editor = EditorTable::GetOrCreateRow(0);
         editor->NrOfRetriesPerIsland = 200;
@@ -34,7 +34,6 @@ protected:
         SeedRuntimeRandom(5);
     }
     void TearDown() override {
-        GetMapGeneratorSettings() = {};
         EditorTable::Clear();
         FactoryTable::Clear();
         FactoryLinesTable::Clear();
@@ -44,13 +43,18 @@ protected:
     }
 
     // A map of w x h water tiles; the settings take its size.
-    static void WaterMap(uint32_t w, uint32_t h) {
+    void WaterMap(uint32_t w, uint32_t h) {
         ResetWorld(w, h);
         for (WorldCell& cell : Map().GetGrid())
             cell.SetTerrainIndex(kWater);
-        GetMapGeneratorSettings().MapWidth = w;
-        GetMapGeneratorSettings().MapHeight = h;
+        settings_.MapWidth = w;
+        settings_.MapHeight = h;
     }
+    MapGeneratorCounters Place(const std::vector<const IslandTemplate*>& islands,
+                               const MapGeneratorProgress& progress = {}) {
+        return PlaceIslands(TheWorld(), settings_, islands, progress);
+    }
+    MapGeneratorCounters Generate() { return GenerateMap(TheWorld(), settings_); }
     // An island of w x h land cells.
     static std::unique_ptr<IslandTemplate> LandIsland(uint32_t w, uint32_t h) {
         auto island = std::make_unique<IslandTemplate>();
@@ -76,6 +80,8 @@ protected:
             n += cell.Kind() == kind ? 1 : 0;
         return n;
     }
+
+    MapGeneratorSettings settings_;
 };
 
 TEST_F(MapGeneratorTest, IslandCornersComeFromTheDrawMadeEvenDownwards) {
@@ -150,12 +156,10 @@ TEST_F(MapGeneratorTest, IslandsHangingOverTheEdgeLoseTheCellsOffTheMap) {
     auto island = LandIsland(4, 4);
     for (const Case& c : cases) {
         WaterMap(8, 8);
-        GetMapGeneratorCounters() = {};
         uint32_t overlap = 99;
         EXPECT_TRUE(PlaceIsland(c.x, c.y, *island, false, overlap, true));
         EXPECT_EQ(overlap, 0u);
         EXPECT_EQ(LandTiles(), c.land) << c.x << "," << c.y;
-        EXPECT_EQ(GetMapGeneratorCounters().placedLand, c.land);
     }
 }
 
@@ -221,20 +225,20 @@ TEST_F(MapGeneratorTest, IslandDecorationsNeverCrossTheMapEdge) {
 TEST_F(MapGeneratorTest, TheIslandPassGoesOnWhileCoverageEqualsTheTarget) {
     // Four 2 x 2 quarters of a 4 x 4 map: each island covers one, 25 %.
     WaterMap(4, 4);
-    MapGeneratorSettings& s = GetMapGeneratorSettings();
-    s.OverlapIslands = 0;
-    s.MaxIslandOverlap = 0;
-    s.TargetLandCoverage = 50;
+    settings_.OverlapIslands = 0;
+    settings_.MaxIslandOverlap = 0;
+    settings_.TargetLandCoverage = 50;
     auto island = LandIsland(2, 2);
     // Kinds the mix rules do not count.
     island->mountainKind = island->fertilityKind = 3;
     std::vector<float> seen;
-    PlaceIslands({island.get()}, [&](int32_t phase, float value, float total) {
+    const MapGeneratorCounters counters = Place({island.get()}, [&](int32_t phase, float value, float total) {
         EXPECT_EQ(phase, 0);
         EXPECT_EQ(total, 50.0f);
         seen.push_back(value);
     });
-    EXPECT_EQ(GetMapGeneratorCounters().islandsPlaced, 3u);
+    EXPECT_EQ(counters.islandsPlaced, 3u);
+    EXPECT_EQ(counters.placedLand, 12u);
     EXPECT_EQ(LandTiles(), 12u);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 75.0f);
@@ -255,16 +259,14 @@ TEST_F(MapGeneratorTest, MixSharesAreZeroBeforeAnyIslandIsPlaced) {
     };
     for (const Case& c : cases) {
         WaterMap(4, 4);
-        MapGeneratorSettings& s = GetMapGeneratorSettings();
-        s.MountainIslandShare = c.mountainShare;
-        s.FertileIslandShare = c.fertileShare;
-        s.TargetLandCoverage = 10;
-        s.OverlapIslands = 0;
+        settings_.MountainIslandShare = c.mountainShare;
+        settings_.FertileIslandShare = c.fertileShare;
+        settings_.TargetLandCoverage = 10;
+        settings_.OverlapIslands = 0;
         auto island = LandIsland(2, 2);
         island->mountainKind = c.mountainKind;
         island->fertilityKind = c.fertilityKind;
-        PlaceIslands({island.get()}, {});
-        EXPECT_EQ(GetMapGeneratorCounters().islandsPlaced > 0, c.placed)
+        EXPECT_EQ(Place({island.get()}).islandsPlaced > 0, c.placed)
             << c.mountainKind << c.fertilityKind << " " << c.mountainShare << " " << c.fertileShare;
     }
 }
@@ -275,13 +277,12 @@ TEST_F(MapGeneratorTest, TheIslandPassEndsWhenNoIslandAddsLand) {
     WaterMap(8, 8);
     for (WorldCell& cell : Map().GetGrid())
         cell.SetTerrainIndex(kLand);
-    MapGeneratorSettings& s = GetMapGeneratorSettings();
-    s.OverlapIslands = 1;
-    s.TargetLandCoverage = 45;
+    settings_.OverlapIslands = 1;
+    settings_.TargetLandCoverage = 45;
     auto a = LandIsland(2, 2), b = LandIsland(4, 2);
-    PlaceIslands({a.get(), b.get()}, {});
-    EXPECT_EQ(GetMapGeneratorCounters().islandsPlaced, 0u);
-    EXPECT_LE(GetMapGeneratorCounters().cycles, 5u);
+    const MapGeneratorCounters counters = Place({a.get(), b.get()});
+    EXPECT_EQ(counters.islandsPlaced, 0u);
+    EXPECT_LE(counters.cycles, 5u);
 }
 
 TEST_F(MapGeneratorTest, UnusableOrMissingIslandsLeaveTheMapWater) {
@@ -292,10 +293,10 @@ TEST_F(MapGeneratorTest, UnusableOrMissingIslandsLeaveTheMapWater) {
     for (const std::vector<const IslandTemplate*>& islands :
          {std::vector<const IslandTemplate*>{}, {empty.get()}, {empty.get(), torn.get()}}) {
         WorldWarningCapture warnings;
-        PlaceIslands(islands, {});
+        const MapGeneratorCounters counters = Place(islands);
         EXPECT_FALSE(warnings.Lines().empty());
         EXPECT_EQ(LandTiles(), 0u);
-        EXPECT_EQ(GetMapGeneratorCounters().islandsPlaced, 0u);
+        EXPECT_EQ(counters.islandsPlaced, 0u);
     }
 }
 
@@ -334,10 +335,9 @@ protected:
     void SetUp() override {
         MapGeneratorTest::SetUp();
         InstallPath() = folder_.Path();
-        MapGeneratorSettings& s = GetMapGeneratorSettings();
-        s.MapWidth = s.MapHeight = 64;
-        s.GenerateIslands = 0;
-        s.RegionCode = 1;
+        settings_.MapWidth = settings_.MapHeight = 64;
+        settings_.GenerateIslands = 0;
+        settings_.RegionCode = 1;
         EditorRow* editor = EditorTable::GetOrCreateRow(0);
         editor->NrOfRetriesPerCity = 50;
         editor->NrOfRetriesPerLine = 50;
@@ -386,7 +386,7 @@ protected:
 
 TEST_F(GeneratorPassesTest, TownsTakeNamesFromTheRegionsList) {
     folder_.Write("config/1_citynames.txt", "Quillmarsh\n");
-    GenerateMap({});
+    Generate();
     ASSERT_EQ(towns_.size(), 1u);
     const Town& town = towns_.begin()->second;
     EXPECT_EQ(town.name, "Quillmarsh");
@@ -396,7 +396,7 @@ TEST_F(GeneratorPassesTest, TownsTakeNamesFromTheRegionsList) {
 
 TEST_F(GeneratorPassesTest, ATownWithoutANameLeftIsNamedAfterItsIndex) {
     WorldWarningCapture warnings;
-    GenerateMap({});
+    Generate();
     ASSERT_EQ(towns_.size(), 1u);
     EXPECT_EQ(towns_.begin()->second.name, "Town " + std::to_string(towns_.begin()->first));
     EXPECT_FALSE(warnings.Lines().empty());
@@ -404,19 +404,19 @@ TEST_F(GeneratorPassesTest, ATownWithoutANameLeftIsNamedAfterItsIndex) {
 
 TEST_F(GeneratorPassesTest, ATownThatCannotGrowIsRemoved) {
     GeneratorServices().growTown = [](int32_t) { return false; };
-    GenerateMap({});
+    Generate();
     EXPECT_TRUE(towns_.empty());
     EXPECT_GT(nextTown_, 1);
 }
 
 TEST_F(GeneratorPassesTest, FactoryLinesOfTheRegionArePosted) {
-    GetMapGeneratorSettings().GenerateTowns = 0;
+    settings_.GenerateTowns = 0;
     AddFactoryType(1, 1850);
     AddFactoryType(2, 3000); // not yet available: left out of its line
     AddFactoryType(3, 1850);
     AddLine(0, {2, 1, 3}, 1);
     AddLine(1, {3}, 4); // another region's
-    GenerateMap({});
+    Generate();
     ASSERT_EQ(posted_.size(), 200u);
     for (size_t i = 0; i < posted_.size(); i += 2) {
         EXPECT_EQ(posted_[i].type, 1);
@@ -428,8 +428,8 @@ TEST_F(GeneratorPassesTest, FactoryLinesOfTheRegionArePosted) {
 // of the one placed before it: drawn over the whole map, hardly one site in
 // a thousand would lie there, and the map would get next to no lines.
 TEST_F(GeneratorPassesTest, OnALargeMapALinesMembersAreSoughtWithinItsReach) {
-    GetMapGeneratorSettings().GenerateTowns = 0;
-    GetMapGeneratorSettings().MapWidth = GetMapGeneratorSettings().MapHeight = 2048;
+    settings_.GenerateTowns = 0;
+    settings_.MapWidth = settings_.MapHeight = 2048;
     EditorTable::GetOrCreateRow(0)->NrOfFactoryLines = 25; // 2048 x 25 / 512: 100 lines
     AddFactoryType(1, 1850);
     AddFactoryType(3, 1850);
@@ -437,7 +437,7 @@ TEST_F(GeneratorPassesTest, OnALargeMapALinesMembersAreSoughtWithinItsReach) {
     FactoryLinesRow* line = FactoryLinesTable::GetOrCreateRow(0);
     line->MinimumDistance = 8;
     line->MaximumDistance = 48;
-    GenerateMap({});
+    Generate();
     ASSERT_EQ(posted_.size(), 200u);
     for (size_t i = 0; i < posted_.size(); i += 2) {
         const float dx = float(posted_[i].x - posted_[i + 1].x), dy = float(posted_[i].y - posted_[i + 1].y);
@@ -450,7 +450,7 @@ TEST_F(GeneratorPassesTest, OnALargeMapALinesMembersAreSoughtWithinItsReach) {
 }
 
 TEST_F(GeneratorPassesTest, NoFactoryLinesWithoutLinesOrDensity) {
-    GetMapGeneratorSettings().GenerateTowns = 0;
+    settings_.GenerateTowns = 0;
     AddFactoryType(1, 1850);
     struct Case {
         int32_t region, density;
@@ -458,9 +458,9 @@ TEST_F(GeneratorPassesTest, NoFactoryLinesWithoutLinesOrDensity) {
     for (const Case& c : cases) {
         FactoryLinesTable::Clear();
         AddLine(0, {1}, c.region);
-        GetMapGeneratorSettings().FactoryDensity = c.density;
+        settings_.FactoryDensity = c.density;
         WorldWarningCapture warnings;
-        GenerateMap({});
+        Generate();
         EXPECT_TRUE(posted_.empty()) << c.region << " " << c.density;
         EXPECT_FALSE(warnings.Lines().empty());
     }
@@ -469,15 +469,14 @@ TEST_F(GeneratorPassesTest, NoFactoryLinesWithoutLinesOrDensity) {
 TEST_F(GeneratorPassesTest, WithoutIslandFilesTheMapStaysWater) {
     // The installation has no island folder, and the Editor row names no
     // water terrain: the first water row stands in.
-    MapGeneratorSettings& s = GetMapGeneratorSettings();
-    s.GenerateIslands = 1;
-    s.GenerateTowns = 0;
-    s.MapWidth = 32;
-    s.MapHeight = 16;
+    settings_.GenerateIslands = 1;
+    settings_.GenerateTowns = 0;
+    settings_.MapWidth = 32;
+    settings_.MapHeight = 16;
     int32_t resets = 0;
     GeneratorServices().resetWorld = [&] { ++resets; };
     WorldWarningCapture warnings;
-    GenerateMap({});
+    Generate();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(Map().GetWidth(), 32u);
     EXPECT_EQ(Map().GetHeight(), 16u);
@@ -486,14 +485,14 @@ TEST_F(GeneratorPassesTest, WithoutIslandFilesTheMapStaysWater) {
     EXPECT_TRUE(posted_.empty());
 
     // A size the map cannot take changes nothing.
-    s.MapWidth = 33;
-    GenerateMap({});
+    settings_.MapWidth = 33;
+    Generate();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(Map().GetWidth(), 32u);
 }
 
 TEST_F(GeneratorPassesTest, TheSameSeedDrawsTheSameTownsAndFactories) {
-    GetMapGeneratorSettings().TownDensity = 200;
+    settings_.TownDensity = 200;
     AddFactoryType(1, 1850);
     AddLine(0, {1, 1}, 1);
     std::vector<std::pair<int32_t, int32_t>> first;
@@ -501,7 +500,7 @@ TEST_F(GeneratorPassesTest, TheSameSeedDrawsTheSameTownsAndFactories) {
         towns_.clear();
         posted_.clear();
         SeedRuntimeRandom(77);
-        GenerateMap({});
+        Generate();
         std::vector<std::pair<int32_t, int32_t>> sites;
         for (const auto& [index, town] : towns_)
             sites.push_back({town.x, town.y});

@@ -385,10 +385,10 @@ TEST_F(StaticObjectsTest, HousesGrowStageByStage) {
         EXPECT_EQ(seen, c.stages) << int(c.level);
         DeleteMapObject(house->GetId());
     }
-    SetMapGeneratorFlag(false);
+    SetMapGeneratorFlag(TheWorld(), false);
     LivingBuilding* finished = Create<LivingBuilding>(LivingBuilding::kSubtype);
     finished->Init(7, 0, 5, 2);
-    SetMapGeneratorFlag(true);
+    SetMapGeneratorFlag(TheWorld(), true);
     EXPECT_EQ(finished->GetShownLevel(), 5);
     EXPECT_EQ(finished->GetGraphic(), (SpriteRef{15, 4, 2, 0}));
 }

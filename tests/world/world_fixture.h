@@ -45,6 +45,7 @@ protected:
         world_.reset();
     }
 
+    static World& TheWorld() { return *world_; }
     static WorldMap& Map() { return GetWorldMap(); }
     // Sets the terrain of exactly one cell.
     static void SetTerrainOfCell(uint32_t x, uint32_t y, uint32_t t) {

@@ -113,7 +113,8 @@ int Generate(const Args& args) {
         return 1;
     if (!StartToolGame(tool.game, options.seed))
         return 1;
-    if (!GenerateNewWorld(tool.game, options))
+    MapGeneratorCounters counters;
+    if (!GenerateNewWorld(tool.game, options, {}, &counters))
         return Fail("the map cannot be generated");
     if (!SaveGame(tool.game, out))
         return Fail(out + ": the game cannot be saved");
@@ -123,7 +124,6 @@ int Generate(const Args& args) {
         towns += GetCity(i) ? 1 : 0;
     std::vector<MapObject*> factories;
     GetMapObjects(factories, kSelectCategory | kSelectSubtype, kCategoryBuilding, kFactorySubtype, 0);
-    const MapGeneratorCounters& counters = GetMapGeneratorCounters();
     std::printf(
         "map %u x %u, %u islands in %u cycles, land %.1f %%, %u towns, %zu factories (with town centres)\n",
         s.MapWidth, s.MapHeight, counters.islandsPlaced, counters.cycles,
