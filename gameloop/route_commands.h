@@ -49,7 +49,9 @@ public:
         io.U32(price);
     }
 
-    // 0 builds and charges, 1 previews, anything else builds free of charge.
+    // 0 builds and charges; 1 lays the way as a tentative chain, priced but
+    // not charged, that committing books and a revert removes; anything
+    // else builds free of charge.
     uint32_t mode = 0;
     // 0 charges the planned cost; anything else is charged as it stands.
     uint32_t price = 0;

@@ -25,8 +25,6 @@ constexpr int32_t kTwoRampLength = 7;
 constexpr int32_t kRouteGraphicSet = 8;
 constexpr int32_t kLongDeckFrame = 2;
 
-std::vector<BridgePiece> plannedPieces;
-
 int32_t IsBridgeOf(int32_t row) {
     const RouteBuilderRow* record = RouteBuilderTable::Find(row);
     return record ? record->IsBridge : 0;
@@ -371,9 +369,8 @@ void BridgeSpan::SetPieceGraphics(int32_t orientation, int32_t pieceRow, int32_t
     direction_ = direction;
 }
 
-const std::vector<BridgePiece>& PlanBridgePieces(int32_t xa, int32_t ya, int32_t xb, int32_t yb,
-                                                 int32_t routeType) {
-    plannedPieces.clear();
+std::vector<BridgePiece> PlanBridgePieces(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t routeType) {
+    std::vector<BridgePiece> plannedPieces;
     if (xa > xb)
         std::swap(xa, xb);
     if (ya > yb)

@@ -118,9 +118,8 @@ private:
     int32_t savedRouteType_ = -1;
 };
 
-// The pieces of a bridge or tunnel from a to b (valid until the next call).
-const std::vector<BridgePiece>& PlanBridgePieces(int32_t xa, int32_t ya, int32_t xb, int32_t yb,
-                                                 int32_t routeType);
+// The pieces of a bridge or tunnel from a to b.
+std::vector<BridgePiece> PlanBridgePieces(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t routeType);
 // The price of a straight run, 0 when the run cannot be built.
 int32_t GetBridgeSpanCost(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t routeType);
 // Builds the chain; its price, or 0 when refused (nothing built).

@@ -923,19 +923,5 @@ LoadResult WorldMap::LoadWorldMap() {
     // and its searches break ties alike. Waterways on dry land become plain.
     for (const uint32_t i : scan.dryWaterways)
         ChangeKind(cells_[i], kCellPlain);
-    if (Services().textureStagesLimited && Services().textureStagesLimited()) {
-        planes_.reset();
-        for (uint32_t y = 0; y < height_; y += 4) {
-            for (uint32_t x = 0; x < width_; x += 4) {
-                WorldCell& cell = *CellAt(x, y);
-                uint32_t c = cell.WaterColour();
-                if (c == 0)
-                    continue;
-                const WaterColorRow* row = WaterColorTable::Find(int32_t(c));
-                cell.SetWaterColour(0);
-                cell.SetTerrainIndex(uint32_t(row ? row->TerrainIndexMapping : 0));
-            }
-        }
-    }
     return {};
 }

@@ -65,10 +65,8 @@ struct WorldServices {
     // The id of the passenger-and-mail factory of a house's town, 0 none.
     std::function<uint32_t(const MapObject& house)> townFactoryOfHouse;
 
-    // Rendering. Empty: every decoration graphic is one tile, and the display
-    // has enough texture stages.
+    // Rendering. Empty: every decoration graphic is one tile.
     std::function<uint32_t(uint32_t number, uint32_t frame)> decorationSize;
-    std::function<bool()> textureStagesLimited;
 
     // Presentation. Empty: nothing is drawn.
     std::function<void(int32_t left, int32_t top, int32_t right, int32_t bottom)> invalidateMiniMapRect;
