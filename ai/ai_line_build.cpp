@@ -107,8 +107,10 @@ bool AIPlayer::WindsToASharedSource(const AIStationPlan& from, const AIStationPl
 
 CommandOutcome AIPlayer::AskUpgrade(const Station& station, int32_t& next) const {
     next = GetStationUpgradeIndex(station.GetKind(), 0);
-    if (next < 0 || !game_)
+    if (next < 0)
         return CommandOutcome::Refused("station %u grows to no larger kind", station.GetId());
+    if (!game_)
+        return CommandOutcome::Refused("no game to ask");
     StationUpgradeCommand upgrade(station.GetId(), uint32_t(next), 0, 0);
     upgrade.SetPlayerId(uint8_t(Self()));
     return upgrade.Query(*game_);
