@@ -8,18 +8,24 @@
 using namespace ai_line_parts;
 
 int64_t AIPlayer::StationCost() const {
-    return StationCost(StationKindOf(mode_));
+    const int32_t kind = StationKindOf(mode_);
+    if (!StationTable::Find(kind))
+        return 0;
+    // No site is chosen, so there is none to ask the build's query at: the
+    // station is priced as the build's checks price it where its site
+    // needs no clearing.
+    return NewStationPrice(kind) + ExtensionsCost(kind);
 }
 
-int64_t AIPlayer::StationCost(int32_t kind) const {
+int64_t AIPlayer::ExtensionsCost(int32_t kind) const {
     const StationRow* row = StationTable::Find(kind);
-    if (!row)
-        return 0;
-    int64_t cost = GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)));
-    ForEachExtension(*row, [&](int32_t extension, uint32_t bit) {
-        if ((bit == 16 && mode_ == 1) || (bit == 8 && Difficulty() != 0))
-            cost += GetStationExtentionPrice(extension);
-    });
+    int64_t cost = 0;
+    // At the price the extension's command charges.
+    if (row)
+        ForEachExtension(*row, [&](int32_t extension, uint32_t bit) {
+            if ((bit == 16 && mode_ == 1) || (bit == 8 && Difficulty() != 0))
+                cost += GetStationExtentionPrice(extension);
+        });
     return cost;
 }
 

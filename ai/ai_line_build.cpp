@@ -105,27 +105,39 @@ bool AIPlayer::WindsToASharedSource(const AIStationPlan& from, const AIStationPl
     return int64_t(steps) > 2 * int64_t(Manhattan(ax, ay, bx, by)) + StationRadiusConstant();
 }
 
+CommandOutcome AIPlayer::AskUpgrade(const Station& station, int32_t& next) const {
+    next = GetStationUpgradeIndex(station.GetKind(), 0);
+    if (next < 0)
+        return CommandOutcome::Refused("station %u grows to no larger kind", station.GetId());
+    if (!game_)
+        return CommandOutcome::Refused("no game to ask");
+    StationUpgradeCommand upgrade(station.GetId(), uint32_t(next), 0, 0);
+    upgrade.SetPlayerId(uint8_t(Self()));
+    return upgrade.Query(*game_);
+}
+
 bool AIPlayer::PostUpgrade(AIStationPlan& plan) {
     const Station* station = GetStation(plan.stationId);
     if (!station)
         return false;
-    const int32_t next = GetStationUpgradeIndex(station->GetKind(), 0);
-    int32_t ox = 0, oy = 0;
-    if (next < 0 || !CanUpgradeStation({station->GetId(), next}, int32_t(Self()), &ox, &oy))
+    int32_t next = -1;
+    const CommandOutcome answer = AskUpgrade(*station, next);
+    if (!answer.accepted)
         return false;
-    StationUpgradeCommand upgrade(station->GetId(), uint32_t(next), uint32_t(ox), uint32_t(oy));
+    StationUpgradeCommand upgrade(station->GetId(), uint32_t(next), uint32_t(answer.tileX),
+                                  uint32_t(answer.tileY));
     Post(upgrade);
     // The larger kind's new loading area is the one the line uses.
     plan.loadArea = GetLoadAreaCountForKind(station->GetKind()) + 1;
     plan.kind = uint32_t(next);
-    plan.x = uint32_t(ox);
-    plan.y = uint32_t(oy);
+    plan.x = uint32_t(answer.tileX);
+    plan.y = uint32_t(answer.tileY);
     return true;
 }
 
 bool AIPlayer::CanRaise(const Station& station) const {
-    const int32_t next = GetStationUpgradeIndex(station.GetKind(), 0);
-    return next >= 0 && CanUpgradeStation({station.GetId(), next}, int32_t(Self()));
+    int32_t next = -1;
+    return AskUpgrade(station, next).accepted;
 }
 
 bool AIPlayer::TrialOpenRect(const AIStationPlan& plan, LayoutRect& open) const {
@@ -186,30 +198,35 @@ int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
         }
         if (plan.loadArea != 0 || LoadAreaOnRoute(OwnWorld(), plan) != 0)
             return 0;
-        const int32_t next = GetStationUpgradeIndex(station->GetKind(), 0);
-        int32_t ox = 0, oy = 0;
-        if (next < 0 || !CanUpgradeStation({station->GetId(), next}, int32_t(Self()), &ox, &oy)) {
+        // Whether it grows and what growing it books are the answer of the
+        // upgrade the company posts.
+        int32_t next = -1;
+        const CommandOutcome answer = AskUpgrade(*station, next);
+        if (!answer.accepted) {
             ok = false;
             return 0;
         }
         // The trial's way reaches the loading area the station will grow.
-        const int64_t cost = GetStationUpgradeCost({station->GetId(), next});
         plan.loadArea = GetLoadAreaCountForKind(station->GetKind()) + 1;
         plan.kind = uint32_t(next);
-        plan.x = uint32_t(ox);
-        plan.y = uint32_t(oy);
-        return cost;
+        plan.x = uint32_t(answer.tileX);
+        plan.y = uint32_t(answer.tileY);
+        return answer.cost;
     }
-    // Whether the station fits is the answer of the build the company
-    // posts. Its money never refuses a computer company's command: the
-    // trial weighs the whole line against it below.
+    // Whether the station fits and what it books (its price and the
+    // clearing of its site) are the answer of the build the company posts,
+    // asked at the site the company chose, on the map as the trial leaves
+    // it: the sites of the stations tried before it cleared, none built.
+    // Its money never refuses a computer company's command: the trial
+    // weighs the whole line against it below.
     BuildStationCommand build(plan.x, plan.y, uint8_t(plan.direction & 3u), plan.kind, 0, 0);
     build.SetPlayerId(uint8_t(Self()));
-    if (!game_ || !build.Query(*game_).accepted) {
+    const CommandOutcome answer = game_ ? build.Query(*game_) : CommandOutcome::Refused("no game");
+    if (!answer.accepted) {
         ok = false;
         return 0;
     }
-    return StationCost(int32_t(plan.kind));
+    return answer.cost + ExtensionsCost(int32_t(plan.kind));
 }
 
 void AIPlayer::BuildLine() {

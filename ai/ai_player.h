@@ -285,6 +285,10 @@ private:
     // distance of its ends and a station radius: around the others' track
     // it costs more than the share of the goods it gets earns.
     bool WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const;
+    // The answer of the upgrade command that grows the station to its next
+    // kind (next, -1 for none): refused, or what it books and, as its
+    // tile, where the grown station stands.
+    CommandOutcome AskUpgrade(const Station& station, int32_t& next) const;
     bool PostUpgrade(AIStationPlan& plan);
     bool CanRaise(const Station& station) const;
     // The tiles of a planned station a way may reach as once it stands: its
@@ -314,9 +318,10 @@ private:
     uint32_t StationLimit() const;
     uint32_t Difficulty() const;
     // What a station of the mode's kind costs with the extensions the
-    // company builds with it.
+    // company builds with it, where no site is chosen yet.
     int64_t StationCost() const;
-    int64_t StationCost(int32_t kind) const;
+    // What the extensions the company adds to a station of the kind cost.
+    int64_t ExtensionsCost(int32_t kind) const;
     void Post(class GameCommand& command);
     void TransferPlanBlock();
 

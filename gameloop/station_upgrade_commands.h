@@ -12,7 +12,8 @@ public:
 
     CommandOutcome Execute(Game& game) override;
     // Answers from the world as it stands: refused, or accepted with what
-    // it would take from the issuer's money.
+    // it would take from the issuer's money and, as its tile, the origin
+    // of the grown station (the origin fields are not read).
     CommandOutcome Query(const Game& game) const override;
     const char* Name() const override { return "StationUpgradeCommand"; }
     void Fields(PayloadIo& io) {

@@ -246,11 +246,22 @@ BuildRoutePlanner::BuildRoutePlanner() : pathfinder(std::make_unique<Pathfinder>
 }
 
 BuildRoutePlanner& GetBuildRoutePlanner() {
-    return CurrentWorld().Attached<BuildRoutePlanner>();
+    return GetBuildRoutePlanner(CurrentWorld());
 }
 
 BuildRoutePlanner& GetBuildRoutePlanner(World& world) {
-    return world.Attached<BuildRoutePlanner>();
+    BuildRoutePlanner& own = world.Attached<BuildRoutePlanner>();
+    return own.lent ? *own.lent : own;
+}
+
+QueryPlannerScope::QueryPlannerScope(World& world) : own_(world.Attached<BuildRoutePlanner>()) {
+    own_.lent = &world.Attached<QueryRoutePlanner>().planner;
+}
+
+QueryPlannerScope::~QueryPlannerScope() {
+    own_.lent->plannedType = 0;
+    own_.lent->context.trial = nullptr;
+    own_.lent = nullptr;
 }
 
 void SetRoutePlannerPlayer(uint32_t player) {

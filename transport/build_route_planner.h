@@ -70,9 +70,36 @@ public:
     // Why the last span row's plan could not be set up (its ends, its
     // length), None otherwise.
     SpanRefusal spanSetUp = SpanRefusal::None;
+    // While a query plans: the planner it plans in, which the planner's
+    // calls reach instead of this one; null otherwise.
+    BuildRoutePlanner* lent = nullptr;
 };
 
-// The current world's planner, made on first use.
+// The planner a world's queries plan in, apart from the world's own (where
+// the game's construction plans and builds). Kept for the next query, so
+// that its search's buffers are made once.
+class QueryRoutePlanner final : public WorldAttachment {
+public:
+    BuildRoutePlanner planner;
+};
+
+// Gives a query a planner of its own for its length: the planner's calls
+// on the world plan in its query planner, and the world's own planner (the
+// plan, issuer, flag word and search of the game's construction) stays as
+// it was. The query's plan is dropped when it ends. Queries do not nest.
+class QueryPlannerScope {
+public:
+    explicit QueryPlannerScope(World& world);
+    ~QueryPlannerScope();
+    QueryPlannerScope(const QueryPlannerScope&) = delete;
+    QueryPlannerScope& operator=(const QueryPlannerScope&) = delete;
+
+private:
+    BuildRoutePlanner& own_;
+};
+
+// The current world's planner, made on first use: a query's own while one
+// plans.
 BuildRoutePlanner& GetBuildRoutePlanner();
 BuildRoutePlanner& GetBuildRoutePlanner(World& world);
 

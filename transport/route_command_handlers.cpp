@@ -99,31 +99,6 @@ private:
     BuildSearchContext& context_;
 };
 
-// A way's query plans in the shared planner: the plan is dropped at the
-// end and the issuer, flag word and signal switch it found are put back.
-class QueryPlanning {
-public:
-    explicit QueryPlanning(World& world) {
-        const BuildRoutePlanner& planner = GetBuildRoutePlanner(world);
-        player_ = planner.player;
-        flag_ = planner.flagWord;
-        signals_ = planner.signalSwitch;
-    }
-    ~QueryPlanning() {
-        DropPlannedRoute();
-        SetRoutePlannerSignals(signals_);
-        SetRoutePlannerFlag(flag_);
-        SetRoutePlannerPlayer(player_);
-    }
-    QueryPlanning(const QueryPlanning&) = delete;
-    QueryPlanning& operator=(const QueryPlanning&) = delete;
-
-private:
-    uint32_t player_ = 0;
-    uint32_t flag_ = 0;
-    uint8_t signals_ = 0;
-};
-
 // The checks of a way's build, by the player's or a computer company's
 // command, before anything is planned.
 template <typename Command>
@@ -148,9 +123,8 @@ CommandOutcome RefuseNoWay(const TrackRouteCommand& command) {
 // plan's price, which committing them books; a build at a given price
 // books that. A build charged at what it lays has no answer here (its
 // cost is known only by building). The plan goes to the command's plan,
-// if it names one, and the planner is left as it was but for its plan,
-// which is dropped: another plan made before the way is laid cannot take
-// it from the asker.
+// if it names one; it is made in the query's own planner, so that the
+// world's planner (the game's construction) is left as it was.
 CommandOutcome QueryTrackRoute(World& world, const TrackRouteCommand& command) {
     if (command.plan)
         *command.plan = RouteQueryContext{};
@@ -160,7 +134,7 @@ CommandOutcome QueryTrackRoute(World& world, const TrackRouteCommand& command) {
     int64_t planned = 0;
     bool buildable = false;
     {
-        const QueryPlanning planning(world);
+        const QueryPlannerScope planning(world);
         planned = PlanWay(world, command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX,
                           command.startY, command.endX, command.endY, command.routeType, 0);
         buildable = ValidatePlannedRoute() && !PlannedRouteTiles().empty();
@@ -283,8 +257,8 @@ CommandOutcome RefuseNoComputerWay(const ComputerRouteCommand& command) {
 // The way planned as its build plans it, building nothing: refused where
 // the build would lay nothing, else the plan's price as the issuer would
 // be charged it. A trial's plan also keeps within the trial's reach; its
-// own price and tiles are left in the trial. The planner is left as it was
-// but for its plan, which is dropped.
+// own price and tiles are left in the trial. It plans in the query's own
+// planner: the world's is left as it was.
 CommandOutcome QueryComputerRoute(World& world, const ComputerRouteCommand& command) {
     RouteQueryContext* trial = command.trial;
     if (trial) {
@@ -301,7 +275,7 @@ CommandOutcome QueryComputerRoute(World& world, const ComputerRouteCommand& comm
     int64_t planned = 0;
     bool buildable = false;
     {
-        const QueryPlanning planning(world);
+        const QueryPlannerScope planning(world);
         {
             const TrialStandIns standIns(world, trial);
             planned = PlanComputerWay(world, command, trial != nullptr);

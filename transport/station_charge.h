@@ -36,10 +36,19 @@ CommandOutcome RunStationCharge(World& world, const Command& command, Change cha
 }
 
 // A command's query answered by its check: what the charge would take from
-// the company's money, or the check's refusal; changes nothing.
+// the company's money, or the check's refusal; changes nothing. Where the
+// check found the command acts goes with the answer, as with the run's.
 template <class Command, CommandOutcome (*Check)(World&, const Command&, StationCharge&)>
 CommandOutcome QueryStationCharge(World& world, const Command& command) {
     StationCharge charge;
     const CommandOutcome checked = Check(world, command, charge);
-    return checked.accepted ? AnswerCharge(*charge.player, charge.price) : checked;
+    if (!checked.accepted)
+        return checked;
+    CommandOutcome answer = AnswerCharge(*charge.player, charge.price);
+    if (answer.accepted) {
+        answer.hasTile = checked.hasTile;
+        answer.tileX = checked.tileX;
+        answer.tileY = checked.tileY;
+    }
+    return answer;
 }

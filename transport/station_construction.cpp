@@ -369,6 +369,14 @@ void CountStation(Player& player, int64_t delta) {
         statistics->AddToAccount(kStationCounter, delta);
 }
 
+} // namespace
+
+int64_t NewStationPrice(int32_t kind) {
+    return GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)));
+}
+
+namespace {
+
 // What a station build's checks found: where it goes, the player's own
 // tentative station that it makes real (none for a new one), what clearing
 // its land costs and the price it charges besides.
@@ -417,7 +425,7 @@ CommandOutcome CheckBuild(World& world, const BuildStationCommand& command, Stat
     // Money is checked before anything changes.
     check.price = command.price;
     if (command.price == 0) {
-        check.price = GetStationPrice(check.kind, uint32_t(std::max(GetCurrentGrafikSet(check.kind), 0)));
+        check.price = NewStationPrice(check.kind);
         if (!check.player->CanAfford(check.price + check.clearing))
             return CommandOutcome::CannotAfford(check.price + check.clearing);
     }

@@ -126,7 +126,8 @@ StationUpgradeRequest RequestOf(const StationUpgradeCommand& command) {
 }
 
 // Whether the upgrade may go ahead in the world as it stands; the station,
-// the company, the cost and where the larger station stands when it may.
+// the company, the cost and where the larger station stands when it may
+// (the outcome's tile too: the station's origin moves).
 CommandOutcome CheckUpgrade(World& world, const StationUpgradeCommand& command, StationCharge& charge) {
     const int32_t playerId = command.GetPlayerId();
     charge.station = GetStation(command.stationId);
@@ -139,7 +140,7 @@ CommandOutcome CheckUpgrade(World& world, const StationUpgradeCommand& command, 
         return CommandOutcome::Refused("station %u cannot grow to row %u", command.stationId,
                                        command.targetKind);
     charge.price = GetStationUpgradeCost(RequestOf(command));
-    return CommandOutcome::Accepted();
+    return CommandOutcome::AcceptedAt(charge.x, charge.y);
 }
 
 // Whether the restyle may go ahead in the world as it stands; the station,

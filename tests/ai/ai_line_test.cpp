@@ -23,6 +23,7 @@
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
+#include "world/living_building.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -135,19 +136,24 @@ TEST_F(AILineTest, TheWayIsPlannedOnlyWithinTheCompanysReach) {
 
 // A new station of the trial stands where the company's build command
 // finds room for it, in debt too: the money is weighed for the whole line
-// afterwards.
+// afterwards. It is priced as the build books it, the town house its site
+// clears included, with the extensions the company adds to it.
 TEST_F(AILineTest, ATrialStationStandsWhereTheBuildCommandFindsRoom) {
     struct Case {
         const char* what;
         bool taken;
+        bool housed;
         int64_t money;
         bool fits;
     };
     const Case cases[] = {
-        {"a free site, a rich company", false, 10000000, true},
-        {"a free site, a company in debt", false, -1000, true},
-        {"a site the company's station stands on", true, 10000000, false},
+        {"a free site, a rich company", false, false, 10000000, true},
+        {"a free site, a company in debt", false, false, -1000, true},
+        {"a site with a town house", false, true, 10000000, true},
+        {"a site the company's station stands on", true, false, 10000000, false},
     };
+    // What the trial adds to the build's answer: the same on every site.
+    int64_t extensions = -1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(NewGame());
@@ -161,6 +167,19 @@ TEST_F(AILineTest, ATrialStationStandsWhereTheBuildCommandFindsRoom) {
             game_.Post(first);
             game_.DrainCommands();
             ASSERT_NE(StationAtTile(int32_t(plan.x), int32_t(plan.y)), nullptr);
+        }
+        if (c.housed) {
+            LivingBuildingRow* style = LivingBuildingTable::GetOrCreateRow(0);
+            style->DemolitionCost = ValueTable();
+            style->DemolitionCost.Resize(1, 1);
+            style->DemolitionCost.SetCell(0, 0, 40);
+            LayoutRect area;
+            ASSERT_TRUE(GetLayoutArea(int32_t(plan.kind), 0, 1, int32_t(plan.x), int32_t(plan.y), area));
+            auto* house =
+                dynamic_cast<LivingBuilding*>(CreateMapObject(kCategoryBuilding, LivingBuilding::kSubtype));
+            ASSERT_NE(house, nullptr);
+            house->Init(1, 0, 1, 0);
+            ASSERT_TRUE(house->Place(area.x, area.y, LivingBuilding::kSubtype, 1, 1, 1));
         }
         ai_->Pay(c.money - ai_->GetMoney(), 0, 0);
         BuildStationCommand build(plan.x, plan.y, 0, plan.kind, 0, 0);
@@ -177,6 +196,13 @@ TEST_F(AILineTest, ATrialStationStandsWhereTheBuildCommandFindsRoom) {
         int32_t clearing = 0;
         EXPECT_EQ(CanPlaceStation(int32_t(plan.kind), 1, int32_t(plan.x), int32_t(plan.y), self, clearing),
                   c.fits);
+        if (!c.fits)
+            continue;
+        EXPECT_EQ(clearing, c.housed ? 40 : 0);
+        EXPECT_EQ(answer.cost, NewStationPrice(int32_t(plan.kind)) + clearing);
+        if (extensions < 0)
+            extensions = cost - answer.cost;
+        EXPECT_EQ(cost - answer.cost, extensions);
     }
 }
 
@@ -541,7 +567,8 @@ TEST_F(AILineTest, AWayThatCannotBeFoundCostsOnlyTheSearchAroundItsEnds) {
         uint64_t(std::abs(a.x - b.x) + margin + 1) * uint64_t(std::abs(a.y - b.y) + margin + 1);
 
     EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), kNoWay);
-    const uint64_t computer = GetBuildRoutePlanner().pathfinder->Expansions();
+    // The trial's way is planned by its query, in the query's planner.
+    const uint64_t computer = CurrentWorld().Attached<QueryRoutePlanner>().planner.pathfinder->Expansions();
     EXPECT_GT(computer, 0u);
     EXPECT_LE(computer, window);
 

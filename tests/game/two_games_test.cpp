@@ -43,9 +43,10 @@ using TwoGames = PlayedGameTest;
 // which run many times slower, the games play two months.
 constexpr uint32_t kFrameStepMs = 100;
 constexpr uint32_t kFrames = kSanitizerBuild ? 1500 : uint32_t(2 * kTicksPerYear);
-// Drawing every frame costs most: the drawn games play two months (one
-// under the sanitizers), time enough for the computer companies to build.
-constexpr uint32_t kDrawnFrames = kSanitizerBuild ? 1000 : 2000;
+// The drawn games play two game years too; under the sanitizers, where
+// drawing every frame costs most, one month, time enough for the computer
+// companies to build.
+constexpr uint32_t kDrawnFrames = kSanitizerBuild ? 1000 : kFrames;
 // The shipped station table's halt.
 constexpr uint32_t kHaltKind = 3;
 

@@ -721,12 +721,22 @@ TEST_F(StationUpgradeTest, TheUpgradeCommandChargesThePriceDifferenceAndOnlyTheO
     game_.DrainCommands();
     EXPECT_EQ(GetStation(id)->GetKind(), kHalt);
     const int64_t money = GetPlayer(0)->GetMoney();
+    // The owner's query tells the price and where the grown station will
+    // stand, whatever origin the command carries.
+    StationUpgradeCommand asked(id, uint32_t(kStation), 0, 0);
+    asked.SetPlayerId(0);
+    const CommandOutcome answer = asked.Query(game_);
+    EXPECT_TRUE(answer.accepted) << answer.reason;
+    EXPECT_EQ(answer.cost, cost);
+    EXPECT_TRUE(answer.hasTile);
     StationUpgradeCommand own(id, uint32_t(kStation), uint32_t(x), uint32_t(y));
     own.SetPlayerId(0);
     game_.Post(own);
     game_.DrainCommands();
     EXPECT_EQ(GetStation(id)->GetKind(), kStation);
     EXPECT_EQ(GetPlayer(0)->GetMoney(), money - cost);
+    EXPECT_EQ(GetStation(id)->GetOriginX(), answer.tileX);
+    EXPECT_EQ(GetStation(id)->GetOriginY(), answer.tileY);
     // A restyle to the set it already has is refused and free.
     StationRestyleCommand same(id, uint32_t(GetStation(id)->GetGraphicStage()));
     same.SetPlayerId(0);

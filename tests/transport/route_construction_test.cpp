@@ -1953,6 +1953,39 @@ TEST_F(RouteConstructionTest, AComputerWaysQueryPlansAsItsBuild) {
     }
 }
 
+// A way's query plans in a planner of its own: the plan the world's planner
+// holds for the game's construction is there as before, whole and
+// buildable, after the player's query and a computer company's, whatever
+// flag word they plan with.
+TEST_F(RouteConstructionTest, AWaysQueryLeavesTheWorldsPlanAsItWas) {
+    SetRoutePlannerPlayer(0);
+    SetRoutePlannerFlag(1);
+    const int64_t cost = PlanRouteToCompletion(10, 20, 30, 20, kRoad, 8);
+    ASSERT_GT(cost, 0);
+    const auto planned = [] {
+        std::vector<std::array<uint32_t, 3>> tiles;
+        for (const PlannedTile& tile : PlannedRouteTiles())
+            tiles.push_back({tile.x, tile.y, tile.mask});
+        return tiles;
+    };
+    const auto before = planned();
+    ComputerRouteCommand computer(10, 44, 30, 50, kTimberTrack, ComputerRouteCommand::kFreeRoute);
+    TrackRouteCommand player(10, 44, 20, 44, kTimberTrack, 1, 0);
+    RouteQueryContext answer;
+    player.plan = &answer;
+    for (const GameCommand* query : std::initializer_list<const GameCommand*>{&computer, &player}) {
+        SCOPED_TRACE(query->Name());
+        EXPECT_TRUE(query->Query(game_).accepted);
+        EXPECT_EQ(planned(), before);
+        EXPECT_EQ(GetBuildRoutePlanner().plannedCost, cost);
+        EXPECT_EQ(GetBuildRoutePlanner().player, 0u);
+        EXPECT_EQ(GetBuildRoutePlanner().flagWord, 1u);
+        EXPECT_TRUE(ValidatePlannedRoute());
+    }
+    EXPECT_FALSE(answer.tiles.empty());
+    SetRoutePlannerFlag(0);
+}
+
 // A one-tile track piece (type 3) with rails from its top (1) to its right
 // (2) beside the curve piece of the bends.
 class StepRuleTest : public CurvePieceTest {
