@@ -974,7 +974,7 @@ TEST_F(OptionWindows, PurchaseWindowShowsWhatThePurchaseCommandAnswers) {
         EXPECT_EQ(money - GetCurrentPlayer()->GetMoney(), c.buys ? c.shown : 0);
     }
     GetUiState().UnlimitedMoney = 0;
-    UIF_BuyVehicle::Close(nullptr);
+    Press("UIF_BuyVehicle", "Close");
     Frame();
 }
 
