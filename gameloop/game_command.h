@@ -94,12 +94,25 @@ uint8_t LocalPlayerSlot(const World& world);
 // unlimited).
 CommandOutcome AnswerCharge(const Player& payer, int64_t price);
 
+// A command class's type id and copy, written once: the class derives
+// from CommandIdentity<Itself, Id, Base> instead of from Base.
+template <typename Derived, uint16_t Id, typename Base = GameCommand>
+class CommandIdentity : public Base {
+public:
+    static constexpr uint16_t kTypeId = Id;
+    using Base::Base;
+
+    uint16_t GetTypeId() const override { return Id; }
+    std::unique_ptr<GameCommand> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
 // A command whose payload has a fixed size, transferred by the derived
 // class's Fields (PayloadIo&).
 template <typename Derived, uint16_t Id, uint32_t Size>
-class FixedPayloadCommand : public GameCommand {
+class FixedPayloadCommand : public CommandIdentity<Derived, Id> {
 public:
-    static constexpr uint16_t kTypeId = Id;
     static constexpr uint32_t kPayloadSize = Size;
 
     bool WritePayload(std::vector<uint8_t>& out) const override {
@@ -116,13 +129,9 @@ public:
         fresh.Fields(io);
         if (!io.Ok() || io.Position() != Size)
             return false;
-        fresh.SetPlayerId(GetPlayerId());
+        fresh.SetPlayerId(this->GetPlayerId());
         static_cast<Derived&>(*this) = fresh;
         return true;
-    }
-    uint16_t GetTypeId() const override { return Id; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
     bool SetFields(const std::vector<int64_t>& numbers) override {
         Derived fresh;
@@ -130,7 +139,7 @@ public:
         fresh.Fields(io);
         if (!io.Ok() || io.Position() != numbers.size())
             return false;
-        fresh.SetPlayerId(GetPlayerId());
+        fresh.SetPlayerId(this->GetPlayerId());
         static_cast<Derived&>(*this) = fresh;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "platform/endian.h"
 
 #include <cstring>
+#include <iterator>
 
 using plat::LoadLE16;
 using plat::LoadLE32;
@@ -60,30 +61,16 @@ std::optional<uint16_t> NetMessageType(const uint8_t* bytes, uint32_t size) {
 }
 
 std::vector<uint8_t> WriteNetTime(const NetTimeRecord& record) {
-    std::vector<uint8_t> m(kNetTimeMessageSize, 0);
-    StoreLE32(m.data(), kNetKindTime);
-    StoreLE32(m.data() + 4, record.gameTime);
-    StoreLE32(m.data() + 8, record.allowedTime);
-    uint32_t speed = 0;
-    std::memcpy(&speed, &record.speed, 4);
-    StoreLE32(m.data() + 12, speed);
-    StoreLE32(m.data() + 16, record.inSync);
-    return m;
+    uint8_t bytes[kNetTimeMessageSize];
+    WriteNetTimeRecord(record, bytes);
+    return std::vector<uint8_t>(std::begin(bytes), std::end(bytes));
 }
 
 std::optional<NetTimeRecord> ReadNetTime(const uint8_t* bytes, uint32_t size) {
-    if (size != kNetTimeMessageSize || NetMessageKind(bytes, size) != kNetKindTime)
+    NetTimeRecord record;
+    if (!ReadNetTimeRecord(bytes, size, record))
         return std::nullopt;
-    NetTimeRecord r;
-    r.gameTime = LoadLE32(bytes + 4);
-    r.allowedTime = LoadLE32(bytes + 8);
-    const uint32_t speed = LoadLE32(bytes + 12);
-    std::memcpy(&r.speed, &speed, 4);
-    r.inSync = LoadLE32(bytes + 16);
-    // A speed that is no number, or beyond any pace, is no record of ours.
-    if (!(r.speed >= 0.0f && r.speed <= 1000.0f) || r.inSync > 1 || r.allowedTime < r.gameTime)
-        return std::nullopt;
-    return r;
+    return record;
 }
 
 std::vector<uint8_t> WriteNetPlayerId(uint32_t player) {

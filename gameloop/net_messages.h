@@ -82,6 +82,7 @@ std::optional<uint32_t> NetMessageKind(const uint8_t* bytes, uint32_t size);
 // The type of a kind-0 message with its full header, or none.
 std::optional<uint16_t> NetMessageType(const uint8_t* bytes, uint32_t size);
 
+// The time record, read and written as the session does (ReadNetTimeRecord).
 std::vector<uint8_t> WriteNetTime(const NetTimeRecord& record);
 std::optional<NetTimeRecord> ReadNetTime(const uint8_t* bytes, uint32_t size);
 

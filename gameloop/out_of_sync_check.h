@@ -12,9 +12,8 @@
 
 class Game;
 
-class OutOfSyncCheck final : public GameCommand {
+class OutOfSyncCheck final : public CommandIdentity<OutOfSyncCheck, 12> {
 public:
-    static constexpr uint16_t kTypeId = 12;
     static constexpr uint32_t kPayloadSize = 296;
     static constexpr uint32_t kMessageSize = kGameMessageHeaderSize + kPayloadSize;
     // Compare looks at the words before the company name and the text.
@@ -55,9 +54,7 @@ public:
     CommandOutcome Execute(Game&) override { return CommandOutcome::Accepted(); }
     bool WritePayload(std::vector<uint8_t>& out) const override;
     bool ReadPayload(const uint8_t* bytes, uint32_t size) override;
-    uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "OutOfSyncCheck"; }
-    std::unique_ptr<GameCommand> Clone() const override { return std::make_unique<OutOfSyncCheck>(*this); }
     // A check is made by the world loop only, never from numbers.
     bool SetFields(const std::vector<int64_t>&) override { return false; }
 

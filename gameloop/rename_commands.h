@@ -43,60 +43,42 @@ protected:
 
 // Renames a station (target: its object id); a company renames its own
 // stations and the neutral ones.
-class RenameStationCommand final : public RenameCommand {
+class RenameStationCommand final : public CommandIdentity<RenameStationCommand, 11, RenameCommand> {
 public:
-    static constexpr uint16_t kTypeId = 11;
-    using RenameCommand::RenameCommand;
+    using CommandIdentity::CommandIdentity;
 
     CommandOutcome Execute(Game& game) override;
-    uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameStationCommand"; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<RenameStationCommand>(*this);
-    }
 };
 
 // Renames a town (target: its number, 1 to 100); towns belong to nobody,
 // so every company may.
-class RenameTownCommand final : public RenameCommand {
+class RenameTownCommand final : public CommandIdentity<RenameTownCommand, 13, RenameCommand> {
 public:
-    static constexpr uint16_t kTypeId = 13;
-    using RenameCommand::RenameCommand;
+    using CommandIdentity::CommandIdentity;
 
     CommandOutcome Execute(Game& game) override;
-    uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameTownCommand"; }
-    std::unique_ptr<GameCommand> Clone() const override { return std::make_unique<RenameTownCommand>(*this); }
 };
 
 // Renames a company (target: its slot); only the company itself may, and
 // a company keeps a name, so an empty one is refused.
-class RenameCompanyCommand final : public RenameCommand {
+class RenameCompanyCommand final : public CommandIdentity<RenameCompanyCommand, 14, RenameCommand> {
 public:
-    static constexpr uint16_t kTypeId = 14;
-    using RenameCommand::RenameCommand;
+    using CommandIdentity::CommandIdentity;
 
     CommandOutcome Execute(Game& game) override;
-    uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameCompanyCommand"; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<RenameCompanyCommand>(*this);
-    }
 };
 
 // Gives a company's manager a new name (target: the company's slot), with
 // the same rules as the company's own name.
-class RenameManagerCommand final : public RenameCommand {
+class RenameManagerCommand final : public CommandIdentity<RenameManagerCommand, 9, RenameCommand> {
 public:
-    static constexpr uint16_t kTypeId = 9;
-    using RenameCommand::RenameCommand;
+    using CommandIdentity::CommandIdentity;
 
     CommandOutcome Execute(Game& game) override;
-    uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameManagerCommand"; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<RenameManagerCommand>(*this);
-    }
 };
 
 // The layers that keep stations and towns carry the renames out; until

@@ -12,7 +12,7 @@ class World;
 // Posted when the player's pending construction is committed, after its
 // builds: what the construction queue takes in after it belongs to a new
 // build. It has no payload and accepts whatever bytes a message brings.
-class RefreshRouteCacheCommand final : public GameCommand {
+class RefreshRouteCacheCommand final : public CommandIdentity<RefreshRouteCacheCommand, 34> {
 public:
     CommandOutcome Execute(Game& game) override;
     bool WritePayload(std::vector<uint8_t>& out) const override {
@@ -21,11 +21,7 @@ public:
     }
     bool ReadPayload(const uint8_t*, uint32_t) override { return true; }
     bool SetFields(const std::vector<int64_t>& numbers) override { return numbers.empty(); }
-    uint16_t GetTypeId() const override { return 34; }
     const char* Name() const override { return "RefreshRouteCacheCommand"; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<RefreshRouteCacheCommand>(*this);
-    }
 };
 
 // Lays a road or track between two tiles.

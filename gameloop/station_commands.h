@@ -39,34 +39,22 @@ public:
 
 // The same station command, sent by other construction tools under their
 // own type ids.
-class BuildStationCommand25 final : public BuildStationCommand {
+class BuildStationCommand25 final : public CommandIdentity<BuildStationCommand25, 25, BuildStationCommand> {
 public:
-    using BuildStationCommand::BuildStationCommand;
-    uint16_t GetTypeId() const override { return 25; }
+    using CommandIdentity::CommandIdentity;
     const char* Name() const override { return "BuildStationCommand25"; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<BuildStationCommand25>(*this);
-    }
 };
 
-class BuildStationCommand26 final : public BuildStationCommand {
+class BuildStationCommand26 final : public CommandIdentity<BuildStationCommand26, 26, BuildStationCommand> {
 public:
-    using BuildStationCommand::BuildStationCommand;
-    uint16_t GetTypeId() const override { return 26; }
+    using CommandIdentity::CommandIdentity;
     const char* Name() const override { return "BuildStationCommand26"; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<BuildStationCommand26>(*this);
-    }
 };
 
-class BuildStationCommand27 final : public BuildStationCommand {
+class BuildStationCommand27 final : public CommandIdentity<BuildStationCommand27, 27, BuildStationCommand> {
 public:
-    using BuildStationCommand::BuildStationCommand;
-    uint16_t GetTypeId() const override { return 27; }
+    using CommandIdentity::CommandIdentity;
     const char* Name() const override { return "BuildStationCommand27"; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<BuildStationCommand27>(*this);
-    }
 };
 
 class DemolishStationCommand final : public FixedPayloadCommand<DemolishStationCommand, 3, 4> {

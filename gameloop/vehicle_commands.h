@@ -10,7 +10,7 @@ class World;
 
 // Gives a vehicle a schedule: the vehicle's id, then the schedule in its
 // own message form, which the command carries as it came.
-class SetScheduleCommand final : public GameCommand {
+class SetScheduleCommand final : public CommandIdentity<SetScheduleCommand, 5> {
 public:
     SetScheduleCommand() = default;
     SetScheduleCommand(uint32_t aVehicleId, std::vector<uint8_t> aSchedule)
@@ -21,11 +21,7 @@ public:
     bool ReadPayload(const uint8_t* bytes, uint32_t size) override;
     // The vehicle's id, then the schedule record's bytes.
     bool SetFields(const std::vector<int64_t>& numbers) override;
-    uint16_t GetTypeId() const override { return 5; }
     const char* Name() const override { return "SetScheduleCommand"; }
-    std::unique_ptr<GameCommand> Clone() const override {
-        return std::make_unique<SetScheduleCommand>(*this);
-    }
 
     uint32_t vehicleId = 0;
     std::vector<uint8_t> schedule;

@@ -59,17 +59,8 @@ bool NullRenderDevice::TakeFailure(const char* method) {
     return true;
 }
 
-bool NullRenderDevice::Fail(const std::string& message) {
-    lastError_ = message;
-    return false;
-}
-
 NullRenderDevice::Texture* NullRenderDevice::Find(TextureId id) const {
     return id < textures_.size() ? textures_[id].get() : nullptr;
-}
-
-TextureId NullRenderDevice::BoundTexture(int stage) const {
-    return stage >= 0 && stage < kTextureStages ? bound_[stage] : kNoTexture;
 }
 
 std::vector<uint32_t>& NullRenderDevice::Pixels(RenderTarget target) {
@@ -98,13 +89,11 @@ bool NullRenderDevice::SetMode(const VideoMode& mode) {
 }
 
 void NullRenderDevice::MakePicture() {
-    pw_ = mode_.width + 2 * margin_;
-    ph_ = mode_.height + 2 * margin_;
+    SizePicture();
     const size_t n = static_cast<size_t>(pw_) * static_cast<size_t>(ph_);
     back_.assign(n, 0xFF000000u);
     spare_.assign(n, 0xFF000000u);
     backUniform_ = spareUniform_ = {true, 0xFF000000u};
-    shown_ = {margin_, margin_};
     clip_ = {0, 0, mode_.width, mode_.height};
 }
 
@@ -169,9 +158,7 @@ void NullRenderDevice::DestroyTexture(TextureId id) {
         textures_[id].reset();
         --textureCount_;
     }
-    for (TextureId& b : bound_)
-        if (b == id)
-            b = kNoTexture;
+    Unbind(id);
 }
 
 bool NullRenderDevice::LockTexture(TextureId id, TextureLock& lock) {
@@ -230,23 +217,13 @@ bool NullRenderDevice::ApplyState(const RenderState& s) {
             return std::string(buf);
         }))
         return false;
-    if (const char* refused = RefusedState(s))
-        return Fail(refused);
-    state_ = s;
-    ++stats_.stateChanges;
-    return true;
+    return TakeState(s);
 }
 
 bool NullRenderDevice::BindTexture(int stage, TextureId id) {
     if (!Begin("BindTexture", [&] { return std::to_string(stage) + " " + std::to_string(id); }))
         return false;
-    if (const char* refused = RefusedStage(stage))
-        return Fail(refused);
-    if (id != kNoTexture && Find(id) == nullptr)
-        return Fail("BindTexture: unknown texture");
-    bound_[stage] = id;
-    ++stats_.textureBinds;
-    return true;
+    return TakeBind(stage, id, Find(id) != nullptr);
 }
 
 bool NullRenderDevice::SetClip(const DeviceRect& rect) {

@@ -5,7 +5,7 @@
 // can check what the engine sent, in order.
 #pragma once
 
-#include "platform/render_device.h"
+#include "platform/render_device_base.h"
 
 #include <map>
 #include <memory>
@@ -14,12 +14,11 @@
 
 namespace plat {
 
-class NullRenderDevice final : public RenderDevice {
+class NullRenderDevice final : public RenderDeviceBase {
 public:
     NullRenderDevice();
 
     // Test controls.
-    void SetCaps(const RenderCaps& caps) { caps_ = caps; }
     void SetRecording(bool on) { recording_ = on; }
     // Off: fills, copies and blits of the targets are checked and counted
     // but leave the pixels as they are, so that benchmarks measure the
@@ -35,21 +34,14 @@ public:
     // The next `count` calls of the named method (e.g. "ApplyState") fail.
     void FailNext(const std::string& method, int count = 1) { failures_[method] += count; }
     const GammaRamp& Gamma() const { return gamma_; }
-    const RenderState& State() const { return state_; }
-    TextureId BoundTexture(int stage) const;
     const DeviceRect& Clip() const { return clip_; }
     size_t TextureCount() const { return textureCount_; }
 
     const char* Name() const override { return "Null"; }
-    const RenderCaps& Caps() const override { return caps_; }
-    const std::string& LastError() const override { return lastError_; }
 
     bool SetMode(const VideoMode& mode) override;
-    const VideoMode& Mode() const override { return mode_; }
     bool SetPictureMargin(int32_t margin) override;
-    int32_t PictureMargin() const override { return margin_; }
     bool SetScreenOrigin(DevicePoint origin) override;
-    DevicePoint ScreenOrigin() const override { return shown_; }
 
     TextureId CreateTexture(int32_t width, int32_t height, PixelFormat format) override;
     void DestroyTexture(TextureId id) override;
@@ -75,9 +67,6 @@ public:
     bool SetGamma(const GammaRamp& ramp) override;
     bool ReadPixels(RenderTarget target, const DeviceRect& rect, std::vector<uint32_t>& argb) override;
 
-    const DeviceStats& Stats() const override { return stats_; }
-    void ResetStats() override { stats_ = {}; }
-
 private:
     struct Texture {
         std::vector<uint8_t> pixels;
@@ -100,7 +89,6 @@ private:
     }
     void Record(const char* method, const std::string& args);
     bool TakeFailure(const char* method);
-    bool Fail(const std::string& message);
     Texture* Find(TextureId id) const;
     std::vector<uint32_t>& Pixels(RenderTarget target);
     // Whether every pixel of a target holds one value: filling the whole
@@ -130,10 +118,6 @@ private:
         return {r.left + shown_.x, r.top + shown_.y, r.right + shown_.x, r.bottom + shown_.y};
     }
 
-    RenderCaps caps_;
-    VideoMode mode_{};
-    bool hasMode_ = false;
-    std::string lastError_;
     bool recording_ = false;
     bool targetPixels_ = true;
     std::vector<std::string> calls_;
@@ -143,16 +127,10 @@ private:
     std::vector<std::unique_ptr<Texture>> textures_;
     size_t textureCount_ = 0;
     TextureId nextId_ = 1;
-    RenderState state_;
-    TextureId bound_[kTextureStages] = {};
     DeviceRect clip_; // in screen coordinates
-    int32_t margin_ = 0;
-    DevicePoint shown_{};     // where the screen's top-left corner lies in the picture
-    int32_t pw_ = 0, ph_ = 0; // the picture's size
     GammaRamp gamma_ = GammaRamp::Identity();
     std::vector<uint32_t> back_, spare_;
     Uniform backUniform_, spareUniform_;
-    DeviceStats stats_;
 };
 
 } // namespace plat

@@ -4,6 +4,7 @@
 #include "files/virtual_file_system.h"
 #include "platform/file.h"
 #include "transport/transport_log.h"
+#include "world/directions.h"
 #include "world/game_settings.h"
 
 #include <algorithm>
@@ -350,18 +351,8 @@ uint32_t StationLayout::LoadAreaCount() const {
 }
 
 int32_t RotationIndex(uint32_t rotation) {
-    switch (rotation) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return -1;
-    }
+    const uint32_t direction = StraightDirectionFromMask(rotation);
+    return direction < 4 ? int32_t(direction) : -1;
 }
 
 uint8_t TurnMask(uint8_t mask, int32_t rotationIndex) {

@@ -7,6 +7,7 @@
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_trail.h"
+#include "world/directions.h"
 #include "world/special_track.h"
 #include "world/world_map.h"
 
@@ -255,16 +256,8 @@ void StoreCars(const std::vector<PlatformCar>& cars, std::vector<Vehicle::Motion
 
 // Direction index 0 north, 1 east, 2 south, 3 west of a heading mask.
 uint32_t HeadingIndex(uint32_t heading) {
-    switch (heading) {
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return 0;
-    }
+    const uint32_t direction = StraightDirectionFromMask(heading);
+    return direction < 4 ? direction : 0;
 }
 
 } // namespace

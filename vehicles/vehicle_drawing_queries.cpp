@@ -188,24 +188,7 @@ namespace {
 // A ship's heading by the mask of its step: the four sides and the
 // diagonals between them; any other mask 0.
 float ShipMaskHeading(uint32_t mask) {
-    switch (mask) {
-    case 2:
-        return 0.25f;
-    case 3:
-        return 0.125f;
-    case 4:
-        return 0.5f;
-    case 6:
-        return 0.375f;
-    case 8:
-        return 0.75f;
-    case 9:
-        return 0.875f;
-    case 12:
-        return 0.625f;
-    default:
-        return 0.0f;
-    }
+    return std::max(MaskHeading(mask), 0.0f);
 }
 
 // The quarter turn over a curve tile of a vehicle with cars, by the ship's

@@ -31,16 +31,8 @@ constexpr int32_t kBridgeLayerAlongX = 3;
 constexpr uint32_t kRoadAlongY = 5, kRoadAlongX = 10;
 
 uint32_t Quarter(uint32_t mask) {
-    switch (mask) {
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return 0;
-    }
+    const uint32_t direction = StraightDirectionFromMask(mask);
+    return direction < 4 ? direction : 0;
 }
 
 bool SingleDirection(uint32_t mask) {

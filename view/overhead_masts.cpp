@@ -3,6 +3,7 @@
 #include "data/generated/route_tables.h"
 #include "engine/graphic_sets.h"
 #include "view/object_drawing_parts.h"
+#include "world/directions.h"
 #include "world/world_map.h"
 
 #include <utility>
@@ -29,15 +30,10 @@ const TiledImage* MastPicture(int32_t frame, int32_t field) {
 } // namespace
 
 int32_t OverheadMastField(uint32_t pattern, int32_t x, int32_t y) {
+    // A mast of one side stands on the field of that side's direction.
+    if (const uint32_t side = StraightDirectionFromMask(pattern & 15u); side < 4)
+        return int32_t(side);
     switch (pattern & 15u) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
     case 5:
         return y % 2 == 0 ? 4 : -1;
     case 10:

@@ -9,6 +9,7 @@
 
 #include "engine/engine_state.h"
 #include "view/screen_effects.h"
+#include "world/directions.h"
 #include "world/map_object.h"
 #include "world/world.h"
 
@@ -77,11 +78,6 @@ VehicleDrawState& VehicleDrawStateOf(World& world = CurrentWorld());
 // previous) on unsigned differences, at most 1; 1 when the two wake times
 // are equal (a vehicle just woken stands on its new tile).
 float WakeFraction(uint32_t t, uint32_t previous, uint32_t next);
-
-// The heading of a direction mask as a fraction of a full turn: 0 for 1
-// (north), 0.25 for 2, 0.5 for 4, 0.75 for 8, the diagonals between; -1
-// for a mask that names no direction.
-float MaskHeading(uint32_t mask);
 
 // The heading of a train car at fraction p of trail index k on plain track,
 // from the directions of travel before, on and after its square; the

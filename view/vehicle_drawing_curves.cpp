@@ -504,29 +504,6 @@ float WakeFraction(uint32_t t, uint32_t previous, uint32_t next) {
     return std::min(float(t - previous) / float(span), 1.0f);
 }
 
-float MaskHeading(uint32_t mask) {
-    switch (mask) {
-    case 1:
-        return 0.0f;
-    case 3:
-        return 0.125f;
-    case 2:
-        return 0.25f;
-    case 6:
-        return 0.375f;
-    case 4:
-        return 0.5f;
-    case 12:
-        return 0.625f;
-    case 8:
-        return 0.75f;
-    case 9:
-        return 0.875f;
-    default:
-        return -1.0f;
-    }
-}
-
 float CarHeading(float p, uint32_t k, uint32_t dPrev, uint32_t dMid, uint32_t dNext, uint8_t ownDirection) {
     const auto own = [&] {
         const float h = MaskHeading(ownDirection);

@@ -4,6 +4,7 @@
 #include "files/chunk_stream.h"
 #include "files/record_layout.h"
 #include "platform/endian.h"
+#include "world/directions.h"
 #include "world/money.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -55,19 +56,10 @@ bool IsEndDirection(int32_t direction) {
     return direction == 1 || direction == 2 || direction == 4 || direction == 8;
 }
 
+// The opposite of a one-direction mask; any other mask as it stands.
 uint32_t OppositeMask(uint32_t mask) {
-    switch (mask) {
-    case 1:
-        return 4;
-    case 4:
-        return 1;
-    case 2:
-        return 8;
-    case 8:
-        return 2;
-    default:
-        return mask;
-    }
+    const uint32_t direction = StraightDirectionFromMask(mask);
+    return direction < 4 ? OppositeDirectionMask(direction) : mask;
 }
 
 void InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -63,3 +63,29 @@ constexpr uint32_t StraightDirectionFromMask(uint32_t mask) {
            : mask == kDirections[3].mask ? 3
                                          : 4;
 }
+
+// The heading of a direction mask as a fraction of a full turn: 0 for 1
+// (up), 0.25 for 2, 0.5 for 4, 0.75 for 8, the diagonals between; -1
+// for a mask that names no direction.
+constexpr float MaskHeading(uint32_t mask) {
+    switch (mask) {
+    case 1:
+        return 0.0f;
+    case 3:
+        return 0.125f;
+    case 2:
+        return 0.25f;
+    case 6:
+        return 0.375f;
+    case 4:
+        return 0.5f;
+    case 12:
+        return 0.625f;
+    case 8:
+        return 0.75f;
+    case 9:
+        return 0.875f;
+    default:
+        return -1.0f;
+    }
+}

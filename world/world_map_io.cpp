@@ -569,6 +569,14 @@ void SavePool(const CellRowPool<Row>& pool, Keep&& keep) {
     EndChunk();
 }
 
+// A pool's three chunks inside a chunk of the pool's own tag.
+template <class Row, class Keep>
+void SavePoolChunk(uint32_t tag, const CellRowPool<Row>& pool, Keep&& keep) {
+    BeginChunk(tag);
+    SavePool(pool, keep);
+    EndChunk();
+}
+
 // Route flags A and B: bits 28-31 of a route row.
 constexpr uint32_t kRouteFlagBits = 0xF0000000u;
 
@@ -584,30 +592,15 @@ void SavePools(const WorldMap& map, bool clearRouteFlags) {
                 routeCellRows[cell.RowBits()] = true;
     }
     const auto asIs = [](uint32_t, const auto& row) { return row; };
-    uint32_t tag = kTagRoute;
-    BeginChunk(tag);
-    SavePool(rows.route, [&routeCellRows](uint32_t index, RouteCell row) {
+    SavePoolChunk(kTagRoute, rows.route, [&routeCellRows](uint32_t index, RouteCell row) {
         if (index < routeCellRows.size() && routeCellRows[index])
             row.bits &= ~kRouteFlagBits;
         return row;
     });
-    EndChunk();
-    tag = kTagAttachment;
-    BeginChunk(tag);
-    SavePool(rows.attachment, asIs);
-    EndChunk();
-    tag = kTagWaterway;
-    BeginChunk(tag);
-    SavePool(rows.waterway, asIs);
-    EndChunk();
-    tag = kTagPlain;
-    BeginChunk(tag);
-    SavePool(rows.plain, asIs);
-    EndChunk();
-    tag = kTagFootprint;
-    BeginChunk(tag);
-    SavePool(rows.footprint, asIs);
-    EndChunk();
+    SavePoolChunk(kTagAttachment, rows.attachment, asIs);
+    SavePoolChunk(kTagWaterway, rows.waterway, asIs);
+    SavePoolChunk(kTagPlain, rows.plain, asIs);
+    SavePoolChunk(kTagFootprint, rows.footprint, asIs);
 }
 
 void SaveCrossings(const std::vector<CrossingEntry>& list) {

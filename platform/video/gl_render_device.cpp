@@ -255,11 +255,6 @@ GlRenderDevice::~GlRenderDevice() {
     glDeleteVertexArrays(1, &vao_);
 }
 
-bool GlRenderDevice::Fail(const std::string& message) {
-    lastError_ = message;
-    return false;
-}
-
 bool GlRenderDevice::CheckGl(const char* what) {
     const GLenum e = glGetError();
     if (e == GL_NO_ERROR)
@@ -443,8 +438,7 @@ bool GlRenderDevice::SetScreenOrigin(DevicePoint origin) {
 bool GlRenderDevice::MakeTargets() {
     DeleteTargets();
     const VideoMode& mode = mode_;
-    pw_ = mode.width + 2 * margin_;
-    ph_ = mode.height + 2 * margin_;
+    SizePicture();
     GLuint* fbos[3] = {&backFbo_, &spareFbo_, &tempFbo_};
     GLuint* texs[3] = {&backTex_, &spareTex_, &tempTex_};
     for (int i = 0; i < 3; ++i) {
@@ -471,8 +465,7 @@ bool GlRenderDevice::MakeTargets() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // The screen in the middle of the picture, the clip over it.
-    shown_ = {margin_, margin_};
+    // The clip over the screen, which lies in the middle of the picture.
     clip_ = {margin_, margin_, margin_ + mode.width, margin_ + mode.height};
     // Both targets are black: they differ nowhere.
     spareOrigin_ = {};
@@ -527,9 +520,7 @@ void GlRenderDevice::DestroyTexture(TextureId id) {
         return;
     glDeleteTextures(1, &t->name);
     textures_.erase(id);
-    for (TextureId& b : bound_)
-        if (b == id)
-            b = kNoTexture;
+    Unbind(id);
 }
 
 void GlRenderDevice::Upload(Texture& t, const DeviceRect& r) {
@@ -599,22 +590,14 @@ const TextureLock* GlRenderDevice::TexturePixels(TextureId id) const {
 }
 
 bool GlRenderDevice::ApplyState(const RenderState& s) {
-    if (const char* refused = RefusedState(s))
-        return Fail(refused);
-    state_ = s;
+    if (!TakeState(s))
+        return false;
     stateDirty_ = true;
-    ++stats_.stateChanges;
     return true;
 }
 
 bool GlRenderDevice::BindTexture(int stage, TextureId id) {
-    if (const char* refused = RefusedStage(stage))
-        return Fail(refused);
-    if (id != kNoTexture && Find(id) == nullptr)
-        return Fail("BindTexture: unknown texture");
-    bound_[stage] = id;
-    ++stats_.textureBinds;
-    return true;
+    return TakeBind(stage, id, id == kNoTexture || Find(id) != nullptr);
 }
 
 bool GlRenderDevice::SetClip(const DeviceRect& rect) {

@@ -13,7 +13,7 @@
 // so that a copy between the two in place moves only those tiles.
 #pragma once
 
-#include "platform/render_device.h"
+#include "platform/render_device_base.h"
 #include "platform/video/window.h"
 
 #include <epoxy/gl.h>
@@ -26,7 +26,7 @@
 
 namespace plat {
 
-class GlRenderDevice final : public RenderDevice {
+class GlRenderDevice final : public RenderDeviceBase {
 public:
     explicit GlRenderDevice(Window& window);
     ~GlRenderDevice() override;
@@ -35,20 +35,14 @@ public:
 
     // Compiles the programs and makes the buffers; false with LastError().
     bool Init();
-    void SetCaps(const RenderCaps& caps) { caps_ = caps; }
     // The GL renderer's name, for logs.
     std::string Renderer() const;
 
     const char* Name() const override { return "OpenGL"; }
-    const RenderCaps& Caps() const override { return caps_; }
-    const std::string& LastError() const override { return lastError_; }
 
     bool SetMode(const VideoMode& mode) override;
-    const VideoMode& Mode() const override { return mode_; }
     bool SetPictureMargin(int32_t margin) override;
-    int32_t PictureMargin() const override { return margin_; }
     bool SetScreenOrigin(DevicePoint origin) override;
-    DevicePoint ScreenOrigin() const override { return shown_; }
 
     TextureId CreateTexture(int32_t width, int32_t height, PixelFormat format) override;
     void DestroyTexture(TextureId id) override;
@@ -75,9 +69,6 @@ public:
     bool SetGamma(const GammaRamp& ramp) override;
     bool ReadPixels(RenderTarget target, const DeviceRect& rect, std::vector<uint32_t>& argb) override;
 
-    const DeviceStats& Stats() const override { return stats_; }
-    void ResetStats() override { stats_ = {}; }
-
 private:
     struct Texture {
         GLuint name = 0;
@@ -95,7 +86,6 @@ private:
         GLint U(const char* n);
     };
 
-    bool Fail(const std::string& message);
     bool CheckGl(const char* what);
     Texture* Find(TextureId id);
     // Sends rectangle r of the texture's pixels to GL, converted to ARGB.
@@ -149,13 +139,6 @@ private:
     void DifferIn(const DeviceRect& r, std::vector<DeviceRect>& out) const;
 
     Window& window_;
-    RenderCaps caps_;
-    VideoMode mode_{};
-    bool hasMode_ = false;
-    int32_t margin_ = 0;
-    int32_t pw_ = 0, ph_ = 0; // the targets' size: the screen and the margins
-    DevicePoint shown_{};     // where the screen's top-left corner lies on them
-    std::string lastError_;
     std::map<TextureId, Texture> textures_;
     TextureId nextId_ = 1;
 
@@ -171,11 +154,8 @@ private:
     GLuint backFbo_ = 0, spareFbo_ = 0, tempFbo_ = 0;
     GLuint backTex_ = 0, spareTex_ = 0, tempTex_ = 0;
 
-    RenderState state_;
     bool stateDirty_ = true;
-    TextureId bound_[kTextureStages] = {};
     DeviceRect clip_;
-    DeviceStats stats_;
 
     DevicePoint spareOrigin_{};
     int32_t tilesWide_ = 0, tilesHigh_ = 0;

@@ -69,8 +69,6 @@ struct RewrittenOnLoad {
     const char* why;
 };
 constexpr RewrittenOnLoad kRewrittenOnLoad[] = {
-    {"gamedata/config/background_rail.mdp",
-     "older: the session section gains the loop state's trailing chunk"},
     {"tests/gameloop/fixtures/older_rules.mdp", "older rules: the set-up block takes the difficulty switch "
                                                 "from the rules, the session its trailing chunk"},
     {"fuzz/corpus/economy_saved_game/one_town.mds", "a shrunk seed: its empty sections save in full"},

@@ -1,0 +1,82 @@
+// What every render device keeps alike: its caps, last error, mode, the
+// picture's margin and size, where the screen lies on it, the state and
+// the bound textures, and the counters; the accessors and the bookkeeping
+// of a state change and a bind, with the shared checks before them. The
+// devices derive from it; nothing here is a virtual call of its own.
+#pragma once
+
+#include "platform/device_checks.h"
+#include "platform/render_device.h"
+
+#include <string>
+
+namespace plat {
+
+class RenderDeviceBase : public RenderDevice {
+public:
+    void SetCaps(const RenderCaps& caps) { caps_ = caps; }
+    const RenderState& State() const { return state_; }
+    TextureId BoundTexture(int stage) const {
+        return stage >= 0 && stage < kTextureStages ? bound_[stage] : kNoTexture;
+    }
+
+    const RenderCaps& Caps() const override { return caps_; }
+    const std::string& LastError() const override { return lastError_; }
+    const VideoMode& Mode() const override { return mode_; }
+    int32_t PictureMargin() const override { return margin_; }
+    DevicePoint ScreenOrigin() const override { return shown_; }
+    const DeviceStats& Stats() const override { return stats_; }
+    void ResetStats() override { stats_ = {}; }
+
+protected:
+    // Keeps the message as the last error; false, to return at once.
+    bool Fail(const std::string& message) {
+        lastError_ = message;
+        return false;
+    }
+    // Takes the state after the shared checks, counted.
+    bool TakeState(const RenderState& state) {
+        if (const char* refused = RefusedState(state))
+            return Fail(refused);
+        state_ = state;
+        ++stats_.stateChanges;
+        return true;
+    }
+    // Binds the texture to the stage after the shared checks, counted;
+    // `known` says whether the device holds a texture of that id.
+    bool TakeBind(int stage, TextureId id, bool known) {
+        if (const char* refused = RefusedStage(stage))
+            return Fail(refused);
+        if (id != kNoTexture && !known)
+            return Fail("BindTexture: unknown texture");
+        bound_[stage] = id;
+        ++stats_.textureBinds;
+        return true;
+    }
+    // A destroyed texture is bound nowhere.
+    void Unbind(TextureId id) {
+        for (TextureId& bound : bound_)
+            if (bound == id)
+                bound = kNoTexture;
+    }
+    // The picture's size from the mode and the margin, the screen in its
+    // middle.
+    void SizePicture() {
+        pw_ = mode_.width + 2 * margin_;
+        ph_ = mode_.height + 2 * margin_;
+        shown_ = {margin_, margin_};
+    }
+
+    RenderCaps caps_;
+    std::string lastError_;
+    VideoMode mode_{};
+    bool hasMode_ = false;
+    int32_t margin_ = 0;
+    int32_t pw_ = 0, ph_ = 0; // the picture's size: the screen and the margins
+    DevicePoint shown_{};     // where the screen's top-left corner lies in the picture
+    RenderState state_;
+    TextureId bound_[kTextureStages] = {};
+    DeviceStats stats_;
+};
+
+} // namespace plat
