@@ -1,5 +1,7 @@
 #include "ui/screen_stack.h"
 
+#include "ui/shell_screens.h"
+
 std::vector<std::string> ScreenStack::Names() const {
     std::vector<std::string> names;
     names.reserve(screens_.size());
@@ -64,13 +66,11 @@ void ScreenStack::UpdateScreens() {
 }
 
 ScreenStack& ScreenStack::Application() {
-    static ScreenStack stack;
-    return stack;
+    return CurrentShellScreens().Application();
 }
 
 ScreenStack& ScreenStack::InGame() {
-    static ScreenStack stack;
-    return stack;
+    return CurrentShellScreens().InGame();
 }
 
 bool IsFrontEndScreenOnTop() {

@@ -549,7 +549,6 @@ TEST_F(StationToolTest, TheSpaceBarTurnsOnlyAChosenStationOrPiece) {
         EXPECT_EQ(GetStationTool().rotation, c.turns ? 0 : 3) << c.top << " " << c.value;
         SelectedConstructionValue(c.top) = -1;
     }
-    stack.Clear();
 }
 
 TEST_F(StationToolTest, TheHarbourSearchSnapsToTheFirstFittingCellNearTheClick) {

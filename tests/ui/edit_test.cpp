@@ -63,7 +63,7 @@ protected:
 TEST_F(EditTest, TypingReplacesThenEditsAtTheCaret) {
     Focus(edit);
     ASSERT_TRUE(edit->IsEditing());
-    EXPECT_EQ(Edit::Focused(), edit);
+    EXPECT_EQ(ui.manager.FocusedEdit(), edit);
     EXPECT_TRUE(edit->IsReplacingAll());
     Type("ab");
     EXPECT_EQ(edit->GetText(), "ab") << "the first character replaces the whole text";
@@ -82,7 +82,7 @@ TEST_F(EditTest, TypingReplacesThenEditsAtTheCaret) {
     Key(kUiKeyEnter, kUiKeyKindCharacter);
     EXPECT_EQ(done, std::vector<std::string>{"null:a"}) << "Enter runs the handler once";
     EXPECT_FALSE(edit->IsEditing());
-    EXPECT_EQ(Edit::Focused(), nullptr);
+    EXPECT_EQ(ui.manager.FocusedEdit(), nullptr);
 }
 
 TEST_F(EditTest, LeftAndRightKeepTheTextAndBackspaceClearsIt) {
