@@ -799,7 +799,6 @@ TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
     EXPECT_EQ(MapFlags().fromNewsList, 1);
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_Popup_FactoryEvent"}));
     EXPECT_EQ(Find("UIF_NewsList.uif"), nullptr);
-    MapFlags().fromNewsList = 0;
 }
 
 // A started special event is news about its row once the world model is
