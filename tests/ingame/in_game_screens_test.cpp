@@ -971,7 +971,6 @@ TEST_F(InfoWindows, ConstructionOkayChangesTheWorldOnlyByItsCommands) {
         EXPECT_EQ(GetConstructionQueue().buildCounter, peerCounter + 1) << window;
         CloseScreensDownTo(kIdleScreenName);
     }
-    ResetConstructionUndo();
 }
 
 TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
