@@ -324,6 +324,8 @@ int GameShell::Run() {
             return 2;
         }
     }
+    if (ProgramShellHooks().installScreens)
+        ProgramShellHooks().installScreens();
     ScreenStack& app = ScreenStack::Application();
     ClearProgramQuit();
     runningShell = this;

@@ -13,6 +13,7 @@
 #include "app/xdg_folders.h"
 #include "engine/display_mode.h"
 #include "gameloop/game_log.h"
+#include "ui/shell_screens.h"
 
 #include <cstdint>
 #include <functional>
@@ -164,6 +165,11 @@ private:
     size_t next_ = 0;
     uint64_t waiting_ = 0;
     std::optional<plat::InputEvent> pendingRelease_;
+
+    // The shell's screens, dialogs and mouse, bound on its thread while it
+    // lives; declared last, so that they go before the game and the window.
+    ShellScreens screens_;
+    ShellScreensScope screensBound_{screens_};
 };
 
 // While the game's start waits (a network game's players, its world): the

@@ -5,6 +5,7 @@
 #include "data/text_tables.h"
 #include "gameloop/game_log.h"
 #include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
 #include "world/data_text.h"
@@ -23,9 +24,10 @@ struct MessageBoxState {
     bool closeOnAnswer = false;
 };
 
+// Kept by the shell's application stack: the box's answer and callback
+// outlive the box itself.
 MessageBoxState& State() {
-    static MessageBoxState state;
-    return state;
+    return ScreenStack::Application().Kept<MessageBoxState>();
 }
 
 Dialog* OpenBox() {

@@ -4,6 +4,7 @@
 #include "data/text_tables.h"
 #include "ui/dialog_manager.h"
 #include "ui/mouse_input.h"
+#include "ui/screen_stack.h"
 #include "ui/widgets/status_bar.h"
 #include "ui/widgets/text.h"
 
@@ -17,9 +18,10 @@ struct ProgressState {
     ProgressFrameDrawer drawer;
 };
 
+// Kept by the shell's application stack: the text and the drawer outlive
+// the screen's dialog.
 ProgressState& TheProgress() {
-    static ProgressState state;
-    return state;
+    return ScreenStack::Application().Kept<ProgressState>();
 }
 
 } // namespace

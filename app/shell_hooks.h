@@ -11,6 +11,9 @@
 class Game;
 
 struct ShellHooks {
+    // Installs the screens into the shell's own set, once the shell has
+    // bound it and before its first frame.
+    std::function<void()> installScreens;
     // The news list's count for the dump; 0 while none is installed.
     std::function<uint32_t(Game&)> newsCount;
     // The open message box's text, or none when no message box is shown.

@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "platform/video/window.h"
 #include "ui/dialog_manager.h"
+#include "ui/shell_screens.h"
 #include "ui/ui_input.h"
 #include "ui/ui_sounds.h"
 #include "ui/widgets/list_box.h"
@@ -97,6 +98,9 @@ bool ReadGameTables(const std::string& data) {
 } // namespace
 
 int RunUiDemo(const CommandLine& line) {
+    // The demonstration's dialogs and mouse, bound for its run.
+    ShellScreens screens;
+    ShellScreensScope boundScreens(screens);
     const std::string& data = line.shell.data;
     const bool fullScreen = line.fullScreen;
     // Until closed, without --frames.

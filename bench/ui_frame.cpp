@@ -82,9 +82,8 @@ void LoadShippedLayouts(benchmark::State& state) {
     MouseInput mouse;
     HandlerRegistry registry;
     for (auto _ : state) {
-        DialogManager manager;
+        DialogManager manager(mouse);
         manager.SetPainter(&painter);
-        manager.SetMouse(&mouse);
         manager.SetRegistry(&registry);
         for (const std::string& name : names)
             benchmark::DoNotOptimize(manager.LoadLayout(name));
@@ -97,12 +96,11 @@ struct Desk {
     CountingPainter painter;
     MouseInput mouse;
     HandlerRegistry registry;
-    DialogManager manager;
+    DialogManager manager{mouse};
 
     Desk() {
         Mount();
         manager.SetPainter(&painter);
-        manager.SetMouse(&mouse);
         manager.SetRegistry(&registry);
         manager.SetScreenSize(1024, 768);
         for (int d = 0; d < 20; ++d) {

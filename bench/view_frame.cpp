@@ -71,6 +71,7 @@
 #include "transport/station_layout.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
+#include "ui/shell_screens.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "view/installed_pictures.h"
@@ -408,6 +409,11 @@ struct Scene {
     plat::NullRenderDevice nullDevice;
     plat::RenderDevice* device = &nullDevice;
     std::optional<WorldScope> scope;
+    // The scene's screens, bound while it lives; after the game, so that
+    // they go first.
+    ShellScreens screens;
+    ShellScreensScope screensScope{screens};
+    bool interfaceOpen = false;
 };
 
 // Scrolls the view as the keys and the mouse do: the origin moves and the
@@ -660,8 +666,7 @@ void BM_GlScrollVsFull(benchmark::State& state) {
 // page of news in it), the minimap window, and the balance sheet, the
 // charts and the company window opened one over the other.
 bool OpenInterface(Scene& s, std::string& why) {
-    static bool open = false;
-    if (open)
+    if (s.interfaceOpen)
         return true;
     if (!VfsAddVirtualDir("uif", "uif")) {
         why = "the interface layouts cannot be found";
@@ -700,7 +705,7 @@ bool OpenInterface(Scene& s, std::string& why) {
             why = std::string("the window ") + layout + " did not open";
             return false;
         }
-    open = true;
+    s.interfaceOpen = true;
     return true;
 }
 

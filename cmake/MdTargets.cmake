@@ -116,9 +116,15 @@ function(md_add_test_hosts)
     target_link_libraries(md_world_guard PRIVATE mdworld)
     md_test_compile_settings(md_world_guard)
     target_precompile_headers(md_world_guard REUSE_FROM md_tests_pch)
+    # The same guard for the tests of the screens: each case gets a fresh
+    # set of screens bound too (its macro keeps it off the shared header).
+    add_library(md_screens_guard OBJECT "${PROJECT_SOURCE_DIR}/tests/world_guard.cpp")
+    target_link_libraries(md_screens_guard PRIVATE mdui mdworld)
+    target_compile_definitions(md_screens_guard PRIVATE MD_GUARD_SCREENS=1)
+    md_test_compile_settings(md_screens_guard)
 endfunction()
 
-# md_add_tests(<name> [NO_TABLES] [NO_WORLD] DEPS <targets...> [ALONE <files...>] [OPTIMISED <files...>]
+# md_add_tests(<name> [NO_TABLES] [NO_WORLD] [SCREENS] DEPS <targets...> [ALONE <files...>] [OPTIMISED <files...>]
 #              [SHUFFLED_REPEAT <n>])
 # One test executable for every .cpp of the current tests folder, run from
 # the project root so that tests can reach gamedata/ and their fixtures by
@@ -140,7 +146,7 @@ endfunction()
 # executables; MD_SHUFFLED_REPEAT_AT_MOST caps it), each time in another
 # order: a case that passes only after or before another fails it.
 function(md_add_tests name)
-    cmake_parse_arguments(ARG "NO_TABLES;NO_WORLD" "SHUFFLED_REPEAT" "DEPS;ALONE;OPTIMISED" ${ARGN})
+    cmake_parse_arguments(ARG "NO_TABLES;NO_WORLD;SCREENS" "SHUFFLED_REPEAT" "DEPS;ALONE;OPTIMISED" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     if(NOT sources)
         return()
@@ -153,7 +159,11 @@ function(md_add_tests name)
     endif()
     # Each test runs on a fresh world bound to its thread
     # (tests/world_guard.cpp); NO_WORLD for the folders below the world.
-    if(NOT ARG_NO_TABLES AND NOT ARG_NO_WORLD)
+    # SCREENS: each also runs on a fresh set of screens bound to its thread,
+    # for the folders of the screens.
+    if(ARG_SCREENS)
+        target_link_libraries(${name} PRIVATE md_screens_guard)
+    elseif(NOT ARG_NO_TABLES AND NOT ARG_NO_WORLD)
         target_link_libraries(${name} PRIVATE md_world_guard)
     endif()
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
+#include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
@@ -45,8 +46,15 @@ constexpr int32_t kEuropeOpenUpTo = 7;
 constexpr int32_t kAustraliaOpenUpTo = 13;
 constexpr int32_t kEveryMission = 99;
 
-// Whether a mission's own database file was read over the game's.
-bool missionDatabaseRead = false;
+// Whether a mission's own database file was read over the game's; kept by
+// the in-game stack.
+struct MissionDatabase {
+    bool read = false;
+};
+
+bool& MissionDatabaseRead() {
+    return ScreenStack::InGame().Kept<MissionDatabase>().read;
+}
 
 void OpenScreenDialog(const char* name) {
     DialogManager& manager = DialogManager::Program();
@@ -189,18 +197,18 @@ bool LoadMissionDatabase(World& world) {
     }
     if (file.empty()) {
         // No mission's rules: the shipped database, when a mission's were read.
-        if (missionDatabaseRead)
+        if (MissionDatabaseRead())
             LoggedRefusal(LoadGameTexts(InstallPath(), true));
-        missionDatabaseRead = false;
+        MissionDatabaseRead() = false;
         return false;
     }
     // The shipped database, then the mission's rules over it; rules that do
     // not read leave the shipped database in place.
-    missionDatabaseRead = true;
+    MissionDatabaseRead() = true;
     if (!LoggedRefusal(LoadGameTexts(InstallPath(), true)) ||
         !LoggedRefusal(LoadRegionTexts(InstallPath(), file, false))) {
         LoggedRefusal(LoadGameTexts(InstallPath(), true));
-        missionDatabaseRead = false;
+        MissionDatabaseRead() = false;
         return false;
     }
     return true;

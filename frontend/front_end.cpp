@@ -45,9 +45,13 @@ void CloseTopFrontEndScreen() {
     DialogManager::Program().CloseDialog(layout);
 }
 
+// The front-end screens by name, installed into the shell's in-game stack.
+struct FrontEndScreenFactories {
+    std::map<std::string, FrontEndScreenFactory, std::less<>> byName;
+};
+
 std::map<std::string, FrontEndScreenFactory, std::less<>>& Factories() {
-    static std::map<std::string, FrontEndScreenFactory, std::less<>> factories;
-    return factories;
+    return ScreenStack::InGame().Kept<FrontEndScreenFactories>().byName;
 }
 
 void PushMainMenu() {

@@ -63,9 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzPainter painter;
     MouseInput mouse;
     HandlerRegistry registry;
-    DialogManager manager;
+    DialogManager manager{mouse};
     manager.SetPainter(&painter);
-    manager.SetMouse(&mouse);
     manager.SetRegistry(&registry);
     manager.SetScreenSize(800, 600);
     Require(manager.LoadLayout("UIF_WidgetDemo"));
@@ -124,11 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             mouse.ConsumeMouseEvents();
             manager.ClearUiKeyInput();
             Require(!manager.GetPressedControl() || IsOpen(manager, manager.GetPressedControl()));
-            Require(!Edit::Focused() || IsOpen(manager, Edit::Focused()));
+            Require(!manager.FocusedEdit() || IsOpen(manager, manager.FocusedEdit()));
             break;
         }
     }
     manager.DestroyAllDialogs();
-    Require(Edit::Focused() == nullptr);
+    Require(manager.FocusedEdit() == nullptr);
     return 0;
 }

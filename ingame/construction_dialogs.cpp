@@ -20,6 +20,7 @@
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
+#include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 #include "vehicles/vehicle_types.h"
 #include "view/text_queue.h"
@@ -511,8 +512,7 @@ void RefreshPendingWorkButtons(Dialog& dialog, const PendingWorkButtons& buttons
 }
 
 ConstructionToolHooks& GetConstructionToolHooks() {
-    static ConstructionToolHooks hooks;
-    return hooks;
+    return ScreenStack::InGame().Kept<ConstructionToolHooks>();
 }
 
 namespace {

@@ -62,6 +62,7 @@ struct ConstructionToolHooks {
     std::function<void(int32_t value)> select;
     std::function<void(int32_t value, const MapToolInput& input)> step;
 };
+// Kept by the in-game stack: installed into the shell's screens.
 ConstructionToolHooks& GetConstructionToolHooks();
 
 // The one drag tool the dialogs share.

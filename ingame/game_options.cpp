@@ -58,10 +58,6 @@ GameOptionSettings& GameOptions() {
     return ScreenStack::InGame().Kept<GameOptionSettings>();
 }
 
-void ResetGameOptions() {
-    GameOptions() = {};
-}
-
 void UIF_Options::ShowSettings(UifControl*) {
     Dialog* dialog = Find(kOptions);
     if (!dialog)

@@ -11,7 +11,8 @@
 
 class UifControl;
 
-// The settings these windows change; reset for every game.
+// The settings these windows change, kept by the in-game stack and
+// forgotten when a game's screens are left.
 struct GameOptionSettings {
     uint8_t newsPopups = 1;
     uint8_t autosave = 0;
@@ -20,7 +21,6 @@ struct GameOptionSettings {
     uint8_t reBuy = 0;
 };
 GameOptionSettings& GameOptions();
-void ResetGameOptions();
 
 class UIF_Options : public InGameWindow {
 public:

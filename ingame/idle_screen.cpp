@@ -14,6 +14,7 @@
 #include "transport/station.h"
 #include "transport/station_tool.h"
 #include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/vehicle.h"
 #include "world/catchment_parties.h"
@@ -56,8 +57,7 @@ Screen* Top() {
 } // namespace
 
 IdleScreenHooks& GetIdleScreenHooks() {
-    static IdleScreenHooks hooks;
-    return hooks;
+    return ScreenStack::InGame().Kept<IdleScreenHooks>();
 }
 
 bool IdleScreen::Step() {

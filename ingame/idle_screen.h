@@ -69,6 +69,7 @@ struct IdleScreenHooks {
     std::function<void()> areaToolReset;
     std::function<bool()> newsPopupsEnabled;
 };
+// Kept by the in-game stack: installed into the shell's screens.
 IdleScreenHooks& GetIdleScreenHooks();
 
 // Once per frame after the world update.

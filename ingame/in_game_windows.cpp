@@ -11,9 +11,14 @@
 
 namespace {
 
+// The windows the screens can open, by name, installed into the shell's
+// in-game stack.
+struct InGameWindowFactories {
+    std::map<std::string, InGameWindowFactory, std::less<>> byName;
+};
+
 std::map<std::string, InGameWindowFactory, std::less<>>& Factories() {
-    static std::map<std::string, InGameWindowFactory, std::less<>> factories;
-    return factories;
+    return ScreenStack::InGame().Kept<InGameWindowFactories>().byName;
 }
 
 // The game the screens serve and the world they show without one, kept by

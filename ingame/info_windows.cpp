@@ -96,5 +96,5 @@ void StepInfoWindows() {
 
 void LeaveInfoWindows() {
     LeaveMiniMapWindow();
-    ResetGameOptions();
+    ScreenStack::InGame().Forget<GameOptionSettings>();
 }

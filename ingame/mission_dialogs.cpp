@@ -23,6 +23,7 @@
 #include "transport/station_construction.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
+#include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
@@ -115,8 +116,7 @@ int64_t StatisticSum(const MissionWorld& world, uint32_t column) {
 } // namespace
 
 MissionDialogHooks& GetMissionDialogHooks() {
-    static MissionDialogHooks hooks;
-    return hooks;
+    return ScreenStack::InGame().Kept<MissionDialogHooks>();
 }
 
 int32_t CurrentMissionNumber() {

@@ -32,6 +32,7 @@ struct MissionDialogHooks {
     // Starts a mission as the campaign screen does; true when it started.
     std::function<bool(int32_t mission)> startMission;
 };
+// Kept by the in-game stack: installed into the shell's screens.
 MissionDialogHooks& GetMissionDialogHooks();
 
 // The running game's mission (its row of MissionControl), kNoMission when

@@ -241,12 +241,14 @@ bool MakeWorld(Game& game, const CommandLine& o) {
 // The screens over the shell: the in-game screens, the front end, the
 // message box, the player's settings file and the news count of the dump.
 void InstallProgramScreens() {
-    InstallInGameScreens();
-    InstallKeyCommands();
-    InstallFrontEnd();
-    InstallEndlessGameScreens();
-    InstallCampaign(HandlerRegistry::Program());
     ShellHooks& hooks = ProgramShellHooks();
+    hooks.installScreens = [] {
+        InstallInGameScreens();
+        InstallKeyCommands();
+        InstallFrontEnd();
+        InstallEndlessGameScreens();
+        InstallCampaign(HandlerRegistry::Program());
+    };
     hooks.newsCount = [](Game& game) { return uint32_t(NewsList::Items(game.GetWorld()).size()); };
     hooks.messageBoxText = OpenMessageBoxText;
     hooks.mapToolTipText = ShownWorldToolTip;

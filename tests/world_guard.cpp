@@ -2,8 +2,14 @@
 // start to its end: code under test that reaches the current world finds a
 // fresh one, and nothing a test leaves in it reaches the next test. A test
 // that makes its own world (tests/world/world_fixture.h) or game binds that
-// one over it.
+// one over it. Built for the screens' tests (MD_GUARD_SCREENS), each test
+// also runs on a fresh set of screens (stacks, dialogs, mouse), made after
+// its world and gone before it.
 #include "world/world.h"
+
+#if MD_GUARD_SCREENS
+#include "ui/shell_screens.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,22 +24,45 @@ class WorldGuard final : public testing::EmptyTestEventListener {
     void OnTestSuiteStart(const testing::TestSuite&) override {
         suiteWorld_ = std::make_unique<World>();
         suiteHold_.emplace(*suiteWorld_);
+        BindScreens(suiteScreens_);
     }
     void OnTestSuiteEnd(const testing::TestSuite&) override {
+        UnbindScreens(suiteScreens_);
         suiteHold_.reset();
         suiteWorld_.reset();
     }
     void OnTestStart(const testing::TestInfo&) override {
         world_ = std::make_unique<World>();
         hold_.emplace(*world_);
+        BindScreens(screens_);
     }
     void OnTestEnd(const testing::TestInfo&) override {
+        UnbindScreens(screens_);
         hold_.reset();
         world_.reset();
     }
 
     std::unique_ptr<World> suiteWorld_, world_;
     std::optional<WorldHold> suiteHold_, hold_;
+
+#if MD_GUARD_SCREENS
+    struct BoundScreens {
+        ShellScreens screens;
+        ShellScreensScope scope{screens};
+    };
+    using Screens = std::unique_ptr<BoundScreens>;
+    static void BindScreens(Screens& screens) {
+        screens = std::make_unique<BoundScreens>();
+    }
+    static void UnbindScreens(Screens& screens) {
+        screens.reset();
+    }
+#else
+    struct Screens {};
+    static void BindScreens(Screens&) {}
+    static void UnbindScreens(Screens&) {}
+#endif
+    Screens suiteScreens_, screens_;
 };
 
 const bool kWorldGuardInstalled = [] {

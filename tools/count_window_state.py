@@ -2,8 +2,9 @@
 """Counts the process-wide variables of the screens' folders.
 
 A window's state belongs to its window object, made when the screen opens
-and gone when it closes. This lists what still lives for the whole process
-in ingame/ and frontend/:
+and gone when it closes, or to the shell's set of screens (ShellScreens,
+the stacks' kept state). This lists what still lives for the whole process
+in ingame/, frontend/, ui/ and app/:
 
   module variables   mutable variables at namespace scope (anonymous
                      namespace, static or global) and static data members
@@ -14,7 +15,9 @@ declared in a class but defined elsewhere (it counts once, where defined).
 
   count_window_state.py             every variable found, then the counts per folder
   count_window_state.py --check     fails when a folder counts more than its
-                                    ceiling; it first proves on a planted tree
+                                    ceiling, or when a listed variable is gone
+                                    (take its line out, so that the ceiling
+                                    falls); it first proves on a planted tree
                                     that it finds each kind
   count_window_state.py --root DIR  counts the tree at DIR
 """
@@ -27,13 +30,33 @@ import tempfile
 
 from source_text import strip_source
 
-FOLDERS = ["ingame", "frontend"]
-# The counts may only fall: lower a ceiling when a window moves its state
-# into its object.
-CEILINGS = {
-    "ingame": {"module": 0, "local": 5},
-    "frontend": {"module": 1, "local": 1},
-}
+FOLDERS = ["ingame", "frontend", "ui", "app"]
+# What is left, each with why it is no window's state. A folder's ceilings
+# are its counts here: they may only fall.
+LEFT = [
+    ("ingame/map_drag_tools.cpp", "local", "planner",
+     "the drag tools' planner holds nothing: it answers from the shown world"),
+    ("ui/handler_registry.cpp", "local", "registry",
+     "the handlers' table is code, filled once at start-up and only read"),
+    ("ui/shell_screens.cpp", "module", "tBoundScreens",
+     "which set of screens this thread bound, as the current world is bound"),
+    ("ui/skins.cpp", "local", "skins",
+     "the skin mounted in the process's file system, which is process-wide"),
+    ("app/game_shell.cpp", "module", "runningShell",
+     "the shell that runs, for the display switches of the options screens"),
+    ("app/game_status.cpp", "local", "keep", "the player's settings file: read at start, written at the end"),
+    ("app/game_status.cpp", "local", "notice", "the player's settings file: read at start, written at the end"),
+    ("app/game_status.cpp", "local", "settings", "the player's settings file: read at start, written at the end"),
+    ("app/highscores.cpp", "local", "table", "the player's high scores, kept in the settings file"),
+    ("app/in_game_hooks.cpp", "local", "hooks", "the program's wiring of the game screen, installed at start"),
+    ("app/shell_hooks.cpp", "local", "hooks", "the program's wiring of the shell, installed at start"),
+    ("app/shell_hooks.cpp", "module", "quitRequested", "the program's request to end, read by its loop"),
+    ("app/save_files.cpp", "local", "names", "the reserved save names, read once from the texts"),
+    ("app/save_files.cpp", "local", "folder", "the dated folder of the program's saves"),
+    ("app/ui_demo.cpp", "module", "quit", "the demonstration program's end, set by its plain handlers"),
+]
+CEILINGS = {folder: {kind: sum(1 for path, k, _, _ in LEFT if path.startswith(folder + "/") and k == kind)
+                     for kind in ("module", "local")} for folder in FOLDERS}
 TYPE_KEYWORDS = ("class", "struct", "union", "enum")
 SKIP_STARTS = ("using", "typedef", "template", "namespace", "friend", "static_assert", "return", "extern template")
 IDENT_RE = re.compile(r"[A-Za-z_]\w*")
@@ -271,9 +294,15 @@ def main():
                     failed = True
                     print(f"{folder}/: {totals[folder][kind]} {kind} variables, more than the ceiling "
                           f"{CEILINGS[folder][kind]}; keep a window's state in its window object:")
+                    listed = {(path, var) for path, k, var, _ in LEFT if k == kind}
                     for row in rows:
-                        if row[0] == folder and row[3] == kind:
+                        if row[0] == folder and row[3] == kind and (row[1], row[4]) not in listed:
                             print(f"  {row[1]}:{row[2]} {row[4]}")
+        found = {(row[1], row[3], row[4]) for row in rows}
+        for path, kind, var, _ in LEFT:
+            if (path, kind, var) not in found:
+                failed = True
+                print(f"{path}: the {kind} variable {var} is gone; take its line out of LEFT")
         if not failed:
             print(" ".join(f"{folder}: {totals[folder]['module']} module, {totals[folder]['local']} local;"
                            for folder in FOLDERS))

@@ -2,24 +2,26 @@
 
 #include "engine/asset_log.h"
 #include "ui/layout_files.h"
+#include "ui/shell_screens.h"
 #include "ui/tooltip.h"
 #include "ui/widgets/button.h"
 #include "world/data_text.h"
 
 #include <algorithm>
 
-DialogManager::DialogManager() : enginePainter_(std::make_unique<EngineUiPainter>()) {
+DialogManager::DialogManager() : DialogManager(MouseInput::Program()) {}
+
+DialogManager::DialogManager(MouseInput& mouse) : enginePainter_(std::make_unique<EngineUiPainter>()) {
     painter_ = enginePainter_.get();
     sounds_ = &noSounds_;
-    mouse_ = &MouseInput::Program();
+    mouse_ = &mouse;
     registry_ = &HandlerRegistry::Program();
 }
 
 DialogManager::~DialogManager() = default;
 
 DialogManager& DialogManager::Program() {
-    static DialogManager manager;
-    return manager;
+    return CurrentShellScreens().Dialogs();
 }
 
 void DialogManager::Init(std::string punctuation, std::string skinName, const UiRect& screen,

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+class Edit;
 class Tab;
 class ToolTip;
 
@@ -43,9 +44,10 @@ inline constexpr int32_t kUiBarHeight = 24;
 
 class DialogManager {
 public:
-    // The services default to the engine painter, no sounds, the program's
-    // mouse state and handler registry.
+    // The services default to the engine painter, no sounds, the given (or
+    // the bound screens') mouse state and the program's handler registry.
     DialogManager();
+    explicit DialogManager(MouseInput& mouse);
     ~DialogManager();
     DialogManager(const DialogManager&) = delete;
     DialogManager& operator=(const DialogManager&) = delete;
@@ -134,7 +136,11 @@ public:
     std::vector<Dialog*> GetOpenDialogs() const;
     bool IsOpen(const Dialog* dialog) const;
 
-    // The program's dialog manager.
+    // The edit that takes the typed keys; null when none.
+    Edit* FocusedEdit() const { return focusedEdit_; }
+    void SetFocusedEdit(Edit* edit) { focusedEdit_ = edit; }
+
+    // The dialog manager of the screens bound on this thread (ShellScreens).
     static DialogManager& Program();
 
 private:
@@ -151,6 +157,8 @@ private:
     std::unique_ptr<UiPainter> enginePainter_;
     NullUiSoundPlayer noSounds_;
 
+    // Before the dialogs: an edit going with its dialog asks for it.
+    Edit* focusedEdit_ = nullptr;
     std::vector<std::unique_ptr<Dialog>> dialogs_;
     UiRect screen_{0, 0, 1024, 768};
     UiRect work_{0, 0, 1024, 768 - kUiBarHeight};

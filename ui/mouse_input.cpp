@@ -1,5 +1,7 @@
 #include "ui/mouse_input.h"
 
+#include "ui/shell_screens.h"
+
 void MouseInput::RecordMove(UiPoint at, uint32_t keyFlags) {
     position_ = at;
     keyFlags_ = keyFlags;
@@ -104,6 +106,5 @@ int32_t MouseInput::GetCursorOffset() const {
 }
 
 MouseInput& MouseInput::Program() {
-    static MouseInput input;
-    return input;
+    return CurrentShellScreens().Mouse();
 }

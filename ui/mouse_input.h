@@ -94,7 +94,7 @@ public:
             host_->ClipCursor(nullptr);
     }
 
-    // The program's mouse state.
+    // The mouse state of the screens bound on this thread (ShellScreens).
     static MouseInput& Program();
 
 private:

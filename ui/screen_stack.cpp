@@ -1,5 +1,7 @@
 #include "ui/screen_stack.h"
 
+#include "ui/shell_screens.h"
+
 #include <algorithm>
 
 std::vector<std::string> ScreenStack::Names() const {
@@ -81,13 +83,11 @@ void ScreenStack::UpdateScreens() {
 }
 
 ScreenStack& ScreenStack::Application() {
-    static ScreenStack stack;
-    return stack;
+    return CurrentShellScreens().Application();
 }
 
 ScreenStack& ScreenStack::InGame() {
-    static ScreenStack stack;
-    return stack;
+    return CurrentShellScreens().InGame();
 }
 
 bool IsFrontEndScreenOnTop() {

@@ -117,7 +117,16 @@ public:
             }
     }
 
-    // The program's two stacks: the application's and the in-game one.
+    // Forgets every kept object, the latest made first.
+    void ForgetAll() {
+        while (!kept_.empty()) {
+            std::shared_ptr<void> gone = std::move(kept_.back().second);
+            kept_.pop_back();
+        }
+    }
+
+    // The two stacks of the screens bound on this thread (ShellScreens):
+    // the application's and the in-game one.
     static ScreenStack& Application();
     static ScreenStack& InGame();
 

@@ -23,7 +23,6 @@ TEST(HighscoreScreen, ListsTheTableWithTheScreensTexts) {
     EXPECT_EQ(rows[0], "1,234,567   01.01.2100   Greta %s %n");
 
     ScreenStack& stack = ScreenStack::InGame();
-    stack.Clear();
     stack.PushScreen(std::make_unique<FE_Highscore>());
     stack.UpdateScreens();
     Dialog* dialog = ProgramUi::manager().FindDialog("FE_Highscore");
@@ -38,7 +37,6 @@ TEST(HighscoreScreen, ListsTheTableWithTheScreensTexts) {
     EXPECT_TRUE(stack.Empty());
     ui.Frame();
     EXPECT_EQ(ProgramUi::manager().FindDialog("FE_Highscore"), nullptr);
-    stack.Clear();
 }
 
 } // namespace

@@ -124,7 +124,6 @@ TEST_F(MainWindowTest, GameKeysRestUnderTheMissionsStartWindows) {
         window.Handle(Key(plat::vk::kAdd));
         EXPECT_EQ(Speed(), acts ? 2.0f : 1.0f);
     }
-    stack.Clear();
 }
 
 // Holding Tab over the map lets the game's windows give way; not over a
@@ -150,7 +149,6 @@ TEST_F(MainWindowTest, TabHeldOverTheMapOnly) {
     window.Handle(Focus(false));
     EXPECT_FALSE(manager.IsTabHeld());
     window.Handle(Focus(true));
-    stack.Clear();
 }
 
 // In a network game the host's speed keys set the speed its time records

@@ -1,6 +1,6 @@
-// The program's dialog manager set up for a test: a recording painter, a
-// mouse state and a registry of its own, the shipped layouts named given
-// in a scratch installation; everything is put back afterwards.
+// The dialog manager of the test's screens set up for a test: a recording
+// painter, the screens' mouse, a registry of its own, the shipped layouts
+// named given in a scratch installation.
 #pragma once
 
 #include "platform/file.h"
@@ -14,10 +14,8 @@ class ProgramUi {
 public:
     explicit ProgramUi(std::initializer_list<const char*> layouts) {
         plat::Clock::UseFake(1000);
-        manager().DestroyAllDialogs();
         manager().SetPainter(&painter);
         manager().SetSoundPlayer(&sounds);
-        manager().SetMouse(&mouse);
         manager().SetRegistry(&registry);
         manager().SetScreenSize(1024, 768);
         // The shipped layouts' images, opaque, large enough for any widget.
@@ -33,12 +31,11 @@ public:
         if (!install.MountFolder())
             throw std::runtime_error("cannot mount the scratch folder");
     }
+    // The dialogs draw into the painter and play into the sounds: they go
+    // first.
     ~ProgramUi() {
         manager().DestroyAllDialogs();
-        manager().SetPainter(savedPainter_);
         manager().SetSoundPlayer(nullptr);
-        manager().SetMouse(&MouseInput::Program());
-        manager().SetRegistry(&HandlerRegistry::Program());
         plat::Clock::UseReal();
     }
     ProgramUi(const ProgramUi&) = delete;
@@ -72,9 +69,6 @@ public:
     ScratchInstall install;
     RecordingPainter painter;
     RecordingSounds sounds;
-    MouseInput mouse;
+    MouseInput& mouse = MouseInput::Program();
     HandlerRegistry registry;
-
-private:
-    UiPainter* savedPainter_ = &manager().Painter();
 };

@@ -343,7 +343,6 @@ TEST_F(SaveFilesTest, AutosaveOfTheProgramsGame) {
     EXPECT_EQ(game.Autosave().name, "Autosave");
     ASSERT_TRUE(game.Autosave().held);
     ScreenStack& stack = ScreenStack::InGame();
-    stack.Clear();
     const struct Case {
         const char* top;
         bool held;
@@ -359,7 +358,6 @@ TEST_F(SaveFilesTest, AutosaveOfTheProgramsGame) {
         stack.PushScreen(std::move(screen));
         EXPECT_EQ(game.Autosave().held(), c.held) << c.top;
     }
-    stack.Clear();
 }
 
 TEST_F(SaveFilesTest, NoLastSave) {

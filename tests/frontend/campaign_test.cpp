@@ -224,7 +224,6 @@ TEST_F(MissionDatabase, AMissionPlaysInItsRegionAndAGameWithoutOneInItsOwn) {
     }
     GetUiState().CurrentMission = 0xFFFFFFFFu;
     LoadMissionDatabase(CurrentWorld());
-    SetInGameGame(nullptr);
 }
 
 } // namespace

@@ -53,10 +53,6 @@ protected:
     }
     void CloseFrontEnd(Game& game) {
         ProgramInGameHooks().leave(game);
-        GetIdleScreenHooks() = {};
-        DialogManager& manager = DialogManager::Program();
-        manager.UpdateDialogs();
-        manager.DestroyAllDialogs();
         InstallPath() = savedInstall_;
         VfsShutdown();
         plat::Clock::UseReal();

@@ -76,11 +76,7 @@ protected:
         Frame();
     }
     void TearDown() override {
-        CloseMessageBoxWithoutAnswer();
         ProgramInGameHooks().leave(game_);
-        GetIdleScreenHooks() = {};
-        MapFlags().mainMenuPending = 1;
-        MapFlags().worldInput = 1;
         InstallPath() = savedInstall_;
         ClearProgramQuit();
     }

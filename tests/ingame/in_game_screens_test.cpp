@@ -112,13 +112,7 @@ protected:
         InstallInGameScreens();
         ProgramInGameHooks().enter(game_);
     }
-    void TearDown() override {
-        ProgramInGameHooks().leave(game_);
-        for (const char* name :
-             {"UIF_PreBuyVehicle", "UIF_PreSchedule", "UIF_Popup_FactoryEvent", "UIF_Mission_wonlost"})
-            RegisterInGameWindow(name, nullptr);
-        GetIdleScreenHooks() = {};
-    }
+    void TearDown() override { ProgramInGameHooks().leave(game_); }
 
     // One frame as the game screen runs it.
     void Frame() {
@@ -769,7 +763,6 @@ TEST_F(InGameScreens, AClickOnARouteOpensItsConstruction) {
         EXPECT_EQ(UIF_Panel::ActiveEntry(), c.entry) << c.what;
         EXPECT_EQ(StackNames().size(), c.entry == 4 ? 2u : 1u) << c.what;
     }
-    RegisterInGameWindow("UIF_PreConstruct", nullptr);
     Viewport::ClearCursorCell();
 }
 
@@ -806,7 +799,6 @@ TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
     EXPECT_EQ(MapFlags().fromNewsList, 1);
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_Popup_FactoryEvent"}));
     EXPECT_EQ(Find("UIF_NewsList.uif"), nullptr);
-    MapFlags().fromNewsList = 0;
 }
 
 // A started special event is news about its row once the world model is
@@ -833,7 +825,6 @@ TEST(FrontEndOnTop, ByTheTopScreensName) {
                                                   {"UIF_mission_difficulty", true},
                                                   {"UIF_Options", false}};
     ScreenStack& stack = ScreenStack::InGame();
-    stack.Clear();
     EXPECT_FALSE(IsFrontEndScreenOnTop());
     for (auto [name, front] : cases) {
         stack.PushScreen(std::make_unique<RecordingWindow>(name, nullptr));
@@ -858,7 +849,6 @@ class InfoWindows : public InGameScreens {
 protected:
     void SetUp() override {
         InGameScreens::SetUp();
-        ResetGameOptions();
         GetWorldMap().SetMapSize(64, 64);
         MiniMapOf().smallSize = 1;
         Viewport::SetMainRect({0, 0, 1024, 768});
@@ -981,7 +971,6 @@ TEST_F(InfoWindows, ConstructionOkayChangesTheWorldOnlyByItsCommands) {
         EXPECT_EQ(GetConstructionQueue().buildCounter, peerCounter + 1) << window;
         CloseScreensDownTo(kIdleScreenName);
     }
-    ResetConstructionUndo();
 }
 
 TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
@@ -998,7 +987,9 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
     };
     InterfaceState& ui = InterfaceStateOf(game_.GetWorld());
     for (const Case& c : cases) {
-        ResetGameOptions();
+        // Each case as in a game of its own, whose screens start with the
+        // settings' defaults.
+        ScreenStack::InGame().Forget<GameOptionSettings>();
         ui.SetSeasonSetting(1);
         Open("UIF_Options");
         EXPECT_EQ(Find("UIF_Options.uif")->GetRect().left, 96);
@@ -1026,7 +1017,7 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
     }
     // The box shows the game's setting: a game saved without the seasons
     // opens the window with the box clear.
-    ResetGameOptions();
+    ScreenStack::InGame().Forget<GameOptionSettings>();
     ui.SetSeasonSetting(0);
     Open("UIF_Options");
     EXPECT_FALSE(Box("UIF_Options.uif", 3)->IsChecked());

@@ -73,7 +73,6 @@ protected:
         if (entered_)
             ProgramInGameHooks().leave(game_);
         manager.DestroyAllDialogs();
-        manager.SetMouse(&MouseInput::Program());
         if (started_)
             Engine::ReleaseEngine();
         FontManager::Reset();

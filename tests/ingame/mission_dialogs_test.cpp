@@ -109,11 +109,6 @@ protected:
         StartGame(game_, 1);
         SetInGameGame(&game_);
         game_.Clock().SetSpeed(4.0f);
-        MapFlags().fromNewsList = 0;
-    }
-    void TearDown() override {
-        SetInGameGame(nullptr);
-        MapFlags().fromNewsList = 0;
     }
     Game game_;
 };

@@ -89,9 +89,7 @@ protected:
     }
     void TearDown() override {
         ProgramInGameHooks().leave(game_);
-        GetIdleScreenHooks().openMainMenu = nullptr;
         GetUiState() = UiState();
-        CloseMessageBoxWithoutAnswer();
     }
 
     void Frame() {

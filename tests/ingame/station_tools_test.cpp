@@ -99,16 +99,12 @@ protected:
         GetPlayer(1)->Pay(100000000 - GetPlayer(1)->GetMoney(), -1, 0);
         SetCurrentPlayer(GetPlayer(0));
         SetInGameGame(&game_);
-        ResetConstructionUndo();
         GetConstructionUndo().SetStationFinder([](const ConstructionSlots& record) {
             return StationOfUndoRecord(record.x, record.y, record.type);
         });
         GetStationTool() = StationTool{};
     }
-    void TearDown() override {
-        SetInGameGame(nullptr);
-        GetStationHooks() = StationHooks{};
-    }
+    void TearDown() override { GetStationHooks() = StationHooks{}; }
 
     // One frame of a map drag tool with the cursor on a cell, the left
     // button released or not.
@@ -541,7 +537,6 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
             EXPECT_EQ(money - GetPlayer(0)->GetMoney(), int64_t(shown)) << c.what;
         }
     }
-    ResetConstructionUndo();
     game_.DrainCommands();
 }
 
@@ -578,7 +573,6 @@ TEST_F(StationToolTest, TheSpaceBarTurnsOnlyAChosenStationOrPiece) {
         EXPECT_EQ(GetStationTool().rotation, c.turns ? 0 : 3) << c.top << " " << c.value;
         SelectedConstructionValue(c.top) = -1;
     }
-    stack.Clear();
 }
 
 TEST_F(StationToolTest, TheHarbourSearchSnapsToTheFirstFittingCellNearTheClick) {

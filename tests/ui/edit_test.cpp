@@ -63,7 +63,7 @@ protected:
 TEST_F(EditTest, TypingReplacesThenEditsAtTheCaret) {
     Focus(edit);
     ASSERT_TRUE(edit->IsEditing());
-    EXPECT_EQ(Edit::Focused(), edit);
+    EXPECT_EQ(ui.manager.FocusedEdit(), edit);
     EXPECT_TRUE(edit->IsReplacingAll());
     Type("ab");
     EXPECT_EQ(edit->GetText(), "ab") << "the first character replaces the whole text";
@@ -82,7 +82,40 @@ TEST_F(EditTest, TypingReplacesThenEditsAtTheCaret) {
     Key(kUiKeyEnter, kUiKeyKindCharacter);
     EXPECT_EQ(done, std::vector<std::string>{"null:a"}) << "Enter runs the handler once";
     EXPECT_FALSE(edit->IsEditing());
-    EXPECT_EQ(Edit::Focused(), nullptr);
+    EXPECT_EQ(ui.manager.FocusedEdit(), nullptr);
+}
+
+// The keyboard focus is a dialog manager's: an edit focused under another
+// manager (another shell's screens) leaves this one's editing.
+TEST_F(EditTest, EachDialogManagerKeepsItsOwnFocus) {
+    Focus(edit);
+    ASSERT_EQ(ui.manager.FocusedEdit(), edit);
+    MouseInput otherMouse;
+    DialogManager other{otherMouse};
+    other.SetPainter(&ui.painter);
+    other.SetRegistry(&ui.registry);
+    other.SetScreenSize(1024, 768);
+    ASSERT_TRUE(other.LoadLayout("UIF_Edits"));
+    other.OpenDialog("UIF_Edits");
+    Edit* otherEdit = other.FindDialog("UIF_Edits")->GetControlAs<Edit>(1);
+    const UiRect r = otherEdit->GetLayoutRecord().Rect;
+    const UiPoint at{r.left + 5, r.top + 5};
+    const auto frame = [&] {
+        other.TakeInputSnapshot();
+        other.UpdateDialogs();
+        otherMouse.ConsumeMouseEvents();
+    };
+    otherMouse.RecordMove(at, 0);
+    otherMouse.RecordPress(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
+    frame();
+    otherMouse.RecordRelease(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
+    frame();
+    EXPECT_EQ(other.FocusedEdit(), otherEdit);
+    EXPECT_EQ(ui.manager.FocusedEdit(), edit);
+    EXPECT_TRUE(edit->IsEditing());
+    other.DestroyAllDialogs();
+    EXPECT_EQ(other.FocusedEdit(), nullptr) << "the focus goes with its edit";
+    EXPECT_EQ(ui.manager.FocusedEdit(), edit);
 }
 
 TEST_F(EditTest, LeftAndRightKeepTheTextAndBackspaceClearsIt) {

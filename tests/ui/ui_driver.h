@@ -91,7 +91,6 @@ public:
         plat::Clock::UseFake(1000);
         manager.SetPainter(&painter);
         manager.SetSoundPlayer(&sounds);
-        manager.SetMouse(&mouse);
         manager.SetRegistry(&registry);
         manager.SetScreenSize(1024, 768);
         if (!install.MountFolder())
@@ -137,14 +136,14 @@ public:
     RecordingSounds sounds;
     MouseInput mouse;
     HandlerRegistry registry;
-    DialogManager manager;
+    DialogManager manager{mouse};
 };
 
-// The program's own dialog manager over the shipped layouts (gamedata
-// mounted, the clock faked), drawing into a recording painter and fed by
-// a test mouse, for tests of whole screens. On its end the dialogs are
-// closed, the manager gets its painter and mouse back and the clock runs
-// real again.
+// The dialog manager of the test's screens over the shipped layouts
+// (gamedata mounted, the clock faked), drawing into a recording painter and
+// fed by the screens' mouse, for tests of whole screens. On its end the
+// dialogs, which draw into its painter, are closed and the clock runs real
+// again.
 class ProgramDialogs {
 public:
     ProgramDialogs() {
@@ -154,18 +153,13 @@ public:
         if (!VfsAddSource("file", "gamedata") || !VfsAddVirtualDir("uif", "uif"))
             throw std::runtime_error("cannot mount gamedata");
         DialogManager& manager = DialogManager::Program();
-        enginePainter_ = &manager.Painter();
         manager.SetPainter(&painter);
-        manager.SetMouse(&mouse);
-        manager.SetRegistry(&HandlerRegistry::Program());
         manager.SetScreenSize(1024, 768);
     }
     ~ProgramDialogs() {
         DialogManager& manager = DialogManager::Program();
         manager.UpdateDialogs();
         manager.DestroyAllDialogs();
-        manager.SetPainter(enginePainter_);
-        manager.SetMouse(&MouseInput::Program());
         VfsShutdown();
         plat::Clock::UseReal();
     }
@@ -184,8 +178,5 @@ public:
     ProgramDialogs& operator=(const ProgramDialogs&) = delete;
 
     RecordingPainter painter;
-    MouseInput mouse;
-
-private:
-    UiPainter* enginePainter_ = nullptr;
+    MouseInput& mouse = MouseInput::Program();
 };

@@ -1,6 +1,7 @@
 // mdtool: command-line entry to the system's parts for developers and tests.
 #include "ingame/in_game_windows.h"
 #include "tools/mdtool/command.h"
+#include "ui/shell_screens.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
     // the game's.
     World world;
     WorldHold hold(world);
+    // The screens a command opens (a layout to draw) are the tool's own.
+    ShellScreens screens;
+    ShellScreensScope boundScreens(screens);
     SetInGameWorld(&world);
     Args args(argv + 2, argv + argc);
     for (const Command& c : Commands())

@@ -8,8 +8,6 @@
 
 namespace {
 
-Edit* focusedEdit = nullptr;
-
 // The interface texts use a single-byte code page: no byte leads a pair.
 bool IsLeadByte(char) {
     return false;
@@ -17,13 +15,13 @@ bool IsLeadByte(char) {
 
 } // namespace
 
-Edit* Edit::Focused() {
-    return focusedEdit;
+Edit::~Edit() {
+    LetGoOfFocus();
 }
 
-Edit::~Edit() {
-    if (focusedEdit == this)
-        focusedEdit = nullptr;
+void Edit::LetGoOfFocus() {
+    if (dialog_ && Manager().FocusedEdit() == this)
+        Manager().SetFocusedEdit(nullptr);
 }
 
 void Edit::Init(std::string className, std::string layoutName, Dialog* dialog) {
@@ -56,8 +54,7 @@ void Edit::Clear() {
     state_ = 0;
     blinkStamp_ = 0;
     caretIndex_ = 0;
-    if (focusedEdit == this)
-        focusedEdit = nullptr;
+    LetGoOfFocus();
     editing_ = false;
     replaceAll_ = false;
     // The scrolling window would otherwise still show the old text.
@@ -189,8 +186,7 @@ void Edit::LoseFocus() {
     if (keepFocus_)
         return;
     state_ = 0;
-    if (focusedEdit == this)
-        focusedEdit = nullptr;
+    LetGoOfFocus();
     editing_ = false;
     replaceAll_ = false;
     blinkStamp_ = 0;
@@ -252,9 +248,9 @@ bool Edit::UpdateInput(UiPoint point, bool held) {
         state_ = 1;
         editing_ = true;
         replaceAll_ = true;
-        if (focusedEdit && focusedEdit != this)
-            focusedEdit->LoseFocus();
-        focusedEdit = this;
+        if (Edit* focused = Manager().FocusedEdit(); focused && focused != this)
+            focused->LoseFocus();
+        Manager().SetFocusedEdit(this);
         textHeight_ = 16;
         PlaceCaret(16, text_);
         Manager().ClearUiKeyInput();
@@ -350,8 +346,7 @@ void Edit::KeyStep() {
         blinkStamp_ = 0;
         editing_ = false;
         replaceAll_ = false;
-        if (focusedEdit == this)
-            focusedEdit = nullptr;
+        LetGoOfFocus();
         enterHandlerRunning_ = true;
         RunHandler();
         enterHandlerRunning_ = false;

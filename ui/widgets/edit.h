@@ -42,9 +42,6 @@ public:
     void SetHighlightColourIndex(int32_t index) { highlight_ = index; }
     const UiRect& GetTextRect() const { return textRect_; }
 
-    // The edit that holds the keyboard focus, null when none.
-    static Edit* Focused();
-
     UifControl* HitTest(UiPoint point) override;
     UifControl* HitTestQuiet(UiPoint point) override;
     bool UpdateInput(UiPoint point, bool held) override;
@@ -55,6 +52,8 @@ public:
     }
 
 private:
+    // No longer the edit that takes the typed keys (its dialog's manager's focus).
+    void LetGoOfFocus();
     bool FaceTakes(UiPoint point);
     void PlaceCaret(int32_t textHeight, const std::string& text);
     void KeyStep();
