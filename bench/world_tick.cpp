@@ -105,7 +105,7 @@ const Mix kMixes[] = {
 // both again when the game's rules came to be saved in the session section
 // (every saved game's bytes, which the hash reads) and the vehicles' ways,
 // passing and junctions changed beside it.
-constexpr uint32_t kExpectedHash[] = {3710301732u, 842662550u};
+constexpr uint32_t kExpectedHash[] = {533017327u, 1863248967u};
 
 struct Scene {
     Game game;
