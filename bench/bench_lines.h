@@ -21,6 +21,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -168,14 +169,17 @@ inline std::string BuyLineVehicles(Game& game, const std::vector<BenchLine>& lin
     return {};
 }
 
+// One tick's stages by the game's own stage timer, in ms that passed, in
+// the order of `ProfileBucket`.
+using TickStages = std::array<double, size_t(ProfileBucket::Firework) + 1>;
+
 // Runs the ticks, one per frame of frameMs, and gives each one's time in
 // ms: the time that passed, or with `processorTime` the processor time the
 // process spent, which other work on a busy machine leaves out. With
-// `playersMs`, each tick's computer players' step is added to it, in ms
-// that passed by the game's own stage timer.
+// `stages`, each tick's stages are added to it.
 inline std::vector<double> PlayTimedTicks(Game& game, uint32_t ticks, uint32_t frameMs,
                                           bool processorTime = false,
-                                          std::vector<double>* playersMs = nullptr) {
+                                          std::vector<TickStages>* stages = nullptr) {
     std::vector<double> times;
     times.reserve(ticks);
     for (uint32_t i = 0; i < ticks; ++i) {
@@ -187,9 +191,12 @@ inline std::vector<double> PlayTimedTicks(Game& game, uint32_t ticks, uint32_t f
         const auto t1 = std::chrono::steady_clock::now();
         times.push_back(processorTime ? 1000.0 * double(c1 - c0) / double(CLOCKS_PER_SEC)
                                       : std::chrono::duration<double, std::milli>(t1 - t0).count());
-        if (playersMs)
-            playersMs->push_back(double(game.GetProfiler().LastFrameCounter(ProfileBucket::Players)) /
-                                 1000.0);
+        if (stages) {
+            TickStages tick{};
+            for (size_t s = 0; s < tick.size(); ++s)
+                tick[s] = double(game.GetProfiler().LastFrameCounter(ProfileBucket(s))) / 1000.0;
+            stages->push_back(tick);
+        }
     }
     return times;
 }

@@ -8,9 +8,11 @@
 // (what other work on a busy machine takes is left out), for both; per
 // mode the vehicles bought, placed and moving in the last half of the
 // measured ticks; the computer companies' vehicles; the set-up's seconds;
-// the computer players' step (`players_`, the game's own stage timer in ms
-// that passed: its 99th percentile, longest and sum over the ticks), for
-// both; and a hash of the world at the end (always after the same ticks).
+// the main stages of the tick (the towns, the vehicles, the town cars, the
+// date step, the production, the computer players: the game's own stage
+// timer in ms that passed, its 99th percentile, longest and sum over the
+// ticks, and what it took in the longest tick), for both; and a hash of the world at the end (always after
+// the same ticks).
 //
 // MD_BENCH_CROWD_SMALL=1 plays a 512 x 512 world with fewer lines for a few
 // hundred ticks, so that the tests' short run stays short.
@@ -37,6 +39,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -384,8 +387,8 @@ struct CrowdScene {
         error = BuyLineVehicles(game, lines, crowd.perLine, kFirstType, perFrame, kFrameMs);
     }
 
-    std::vector<double> Play(uint32_t ticks, std::vector<double>* playersMs = nullptr) {
-        return PlayTimedTicks(game, ticks, kFrameMs, true, playersMs);
+    std::vector<double> Play(uint32_t ticks, std::vector<TickStages>* stages = nullptr) {
+        return PlayTimedTicks(game, ticks, kFrameMs, true, stages);
     }
 };
 
@@ -395,13 +398,39 @@ void ReportTimes(benchmark::State& state, const std::string& prefix, const std::
     state.counters[prefix + "max_ms"] = Percentile(times, 1.0);
 }
 
-void ReportPlayers(benchmark::State& state, const std::string& prefix, const std::vector<double>& times) {
-    state.counters[prefix + "players_p99_ms"] = Percentile(times, 0.99);
-    state.counters[prefix + "players_max_ms"] = Percentile(times, 1.0);
-    double sum = 0;
-    for (double t : times)
-        sum += t;
-    state.counters[prefix + "players_sum_ms"] = sum;
+// The stages worth naming: the commands, the towns, the vehicles, the town cars, the
+// date step (the month's and year's work), the production and the
+// computer players.
+struct NamedStage {
+    ProfileBucket bucket;
+    const char* name;
+};
+constexpr NamedStage kNamedStages[] = {
+    {ProfileBucket::StateChange, "commands"}, {ProfileBucket::CityG, "towns"},
+    {ProfileBucket::Vehicles, "vehicles"},    {ProfileBucket::PrivateCars, "cars"},
+    {ProfileBucket::World, "date"},           {ProfileBucket::Production, "production"},
+    {ProfileBucket::Players, "players"},      {ProfileBucket::Effects, "effects"},
+    {ProfileBucket::Gimmick, "gimmicks"}};
+
+// Per named stage its 99th percentile, longest and sum over the ticks, and
+// what it took in the longest tick.
+void ReportStages(benchmark::State& state, const std::string& prefix, const std::vector<double>& ticks,
+                  const std::vector<TickStages>& stages) {
+    const size_t longest = size_t(std::max_element(ticks.begin(), ticks.end()) - ticks.begin());
+    for (const NamedStage& stage : kNamedStages) {
+        std::vector<double> times;
+        double sum = 0;
+        for (const TickStages& tick : stages) {
+            times.push_back(tick[size_t(stage.bucket)]);
+            sum += times.back();
+        }
+        const std::string name = prefix + stage.name;
+        state.counters[name + "_p99_ms"] = Percentile(times, 0.99);
+        state.counters[name + "_max_ms"] = Percentile(times, 1.0);
+        state.counters[name + "_sum_ms"] = sum;
+        if (longest < stages.size())
+            state.counters[name + "_in_longest_ms"] = stages[longest][size_t(stage.bucket)];
+    }
 }
 
 void BM_VehicleCrowd(benchmark::State& state) {
@@ -419,25 +448,25 @@ void BM_VehicleCrowd(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - setUpStart).count();
         // The reference: the same world with its lines and no vehicles.
         scene.Play(crowd.warmUpTicks);
-        std::vector<double> referencePlayers, players;
-        const std::vector<double> reference = scene.Play(crowd.measuredTicks, &referencePlayers);
+        std::vector<TickStages> referenceStages, stages;
+        const std::vector<double> reference = scene.Play(crowd.measuredTicks, &referenceStages);
         scene.BuyVehicles(crowd, purchase.perFrame);
         if (!scene.error.empty()) {
             state.SkipWithError(scene.error.c_str());
             return;
         }
         scene.Play(crowd.warmUpTicks);
-        std::vector<double> ticks = scene.Play(crowd.measuredTicks / 2, &players);
+        std::vector<double> ticks = scene.Play(crowd.measuredTicks / 2, &stages);
         const ModeTally tally;
         const std::vector<double> lastHalf =
-            scene.Play(crowd.measuredTicks - crowd.measuredTicks / 2, &players);
+            scene.Play(crowd.measuredTicks - crowd.measuredTicks / 2, &stages);
         ticks.insert(ticks.end(), lastHalf.begin(), lastHalf.end());
         const uint32_t hash = SavedWorldHash(scene.game);
         tally.Report(state, 0, true, "computer_vehicles");
         ReportTimes(state, "", ticks);
         ReportTimes(state, "ref_", reference);
-        ReportPlayers(state, "", players);
-        ReportPlayers(state, "ref_", referencePlayers);
+        ReportStages(state, "", ticks, stages);
+        ReportStages(state, "ref_", reference, referenceStages);
         state.SetLabel(std::string(purchase.name) + ", end hash " + std::to_string(hash));
         // Faster code must end in the hash that the plain code gave.
         const uint32_t expected = crowd.expectedHash[variant];

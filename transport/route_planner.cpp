@@ -240,6 +240,7 @@ void RoutePlanner::SetExcludedDirections(uint32_t mask, uint32_t x, uint32_t y) 
 }
 
 uint32_t RoutePlanner::AddNode() {
+    ForgetKeptRoutes();
     uint32_t id = freeHint_ == 0 ? 1 : freeHint_;
     while (id < nodes_.size() && nodes_[id])
         ++id;
@@ -515,6 +516,7 @@ void RoutePlanner::FinishBuild(bool split) {
 void RoutePlanner::BuildGraph(bool split) {
     WorldMap& map = GetWorldMap();
     NoteGraphChange();
+    ForgetKeptRoutes();
     const RoutePlanners& planners = WorldRoutePlanners();
     stationTest_ = planners.stationConnection ? &planners.stationConnection : nullptr;
     stationTestSet_ = true;
@@ -589,6 +591,7 @@ void RoutePlanner::UpdateGraph(bool split) {
         return;
     }
     NoteGraphChange();
+    ForgetKeptRoutes();
     // Only the noted tiles can have changed. The edges that change are
     // those of the nodes on them and of the nodes whose stretches run
     // through or end next to a tile whose ways changed: walking out from

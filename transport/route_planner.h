@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The two modes with a graph.
@@ -99,6 +101,13 @@ public:
     // to the start tile with its direction bytes recomputed.
     virtual uint32_t FindRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY, WaypointList* list,
                                RouteCostCallback costCallback, void* context);
+    // FindRoute for a query whose cost callback answers from the query and
+    // `tag` alone. The answers of queries that want the route are kept until
+    // the graph changes or the map notes another changed tile, so that the
+    // vehicles of alike lines leaving together search once; the answer
+    // appended is the one FindRoute gives. `map` is the planner's world's.
+    uint32_t FindRouteKept(const WorldMap& map, uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
+                           WaypointList* list, RouteCostCallback costCallback, void* context, uint32_t tag);
 
     // Rebuilds the graph of the planner's mode from the map; node ids still
     // valid keep their numbers.
@@ -367,6 +376,17 @@ private:
     bool builtSplit_ = true;
     // The noted tiles of an update, sorted.
     std::vector<uint32_t> dirty_;
+    // FindRouteKept's answers by query (from, to, tag), with the count of
+    // noted tiles and the whole mark of the mode's log they were found
+    // under; dropped whenever the graph changes.
+    struct KeptRoute {
+        uint32_t cost = 0;
+        WaypointList route;
+    };
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, KeptRoute> kept_;
+    size_t keptNotedTiles_ = 0;
+    bool keptWhole_ = false;
+    void ForgetKeptRoutes() { kept_.clear(); }
 };
 
 // The two planners of a world and the hooks the planners ask.

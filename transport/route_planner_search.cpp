@@ -838,3 +838,38 @@ uint32_t RoutePlanner::FindRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, u
     }
     return best;
 }
+
+uint32_t RoutePlanner::FindRouteKept(const WorldMap& map, uint32_t fromX, uint32_t fromY, uint32_t toX,
+                                     uint32_t toY, WaypointList* list, RouteCostCallback costCallback,
+                                     void* context, uint32_t tag) {
+    if (!list)
+        return FindRoute(fromX, fromY, toX, toY, list, costCallback, context);
+    BringUpToDate();
+    // A tile noted since without a mark leaves the graph as it was, but the
+    // walks read the tiles themselves.
+    const WorldMap::NetworkTiles& log = map.NetworkChangedTiles(mode_);
+    if (log.tiles.size() != keptNotedTiles_ || log.whole != keptWhole_) {
+        ForgetKeptRoutes();
+        keptNotedTiles_ = log.tiles.size();
+        keptWhole_ = log.whole;
+    }
+    const auto key = std::make_tuple(fromX, fromY, toX, toY, tag);
+    auto it = kept_.find(key);
+    if (it == kept_.end()) {
+        // The bound keeps a long quiet spell of a large network from
+        // holding every route asked.
+        constexpr size_t kMostKept = 1u << 16;
+        if (kept_.size() >= kMostKept)
+            ForgetKeptRoutes();
+        KeptRoute found;
+        found.cost = FindRoute(fromX, fromY, toX, toY, &found.route, costCallback, context);
+        it = kept_.emplace(key, std::move(found)).first;
+    }
+    // As FindRoute appends: nothing without a route, else the route and the
+    // directions recomputed over the whole list.
+    if (it->second.cost != 0) {
+        list->Append(it->second.route);
+        list->ComputeDirections();
+    }
+    return it->second.cost;
+}

@@ -291,9 +291,10 @@ uint32_t SearchRouteByMode(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32
         ExcludedFilter filter{toX, toY, excludedMask, nullptr, nullptr};
         RoutePlanner& planner = EnsureRoutePlanner(kRouteModeRoad);
         planner.SetExcludedDirections(excludedMask, toX, toY);
-        const uint32_t cost =
-            planner.FindRoute(toX, toY, fromX, fromY, list, excludedMask ? ExcludedDirectionFilter : nullptr,
-                              excludedMask ? &filter : nullptr);
+        // The filter answers from the query and the mask alone.
+        const uint32_t cost = planner.FindRouteKept(world.Map(), toX, toY, fromX, fromY, list,
+                                                    excludedMask ? ExcludedDirectionFilter : nullptr,
+                                                    excludedMask ? &filter : nullptr, excludedMask);
         state.last.cost = cost;
         return cost;
     }

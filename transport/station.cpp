@@ -165,9 +165,19 @@ void Station::SetName(const std::string& name) {
 }
 
 void Station::MakeStationName() {
+    // The other stations' names, read once: a town with many stations tries
+    // many candidates, each against every station.
     uint32_t sameOwner = 0;
-    for (const Station* station : AllStations())
+    std::vector<std::string> taken;
+    for (const Station* station : AllStations()) {
         sameOwner += station->GetOwner() == GetOwner() ? 1 : 0;
+        // This station's own name is cleared before the candidates.
+        taken.push_back(station == this ? std::string() : station->GetName());
+    }
+    std::sort(taken.begin(), taken.end());
+    const auto isTaken = [&taken](const std::string& name) {
+        return std::binary_search(taken.begin(), taken.end(), name);
+    };
     std::string town;
     const int32_t townNumber =
         GetStationHooks(GetWorld()).townAt
@@ -184,13 +194,13 @@ void Station::MakeStationName() {
                 suffixes.push_back(row);
         for (const StationNameExtensionRow* row : suffixes) {
             const std::string candidate = CutName(town + " " + row->Name, kNameBytes - 1);
-            if (!IsStationNameTaken(candidate)) {
+            if (!isTaken(candidate)) {
                 name_ = candidate;
                 return;
             }
         }
         // Without suffixes the town's name alone is tried before numbers.
-        if (suffixes.empty() && !IsStationNameTaken(CutName(town, kNameBytes - 1))) {
+        if (suffixes.empty() && !isTaken(CutName(town, kNameBytes - 1))) {
             name_ = CutName(town, kNameBytes - 1);
             return;
         }
@@ -201,7 +211,7 @@ void Station::MakeStationName() {
             // The number is kept whole: the cut falls on the town and suffix.
             const std::string number = " " + std::to_string(k);
             const std::string candidate = CutName(town + suffix, kNameBytes - 1 - number.size()) + number;
-            if (!IsStationNameTaken(candidate)) {
+            if (!isTaken(candidate)) {
                 name_ = candidate;
                 return;
             }
@@ -212,7 +222,7 @@ void Station::MakeStationName() {
     for (uint32_t n = std::max<uint32_t>(sameOwner, 1);; ++n) {
         char text[32];
         std::snprintf(text, sizeof text, "Station%02u", n);
-        if (!IsStationNameTaken(text)) {
+        if (!isTaken(text)) {
             name_ = text;
             return;
         }

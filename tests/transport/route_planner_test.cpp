@@ -26,6 +26,26 @@ protected:
                          void* context = nullptr) {
         return GetRoutePlanner(mode)->FindRoute(x0, y0, x1, y1, list, callback, context);
     }
+
+    // A straight way from (2, 10) to (28, 10) of the mode with a loop over
+    // row 4 between (6, 10) and (22, 10).
+    static void LayLoop(uint32_t mode) {
+        RouteNetwork net;
+        net.Run(mode, 2, 10, 28, 10);
+        net.Path(mode, {{6, 10}, {6, 4}, {22, 4}, {22, 10}});
+        net.Apply();
+    }
+
+    // Joins (or parts) the way of the mode's layer (1 track, 2 road) from
+    // (x, y) to its neighbour in direction d, through the map's setters.
+    static void Link(uint32_t layer, uint32_t x, uint32_t y, uint32_t d, bool on) {
+        WorldMap& map = GetWorldMap();
+        const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
+        const uint32_t a = map.GetRouteDirections(layer, x, y), b = map.GetRouteDirections(layer, nx, ny);
+        map.SetRouteDirections(layer, x, y, on ? a | DirectionMask(d) : a & ~DirectionMask(d));
+        map.SetRouteDirections(layer, nx, ny,
+                               on ? b | OppositeDirectionMask(d) : b & ~OppositeDirectionMask(d));
+    }
 };
 
 using Tile = std::pair<uint32_t, uint32_t>;
@@ -449,17 +469,9 @@ namespace {
 // answer follows the network as it is now, never a route of an earlier
 // graph or an earlier search.
 TEST_F(RoutePlannerTest, TrackQueriesFollowEachRebuild) {
-    RouteNetwork net;
-    net.Run(1, 2, 10, 28, 10);
-    net.Path(1, {{6, 10}, {6, 4}, {22, 4}, {22, 10}});
-    net.Apply();
+    LayLoop(1);
     WorldMap& map = GetWorldMap();
-    const auto link = [&](uint32_t x, uint32_t y, uint32_t d, bool on) {
-        const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
-        const uint32_t a = map.GetTrackDirections(x, y), b = map.GetTrackDirections(nx, ny);
-        map.SetTrackDirections(x, y, on ? a | DirectionMask(d) : a & ~DirectionMask(d));
-        map.SetTrackDirections(nx, ny, on ? b | OppositeDirectionMask(d) : b & ~OppositeDirectionMask(d));
-    };
+    const auto link = [](uint32_t x, uint32_t y, uint32_t d, bool on) { Link(1, x, y, d, on); };
     struct Step {
         const char* name;
         std::function<void()> change;
@@ -516,6 +528,66 @@ TEST_F(RoutePlannerTest, TrackQueriesFollowEachRebuild) {
             });
             // The route's steps, or its tiles where it is one walk.
             EXPECT_TRUE(usedSteps == expected || usedSteps + 1 == expected) << step.name;
+        }
+    }
+}
+
+// The road answers kept between queries are the answers a search gives now:
+// after each change of the ways, whether the map marked it or only noted its
+// tiles (a preview that takes its mark back), asked twice, onto a list that
+// holds a tile already. Kept and searched lists must agree entry by entry,
+// their room included, since vehicles save their lists whole.
+TEST_F(RoutePlannerTest, KeptRoadRoutesFollowEveryChange) {
+    LayLoop(0);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool marked;
+    };
+    const Step steps[] = {
+        {"as laid", [] {}, true},
+        {"main road cut", [] { Link(2, 13, 10, 1, false); }, true},
+        {"cut mended, mark taken back", [] { Link(2, 13, 10, 1, true); }, false},
+        {"loop cut, mark taken back", [] { Link(2, 14, 4, 1, false); }, false},
+        {"every change marked", [] {}, true},
+        {"goal cut off", [] { Link(2, 23, 10, 1, false); }, true},
+    };
+    WorldMap& map = GetWorldMap();
+    RoutePlanner& planner = *GetRoutePlanner(0);
+    const auto same = [](const WaypointList& a, const WaypointList& b) {
+        if (a.Count() != b.Count() || a.Capacity() != b.Capacity())
+            return false;
+        for (uint32_t i = 0; i < a.Count(); ++i)
+            if (a.Get(i).x != b.Get(i).x || a.Get(i).y != b.Get(i).y || a.GetValue(i) != b.GetValue(i) ||
+                a.GetDirection(i) != b.GetDirection(i))
+                return false;
+        return true;
+    };
+    for (const Step& step : steps) {
+        step.change();
+        if (step.marked)
+            map.MarkRoadNetworkChanged();
+        else
+            map.ClearRoadNetworkChanged();
+        for (const auto& [from, to] : {std::pair<Tile, Tile>{{3, 10}, {26, 10}},
+                                       {{26, 10}, {3, 10}},
+                                       {{22, 10}, {3, 10}},
+                                       // Along one stretch, as the walks read the tiles themselves.
+                                       {{8, 10}, {20, 10}},
+                                       {{20, 4}, {10, 4}}}) {
+            WaypointList searched;
+            searched.Add(1, 1);
+            const uint32_t cost =
+                planner.FindRoute(from.first, from.second, to.first, to.second, &searched, nullptr, nullptr);
+            for (int ask = 0; ask < 2; ++ask) {
+                WaypointList kept;
+                kept.Add(1, 1);
+                EXPECT_EQ(planner.FindRouteKept(map, from.first, from.second, to.first, to.second, &kept,
+                                                nullptr, nullptr, 0),
+                          cost)
+                    << step.name << ", ask " << ask;
+                EXPECT_TRUE(same(kept, searched)) << step.name << ", ask " << ask;
+            }
         }
     }
 }
