@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -162,14 +163,6 @@ int32_t UpdateStationPlayerIndex() {
     return player ? int32_t(GetPlayerIndex(InGameWorld(), player)) : -1;
 }
 
-template <typename Command>
-void PostForPlayer(Command command, int32_t player) {
-    if (Game* game = InGameGame()) {
-        command.SetPlayerId(uint8_t(player));
-        game->Post(command);
-    }
-}
-
 } // namespace
 
 bool StationExtensionOffered(int32_t family, int32_t n) {
@@ -208,15 +201,10 @@ std::string StationExtensionTip(int32_t n) {
 
 namespace {
 
-// What the action's command answers for the player: what it would take from
-// the company's money, or the price it asks where only the money is short;
-// none where the command is refused otherwise.
-std::optional<int64_t> AnsweredPrice(GameCommand&& command, int32_t player) {
-    const Game* game = InGameGame();
-    if (!game)
-        return std::nullopt;
-    command.SetPlayerId(uint8_t(player));
-    const CommandOutcome outcome = command.Query(*game);
+// What the action's command answers for the player: what it would take
+// from the company's money, or the price it asks where only the money is
+// short; none where the command is refused otherwise.
+std::optional<int64_t> AnsweredPrice(const CommandOutcome& outcome) {
     if (outcome.accepted)
         return outcome.cost;
     if (outcome.price > 0)
@@ -224,60 +212,93 @@ std::optional<int64_t> AnsweredPrice(GameCommand&& command, int32_t player) {
     return std::nullopt;
 }
 
+// The command's answer for the player on the shown game; an upgrade takes
+// the grown station's origin from it.
+template <typename Command>
+CommandOutcome AskForPlayer(Command& command, int32_t player) {
+    const Game* game = InGameGame();
+    if (!game)
+        return CommandOutcome::Refused("no game is shown");
+    command.SetPlayerId(uint8_t(player));
+    CommandOutcome outcome = command.Query(*game);
+    if constexpr (std::is_same_v<Command, StationUpgradeCommand>)
+        if (outcome.hasTile) {
+            command.originX = uint32_t(outcome.tileX);
+            command.originY = uint32_t(outcome.tileY);
+        }
+    return outcome;
+}
+
+// The command a click with the action would post for the player on the
+// station (the headquarters) under the pointer, handed to `use` with what
+// it does and its query's answer. What stands under the pointer and which
+// command the action means is the window's to find; whether the command may
+// go ahead and what it costs is the query's. False when the action means no
+// command there (nothing of the family under the pointer, another
+// company's, no larger row, no newer look).
+template <typename Use>
+bool WithStationAction(int32_t family, int32_t action, int32_t player, Use&& use) {
+    if (player < 0 || action < 0)
+        return false;
+    const auto answer = [player, &use](auto command, const std::string& what) {
+        const CommandOutcome outcome = AskForPlayer(command, player);
+        use(command, what, outcome);
+        return true;
+    };
+    if (family == kHeadquartersFamily) {
+        const int32_t part = action - kRestyleAction;
+        const Headquarter* own = GetPlayerHeadquarter(InGameWorld(), uint32_t(player));
+        if (!own || PickHeadquartersAtCursor() != own || part < 1 || part > kHeadquartersParts)
+            return false;
+        const HeadquarterRow* row = HeadquarterTable::Find(part);
+        return answer(UpdateStationCommand(uint32_t(part)),
+                      row ? WithLineBreaks(row->Name) : std::to_string(part));
+    }
+    // Another company's station is passed by here: an extension's command
+    // asks only whether the station has room for it.
+    const Station* station = PickStationAtCursor();
+    if (!station || station->GetOwner() != player || !StationRowInFamily(station->GetKind(), family))
+        return false;
+    if (action == kRestyleAction) {
+        const int32_t set = GetGrafikUpdate(*station);
+        return set >= 0 && answer(StationRestyleCommand(station->GetId(), uint32_t(set)),
+                                  UpdateStationText(kTextRestyle));
+    }
+    if (action == kUpgradeFirstPath || action == kUpgradeSecondPath) {
+        const int32_t target =
+            GetStationUpgradeIndex(station->GetKind(), uint32_t(action - kUpgradeFirstPath));
+        return target >= 0 && answer(StationUpgradeCommand(station->GetId(), uint32_t(target), 0, 0),
+                                     UpdateStationText(action == kUpgradeFirstPath ? FirstPathText(family)
+                                                                                   : kTextSecondPath));
+    }
+    return answer(BuildStationExtentionCommand(station->GetId(), uint32_t(action)),
+                  GetStationExtentionName(action));
+}
+
 } // namespace
 
 std::string StationActionToolTip(int32_t family, int32_t action) {
     const int32_t player = UpdateStationPlayerIndex();
     std::string tip = UpdateStationText(kUpdateStationTextTitle) + "\n";
-    const auto unable = [&tip] { return tip + UpdateStationText(kTextUnable); };
-    const auto able = [&tip, &unable](const std::string& what, std::optional<int64_t> cost) {
-        if (!cost)
-            return unable();
-        tip += FormatDatabaseText(UpdateStationText(kTextAble), {what, FormatAmount(*cost)});
-        return tip;
-    };
-    if (family == kHeadquartersFamily) {
+    std::string what;
+    std::optional<int64_t> cost;
+    const bool meant = WithStationAction(
+        family, action, player,
+        [&what, &cost](const GameCommand&, const std::string& text, const CommandOutcome& outcome) {
+            what = text;
+            cost = AnsweredPrice(outcome);
+        });
+    if (!meant || !cost) {
+        // Over the company's own headquarters with no part chosen: the title alone.
+        const int32_t part = action - kRestyleAction;
         const Headquarter* own =
             player >= 0 ? GetPlayerHeadquarter(InGameWorld(), uint32_t(player)) : nullptr;
-        if (!own || PickHeadquartersAtCursor() != own)
-            return unable();
-        const int32_t part = action - kRestyleAction;
-        if (part < 1 || part > kHeadquartersParts)
+        if (!meant && family == kHeadquartersFamily && own && PickHeadquartersAtCursor() == own &&
+            (part < 1 || part > kHeadquartersParts))
             return tip;
-        if (own->HasFlag(uint32_t(part)))
-            return unable();
-        // What the extension costs to build, as the command charges it (its
-        // running costs are the button's to tell).
-        const HeadquarterRow* row = HeadquarterTable::Find(part);
-        return able(row ? WithLineBreaks(row->Name) : std::to_string(part),
-                    AnsweredPrice(UpdateStationCommand(uint32_t(part)), player));
+        return tip + UpdateStationText(kTextUnable);
     }
-    const Station* station = PickStationAtCursor();
-    if (!station || station->GetOwner() != player || action < 0 ||
-        !StationRowInFamily(station->GetKind(), family))
-        return unable();
-    if (action == kRestyleAction) {
-        const int32_t set = GetGrafikUpdate(*station);
-        if (set < 0)
-            return unable();
-        return able(UpdateStationText(kTextRestyle),
-                    AnsweredPrice(StationRestyleCommand(station->GetId(), uint32_t(set)), player));
-    }
-    if (action == kUpgradeFirstPath || action == kUpgradeSecondPath) {
-        const int32_t target =
-            GetStationUpgradeIndex(station->GetKind(), uint32_t(action - kUpgradeFirstPath));
-        int32_t ox = 0, oy = 0;
-        if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player, &ox, &oy))
-            return unable();
-        return able(UpdateStationText(action == kUpgradeFirstPath ? FirstPathText(family) : kTextSecondPath),
-                    AnsweredPrice(
-                        StationUpgradeCommand(station->GetId(), uint32_t(target), uint32_t(ox), uint32_t(oy)),
-                        player));
-    }
-    if (!station->CanAddExtension(uint32_t(action)))
-        return unable();
-    return able(GetStationExtentionName(action),
-                AnsweredPrice(BuildStationExtentionCommand(station->GetId(), uint32_t(action)), player));
+    return tip + FormatDatabaseText(UpdateStationText(kTextAble), {what, FormatAmount(*cost)});
 }
 
 bool StationInFamily(const StationRow& station, int32_t family) {
@@ -306,41 +327,18 @@ bool StationRowInFamily(int32_t row, int32_t family) {
 
 bool ApplyStationAction(int32_t family, int32_t action) {
     const int32_t player = UpdateStationPlayerIndex();
-    if (player < 0 || action < 0)
-        return false;
-    if (family == kHeadquartersFamily) {
-        const int32_t part = action - kRestyleAction;
-        const Headquarter* own = GetPlayerHeadquarter(InGameWorld(), uint32_t(player));
-        if (!own || PickHeadquartersAtCursor() != own || part < 1 || part > kHeadquartersParts ||
-            own->HasFlag(uint32_t(part)))
-            return false;
-        PostForPlayer(UpdateStationCommand(uint32_t(part)), player);
-        return true;
-    }
-    const Station* station = PickStationAtCursor();
-    if (!station || station->GetOwner() != player || !StationRowInFamily(station->GetKind(), family))
-        return false;
-    if (action == kRestyleAction) {
-        const int32_t set = GetGrafikUpdate(*station);
-        if (set < 0)
-            return false;
-        PostForPlayer(StationRestyleCommand(station->GetId(), uint32_t(set)), player);
-        return true;
-    }
-    if (action == kUpgradeFirstPath || action == kUpgradeSecondPath) {
-        const int32_t target =
-            GetStationUpgradeIndex(station->GetKind(), uint32_t(action - kUpgradeFirstPath));
-        int32_t ox = 0, oy = 0;
-        if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player, &ox, &oy))
-            return false;
-        PostForPlayer(StationUpgradeCommand(station->GetId(), uint32_t(target), uint32_t(ox), uint32_t(oy)),
-                      player);
-        return true;
-    }
-    if (!station->CanAddExtension(uint32_t(action)))
-        return false;
-    PostForPlayer(BuildStationExtentionCommand(station->GetId(), uint32_t(action)), player);
-    return true;
+    bool posted = false;
+    WithStationAction(
+        family, action, player,
+        [&posted](const GameCommand& command, const std::string&, const CommandOutcome& outcome) {
+            // Short of money only, it goes to the game, which tells the player why it
+            // is refused.
+            if (!AnsweredPrice(outcome))
+                return;
+            if (Game* game = InGameGame())
+                posted = game->Post(command);
+        });
+    return posted;
 }
 
 UIF_UpdateStation::UIF_UpdateStation(int32_t family) : InGameWindow(kUpdateStationName), family_(family) {}
@@ -402,12 +400,15 @@ void UIF_UpdateStation::OfferFamilyActions(UifControl* control) {
         if (button)
             Withhold(*button);
     if (family == kHeadquartersFamily) {
+        // A part is offered while its purchase has a price for the company:
+        // not yet built, whether or not the money is there today.
         const int32_t player = UpdateStationPlayerIndex();
-        const Headquarter* own =
-            player >= 0 ? GetPlayerHeadquarter(InGameWorld(), uint32_t(player)) : nullptr;
-        for (int32_t n = 1; n <= kHeadquartersParts; ++n)
-            if (Button* button = buttons[size_t(n - 1)]; button && own && !own->HasFlag(uint32_t(n)))
+        for (int32_t n = 1; n <= kHeadquartersParts; ++n) {
+            UpdateStationCommand purchase{uint32_t(n)};
+            if (Button* button = buttons[size_t(n - 1)];
+                button && player >= 0 && AnsweredPrice(AskForPlayer(purchase, player)))
                 Offer(*button, kRestyleAction + n, std::to_string(n), HeadquartersExtensionTip(n));
+        }
         return;
     }
     if (buttons[0] && FamilyHasPath(family, 0))

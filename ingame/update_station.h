@@ -45,13 +45,15 @@ std::string StationExtensionTip(int32_t n);
 
 // The map's tooltip for the station (the headquarters, in its family)
 // under the pointer (PickStationAtCursor, PickHeadquartersAtCursor): what
-// the action would do there and what it costs, or that it is not possible
-// there (another company's, not of the family, nothing possible).
+// the action would do there and what its command's query answers it costs,
+// or that it is not possible there (another company's, not of the family,
+// refused).
 std::string StationActionToolTip(int32_t family, int32_t action);
 
 // What a click with the action on the station (the headquarters) under the
-// pointer posts for the current player; false when nothing (not the
-// player's station, not of the family, nothing possible).
+// pointer posts for the current player: the action's command, when its
+// query accepts it or refuses it only for want of money; false when nothing
+// (not the player's station, not of the family, nothing possible).
 bool ApplyStationAction(int32_t family, int32_t action);
 
 class UIF_UpdateStation : public InGameWindow {

@@ -37,7 +37,8 @@ CommandOutcome RunStationCharge(World& world, const Command& command, Change cha
 
 // A command's query answered by its check: what the charge would take from
 // the company's money, or the check's refusal; changes nothing. Where the
-// check found the command acts goes with the answer, as with the run's.
+// check found the command acts goes with the answer, as with the run's,
+// also with a refusal for want of money.
 template <class Command, CommandOutcome (*Check)(World&, const Command&, StationCharge&)>
 CommandOutcome QueryStationCharge(World& world, const Command& command) {
     StationCharge charge;
@@ -45,10 +46,8 @@ CommandOutcome QueryStationCharge(World& world, const Command& command) {
     if (!checked.accepted)
         return checked;
     CommandOutcome answer = AnswerCharge(*charge.player, charge.price);
-    if (answer.accepted) {
-        answer.hasTile = checked.hasTile;
-        answer.tileX = checked.tileX;
-        answer.tileY = checked.tileY;
-    }
+    answer.hasTile = checked.hasTile;
+    answer.tileX = checked.tileX;
+    answer.tileY = checked.tileY;
     return answer;
 }

@@ -42,6 +42,7 @@
 #include "ingame/rename_windows.h"
 #include "ingame/retire_window.h"
 #include "ingame/sound_window.h"
+#include "ingame/update_station.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -60,12 +61,15 @@
 #include "view/interface_state.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -974,6 +978,59 @@ TEST_F(OptionWindows, PurchaseWindowShowsWhatThePurchaseCommandAnswers) {
     GetUiState().UnlimitedMoney = 0;
     Press("UIF_BuyVehicle", "Close");
     Frame();
+}
+
+// The upgrade window over the headquarters offers a part while its
+// purchase has a price for the company: not yet built, whether or not the
+// money is there today; nothing without headquarters.
+TEST_F(OptionWindows, TheHeadquartersPartsOfferedAreThoseTheirPurchaseAnswersAPriceFor) {
+    const uint8_t slot = uint8_t(GetPlayerIndex(GetCurrentPlayer()));
+    const auto offered = [this] {
+        LastPreMenuChoice().mode = kHeadquartersFamily;
+        std::vector<bool> shown;
+        EXPECT_TRUE(PushInGameWindow("UIF_UpdateStation"));
+        Frame();
+        Dialog* window = Find("UIF_UpdateStation.uif");
+        EXPECT_NE(window, nullptr);
+        for (int32_t n = 1; window && n <= 4; ++n)
+            shown.push_back(window->GetControlAs<Button>(n)->IsVisible());
+        ScreenStack::InGame().CloseTopScreen();
+        DialogManager::Program().CloseDialog("UIF_UpdateStation.uif");
+        Frame();
+        return shown;
+    };
+    const auto build = [this, slot] {
+        for (uint32_t y = 4; y < game_.MapHeight() - 4; ++y)
+            for (uint32_t x = 4; x < game_.MapWidth() - 4; ++x) {
+                BuildHeadquarterCommand headquarters(x, y);
+                headquarters.SetPlayerId(slot);
+                if (headquarters.Query(game_).accepted) {
+                    game_.Post(headquarters);
+                    game_.DrainCommands();
+                    return;
+                }
+            }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<bool> shown;
+    };
+    const Case cases[] = {
+        {"no headquarters", [] {}, {false, false, false, false}},
+        {"headquarters without parts", build, {true, true, true, true}},
+        {"no money",
+         [] { GetCurrentPlayer()->Pay(-GetCurrentPlayer()->GetMoney(), -1, 0); },
+         {true, true, true, true}},
+        {"the second part built",
+         [slot] { GetPlayerHeadquarter(slot)->AddPart(2); },
+         {true, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(offered(), c.shown);
+    }
 }
 
 // A bought vehicle whose details are shown and that then leaves the pool is

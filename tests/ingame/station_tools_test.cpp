@@ -659,6 +659,13 @@ protected:
         GlobalConstantsTable::GetOrCreateRow(0)->TerminalPlatformLimitTrain = savedLimit_;
         StationToolTest::TearDown();
     }
+    // The company's headquarters at (10, 44).
+    void BuildOwnHeadquarters() {
+        BuildHeadquarterCommand headquarters(10, 44);
+        headquarters.SetPlayerId(0);
+        ASSERT_TRUE(game_.Post(headquarters));
+        game_.DrainCommands();
+    }
     static void SetTrainLimit(int32_t limit) {
         ValueTable& table = GlobalConstantsTable::GetOrCreateRow(0)->TerminalPlatformLimitTrain;
         table.Resize(1, 8);
@@ -943,10 +950,7 @@ TEST_F(StationUpgradeTest, TheLocalPlayerSeesWhatAnUpgradeCostAtTheStation) {
     UpdateStationCommand extend(1);
     extend.SetPlayerId(0);
     EXPECT_FALSE(ConstructionCommandTile(game_.GetWorld(), extend, x, y));
-    BuildHeadquarterCommand headquarters(10, 44);
-    headquarters.SetPlayerId(0);
-    ASSERT_TRUE(game_.Post(headquarters));
-    game_.DrainCommands();
+    BuildOwnHeadquarters();
     ASSERT_TRUE(ConstructionCommandTile(game_.GetWorld(), extend, x, y));
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 44);
@@ -998,10 +1002,7 @@ TEST_F(StationUpgradeTest, TheMapTooltipTellsWhatTheActionCostsOrThatItIsNotPoss
 // is the one the command then gives, and asking changes nothing.
 TEST_F(StationUpgradeTest, TheUpgradeWindowsCommandsAnswerAsTheyThenRun) {
     SetTrainLimit(-1);
-    BuildHeadquarterCommand headquarters(10, 44);
-    headquarters.SetPlayerId(0);
-    ASSERT_TRUE(game_.Post(headquarters));
-    game_.DrainCommands();
+    BuildOwnHeadquarters();
     std::optional<CommandOutcome> heard;
     game_.SetOutcomeListener([&heard](const GameCommand&, const CommandOutcome& outcome) { heard = outcome; },
                              OutcomeScope::EverySlot);
@@ -1068,14 +1069,101 @@ TEST_F(StationUpgradeTest, TheUpgradeWindowsCommandsAnswerAsTheyThenRun) {
     game_.SetOutcomeListener({});
 }
 
+// The upgrade window shows, over the station (the headquarters), the price
+// the action's command answers, and a click posts that command, which then
+// books what was shown; short of money the window shows the price asked and
+// the game refuses the click's command for it.
+TEST_F(StationUpgradeTest, TheUpgradeWindowShowsAndPostsWhatTheCommandsQueryAnswers) {
+    SetTrainLimit(-1);
+    BuildOwnHeadquarters();
+    std::optional<CommandOutcome> heard;
+    game_.SetOutcomeListener([&heard](const GameCommand&, const CommandOutcome& outcome) { heard = outcome; },
+                             OutcomeScope::EverySlot);
+    std::string unable;
+    ASSERT_TRUE(UIF_UpdateStationTable::GetUIText(10, &unable));
+    // What stands under the pointer, the window's action on it and the
+    // command the window should ask.
+    struct Target {
+        int32_t x = 0, y = 0;
+        int32_t action = -1;
+        std::unique_ptr<GameCommand> command;
+    };
+    int32_t upgradeY = -12, extensionY = -10;
+    const auto upgrade = [this, &upgradeY] {
+        Target target;
+        Station* halt = Build(kHalt, 20, upgradeY += 16);
+        EXPECT_TRUE(halt && TileOf(*halt, target.x, target.y));
+        target.action = kUpgradeFirstPath;
+        target.command =
+            std::make_unique<StationUpgradeCommand>(halt ? halt->GetId() : 0, uint32_t(kStation), 0, 0);
+        return target;
+    };
+    const auto extension = [this, &extensionY] {
+        Target target;
+        Station* halt = Build(kHalt, 32, extensionY += 20);
+        EXPECT_TRUE(halt && TileOf(*halt, target.x, target.y));
+        uint32_t offered = 0;
+        while (halt && offered < 64 && !halt->CanAddExtension(offered))
+            ++offered;
+        EXPECT_LT(offered, 64u);
+        target.action = int32_t(offered);
+        target.command = std::make_unique<BuildStationExtentionCommand>(halt ? halt->GetId() : 0, offered);
+        return target;
+    };
+    const auto part = [] {
+        return Target{10, 44, kRestyleAction + 1, std::make_unique<UpdateStationCommand>(1)};
+    };
+    struct Case {
+        const char* what;
+        int32_t family;
+        std::function<Target()> make;
+        bool poor;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"an upgrade", 0, upgrade, false, true},
+        {"an upgrade the company cannot pay", 0, upgrade, true, true},
+        {"an extension", 0, extension, false, true},
+        {"an extension the company cannot pay", 0, extension, true, true},
+        {"a part of the headquarters the company cannot pay", kHeadquartersFamily, part, true, true},
+        {"a part of the headquarters", kHeadquartersFamily, part, false, true},
+        {"a part the headquarters have", kHeadquartersFamily, part, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
+        Target target = c.make();
+        target.command->SetPlayerId(0);
+        if (c.poor)
+            GetPlayer(0)->Pay(-GetPlayer(0)->GetMoney(), -1, 0);
+        const CommandOutcome asked = target.command->Query(game_);
+        EXPECT_EQ(asked.accepted, c.shown && !c.poor) << asked.reason;
+        Viewport::SetCursorCell(target.x, target.y);
+        const std::string tip = StationActionToolTip(c.family, target.action);
+        const std::string ends = c.shown ? FormatAmount(c.poor ? asked.price : asked.cost) : unable;
+        EXPECT_TRUE(tip.size() >= ends.size() &&
+                    tip.compare(tip.size() - ends.size(), ends.size(), ends) == 0)
+            << tip;
+        const int64_t money = GetPlayer(0)->GetMoney();
+        heard.reset();
+        EXPECT_EQ(ApplyStationAction(c.family, target.action), c.shown);
+        Viewport::ClearCursorCell();
+        game_.DrainCommands();
+        ASSERT_EQ(heard.has_value(), c.shown);
+        if (!heard)
+            continue;
+        EXPECT_EQ(heard->accepted, asked.accepted) << heard->reason;
+        EXPECT_EQ(heard->price, asked.price);
+        EXPECT_EQ(money - GetPlayer(0)->GetMoney(), asked.cost);
+    }
+    game_.SetOutcomeListener({});
+}
+
 // Over the company's headquarters the map tooltip of an extension tells
 // what building it costs, the price its command charges, not its running
 // costs.
 TEST_F(StationUpgradeTest, TheMapTooltipOverTheHeadquartersTellsTheExtensionsPrice) {
-    BuildHeadquarterCommand headquarters(10, 44);
-    headquarters.SetPlayerId(0);
-    ASSERT_TRUE(game_.Post(headquarters));
-    game_.DrainCommands();
+    BuildOwnHeadquarters();
     ASSERT_NE(GetPlayerHeadquarter(0), nullptr);
     for (int32_t part = 1; part <= 4; ++part) {
         ASSERT_NE(GetHeadquarterPrice(part), GetHeadquarterBaseCosts(part)) << part;
