@@ -551,6 +551,11 @@ CommandOutcome CheckExtend(World& world, const BuildStationExtentionCommand& com
         return CommandOutcome::Refused("there is no station %u", command.stationId);
     if (!charge.player)
         return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
+    // Only the owner extends its station: a peer's command for another
+    // company's station is refused on every machine alike.
+    if (station->GetOwner() != int32_t(command.GetPlayerId()))
+        return CommandOutcome::Refused("station %u is not player %u's", command.stationId,
+                                       unsigned(command.GetPlayerId()));
     // An extension without room is refused rather than paid for nothing.
     if (command.extension > INT32_MAX || !station->CanAddExtension(command.extension))
         return CommandOutcome::Refused("station %u has no room for extension %u", command.stationId,

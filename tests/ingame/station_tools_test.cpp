@@ -721,6 +721,12 @@ TEST_F(StationUpgradeTest, TheUpgradeCommandChargesThePriceDifferenceAndOnlyTheO
     game_.Post(foreign);
     game_.DrainCommands();
     EXPECT_EQ(GetStation(id)->GetKind(), kHalt);
+    // Nor may the competitor extend it.
+    BuildStationExtentionCommand foreignExtension(id, 0);
+    foreignExtension.SetPlayerId(1);
+    const CommandOutcome extended = foreignExtension.Query(game_);
+    EXPECT_FALSE(extended.accepted);
+    EXPECT_NE(extended.reason.find("is not player 1's"), std::string::npos) << extended.reason;
     const int64_t money = GetPlayer(0)->GetMoney();
     // The owner's query tells the price and where the grown station will
     // stand, whatever origin the command carries.
