@@ -5,6 +5,7 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/game_rules.h"
+#include "gameloop/mission_goal_commands.h"
 #include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
@@ -72,6 +73,7 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<SetCompanyColourCommand>,
     Make<SetGameRulesCommand>,
     Make<CreateComputerPlayerCommand>,
+    Make<SetMissionGoalsCommand>,
 };
 
 } // namespace

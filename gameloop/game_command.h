@@ -28,7 +28,7 @@ inline constexpr uint32_t kMessageKindCommand = 0;
 inline constexpr uint8_t kCompanySlotCount = 5;
 // The neutral player's slot; a command made without a local player carries it.
 inline constexpr uint8_t kNeutralPlayerSlot = 4;
-inline constexpr uint16_t kLastCommandTypeId = 46;
+inline constexpr uint16_t kLastCommandTypeId = 47;
 
 class GameCommand {
 public:
@@ -154,7 +154,7 @@ public:
 };
 
 // A new command of the type with its fields at their defaults, or none for
-// type ids that have no command (0, 12, 15 to 19, 47 and above).
+// type ids that have no command (0, 12, 15 to 19, 48 and above).
 std::unique_ptr<GameCommand> CreateGameCommand(uint16_t typeId);
 
 // The command of a type id with its payload read, issued by player; none

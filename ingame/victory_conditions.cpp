@@ -2,6 +2,8 @@
 
 #include "economy/city.h"
 #include "gameloop/game.h"
+#include "gameloop/game_rules.h"
+#include "gameloop/mission_goal_commands.h"
 #include "gameloop/mission_goals.h"
 #include "ingame/in_game_windows.h"
 #include "ui/dialog.h"
@@ -222,14 +224,15 @@ void EditMissionVictoryCondition::WriteGoalsAndClose(UifControl*) {
     const std::optional<int64_t> mission = VictoryFieldNumber(*dialog, kVictoryMissionField, -1, INT32_MAX);
     if (!mission)
         return;
-    MissionGoals& list = game->Goals();
-    list.Clear();
+    // The mission and its goals are the game's: commands change them, on
+    // every peer of a network game in the same tick.
     if (*mission != -1) {
-        RulesOf(InGameWorld()).CurrentMission = uint32_t(*mission);
-        RulesOf(InGameWorld()).MissionDifficulty = 0xFFFFFFFFu;
+        UiState rules = RulesOf(game->GetWorld());
+        rules.CurrentMission = uint32_t(*mission);
+        rules.MissionDifficulty = SetupBlock::kNone;
+        game->Post(SetGameRulesCommand(rules, kRuleMission | kRuleMissionDifficulty));
     }
-    for (const MissionGoal& goal : goals)
-        list.Add(goal);
+    game->Post(SetMissionGoalsCommand(std::move(goals)));
     // The editor goes with its screen: nothing of it is read after.
     CloseVictoryEditor();
 }

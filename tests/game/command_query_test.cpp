@@ -5,6 +5,7 @@
 #include "gameloop/building_commands.h"
 #include "gameloop/company_commands.h"
 #include "gameloop/game_rules.h"
+#include "gameloop/mission_goal_commands.h"
 #include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
@@ -450,6 +451,13 @@ std::vector<QueryRow> QueryRows() {
         {"a missing company's colour", Fixed<SetCompanyColourCommand>(9u, uint8_t(2), uint8_t(2)), false},
         {"a rule set", Rules(kRuleTrainConflicts, 1), true},
         {"a difficulty out of range", Rules(kRuleDifficulty, 7), false},
+        {"the mission's goals set",
+         Fixed<SetMissionGoalsCommand>(std::vector<MissionGoal>{{GoalState::Open, GoalKind::Deadline, 1900}}),
+         true},
+        {"a mission goal of no kind",
+         Fixed<SetMissionGoalsCommand>(
+             std::vector<MissionGoal>{{GoalState::Open, GoalKind(kGoalKindCount), 1}}),
+         false},
         {"a computer company made", Fixed<CreateComputerPlayerCommand>(-1), true},
         {"a computer company made by a company not the host's",
          AsSlot(1, Fixed<CreateComputerPlayerCommand>(-1)), false},

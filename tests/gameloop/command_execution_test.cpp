@@ -6,6 +6,7 @@
 #include "gameloop/company_commands.h"
 #include "gameloop/game_log.h"
 #include "gameloop/game_rules.h"
+#include "gameloop/mission_goal_commands.h"
 #include "gameloop/new_game.h"
 #include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
@@ -78,11 +79,12 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(type);
         // Sprite cells act on the world model alone, 34 has nothing to
         // rebuild, and a company's colour, the game's rules (re-buying
-        // among them) and a new computer company are the world model's (all
-        // tested on their own).
+        // among them), the mission's goals and a new computer company are
+        // the world model's (all tested on their own).
         if (!command || type == PlaceSpriteCellsCommand::kTypeId || type == 34 ||
             type == SetCompanyColourCommand::kTypeId || type == SetGameRulesCommand::kTypeId ||
-            type == SetVehicleReBuyCommand::kTypeId || type == CreateComputerPlayerCommand::kTypeId)
+            type == SetVehicleReBuyCommand::kTypeId || type == CreateComputerPlayerCommand::kTypeId ||
+            type == SetMissionGoalsCommand::kTypeId)
             continue;
         SCOPED_TRACE(type);
         log.clear();
@@ -169,7 +171,7 @@ TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothin
         Message(3, 0, 4, 1),   // not a command message
         Message(0, 0, 0),      // type 0
         Message(12, 0, 296),   // the consistency check
-        Message(47, 0, 0),     // past the last type
+        Message(48, 0, 0),     // past the last type
         Message(0xFFFF, 0, 0), // far past it
         Message(3, 5, 4),      // player byte 5
         Message(3, 2, 4),      // an empty company slot

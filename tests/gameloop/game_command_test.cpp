@@ -97,10 +97,10 @@ uint32_t PayloadSize(uint16_t type) {
 }
 
 bool HasCommand(uint16_t type) {
-    return type >= 1 && type <= 46 && !(type == 12 || (type >= 15 && type <= 19));
+    return type >= 1 && type <= 47 && !(type == 12 || (type >= 15 && type <= 19));
 }
 
-TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortySix) {
+TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortySeven) {
     for (uint32_t type = 0; type <= 0xFFFF; ++type) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(uint16_t(type));
         ASSERT_EQ(command != nullptr, HasCommand(uint16_t(type))) << type;
@@ -230,7 +230,7 @@ TEST(GameCommandMessage, MalformedMessagesAreDroppedWithALogLine) {
         {"header cut short", {0, 0, 0, 0, 0, 0, 3}},
         {"type 0", Message(0, 0, {})},
         {"type 12", Message(12, 0, std::vector<uint8_t>(296))},
-        {"type 47", Message(47, 0, {})},
+        {"type 48", Message(48, 0, {})},
         {"payload short by one", Message(2, 0, std::vector<uint8_t>(23))},
         {"payload long by one", Message(3, 0, std::vector<uint8_t>(5))},
         {"schedule without its vehicle id", Message(5, 0, {1, 2, 3})},

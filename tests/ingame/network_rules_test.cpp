@@ -16,11 +16,13 @@
 #include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/mission_dialogs.h"
+#include "ingame/victory_conditions.h"
 #include "platform/clock.h"
 #include "tests/app/network_pair.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/edit.h"
 #include "world/game_settings.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +158,29 @@ protected:
         return rules;
     }
 
+    // The victory editor: a deadline and a mission typed, then Okay.
+    void WriteGoals(const char* deadline, const char* mission) {
+        ASSERT_TRUE(OpenVictoryConditionEditor());
+        Frame();
+        Frame();
+        Dialog* editor = DialogManager::Program().FindDialog("EditMissionVictoryCondition.uif");
+        ASSERT_NE(editor, nullptr);
+        Button* deadlineBox = editor->GetControlAs<Button>(2);
+        Edit* deadlineField = editor->GetControlAs<Edit>(4);
+        Edit* missionField = editor->GetControlAs<Edit>(23);
+        ASSERT_TRUE(deadlineBox && deadlineField && missionField);
+        deadlineBox->SetChecked(true);
+        deadlineField->SetText(deadline);
+        missionField->SetText(mission);
+        HandlerRegistry::Program().Find("EditMissionVictoryCondition", "Okay")(nullptr);
+    }
+    static std::string Goals(RulesPeer& peer) {
+        std::string text;
+        for (const MissionGoal& goal : peer.game->Goals().Goals())
+            text += std::to_string(uint32_t(goal.kind)) + ":" + std::to_string(goal.value) + " ";
+        return text;
+    }
+
     void ExpectPeersAlike(const UiState& rules) {
         EXPECT_EQ(Show(host.Rules()), Show(rules));
         EXPECT_EQ(Show(client.Rules()), Show(rules));
@@ -210,6 +235,31 @@ TEST_F(NetworkRules, EachRuleChangedFromItsWindowReachesBothPeersAlike) {
     AtScreenOf(host, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseMedium, 0); });
     Play(20);
     ExpectPeersAlike(Chosen(region, 0, 1, 0));
+}
+
+TEST_F(NetworkRules, TheVictoryEditorsMissionAndGoalsReachBothPeersAlike) {
+    Play(20);
+    const UiState before = host.Rules();
+    const std::string goalsBefore = Goals(host);
+
+    AtScreenOf(host, [&] { WriteGoals("1862", "3"); });
+    EXPECT_EQ(Goals(host), goalsBefore) << "not until the command runs";
+    EXPECT_EQ(Show(host.Rules()), Show(before)) << "not until the command runs";
+    Play(20);
+    UiState expected = before;
+    expected.CurrentMission = 3;
+    expected.MissionDifficulty = SetupBlock::kNone;
+    ExpectPeersAlike(expected);
+    const std::string written = Goals(host);
+    EXPECT_EQ(written, std::to_string(uint32_t(GoalKind::Deadline)) + ":1862 ");
+    EXPECT_EQ(Goals(client), written);
+
+    // The client's editor is the host's to use: refused on every peer alike.
+    AtScreenOf(client, [&] { WriteGoals("1900", "5"); });
+    Play(20);
+    ExpectPeersAlike(expected);
+    EXPECT_EQ(Goals(host), written);
+    EXPECT_EQ(Goals(client), written);
 }
 
 } // namespace
