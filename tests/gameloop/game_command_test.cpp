@@ -114,9 +114,10 @@ TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortySeven) {
 // except its padding, which is written as zeros whatever came in.
 TEST(GameCommandFactory, EveryTypeRoundTripsItsMessage) {
     AllSlots players;
-    for (uint16_t type = 1; type <= 46; ++type) {
-        // The game's rules (45) have payload tests of their own.
-        if (!HasCommand(type) || type == 45)
+    for (uint16_t type = 1; type <= kLastCommandTypeId; ++type) {
+        // The game's rules (45) and the mission goals (47, a payload of the
+        // goals' count) have payload tests of their own.
+        if (!HasCommand(type) || type == 45 || type == 47)
             continue;
         SCOPED_TRACE(type);
         std::vector<uint8_t> ones(PayloadSize(type), 0xFF);
