@@ -850,6 +850,10 @@ void MarkSignalsDirty() {
     WorldSignals().dirty = true;
 }
 
+void MarkSignalsDirty(World& world) {
+    WorldSignals(world).dirty = true;
+}
+
 void RefreshSignalsIfDirty() {
     SignalRegistry& registry = WorldSignals();
     if (!registry.dirty)
@@ -861,6 +865,10 @@ void RefreshSignalsIfDirty() {
 
 uint32_t SignalRefreshCount() {
     return WorldSignals().refreshes;
+}
+
+uint32_t SignalRefreshCount(World& world) {
+    return WorldSignals(world).refreshes;
 }
 
 void RecomputeSignalBlocks() {

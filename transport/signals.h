@@ -147,10 +147,12 @@ uint32_t SignalSlotCount();
 // an id that names no signal.
 bool IsSignalBlocked(uint32_t id, uint32_t direction);
 void MarkSignalsDirty();
+void MarkSignalsDirty(World& world);
 // Recomputes every block when a signal or the track changed since.
 void RefreshSignalsIfDirty();
 // How many refreshes of the current world recomputed the blocks.
 uint32_t SignalRefreshCount();
+uint32_t SignalRefreshCount(World& world);
 // Recomputes every block now.
 void RecomputeSignalBlocks();
 // After the vehicle left the block `left` (a signal and direction) for the
