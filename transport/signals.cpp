@@ -805,9 +805,20 @@ SignalRegistry& WorldSignals(World& world) {
     return world.Attached<SignalRegistry>();
 }
 
-Signal* GetSignal(uint32_t id) {
-    SignalRegistry& registry = WorldSignals();
+namespace {
+
+Signal* SignalInSlots(SignalRegistry& registry, uint32_t id) {
     return id == 0 || id > registry.slots.size() ? nullptr : registry.slots[id - 1].get();
+}
+
+} // namespace
+
+Signal* GetSignal(uint32_t id) {
+    return SignalInSlots(WorldSignals(), id);
+}
+
+Signal* GetSignal(World& world, uint32_t id) {
+    return SignalInSlots(WorldSignals(world), id);
 }
 
 void DeleteSignal(uint32_t id) {

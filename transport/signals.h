@@ -134,6 +134,7 @@ SignalRegistry& WorldSignals(World& world = CurrentWorld());
 
 // The signal with the id, null for 0, an id beyond the registry or a free slot.
 Signal* GetSignal(uint32_t id);
+Signal* GetSignal(World& world, uint32_t id);
 // Destroys the signal and frees its slot; the tile's route cell forgets it
 // when it still names it.
 void DeleteSignal(uint32_t id);
