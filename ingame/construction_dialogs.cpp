@@ -215,7 +215,7 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
                 tooltip = FormatDatabaseText(DialogText(kind, kTextTooltip),
                                              {RouteName(pageRow), RouteName(v),
                                               FormatAmount(GetRouteConstructionCost(v)),
-                                              FormatSpeed(float(r->SpeedLimit))});
+                                              FormatSpeed(InGameWorld(), float(r->SpeedLimit))});
         } else if (IsDemolishValue(kind, v)) {
             caption = DialogText(kind, kTextDemolish);
             tooltip = caption;
@@ -233,7 +233,7 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
                      FormatAmount(GetStationPrice(
                          InGameWorld(), v - 1000,
                          uint32_t(std::max(GetCurrentGrafikSet(InGameWorld(), v - 1000), 0)))),
-                     page ? FormatSpeed(float(page->SpeedLimit)) : std::string()});
+                     page ? FormatSpeed(InGameWorld(), float(page->SpeedLimit)) : std::string()});
         } else if (v >= 0) {
             // Tools of other parts: offered while they are installed.
             offered = bool(GetConstructionToolHooks().select);
