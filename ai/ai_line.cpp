@@ -14,7 +14,7 @@ int64_t AIPlayer::StationCost() const {
     // No site is chosen, so there is none to ask the build's query at: the
     // station is priced as the build's checks price it where its site
     // needs no clearing.
-    return NewStationPrice(kind) + ExtensionsCost(kind);
+    return NewStationPrice(OwnWorld(), kind) + ExtensionsCost(kind);
 }
 
 int64_t AIPlayer::ExtensionsCost(int32_t kind) const {
@@ -24,7 +24,7 @@ int64_t AIPlayer::ExtensionsCost(int32_t kind) const {
     if (row)
         ForEachExtension(*row, [&](int32_t extension, uint32_t bit) {
             if ((bit == 16 && mode_ == 1) || (bit == 8 && Difficulty() != 0))
-                cost += GetStationExtentionPrice(extension);
+                cost += GetStationExtentionPrice(OwnWorld(), extension);
         });
     return cost;
 }
@@ -54,7 +54,7 @@ void AIPlayer::ChooseRouteTypes() {
 void AIPlayer::RebuildFactoryIndex() {
     factoryIndex_.clear();
     const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
-    for (Factory* factory : BuildingsOf<Factory>(kFactorySubtype)) {
+    for (Factory* factory : BuildingsOf<Factory>(OwnWorld(), kFactorySubtype)) {
         if (uint32_t(factory->GetOwner()) != kGodPlayerSlot)
             continue;
         const int32_t typ = factory->GetFactoryTyp();
@@ -89,8 +89,8 @@ struct FreightSearchIndex {
     std::set<std::pair<const Station*, const Station*>> ownLines;
 
     // ownVehicles: the company's vehicles that have a schedule.
-    FreightSearchIndex(uint32_t self, const std::vector<const Vehicle*>& ownVehicles) {
-        for (const Station* station : AllStations()) {
+    FreightSearchIndex(World& world, uint32_t self, const std::vector<const Vehicle*>& ownVehicles) {
+        for (const Station* station : AllStations(world)) {
             const bool own = station->GetOwner() == int32_t(self);
             for (const auto& [id, mask] : station->GetLinkedBuildings()) {
                 served.insert(id);
@@ -135,12 +135,13 @@ struct LineSearchView {
     std::vector<uint8_t> usable;
     // Made by the first freight attempt.
     std::optional<FreightSearchIndex> index;
+    World& world;
 
-    LineSearchView(uint32_t self, uint32_t mode) {
-        for (const Vehicle* v : AllVehicles())
+    LineSearchView(World& searched, uint32_t self, uint32_t mode) : world(searched) {
+        for (const Vehicle* v : AllVehicles(world))
             if (uint32_t(v->GetOwner()) == self && v->GetSchedule())
                 ownVehicles.push_back(v);
-        for (const Station* station : AllStations()) {
+        for (const Station* station : AllStations(world)) {
             const StationRow* row = StationTable::Find(station->GetKind());
             if (uint32_t(station->GetOwner()) == self && row && row->ConnectionType == ConnectionOf(mode))
                 modeStations.push_back(station);
@@ -150,7 +151,7 @@ struct LineSearchView {
 
     const FreightSearchIndex& Index(uint32_t self) {
         if (!index)
-            index.emplace(self, ownVehicles);
+            index.emplace(world, self, ownVehicles);
         return *index;
     }
 };
@@ -201,13 +202,13 @@ bool AIPlayer::FailedThisYear(uint32_t a, uint32_t b) const {
 bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource,
                              const FreightSearchIndex& index) const {
     auto found = factoryIndex_.find(uint32_t(row.Members.CellOr(0, 1, -1.0f)));
-    MapObject* source = BuildingFromId(sourceId);
+    MapObject* source = BuildingFromId(OwnWorld(), sourceId);
     if (found == factoryIndex_.end() || !source)
         return false;
     int32_t sx = 0, sy = 0;
     source->GetPosition(sx, sy);
     for (uint32_t id : found->second) {
-        MapObject* object = BuildingFromId(id);
+        MapObject* object = BuildingFromId(OwnWorld(), id);
         if (!object || (ownSource && index.RunsLineBetween(sourceId, id)))
             continue;
         int32_t x = 0, y = 0;
@@ -244,7 +245,7 @@ std::vector<uint32_t> AIPlayer::PreferredSources(const FactoryLinesRow& row,
         if (inReach && network.empty())
             continue;
         for (uint32_t id : sources) {
-            if (inReach && !NearNetwork(id, network))
+            if (inReach && !NearNetwork(OwnWorld(), id, network))
                 continue;
             const bool ours = index.servedByOwn.count(id) != 0;
             if (!HasNextMember(row, id, ours, index))
@@ -279,13 +280,13 @@ bool AIPlayer::FreightSearch(int32_t r, LineSearchView& view) {
         if (i == 0) {
             choice = PreferredSources(*row, found->second, view);
         } else {
-            MapObject* last = BuildingFromId(lineCandidates_.back());
+            MapObject* last = BuildingFromId(OwnWorld(), lineCandidates_.back());
             if (!last)
                 return lineCandidates_.size() >= 2;
             int32_t lx = 0, ly = 0;
             last->GetPosition(lx, ly);
             for (uint32_t id : found->second) {
-                MapObject* object = BuildingFromId(id);
+                MapObject* object = BuildingFromId(OwnWorld(), id);
                 if (!object || (i == 1 && index.RunsLineBetween(lineCandidates_.back(), id)))
                     continue;
                 int32_t x = 0, y = 0;
@@ -304,8 +305,8 @@ bool AIPlayer::FreightSearch(int32_t r, LineSearchView& view) {
 
 bool AIPlayer::TownSearch(int32_t product, LineSearchView& view) {
     product_ = product;
-    auto townFactory = [](City* city) -> Factory* {
-        Factory* f = city ? FactoryOf(city->GetCentreFactoryId()) : nullptr;
+    auto townFactory = [this](City* city) -> Factory* {
+        Factory* f = city ? FactoryOf(OwnWorld(), city->GetCentreFactoryId()) : nullptr;
         return f && f->GetFactoryTyp() != 6 ? f : nullptr;
     };
     std::vector<City*> towns;
@@ -325,7 +326,7 @@ bool AIPlayer::TownSearch(int32_t product, LineSearchView& view) {
     const std::vector<uint32_t> run = TownsRunFrom(first->GetId(), view);
     std::vector<Factory*> partners;
     for (const auto& [destination, count] : waiting) {
-        Factory* other = FactoryOf(destination);
+        Factory* other = FactoryOf(OwnWorld(), destination);
         if (!other || other->GetFactoryTyp() == 6 || other == first ||
             std::binary_search(run.begin(), run.end(), other->GetId()))
             continue;
@@ -363,8 +364,8 @@ std::vector<const Station*> AIPlayer::UsableNetworkStations(LineSearchView& view
     return usable;
 }
 
-bool AIPlayer::NearNetwork(uint32_t objectId, const std::vector<const Station*>& network) {
-    const MapObject* object = BuildingFromId(objectId);
+bool AIPlayer::NearNetwork(World& world, uint32_t objectId, const std::vector<const Station*>& network) {
+    const MapObject* object = BuildingFromId(world, objectId);
     if (!object)
         return false;
     int32_t x = 0, y = 0;
@@ -382,7 +383,7 @@ bool AIPlayer::RailNetworkCheck(LineSearchView& view) {
     for (size_t i = 0; i < view.modeStations.size(); ++i) {
         const Station* station = view.modeStations[i];
         for (uint32_t k = 0; k < 2; ++k) {
-            const MapObject* end = BuildingFromId(lineCandidates_[k]);
+            const MapObject* end = BuildingFromId(OwnWorld(), lineCandidates_[k]);
             if (!end)
                 continue;
             int32_t ex = 0, ey = 0;
@@ -423,7 +424,8 @@ bool AIPlayer::HasVehicleOnSale() {
     // mail; on track any engine.
     const int32_t chosen = product_;
     if (product_ == -1)
-        if (Factory* source = FactoryOf(lineCandidates_[0]); source && !source->GetOutputs().empty())
+        if (Factory* source = FactoryOf(OwnWorld(), lineCandidates_[0]);
+            source && !source->GetOutputs().empty())
             product_ = source->GetOutputs().begin()->first;
     bool served = true;
     if (product_ != -1) {
@@ -439,7 +441,7 @@ void AIPlayer::FindLine() {
     product_ = -1;
     const uint32_t rows = uint32_t(std::max(FactoryLinesTable::RowCount(), 0));
     if (lineCandidates_.size() < 2) {
-        LineSearchView view(Self(), mode_);
+        LineSearchView view(OwnWorld(), Self(), mode_);
         bool found = false;
         for (uint32_t attempt = 0; attempt < kFindLineAttempts && !found; ++attempt) {
             product_ = -1;
@@ -480,7 +482,7 @@ void AIPlayer::FindLine() {
     stationPlan_[2].objectId = lineCandidates_[1];
     state_ = kPlanVehicles;
     if (product_ == -1) {
-        Factory* source = FactoryOf(lineCandidates_[0]);
+        Factory* source = FactoryOf(OwnWorld(), lineCandidates_[0]);
         if (!source || source->GetFactoryTyp() == 5 || source->GetFactoryTyp() == 6 ||
             source->GetOutputs().empty()) {
             lineCandidates_.clear();
@@ -596,7 +598,7 @@ void AIPlayer::PlanVehicles() {
     vehicleCount_ = 1;
     if (mode_ != 1) {
         uint32_t amount = 0;
-        Factory* source = FactoryOf(stationPlan_[1].objectId);
+        Factory* source = FactoryOf(OwnWorld(), stationPlan_[1].objectId);
         if (source && source->GetFactoryTyp() == 5) {
             const auto& waiting =
                 product_ == kProductPassengers ? source->GetPassengersWaiting() : source->GetMailWaiting();
@@ -615,8 +617,9 @@ void AIPlayer::PlanVehicles() {
         vehicleCount_ = std::clamp<uint32_t>(amount / capacity, 1, kMaxVehiclesPerLine);
     }
     const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
-    const int64_t cost = int64_t(float(limits ? limits->MinMoneyToStartSearch : 0) * float(StationCost())) +
-                         int64_t(GetVehiclePrice(int32_t(vehicleType_), Self())) * int64_t(vehicleCount_);
+    const int64_t cost =
+        int64_t(float(limits ? limits->MinMoneyToStartSearch : 0) * float(StationCost())) +
+        int64_t(GetVehiclePrice(OwnWorld(), int32_t(vehicleType_), Self())) * int64_t(vehicleCount_);
     if (GetMoney() < cost && !ignoreMoney_) {
         WaitMonths(1, kIdle);
         return;

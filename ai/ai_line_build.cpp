@@ -25,7 +25,7 @@ uint32_t AIPlayer::RouteRow() const {
 
 int32_t AIPlayer::RouteSearchMargin() const {
     const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
-    const float reach = float(row ? row->MaxLengthOfWay : 0) * GetProductionOutputModifier();
+    const float reach = float(row ? row->MaxLengthOfWay : 0) * GetProductionOutputModifier(OwnWorld());
     // Kept well inside the map's coordinates, whatever the table says.
     return reach > 0.0f ? int32_t(std::min(reach, 65536.0f)) : 0;
 }
@@ -96,7 +96,7 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
 bool AIPlayer::WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const {
     const int32_t self = int32_t(Self());
     bool shared = false;
-    for (const Station* station : AllStations())
+    for (const Station* station : AllStations(OwnWorld()))
         shared = shared || (station->GetOwner() != self &&
                             station->GetLinkedBuildings().count(ObjectHandle(from.objectId)) != 0);
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
@@ -117,7 +117,7 @@ CommandOutcome AIPlayer::AskUpgrade(const Station& station, int32_t& next) const
 }
 
 bool AIPlayer::PostUpgrade(AIStationPlan& plan) {
-    const Station* station = GetStation(plan.stationId);
+    const Station* station = GetStation(OwnWorld(), plan.stationId);
     if (!station)
         return false;
     int32_t next = -1;
@@ -191,7 +191,7 @@ void AIPlayer::ClearTrialSite(const AIStationPlan& plan, MapCellKeeper& keeper) 
 
 int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
     if (plan.stationId != 0) {
-        const Station* station = GetStation(plan.stationId);
+        const Station* station = GetStation(OwnWorld(), plan.stationId);
         if (!station) {
             ok = false;
             return 0;
@@ -388,7 +388,7 @@ void AIPlayer::Verify() {
         const AIStationPlan& plan = stationPlan_[i];
         if (plan.stationId != 0)
             continue;
-        if (const Station* station = OwnStationAt(Self(), plan))
+        if (const Station* station = OwnStationAt(OwnWorld(), Self(), plan))
             built[i - 1] = station->GetId();
         else if (!missing)
             missing = &plan;
@@ -419,14 +419,14 @@ void AIPlayer::Verify() {
         if (built[i - 1] != 0)
             stationPlan_[i].stationId = built[i - 1];
     ignoreMoney_ = 0;
-    ForgetLaidRuns(Self());
+    ForgetLaidRuns(OwnWorld(), Self());
     state_ = kRouteWait;
 }
 
 bool AIPlayer::StateRouteWait() {
     // The construction workers are still laying this company's way: the
     // others take their turns meanwhile.
-    if (IsConstructionPending(Self(), RouteRow())) {
+    if (IsConstructionPending(OwnWorld(), Self(), RouteRow())) {
         NextTurn(OwnWorld());
         return false;
     }
@@ -448,7 +448,7 @@ void AIPlayer::BuildStationExtentions() {
     const bool fuel =
         vehicle && (vehicle->WaterDemandPerSquare > 0.0f || vehicle->VehicleType == kSteamEngineClass);
     for (int i = 1; i <= 2; ++i) {
-        const Station* station = GetStation(stationPlan_[i].stationId);
+        const Station* station = GetStation(OwnWorld(), stationPlan_[i].stationId);
         const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
         if (!row)
             continue;

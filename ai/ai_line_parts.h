@@ -66,8 +66,8 @@ inline int32_t Manhattan(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return std::abs(ax - bx) + std::abs(ay - by);
 }
 
-inline Factory* FactoryOf(uint32_t id) {
-    return dynamic_cast<Factory*>(BuildingFromId(id));
+inline Factory* FactoryOf(World& world, uint32_t id) {
+    return dynamic_cast<Factory*>(BuildingFromId(world, id));
 }
 
 // The station table's connection type of a transport mode (1 rail,
@@ -142,11 +142,11 @@ inline int32_t StationKindOf(uint32_t mode) {
 
 // The company's station of the plan's kind standing on the plan's site
 // (a rotated station's position need not be the origin it was built at).
-inline const Station* OwnStationAt(uint32_t owner, const AIStationPlan& plan) {
+inline const Station* OwnStationAt(World& world, uint32_t owner, const AIStationPlan& plan) {
     LayoutRect site;
     if (!StationRect(int32_t(plan.kind), 1u << plan.direction, int32_t(plan.x), int32_t(plan.y), site))
         return nullptr;
-    for (const Station* station : AllStations()) {
+    for (const Station* station : AllStations(world)) {
         int32_t x = 0, y = 0;
         station->GetPosition(x, y);
         if (uint32_t(station->GetOwner()) == owner && uint32_t(station->GetKind()) == plan.kind &&

@@ -7,7 +7,7 @@
 using namespace ai_line_parts;
 
 bool AIPlayer::GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]) {
-    Factory* factory = FactoryOf(objectId);
+    Factory* factory = FactoryOf(OwnWorld(), objectId);
     if (!factory || factory->GetFactoryTyp() == 6) {
         EndLine();
         return false;
@@ -38,7 +38,7 @@ bool AIPlayer::GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]) {
 const Station* AIPlayer::OwnStationNear(const int32_t (&area)[4]) const {
     const uint32_t self = Self();
     const int32_t radius = StationRadiusConstant();
-    for (const Station* station : AllStations()) {
+    for (const Station* station : AllStations(OwnWorld())) {
         const StationRow* row = StationTable::Find(station->GetKind());
         if (uint32_t(station->GetOwner()) != self || !row || row->ConnectionType != ConnectionOf(mode_))
             continue;
@@ -234,7 +234,7 @@ void AIPlayer::SourceSite() {
     if (stationPlan_[1].stationId != 0)
         return;
     int32_t x = 0, y = 0;
-    if (MapObject* target = BuildingFromId(stationPlan_[2].objectId))
+    if (MapObject* target = BuildingFromId(OwnWorld(), stationPlan_[2].objectId))
         target->GetPosition(x, y);
     FindStationSite(x, y, stationPlan_[1], nullptr);
 }
@@ -281,7 +281,7 @@ void AIPlayer::FreeLoadAreas() {
         const AIStationPlan& plan = stationPlan_[i];
         if (plan.stationId == 0 || plan.loadArea != 0 || LoadAreaOnRoute(OwnWorld(), plan) != 0)
             continue;
-        const Station* station = GetStation(plan.stationId);
+        const Station* station = GetStation(OwnWorld(), plan.stationId);
         if (!station || !CanRaise(*station)) {
             EndLine();
             return;

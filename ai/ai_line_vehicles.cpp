@@ -11,7 +11,7 @@ void AIPlayer::BuyVehicle() {
     // to carry it, the old vehicle runs on.
     if (mode_ == 1 && NeedsConvertedTrack(vehicleType_) && !LineCarries(vehicleType_)) {
         const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
-        if (row && IsConstructionPending(Self(), ConversionRow(row->VehicleType))) {
+        if (row && IsConstructionPending(OwnWorld(), Self(), ConversionRow(row->VehicleType))) {
             NextTurn(OwnWorld());
             return;
         }
@@ -19,7 +19,7 @@ void AIPlayer::BuyVehicle() {
             return;
         vehicleWaitSteps_ = 0;
         std::erase_if(retiredVehicles_, [this](uint32_t id) {
-            auto* old = dynamic_cast<Vehicle*>(MovingObjectFromId(id));
+            auto* old = dynamic_cast<Vehicle*>(MovingObjectFromId(OwnWorld(), id));
             return lineSchedule_ != -1 && old && old->GetSchedule() &&
                    old->GetSchedule()->GetId() == lineSchedule_;
         });
@@ -213,7 +213,7 @@ TrackConversionResult AIPlayer::ConvertLineTrack(const VehicleSchedule& schedule
 
 bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
     const uint32_t id = list.front();
-    auto* vehicle = dynamic_cast<Vehicle*>(MovingObjectFromId(id));
+    auto* vehicle = dynamic_cast<Vehicle*>(MovingObjectFromId(OwnWorld(), id));
     const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
     // The schedule's first stop must name a station and a product, and a
     // second stop must follow, for the copy to run a line.
@@ -244,7 +244,7 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
         const VehicleRow* newRow = VehicleTable::Find(int32_t(vehicleType_));
         // One vehicle takes the old one's place.
         vehicleCount_ = 1;
-        needed = int64_t(GetVehiclePrice(int32_t(vehicleType_), Self())) * int64_t(vehicleCount_);
+        needed = int64_t(GetVehiclePrice(OwnWorld(), int32_t(vehicleType_), Self())) * int64_t(vehicleCount_);
         if (!replace) {
             const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
             auto ratio = [](const VehicleRow* row) {

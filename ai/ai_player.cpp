@@ -276,7 +276,7 @@ bool AIPlayer::StateIdle() {
         return false;
     }
     uint32_t own = 0;
-    for (const Station* station : AllStations())
+    for (const Station* station : AllStations(OwnWorld()))
         own += uint32_t(station->GetOwner()) == Self() ? 1 : 0;
     if (StationLimit() <= own) {
         WaitMonths(1, kIdle);
@@ -301,7 +301,7 @@ uint32_t AIPlayer::StationLimit() const {
     // measured against is the same on all: the human company with the most
     // stations (the local one in a game of one player).
     std::array<uint32_t, kPlayerSlotCount> owned{};
-    for (const Station* station : AllStations())
+    for (const Station* station : AllStations(OwnWorld()))
         if (const uint32_t owner = uint32_t(station->GetOwner()); owner < kPlayerSlotCount)
             ++owned[owner];
     uint32_t local = 0;
@@ -320,7 +320,7 @@ uint32_t AIPlayer::StationLimit() const {
 uint32_t AIPlayer::EarningStations() const {
     const uint32_t self = Self();
     std::vector<uint32_t> earning;
-    for (const Vehicle* v : AllVehicles()) {
+    for (const Vehicle* v : AllVehicles(OwnWorld())) {
         const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
         if (!schedule || (schedule->GetPeriodIncome(0) <= 0 && schedule->GetPeriodIncome(1) <= 0))
             continue;
@@ -339,7 +339,7 @@ void AIPlayer::EndLine() {
 
 uint32_t AIPlayer::WaitingVehicle() const {
     const uint32_t self = Self();
-    for (const Vehicle* v : AllVehicles()) {
+    for (const Vehicle* v : AllVehicles(OwnWorld())) {
         if (uint32_t(v->GetOwner()) != self || uint32_t(v->GetTypeIndex()) != vehicleType_ ||
             v->GetState() != -3)
             continue;
@@ -353,7 +353,7 @@ uint32_t AIPlayer::WaitingVehicle() const {
 void AIPlayer::SellVehicles() {
     std::vector<uint32_t> kept;
     for (uint32_t id : retiredVehicles_) {
-        auto* v = dynamic_cast<Vehicle*>(MovingObjectFromId(id));
+        auto* v = dynamic_cast<Vehicle*>(MovingObjectFromId(OwnWorld(), id));
         if (!v)
             continue;
         if (v->GetState() == -3) {
@@ -373,7 +373,7 @@ void AIPlayer::TakeDownUnusedStations() {
     // upkeep and count against the station limit for ever.
     const uint32_t self = Self();
     std::vector<uint32_t> used;
-    for (const Vehicle* v : AllVehicles()) {
+    for (const Vehicle* v : AllVehicles(OwnWorld())) {
         const VehicleSchedule* schedule = v->GetSchedule();
         if (uint32_t(v->GetOwner()) != self || !schedule)
             continue;
@@ -381,7 +381,7 @@ void AIPlayer::TakeDownUnusedStations() {
             if (const Station* station = schedule->GetStopStation(i))
                 used.push_back(station->GetId());
     }
-    for (const Station* station : AllStations()) {
+    for (const Station* station : AllStations(OwnWorld())) {
         const uint32_t id = station->GetId();
         if (uint32_t(station->GetOwner()) != self || std::find(used.begin(), used.end(), id) != used.end() ||
             std::find(takenDown_.begin(), takenDown_.end(), id) != takenDown_.end() || !station->IsFree(15))
@@ -401,7 +401,7 @@ void AIPlayer::ReviewFleet() {
         return;
     const uint32_t self = Self();
     std::vector<std::pair<float, uint32_t>> renew;
-    for (const Vehicle* v : AllVehicles()) {
+    for (const Vehicle* v : AllVehicles(OwnWorld())) {
         if (uint32_t(v->GetOwner()) != self || v->GetState() == -3 ||
             std::find(retiredVehicles_.begin(), retiredVehicles_.end(), v->GetId()) != retiredVehicles_.end())
             continue;
@@ -428,7 +428,7 @@ void AIPlayer::OnNewYear() {
     fleetReviewDue_ = 1;
     failedLines_.clear();
     const uint32_t self = Self();
-    for (const Vehicle* v : AllVehicles()) {
+    for (const Vehicle* v : AllVehicles(OwnWorld())) {
         if (uint32_t(v->GetOwner()) != self || v->GetState() == -3 || v->GetAgeYears() < kVehicleIdleYears)
             continue;
         const VehicleSchedule* schedule = v->GetSchedule();

@@ -273,7 +273,7 @@ private:
     std::vector<const Station*> UsableNetworkStations(LineSearchView& view) const;
     // Whether the object lies within the distance of a station of the
     // network that a later track line may start at.
-    static bool NearNetwork(uint32_t objectId, const std::vector<const Station*>& network);
+    static bool NearNetwork(World& world, uint32_t objectId, const std::vector<const Station*>& network);
     void FreeLoadAreas();
     void BuildStationExtentions();
     // The tile a way to the plan's station ends at: its entrance on the

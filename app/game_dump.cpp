@@ -250,10 +250,10 @@ std::string DumpNetwork(Game& game) {
 // stations and the income each has booked since it began.
 std::string DumpCompanies(World& world) {
     uint32_t vehicles[kPlayerSlotCount] = {}, stations[kPlayerSlotCount] = {};
-    for (const Vehicle* v : AllVehicles())
+    for (const Vehicle* v : AllVehicles(world))
         if (v->GetOwner() >= 0 && uint32_t(v->GetOwner()) < kPlayerSlotCount)
             ++vehicles[v->GetOwner()];
-    for (const Station* s : AllStations())
+    for (const Station* s : AllStations(world))
         if (s->GetOwner() >= 0 && uint32_t(s->GetOwner()) < kPlayerSlotCount)
             ++stations[s->GetOwner()];
     std::string out = "  \"companies\": [";
@@ -282,10 +282,10 @@ std::string DumpCompanies(World& world) {
 // next stop, the station stops of its schedule, the load slots filled over
 // them and their cargo, and the schedule's result so far (fares less the
 // running costs).
-std::string DumpVehicleList() {
+std::string DumpVehicleList(World& world) {
     std::string out = "  \"vehicle_list\": [";
     bool first = true;
-    for (const Vehicle* v : AllVehicles()) {
+    for (const Vehicle* v : AllVehicles(world)) {
         const VehicleSchedule* schedule = v->GetSchedule();
         int32_t x = 0, y = 0;
         v->GetHeadPosition(x, y);
@@ -341,11 +341,11 @@ std::string DumpShownGame(Game& game) {
     const uint32_t localSlot = local ? GetPlayerIndex(world, local) : 0;
     out += "  \"local_player\": " + (local ? std::to_string(localSlot) : std::string("null")) + ",\n";
     out += "  \"money\": " + (local ? std::to_string(local->GetMoney()) : std::string("null")) + ",\n";
-    out += DumpCompanies(world) + DumpVehicleList() + DumpBuildings(world);
+    out += DumpCompanies(world) + DumpVehicleList(world) + DumpBuildings(world);
     ShellHooks& hooks = ProgramShellHooks();
     out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(game) : 0) + ",\n";
     // How often the signal blocks were recomputed after a change.
-    out += "  \"signal_refreshes\": " + std::to_string(SignalRefreshCount()) + ",\n";
+    out += "  \"signal_refreshes\": " + std::to_string(SignalRefreshCount(world)) + ",\n";
     // The map cell at the centre of the main view.
     const EngineRect view = Viewport::GetRect();
     const MapCell centre =

@@ -281,7 +281,7 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
         return;
     }
     case KeyCommand::SignalsChanged:
-        MarkSignalsDirty();
+        MarkSignalsDirty(world());
         return;
     case KeyCommand::NextYear:
         game_->SkipYear();

@@ -120,8 +120,9 @@ bool HasBookedNothing(const Player& company) {
 }
 
 // Gives a company the start money of a network game in place of its own.
-void GiveStartMoney(Player& company) {
-    company.Pay(SaturatingAdd(GetStartMoneyForDifficulty(1), SaturatingNegate(company.GetMoney())), -1, 0);
+void GiveStartMoney(World& world, Player& company) {
+    company.Pay(SaturatingAdd(GetStartMoneyForDifficulty(world, 1), SaturatingNegate(company.GetMoney())), -1,
+                0);
 }
 
 // Every player starts alike: a loaded game's unlimited money (the single
@@ -134,7 +135,7 @@ void EvenTheStart(World& world) {
     for (uint32_t slot = 0; slot < kNetMaxPlayers; ++slot)
         if (Player* company = GetPlayer(world, slot);
             company && company->IsHumanPlayer() && HasBookedNothing(*company))
-            GiveStartMoney(*company);
+            GiveStartMoney(world, *company);
 }
 
 // Posts the rename of this peer's own company, unless the name is empty;
@@ -172,7 +173,7 @@ uint32_t AddNetworkCompanies(World& world, uint32_t count) {
             uint8_t(FirstUnused(world, [](const Player& p) { return p.GetGraphicNumber(); })));
         company->SetColourIndex(FirstUnused(world, [](const Player& p) { return p.GetColourIndex(); }));
         // The start money, not added to what a new company holds.
-        GiveStartMoney(*company);
+        GiveStartMoney(world, *company);
         AddPlayer(world, std::move(company), false);
         human |= 1u << slot;
     }

@@ -1177,3 +1177,9 @@ void ClearCityServiceFlags() {
         if (City* city = GetCity(i))
             std::fill(city->ServiceFlags(), city->ServiceFlags() + 19, uint8_t(0));
 }
+
+void ClearCityServiceFlags(World& world) {
+    for (int32_t i = 1; i <= GetCityCount(world); ++i)
+        if (City* city = GetCity(world, i))
+            std::fill(city->ServiceFlags(), city->ServiceFlags() + 19, uint8_t(0));
+}

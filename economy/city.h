@@ -270,6 +270,7 @@ inline constexpr uint32_t kPregrowCallsPerYear = 9000;
 // Sets every town's growth time and last grid time to the clock's time.
 void ResetCityTimers();
 void ClearCityServiceFlags();
+void ClearCityServiceFlags(World& world);
 
 // The footprint of a special-building type (from its graphic); without a
 // provider every type is 2 x 2.

@@ -46,6 +46,10 @@ std::vector<Factory*> AllFactories() {
     return BuildingsOf<Factory>(kFactorySubtype);
 }
 
+std::vector<Factory*> AllFactories(World& world) {
+    return BuildingsOf<Factory>(world, kFactorySubtype);
+}
+
 Factory* GetFactory(ObjectHandle id) {
     MapObject* object = BuildingFromId(id);
     // A factory is asked for by the hundred each month (an attraction's

@@ -218,6 +218,7 @@ inline constexpr int32_t kTownCentreFactoryKind = 5;
 
 // Every factory, in slot order.
 std::vector<Factory*> AllFactories();
+std::vector<Factory*> AllFactories(World& world);
 // The factory of an object id, or null.
 Factory* GetFactory(ObjectHandle id);
 // Every factory gets its name again (after the towns exist).

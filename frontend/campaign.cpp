@@ -264,7 +264,7 @@ void BeginCampaignMission() {
         return;
     MapFlags().fromNewsList = 0;
     PushInGameWindow("UIF_MissionBriefing");
-    ClearCityServiceFlags();
+    ClearCityServiceFlags(InGameWorld());
     ApplyPlayerSettings();
     World& world = InGameWorld();
     InterfaceState& ui = InterfaceStateOf(world);

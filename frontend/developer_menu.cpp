@@ -171,7 +171,7 @@ void CreateDeveloperComputerPlayer(Game& game) {
 
 void LogFactories(Game& game) {
     WorldScope scope(game.GetWorld());
-    const std::vector<Factory*> factories = AllFactories();
+    const std::vector<Factory*> factories = AllFactories(game.GetWorld());
     for (const Factory* factory : factories) {
         std::string text;
         factory->GetDebugText(text);
@@ -208,13 +208,14 @@ void CheckRunningMap(Game& game, DeveloperEntry entry) {
                std::to_string(ClearStaleRouteReservations(game.GetWorld()));
     } else if (entry == DeveloperEntry::DecorationCells) {
         // A failed decoration check is the map editor's finding.
-        const bool sound = MapCheck::CheckCells();
+        const bool sound = MapCheck::CheckCells(game.GetWorld());
         text =
             sound ? "Decoration cells: sound" : "Decoration cells cut off from their origin were made plain.";
         if (!sound)
             title = "Editor";
     } else {
-        text = MapCheck() ? "Terrain blocks: sound" : "Terrain blocks mixing water and land were repaired.";
+        text = MapCheck(game.GetWorld()) ? "Terrain blocks: sound"
+                                         : "Terrain blocks mixing water and land were repaired.";
     }
     RequestFullRedraw(game.GetWorld());
     ShowDeveloperMessage(title, text);

@@ -191,13 +191,13 @@ void BeginEndlessSetup() {
     RefreshControlBar(kRefreshSpeed);
 }
 
-int64_t EndlessStartMoney(int32_t difficulty) {
-    const int64_t money = GetStartMoneyForDifficulty(uint32_t(difficulty));
+int64_t EndlessStartMoney(World& world, int32_t difficulty) {
+    const int64_t money = GetStartMoneyForDifficulty(world, uint32_t(difficulty));
     if (money >= 0)
         return money;
     // A difficulty without a multiplier starts with the plain start money.
     GameLog("start money: the multiplier of difficulty %d is negative; 1.0 is used", int(difficulty));
-    return GetStartMoneyForDifficulty(std::numeric_limits<uint32_t>::max());
+    return GetStartMoneyForDifficulty(world, std::numeric_limits<uint32_t>::max());
 }
 
 void CancelChainScreen(const char* layout) {
@@ -391,9 +391,9 @@ void FE_EndlessDifficulty::ApplyDifficulty(UifControl*) {
     SetGameSettingsBlock(block);
     if (d < 3)
         if (Player* player = GetCurrentPlayer(InGameWorld()))
-            player->Pay(
-                SaturatingAdd(EndlessStartMoney(block.difficulty), SaturatingNegate(player->GetMoney())), -1,
-                0);
+            player->Pay(SaturatingAdd(EndlessStartMoney(InGameWorld(), block.difficulty),
+                                      SaturatingNegate(player->GetMoney())),
+                        -1, 0);
     UIF_Panel::ReleaseActiveButton();
     ReplaceChainScreen(kDifficulty, std::make_unique<FE_EndlessOpponent>());
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 class FE_SelectCountryEndlessTable;
 class HandlerRegistry;
 struct UiState;
@@ -153,7 +155,7 @@ void ReadStartYearButtons(const char* layout, int32_t& yearIndex);
 void BeginEndlessSetup();
 // The start money of a difficulty (0 to 2); a multiplier that would make
 // it negative counts as 1.
-int64_t EndlessStartMoney(int32_t difficulty);
+int64_t EndlessStartMoney(World& world, int32_t difficulty);
 // Closes the top chain screen and its dialog; back to the menu below it,
 // or a new menu over the background game when none is left.
 void CancelChainScreen(const char* layout);

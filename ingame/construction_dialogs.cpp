@@ -216,7 +216,7 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
                 tooltip = FormatDatabaseText(DialogText(kind, kTextTooltip),
                                              {RouteName(pageRow), RouteName(v),
                                               FormatAmount(GetRouteConstructionCost(v)),
-                                              FormatSpeed(float(r->SpeedLimit))});
+                                              FormatSpeed(InGameWorld(), float(r->SpeedLimit))});
         } else if (IsDemolishValue(kind, v)) {
             caption = DialogText(kind, kTextDemolish);
             tooltip = caption;
@@ -228,12 +228,13 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
             // year, and the page's way and speed.
             const RouteBuilderRow* page = RouteBuilderTable::Find(pageRow);
             if (s)
-                tooltip =
-                    FormatDatabaseText(DialogText(kind, kTextTooltip),
-                                       {RouteName(pageRow), GetTerminalToolTip(kind.routeType == 1 ? 1 : 0),
-                                        FormatAmount(GetStationPrice(
-                                            v - 1000, uint32_t(std::max(GetCurrentGrafikSet(v - 1000), 0)))),
-                                        page ? FormatSpeed(float(page->SpeedLimit)) : std::string()});
+                tooltip = FormatDatabaseText(
+                    DialogText(kind, kTextTooltip),
+                    {RouteName(pageRow), GetTerminalToolTip(kind.routeType == 1 ? 1 : 0),
+                     FormatAmount(GetStationPrice(
+                         InGameWorld(), v - 1000,
+                         uint32_t(std::max(GetCurrentGrafikSet(InGameWorld(), v - 1000), 0)))),
+                     page ? FormatSpeed(InGameWorld(), float(page->SpeedLimit)) : std::string()});
         } else if (v >= 0) {
             // Tools of other parts: offered while they are installed.
             offered = bool(GetConstructionToolHooks().select);

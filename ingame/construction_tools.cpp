@@ -125,7 +125,7 @@ bool Post(Game& game, const StationTool& tool, uint32_t provisional, int32_t pla
 } // namespace
 
 int64_t StationOfUndoRecord(uint32_t x, uint32_t y, uint32_t row) {
-    for (const Station* station : AllStations())
+    for (const Station* station : AllStations(InGameWorld()))
         if (uint32_t(station->GetOriginX()) == x && uint32_t(station->GetOriginY()) == y &&
             uint32_t(station->GetKind()) == row)
             return int64_t(station->GetId());

@@ -135,8 +135,9 @@ MapObject* ObjectOfCode(uint32_t code, uint32_t pickClass, int32_t category) {
 // The building whose route cell the cell is; null where a station meets
 // its way there (a click there opens the way's construction dialog).
 MapObject* RouteCellBuilding(int32_t x, int32_t y) {
-    MapObject* building = BuildingFromId(InGameWorld().Map().GetCellBuilding(uint32_t(x), uint32_t(y)));
-    if (const Station* station = GetStation(building ? building->GetId() : 0);
+    World& world = InGameWorld();
+    MapObject* building = BuildingFromId(world, world.Map().GetCellBuilding(uint32_t(x), uint32_t(y)));
+    if (const Station* station = GetStation(world, building ? building->GetId() : 0);
         station && station->GetConnectionMaskAt(x, y) != 0)
         return nullptr;
     return building;
@@ -232,7 +233,7 @@ MapObject* PickUpgradeBuilding(int32_t subtype) {
 Station* PickStationAtCursor() {
     MapObject* building = PickUpgradeBuilding(kStationSubtype);
     if (building && building->GetSubtype() == kStationSubtype)
-        return GetStation(building->GetId());
+        return GetStation(InGameWorld(), building->GetId());
     const MapCell cell = Viewport::GetCursorCell();
     return cell.x >= 0 && cell.y >= 0 ? StationCoveringTile(cell.x, cell.y) : nullptr;
 }
@@ -253,7 +254,7 @@ bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {
         for (const uint32_t level : {0u, kLaneLevelDeck})
             for (uint32_t lane = 0; lane < 2; ++lane) {
                 const uint32_t id = PeekLaneHolder(InGameWorld(), mode, x, y, lane, level);
-                const Vehicle* holder = id ? GetVehicle(id) : nullptr;
+                const Vehicle* holder = id ? GetVehicle(InGameWorld(), id) : nullptr;
                 if (holder && std::find(told.begin(), told.end(), id) == told.end()) {
                     told.push_back(id);
                     holder->OnClicked();

@@ -57,12 +57,12 @@ bool IsLocalCompanys(const VehicleSchedule& schedule) {
     }
     if (anyStation)
         return true;
-    const Vehicle* vehicle = GetVehicle(schedule.GetVehicleHandle());
+    const Vehicle* vehicle = GetVehicle(InGameWorld(), schedule.GetVehicleHandle());
     return !vehicle || vehicle->GetOwner() == local;
 }
 
 int32_t ScheduleVehicleType(const VehicleSchedule& schedule) {
-    const Vehicle* vehicle = GetVehicle(schedule.GetVehicleHandle());
+    const Vehicle* vehicle = GetVehicle(InGameWorld(), schedule.GetVehicleHandle());
     return vehicle ? vehicle->GetVehicleType() : -1;
 }
 
@@ -346,7 +346,7 @@ void UIF_LineSchedule::CentreOnVehicle(UifControl*) {
     const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
     const VehicleSchedule* schedule =
         target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
-    const Vehicle* vehicle = schedule ? GetVehicle(schedule->GetVehicleHandle()) : nullptr;
+    const Vehicle* vehicle = schedule ? GetVehicle(InGameWorld(), schedule->GetVehicleHandle()) : nullptr;
     if (!vehicle)
         return;
     int32_t x = vehicle->GetX(), y = vehicle->GetY();

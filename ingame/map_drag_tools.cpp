@@ -95,7 +95,7 @@ public:
         const int32_t left = std::max(std::min(x1, x2) - 1, 0), right = std::max(x1, x2) + 1;
         const int32_t top = std::max(std::min(y1, y2) - 1, 0), bottom = std::max(y1, y2) + 1;
         for (const AreaBuilding& b : goneFirst) {
-            const Station* station = b.kind == kStation ? GetStation(b.id) : nullptr;
+            const Station* station = b.kind == kStation ? GetStation(InGameWorld(), b.id) : nullptr;
             if (!station || station->GetMode() != kModeTrack)
                 continue;
             for (int32_t y = top; y <= bottom; ++y)
@@ -130,12 +130,12 @@ public:
                 uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
                 if (!id)
                     id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
-                const MapObject* object = id ? BuildingFromId(id) : nullptr;
+                const MapObject* object = id ? BuildingFromId(InGameWorld(), id) : nullptr;
                 if (!object || object->GetOwner() != int32_t(player))
                     continue;
                 // A station a vehicle stands in stays: its demolition is
                 // refused, so it is neither priced nor asked for.
-                if (const Station* station = GetStation(id);
+                if (const Station* station = GetStation(InGameWorld(), id);
                     station && !station->IsPlanned() && !station->IsFree(15))
                     continue;
                 // A building met before: its cells in the rectangle grow.
@@ -151,7 +151,7 @@ public:
                 b.id = id;
                 b.x = b.x1 = b.x2 = x;
                 b.y = b.y1 = b.y2 = y;
-                if (GetStation(id))
+                if (GetStation(InGameWorld(), id))
                     b.kind = kStation;
                 else if (dynamic_cast<const StorageHall*>(object))
                     b.kind = kStorageHall;

@@ -229,8 +229,8 @@ void UIF_ConstructAircraftsShipsAndMore::ShowPageStations(UifControl* control) {
         button->SetUserValue(row);
         button->SetText(station->Name);
         ToolIcons::Show(button, ToolIcons::Station(row));
-        const std::string price =
-            FormatAmount(GetStationPrice(row, uint32_t(std::max(GetCurrentGrafikSet(row), 0))));
+        const std::string price = FormatAmount(GetStationPrice(
+            InGameWorld(), row, uint32_t(std::max(GetCurrentGrafikSet(InGameWorld(), row), 0))));
         button->SetToolTipText(FillFormat(OtherDialogText(kTextStationTip), station->Name) + "\n" + price);
         button->Enable();
     }

@@ -48,7 +48,7 @@ std::string ShortName(int32_t product) {
 uint32_t ScheduleProducts::SlotCapacity() const {
     std::vector<std::pair<uint32_t, int32_t>> members;
     for (ObjectHandle id : editor_.consist) {
-        const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
+        const Vehicle* vehicle = id ? GetVehicle(InGameWorld(), id) : nullptr;
         if (!vehicle)
             break;
         members.emplace_back(vehicle->GetCapacity(), vehicle->GetVehicleType());
@@ -71,7 +71,7 @@ void ScheduleProducts::BuildPalette() {
             offered |= station->GetProductSet();
     ProductSet carried;
     carried.set();
-    if (const Vehicle* lead = editor_.consist[0] ? GetVehicle(editor_.consist[0]) : nullptr)
+    if (const Vehicle* lead = editor_.consist[0] ? GetVehicle(InGameWorld(), editor_.consist[0]) : nullptr)
         carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
     for (int32_t product : GetProductList())
         if (product >= 0 && uint32_t(product) < kProductSetBits &&
@@ -218,7 +218,7 @@ void ScheduleProducts::RefreshSlotCapacity(Dialog& dialog, VehicleSchedule& sche
     // A consist that couples only with its own type carries the shared load
     // in every slot.
     const ObjectHandle lead = editor_.consist[0];
-    if (const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
+    if (const Vehicle* vehicle = lead ? GetVehicle(InGameWorld(), lead) : nullptr;
         vehicle && vehicle->Row() && vehicle->Row()->CanMultiTraktion == 2) {
         for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
             LoadSlots slots;

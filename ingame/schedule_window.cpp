@@ -70,7 +70,7 @@ Dialog* TheSchedule() {
 std::vector<int32_t> ConsistTypes(const ScheduleEditorState& editor) {
     std::vector<int32_t> types;
     for (ObjectHandle id : editor.consist)
-        if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr)
+        if (const Vehicle* vehicle = id ? GetVehicle(InGameWorld(), id) : nullptr)
             types.push_back(vehicle->GetTypeIndex());
     return types;
 }
@@ -97,7 +97,7 @@ std::vector<CompositionPart> ConsistPartList(ScheduleEditorState& editor) {
     std::vector<CompositionPart> parts;
     if (!editor.working) {
         for (ObjectHandle id : editor.consist)
-            if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr) {
+            if (const Vehicle* vehicle = id ? GetVehicle(InGameWorld(), id) : nullptr) {
                 CompositionPart part;
                 part.type = vehicle->GetTypeIndex();
                 part.length = int32_t(id);
@@ -139,7 +139,7 @@ void RemoveMemberAt(Array& members, size_t position) {
 
 bool LeadCouplesOnlyWithItsType(const ScheduleEditorState& editor) {
     const ObjectHandle lead = editor.consist[0];
-    const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
+    const Vehicle* vehicle = lead ? GetVehicle(InGameWorld(), lead) : nullptr;
     return vehicle && vehicle->Row() && vehicle->Row()->CanMultiTraktion == 2;
 }
 
@@ -191,7 +191,7 @@ UIF_Schedule* UIF_Schedule::Open() {
 bool UIF_Schedule::CanCloneConsist() const {
     std::map<std::pair<int32_t, int32_t>, uint32_t> needed;
     for (ObjectHandle id : editor_.consist)
-        if (const Vehicle* v = id ? GetVehicle(id) : nullptr)
+        if (const Vehicle* v = id ? GetVehicle(InGameWorld(), id) : nullptr)
             ++needed[{v->GetTypeIndex(), v->GetLoadVariant()}];
     if (needed.empty())
         return false;
@@ -219,7 +219,7 @@ bool UIF_Schedule::CanTakeFromPool() const {
 
 bool UIF_Schedule::ProductsFitConsist() const {
     const ScheduleEditorState& editor = editor_;
-    const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
+    const Vehicle* lead = editor.consist[0] ? GetVehicle(InGameWorld(), editor.consist[0]) : nullptr;
     if (!editor.working || !lead)
         return true;
     const ProductSet carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
@@ -250,7 +250,7 @@ void UIF_Schedule::TakeLeadAsEditorVehicle() {
 void UIF_Schedule::RefreshConsistButtons() {
     const int32_t size = int32_t(ConsistParts(editor_).size());
     selectedSlot_ = std::min(size, 7);
-    const Vehicle* lead = editor_.consist[0] ? GetVehicle(editor_.consist[0]) : nullptr;
+    const Vehicle* lead = editor_.consist[0] ? GetVehicle(InGameWorld(), editor_.consist[0]) : nullptr;
     if (size == 0 || (lead && lead->Row() && lead->Row()->CanMultiTraktion == 0))
         selectedSlot_ = 0;
     BuildVehiclePoolTree();
@@ -261,7 +261,7 @@ namespace {
 // The vehicle the route test asks about: the consist's leader, else the
 // editor vehicle; 0 for none.
 ObjectHandle RouteTestVehicle(const ScheduleEditorState& editor) {
-    if (editor.consist[0] && GetVehicle(editor.consist[0]))
+    if (editor.consist[0] && GetVehicle(InGameWorld(), editor.consist[0]))
         return editor.consist[0];
     return EditorVehicle(editor) ? editor.vehicle : 0;
 }
@@ -369,7 +369,7 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
 void UIF_Schedule::SetCloneTargets(ScheduleEditorState& editor, const std::vector<ObjectHandle>& vehicles) {
     editor.cloneTargets.clear();
     for (ObjectHandle id : vehicles) {
-        const Vehicle* vehicle = GetVehicle(id);
+        const Vehicle* vehicle = GetVehicle(InGameWorld(), id);
         const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
         if (!schedule)
             continue;
@@ -399,7 +399,7 @@ void UIF_Schedule::OnScheduleCommandExecuted() {
     BuildVehiclePoolTree();
     bool first = true;
     for (size_t i = 0; i < editor.consist.size(); ++i) {
-        const Vehicle* old = editor.consist[i] ? GetVehicle(editor.consist[i]) : nullptr;
+        const Vehicle* old = editor.consist[i] ? GetVehicle(InGameWorld(), editor.consist[i]) : nullptr;
         if (!old)
             continue;
         const int32_t index = FindPoolEntry(old->GetTypeIndex(), old->GetLoadVariant());
@@ -553,7 +553,7 @@ void UIF_Schedule::Refresh() {
         if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
             const CompositionPart* part = size_t(s) < parts.size() ? &parts[size_t(s)] : nullptr;
             const ObjectHandle id = part ? ObjectHandle(uint32_t(part->length)) : 0;
-            const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
+            const Vehicle* vehicle = id ? GetVehicle(InGameWorld(), id) : nullptr;
             button->SetChecked(s == selectedSlot_);
             button->SetToolTipText(vehicle ? GetVehicleTypeName(vehicle->GetTypeIndex()) : std::string());
             if (!part)
@@ -657,7 +657,7 @@ void UIF_Schedule::ConfirmSchedule(UifControl*) {
     }
     // The leading vehicle must reach every stop; where a way joins the
     // stops but not one of its kind, the player is told so.
-    if (editor.consist[0] && GetVehicle(editor.consist[0]) &&
+    if (editor.consist[0] && GetVehicle(InGameWorld(), editor.consist[0]) &&
         FirstUnreachableStop(*editor.working, editor.consist[0]) >= 0) {
         ShowMessageBox(GetScheduleUIText(FirstUnreachableStop(*editor.working, 0) < 0 ? 6 : 1), true);
         return;
@@ -891,7 +891,7 @@ void InstallScheduleWindows() {
     });
     IdleScreenHooks& hooks = GetIdleScreenHooks();
     hooks.editVehicleSchedule = [](uint32_t id, bool shift) {
-        const Vehicle* vehicle = GetVehicle(id);
+        const Vehicle* vehicle = GetVehicle(InGameWorld(), id);
         const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
         if (!schedule)
             return;
@@ -907,7 +907,7 @@ void InstallScheduleWindows() {
         OpenScheduleEditor(std::move(editor));
     };
     hooks.newStationSchedule = [](uint32_t id) {
-        const Station* station = GetStation(id);
+        const Station* station = GetStation(InGameWorld(), id);
         if (!station)
             return;
         // Air stations are made for one kind of aircraft; so is the schedule.
@@ -930,8 +930,8 @@ void InstallScheduleEditorNotifications(World& world) {
     };
     // A vehicle the player buys while the editor is open is in its pool at
     // once, and may make a Clone possible.
-    notifications.vehicleBought = [](ObjectHandle vehicle) {
-        const Vehicle* bought = GetVehicle(vehicle);
+    notifications.vehicleBought = [&world](ObjectHandle vehicle) {
+        const Vehicle* bought = GetVehicle(world, vehicle);
         UIF_Schedule* editor = UIF_Schedule::Open();
         if (!editor || !TheSchedule() || !bought || bought->GetOwner() != SchedulePlayerIndex())
             return;

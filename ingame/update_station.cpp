@@ -127,7 +127,7 @@ bool FamilyHasNewerLook(int32_t family) {
     if (family == 350)
         return false;
     for (int32_t row : FamilyRows(family))
-        if (GetCurrentGrafikSet(row) > 0)
+        if (GetCurrentGrafikSet(InGameWorld(), row) > 0)
             return true;
     return false;
 }

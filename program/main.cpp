@@ -159,14 +159,14 @@ void PrintSummary(Game& game, uint64_t frames) {
     std::printf("%u towns, %zu factories (with town centres), %llu inhabitants in the towns\n", towns,
                 factories.size(), static_cast<unsigned long long>(inhabitants));
     uint64_t made = 0, madeLast = 0;
-    for (const Factory* factory : AllFactories()) {
+    for (const Factory* factory : AllFactories(game.GetWorld())) {
         made += factory->GetMonthOutput();
         for (const auto& entry : factory->GetOutputs())
             madeLast += uint32_t(factory->GetStore().GetInCounter(entry.first, 1));
     }
     std::printf("factories made %llu units this month, %llu last month\n",
                 static_cast<unsigned long long>(made), static_cast<unsigned long long>(madeLast));
-    std::printf("%zu vehicles\n", AllVehicles().size());
+    std::printf("%zu vehicles\n", AllVehicles(game.GetWorld()).size());
     if (const Player* local = GetCurrentPlayer(game.GetWorld()))
         std::printf("local company money %lld\n", static_cast<long long>(local->GetMoney()));
     for (uint32_t slot = 0; slot < kGodPlayerSlot; ++slot) {
@@ -174,9 +174,9 @@ void PrintSummary(Game& game, uint64_t frames) {
         if (!player || player->IsHumanPlayer())
             continue;
         uint32_t stations = 0, vehicles = 0;
-        for (const Station* station : AllStations())
+        for (const Station* station : AllStations(game.GetWorld()))
             stations += uint32_t(station->GetOwner()) == slot ? 1 : 0;
-        for (const Vehicle* vehicle : AllVehicles())
+        for (const Vehicle* vehicle : AllVehicles(game.GetWorld()))
             vehicles += uint32_t(vehicle->GetOwner()) == slot ? 1 : 0;
         std::printf("computer company %u money %lld, %u stations, %u vehicles\n", slot,
                     static_cast<long long>(player->GetMoney()), stations, vehicles);

@@ -412,6 +412,10 @@ void ForgetLaidRuns(uint32_t player) {
     GetConstructionQueue().laidRuns.erase(player);
 }
 
+void ForgetLaidRuns(World& world, uint32_t player) {
+    GetConstructionQueue(world).laidRuns.erase(player);
+}
+
 ConstructionQueue& GetConstructionQueue() {
     return CurrentWorld().Attached<ConstructionQueue>();
 }
@@ -456,7 +460,11 @@ void AdvanceRoutePlannerCounter() {
 }
 
 bool IsConstructionPending(uint32_t player, uint32_t row) {
-    const ConstructionQueue& queue = GetConstructionQueue();
+    return IsConstructionPending(CurrentWorld(), player, row);
+}
+
+bool IsConstructionPending(World& world, uint32_t player, uint32_t row) {
+    const ConstructionQueue& queue = GetConstructionQueue(world);
     return player < queue.players.size() && row < queue.players[player].size() &&
            !queue.players[player][row].jobs.empty();
 }

@@ -81,6 +81,7 @@ void AddConstructionStep(uint32_t x, uint32_t y, uint32_t player, uint32_t row, 
 uint32_t QueuedPieceSteps(uint32_t handle);
 void AdvanceRoutePlannerCounter();
 bool IsConstructionPending(uint32_t player, uint32_t row);
+bool IsConstructionPending(World& world, uint32_t player, uint32_t row);
 // Whether any row of the player with this route type (1 track, 2 road)
 // still has a job.
 bool RblEntryHasRouteType(uint32_t player, uint32_t routeType);
@@ -120,6 +121,7 @@ std::vector<std::vector<PathStep>> NewWayRunsOfPlan();
 void NoteLaidRuns(uint32_t player, std::vector<std::vector<PathStep>> runs);
 void TakeBackLaidRuns(uint32_t player);
 void ForgetLaidRuns(uint32_t player);
+void ForgetLaidRuns(World& world, uint32_t player);
 
 // "rbl1" and "rbl2" on the current chunk stream. Loading checks every
 // count, coordinate and kind against the chunk and the map, drops bad

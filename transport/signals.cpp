@@ -805,9 +805,20 @@ SignalRegistry& WorldSignals(World& world) {
     return world.Attached<SignalRegistry>();
 }
 
-Signal* GetSignal(uint32_t id) {
-    SignalRegistry& registry = WorldSignals();
+namespace {
+
+Signal* SignalInSlots(SignalRegistry& registry, uint32_t id) {
     return id == 0 || id > registry.slots.size() ? nullptr : registry.slots[id - 1].get();
+}
+
+} // namespace
+
+Signal* GetSignal(uint32_t id) {
+    return SignalInSlots(WorldSignals(), id);
+}
+
+Signal* GetSignal(World& world, uint32_t id) {
+    return SignalInSlots(WorldSignals(world), id);
 }
 
 void DeleteSignal(uint32_t id) {
@@ -850,6 +861,10 @@ void MarkSignalsDirty() {
     WorldSignals().dirty = true;
 }
 
+void MarkSignalsDirty(World& world) {
+    WorldSignals(world).dirty = true;
+}
+
 void RefreshSignalsIfDirty() {
     SignalRegistry& registry = WorldSignals();
     if (!registry.dirty)
@@ -861,6 +876,10 @@ void RefreshSignalsIfDirty() {
 
 uint32_t SignalRefreshCount() {
     return WorldSignals().refreshes;
+}
+
+uint32_t SignalRefreshCount(World& world) {
+    return WorldSignals(world).refreshes;
 }
 
 void RecomputeSignalBlocks() {

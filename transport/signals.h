@@ -134,6 +134,7 @@ SignalRegistry& WorldSignals(World& world = CurrentWorld());
 
 // The signal with the id, null for 0, an id beyond the registry or a free slot.
 Signal* GetSignal(uint32_t id);
+Signal* GetSignal(World& world, uint32_t id);
 // Destroys the signal and frees its slot; the tile's route cell forgets it
 // when it still names it.
 void DeleteSignal(uint32_t id);
@@ -147,10 +148,12 @@ uint32_t SignalSlotCount();
 // an id that names no signal.
 bool IsSignalBlocked(uint32_t id, uint32_t direction);
 void MarkSignalsDirty();
+void MarkSignalsDirty(World& world);
 // Recomputes every block when a signal or the track changed since.
 void RefreshSignalsIfDirty();
 // How many refreshes of the current world recomputed the blocks.
 uint32_t SignalRefreshCount();
+uint32_t SignalRefreshCount(World& world);
 // Recomputes every block now.
 void RecomputeSignalBlocks();
 // After the vehicle left the block `left` (a signal and direction) for the

@@ -143,11 +143,12 @@ const StationLayout* Station::GetLayout() const {
     return GetStationLayouts().Get(layoutIndex_);
 }
 
-int32_t GetCurrentGrafikSet(int32_t kind) {
+namespace {
+
+int32_t GrafikSetOnClock(int32_t kind, const GameClock* clock) {
     const StationRow* row = KindRow(kind);
     if (!row || row->GrafikSet.RowCount() == 0)
         return 0;
-    const GameClock* clock = GetGameClock();
     const int32_t year = clock ? int32_t(clock->GetCurrentYear()) : int32_t(kFirstYear);
     int32_t stage = row->GrafikSet.IntCell(1, 0);
     for (uint32_t r = 1; r < row->GrafikSet.RowCount(); ++r) {
@@ -156,6 +157,16 @@ int32_t GetCurrentGrafikSet(int32_t kind) {
         stage = row->GrafikSet.IntCell(1, r);
     }
     return stage;
+}
+
+} // namespace
+
+int32_t GetCurrentGrafikSet(int32_t kind) {
+    return GrafikSetOnClock(kind, GetGameClock());
+}
+
+int32_t GetCurrentGrafikSet(World& world, int32_t kind) {
+    return GrafikSetOnClock(kind, GetGameClock(world));
 }
 
 // ---- Names ----
@@ -794,8 +805,9 @@ void Station::MarkStationGroup() const {
 
 // ---- Registry ----
 
-Station* GetStation(ObjectHandle id) {
-    MapObject* object = BuildingFromId(id);
+namespace {
+
+Station* AsStation(MapObject* object) {
     if (!object || object->GetSubtype() != kStationSubtype)
         return nullptr;
     // Vehicles ask for their stops' stations at every step: the exact class
@@ -805,8 +817,22 @@ Station* GetStation(ObjectHandle id) {
     return dynamic_cast<Station*>(object);
 }
 
+} // namespace
+
+Station* GetStation(ObjectHandle id) {
+    return AsStation(BuildingFromId(id));
+}
+
+Station* GetStation(World& world, ObjectHandle id) {
+    return AsStation(BuildingFromId(world, id));
+}
+
 std::vector<Station*> AllStations() {
     return BuildingsOf<Station>(kStationSubtype);
+}
+
+std::vector<Station*> AllStations(World& world) {
+    return BuildingsOf<Station>(world, kStationSubtype);
 }
 
 Station* StationAtTile(int32_t x, int32_t y) {

@@ -377,8 +377,10 @@ StationHooks& GetStationHooks(World& world);
 
 // The station of an object id, or null.
 Station* GetStation(ObjectHandle id);
+Station* GetStation(World& world, ObjectHandle id);
 // Every station, in slot order.
 std::vector<Station*> AllStations();
+std::vector<Station*> AllStations(World& world);
 bool IsStationNameTaken(const std::string& name);
 void RenameAllStations();
 void UnlinkBuildingFromAllStations(ObjectHandle id);
@@ -390,6 +392,7 @@ Station* StationAtTile(int32_t x, int32_t y);
 uint32_t StationSlotCount(int32_t kind, uint32_t frame);
 // The graphic set of a kind in the current year.
 int32_t GetCurrentGrafikSet(int32_t kind);
+int32_t GetCurrentGrafikSet(World& world, int32_t kind);
 
 // The text of a row with its "\n" escapes made line breaks.
 std::string GetStationExtentionName(int32_t n);

@@ -371,8 +371,8 @@ void CountStation(Player& player, int64_t delta) {
 
 } // namespace
 
-int64_t NewStationPrice(int32_t kind) {
-    return GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)));
+int64_t NewStationPrice(World& world, int32_t kind) {
+    return GetStationPrice(world, kind, uint32_t(std::max(GetCurrentGrafikSet(world, kind), 0)));
 }
 
 namespace {
@@ -425,7 +425,7 @@ CommandOutcome CheckBuild(World& world, const BuildStationCommand& command, Stat
     // Money is checked before anything changes.
     check.price = command.price;
     if (command.price == 0) {
-        check.price = NewStationPrice(check.kind);
+        check.price = NewStationPrice(world, check.kind);
         if (!check.player->CanAfford(check.price + check.clearing))
             return CommandOutcome::CannotAfford(check.price + check.clearing);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Game;
+class World;
 struct UiState;
 
 // Money accounts of the construction commands.
@@ -22,7 +23,7 @@ inline constexpr uint32_t kStationCounter = 7;
 // What building a new station of the kind books besides the clearing of
 // its site, unless its command names a price: the table's price of the
 // kind's newest graphic set.
-int64_t NewStationPrice(int32_t kind);
+int64_t NewStationPrice(World& world, int32_t kind);
 // Whether a station of the kind may stand at (x, y) with the rotation bit
 // for the player; clearingCost is what clearing its place costs.
 bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player,

@@ -190,12 +190,24 @@ MovingObject* GetMovingObject(ObjectHandle id) {
     return AsMovingObject(MovingObjectFromId(id));
 }
 
+MovingObject* GetMovingObject(World& world, ObjectHandle id) {
+    return AsMovingObject(MovingObjectFromId(world, id));
+}
+
 uint32_t MovingObjectSlotCount() {
     return MapObjectSlotCount(kCategoryMoving);
 }
 
+uint32_t MovingObjectSlotCount(World& world) {
+    return MapObjectSlotCount(world, kCategoryMoving);
+}
+
 MovingObject* MovingObjectAtSlot(uint32_t slot) {
     return AsMovingObject(MovingObjectFromId(MakeObjectHandle(kCategoryMoving, slot)));
+}
+
+MovingObject* MovingObjectAtSlot(World& world, uint32_t slot) {
+    return AsMovingObject(MovingObjectFromId(world, MakeObjectHandle(kCategoryMoving, slot)));
 }
 
 void UpdateMovingObjects(uint32_t now) {

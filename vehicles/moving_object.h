@@ -183,11 +183,14 @@ bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t 
 
 // The moving object of a handle, null when the handle names none.
 MovingObject* GetMovingObject(ObjectHandle id);
+MovingObject* GetMovingObject(World& world, ObjectHandle id);
 // Calls visit(object) for each moving object in slot order until it answers
 // false; the list is looked up again after each call, so a visit may delete
 // objects.
 template <typename Visit>
 void ForEachMovingObject(Visit&& visit);
+template <typename Visit>
+void ForEachMovingObject(World& world, Visit&& visit);
 // Every moving object that is awake at now gets its timed update; then the
 // finished ones are deleted. Allocates nothing once its lists have grown.
 void UpdateMovingObjects(uint32_t now);
@@ -242,12 +245,22 @@ size_t KeptLaneTiles(uint32_t mode);
 uint32_t LaneForHeading(uint32_t mode, uint32_t heading);
 
 uint32_t MovingObjectSlotCount();
+uint32_t MovingObjectSlotCount(World& world);
 MovingObject* MovingObjectAtSlot(uint32_t slot);
+MovingObject* MovingObjectAtSlot(World& world, uint32_t slot);
 
 template <typename Visit>
 void ForEachMovingObject(Visit&& visit) {
     for (uint32_t slot = 0; slot < MovingObjectSlotCount(); ++slot)
         if (MovingObject* object = MovingObjectAtSlot(slot))
+            if (!visit(*object))
+                return;
+}
+
+template <typename Visit>
+void ForEachMovingObject(World& world, Visit&& visit) {
+    for (uint32_t slot = 0; slot < MovingObjectSlotCount(world); ++slot)
+        if (MovingObject* object = MovingObjectAtSlot(world, slot))
             if (!visit(*object))
                 return;
 }

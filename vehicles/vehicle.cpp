@@ -204,19 +204,38 @@ const char* VehicleStateName(int32_t state) {
     return state >= 0 && state < 20 ? kStateNames[state] : "";
 }
 
-Vehicle* GetVehicle(ObjectHandle id) {
+namespace {
+
+Vehicle* AsVehicle(MapObject* object) {
     // The class is final: comparing the type is the whole test.
-    MapObject* object = MovingObjectFromId(id);
     return object && typeid(*object) == typeid(Vehicle) ? static_cast<Vehicle*>(object) : nullptr;
+}
+
+bool CollectVehicle(std::vector<Vehicle*>& out, MovingObject& object) {
+    if (auto* v = dynamic_cast<Vehicle*>(&object))
+        out.push_back(v);
+    return true;
+}
+
+} // namespace
+
+Vehicle* GetVehicle(ObjectHandle id) {
+    return AsVehicle(MovingObjectFromId(id));
+}
+
+Vehicle* GetVehicle(World& world, ObjectHandle id) {
+    return AsVehicle(MovingObjectFromId(world, id));
 }
 
 std::vector<Vehicle*> AllVehicles() {
     std::vector<Vehicle*> out;
-    ForEachMovingObject([&out](MovingObject& object) {
-        if (auto* v = dynamic_cast<Vehicle*>(&object))
-            out.push_back(v);
-        return true;
-    });
+    ForEachMovingObject([&out](MovingObject& object) { return CollectVehicle(out, object); });
+    return out;
+}
+
+std::vector<Vehicle*> AllVehicles(World& world) {
+    std::vector<Vehicle*> out;
+    ForEachMovingObject(world, [&out](MovingObject& object) { return CollectVehicle(out, object); });
     return out;
 }
 

@@ -649,7 +649,9 @@ private:
 };
 
 Vehicle* GetVehicle(ObjectHandle id);
+Vehicle* GetVehicle(World& world, ObjectHandle id);
 // The owner's vehicles of a transport mode, in slot order.
 std::vector<Vehicle*> VehiclesOf(int32_t owner, int32_t mode);
 // Every vehicle, in slot order.
 std::vector<Vehicle*> AllVehicles();
+std::vector<Vehicle*> AllVehicles(World& world);

@@ -193,12 +193,24 @@ std::string GetSpeedUnitUS() {
     return constants ? WithLineBreaks(constants->USSpeedUnit) : std::string();
 }
 
-std::string FormatSpeed(float travelTimePerSquare) {
-    const bool european = CurrentRegion() == 1;
+namespace {
+
+std::string SpeedInRegion(float travelTimePerSquare, uint32_t region) {
+    const bool european = region == 1;
     int64_t number = 0;
     if (travelTimePerSquare > 0.0f && std::isfinite(travelTimePerSquare))
         number = int64_t((european ? 51677.0f : 31000.0f) / travelTimePerSquare);
     return FormatNumber(number) + " " + (european ? GetSpeedUnitEuropean() : GetSpeedUnitUS());
+}
+
+} // namespace
+
+std::string FormatSpeed(float travelTimePerSquare) {
+    return SpeedInRegion(travelTimePerSquare, CurrentRegion());
+}
+
+std::string FormatSpeed(World& world, float travelTimePerSquare) {
+    return SpeedInRegion(travelTimePerSquare, CurrentRegion(world));
 }
 
 bool GetVehicleFieldDivisor(int32_t row, float& value) {

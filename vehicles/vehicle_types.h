@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 // One bit per product id 0 to 1023.
 inline constexpr uint32_t kProductSetBits = 1024;
 using ProductSet = std::bitset<kProductSetBits>;
@@ -69,6 +71,7 @@ std::string GetSpeedUnitUS();
 // The speed of a travel time per square (ms) with its unit: km/h-like in
 // region 1, mph-like elsewhere; 0 for a time of 0 or less.
 std::string FormatSpeed(float travelTimePerSquare);
+std::string FormatSpeed(World& world, float travelTimePerSquare);
 
 // VehicleConstants VehicleFieldDivisor of a row; false for a missing row.
 bool GetVehicleFieldDivisor(int32_t row, float& value);

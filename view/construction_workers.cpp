@@ -38,7 +38,7 @@ ConstructionWorkerEffect::ConstructionWorkerEffect(int32_t aX, int32_t aY, int32
 
 bool ConstructionWorkerEffect::IsDone(World& world, uint32_t) const {
     if (endKind_ == kPieceCountedDown) {
-        const auto* piece = dynamic_cast<const SpecialTrack*>(BuildingFromId(objectId_));
+        const auto* piece = dynamic_cast<const SpecialTrack*>(BuildingFromId(world, objectId_));
         return !piece || piece->GetSubtype() != kSpecialTrackSubtype ||
                piece->GetCount() < int64_t(threshold_);
     }

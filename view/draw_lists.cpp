@@ -514,7 +514,7 @@ int32_t OfferBuildingSounds(World& world, const DrawLists& lists, bool ambientTi
         return 0;
     int32_t n = 0;
     for (const BuildingRecord& b : lists.buildings) {
-        const MapObject* object = BuildingFromId(b.building);
+        const MapObject* object = BuildingFromId(world, b.building);
         const Building* building = object ? object->AsBuilding() : nullptr;
         if (!building || building->GetSubtype() == kSpecialTrackSubtype)
             continue;
@@ -560,7 +560,7 @@ int32_t DrawBuildings(World& world, DrawLists& lists) {
     const int32_t variant = Viewport::GetZoomGraphicsVariant();
     const MapPlacement placement = CurrentMapPlacement();
     for (BuildingRecord& b : lists.buildings) {
-        const MapObject* object = BuildingFromId(b.building);
+        const MapObject* object = BuildingFromId(world, b.building);
         if (!object)
             continue;
         const Building* building = object->AsBuilding();

@@ -136,9 +136,9 @@ uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
     World& world = *world_;
     MapBuildingCells& map = world.Map();
     uint16_t c = RowPixel(kTerrainRow + map.GetTerrainType(x & ~1u, y & ~1u));
-    MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
+    MapObject* building = BuildingFromId(world, map.GetBuildingAt(x, y));
     if (const uint32_t id = map.GetCellBuilding(x, y))
-        building = BuildingFromId(id);
+        building = BuildingFromId(world, id);
     if (!building) {
         if (map.GetCellKind(x, y) == kSpriteCellKind)
             c = RowPixel(kSpriteCellRow);

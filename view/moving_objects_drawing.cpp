@@ -153,7 +153,7 @@ int32_t DrawMovingObjects(World& world, uint32_t t, const MoverTiles* tiles) {
     std::vector<TextQueueItem>& texts = TextQueueOf(world).items;
     std::array<size_t, kDrawLayerCount> before{};
     for (ObjectHandle id : near) {
-        MovingObject* object = GetMovingObject(id);
+        MovingObject* object = GetMovingObject(world, id);
         if (!object)
             continue;
         MoverReplay::Record next;

@@ -244,7 +244,7 @@ int32_t QueueStationPreviewMarks(World& world, int32_t kind, uint32_t rotationBi
         return 0;
     const int32_t rotation = std::max(RotationIndex(rotationBit), 0);
     const uint32_t colour = GetRouteUnderConstructionColor();
-    const int32_t stage = GetCurrentGrafikSet(kind);
+    const int32_t stage = GetCurrentGrafikSet(world, kind);
     int32_t w = 0, h = 0;
     GetStationSize(kind, 0, w, h);
     int32_t n = 0;

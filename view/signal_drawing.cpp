@@ -29,7 +29,7 @@ const TiledImage* Picture(int32_t number, int32_t frame, int32_t fieldA, int32_t
 bool HeldByMover(World& world, uint32_t mode, int32_t x, int32_t y) {
     for (uint32_t lane = 0; lane < 2; ++lane) {
         const uint32_t holder = PeekLaneHolder(world, mode, x, y, lane, 0);
-        if (holder != 0 && GetMovingObject(holder))
+        if (holder != 0 && GetMovingObject(world, holder))
             return true;
     }
     return false;
@@ -142,7 +142,7 @@ int32_t DrawSignalList(World& world, const std::vector<SignalRecord>& signals) {
     const MapRouteLayers& map = world.Map();
     int32_t n = 0;
     for (const SignalRecord& r : signals) {
-        const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(r.x), uint32_t(r.y)));
+        const Signal* signal = GetSignal(world, map.GetRouteSignal(uint32_t(r.x), uint32_t(r.y)));
         if (!signal)
             continue;
         const uint32_t colour = signal->preview ? GetRouteUnderConstructionColor() : kSignalDrawingUntinted;

@@ -106,7 +106,7 @@ void RefreshHarbourSpraySources(World& world) {
     static constexpr int32_t kDx[4] = {0, 1, 0, -1}, kDy[4] = {-1, 0, 1, 0};
     // Stations whose kind is of the water mode.
     constexpr int32_t kWaterMode = 2;
-    for (const StationBase* station : BuildingsOf<StationBase>(kStationSubtype)) {
+    for (const StationBase* station : BuildingsOf<StationBase>(world, kStationSubtype)) {
         const StationRow* row = StationTable::Find(station->GetTypeIndex());
         if (!row || row->ConnectionType != kWaterMode)
             continue;

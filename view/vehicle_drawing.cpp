@@ -151,7 +151,7 @@ const SpecialTrack* PieceAt(const Vehicle& v, uint32_t k, const TrailPoint& tile
     ObjectHandle id = k < objects.size() ? objects[k] : 0;
     if (id == 0 && tile.x >= 0 && tile.y >= 0)
         id = v.GetWorld().Map().GetBuildingAt(uint32_t(tile.x), uint32_t(tile.y));
-    return id ? dynamic_cast<const SpecialTrack*>(BuildingFromId(id)) : nullptr;
+    return id ? dynamic_cast<const SpecialTrack*>(BuildingFromId(v.GetWorld(), id)) : nullptr;
 }
 
 // A tile's path point on the piece, -1 for none.
@@ -490,8 +490,8 @@ int32_t QueueFlash(const Vehicle& v, uint32_t t, float share, uint32_t moveMask,
     VehicleDrawState& d = VehicleDrawStateOf(v.GetWorld());
     const ObjectHandle unitId = d.unitCounter > 0 ? v.GetUnit(uint32_t(d.unitCounter)) : v.GetId();
     const Vehicle* unit = unitId == v.GetId() ? &v
-                          : unitId            ? dynamic_cast<const Vehicle*>(GetMovingObject(unitId))
-                                              : nullptr;
+                          : unitId ? dynamic_cast<const Vehicle*>(GetMovingObject(v.GetWorld(), unitId))
+                                   : nullptr;
     if (!unit || !Moving(v.GetState()) || moveMask == 0 ||
         std::find(std::begin(kElectricEngineTypes), std::end(kElectricEngineTypes), unit->GetVehicleType()) ==
             std::end(kElectricEngineTypes))
@@ -546,7 +546,7 @@ bool OnFarLane(const Vehicle& v, uint32_t k) {
     const ObjectHandle first = PeekLaneHolder(world, kModeRoad, x, y, own, level);
     if (first == v.GetId() || PeekLaneHolder(world, kModeRoad, x, y, far, level) != v.GetId())
         return false;
-    const auto* other = first ? dynamic_cast<const Vehicle*>(GetMovingObject(first)) : nullptr;
+    const auto* other = first ? dynamic_cast<const Vehicle*>(GetMovingObject(v.GetWorld(), first)) : nullptr;
     if (!other || other->Trail().size() < 2 || trail.size() < k + 2)
         return true;
     const uint32_t theirs = DirectionOf(other->Trail()[1], other->Trail()[0]);

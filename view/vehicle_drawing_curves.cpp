@@ -295,7 +295,7 @@ bool AircraftOnGround(World& world, int32_t x, int32_t y) {
     const MapBuildingCells& map = world.Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return false;
-    return GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y))) != nullptr;
+    return GetStation(world, map.GetCellBuilding(uint32_t(x), uint32_t(y))) != nullptr;
 }
 
 namespace {

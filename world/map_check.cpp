@@ -90,15 +90,19 @@ bool AnyBlockFails(const CellPlanes& planes) {
     return false;
 }
 
-void InvalidateTile(uint32_t x, uint32_t y) {
-    if (Services().invalidateMiniMapRect)
-        Services().invalidateMiniMapRect(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+void InvalidateTile(World& world, uint32_t x, uint32_t y) {
+    if (world.services.invalidateMiniMapRect)
+        world.services.invalidateMiniMapRect(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }
 
 } // namespace
 
 bool MapCheck::CheckTerrainBlocks() {
-    WorldMap& map = GetWorldMap();
+    return CheckTerrainBlocks(CurrentWorld());
+}
+
+bool MapCheck::CheckTerrainBlocks(World& world) {
+    WorldMap& map = world.Map();
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     if (map.GetGrid().size() < size_t(width) * height)
         return true;
@@ -132,7 +136,11 @@ bool MapCheck::CheckTerrainBlocks() {
 }
 
 bool MapCheck::CheckCells() {
-    WorldMap& map = GetWorldMap();
+    return CheckCells(CurrentWorld());
+}
+
+bool MapCheck::CheckCells(World& world) {
+    WorldMap& map = world.Map();
     bool allPassed = true;
     for (uint32_t y = 0; y < map.GetHeight(); ++y) {
         for (uint32_t x = 0; x < map.GetWidth(); ++x) {
@@ -148,7 +156,7 @@ bool MapCheck::CheckCells() {
                     continue;
             }
             ChangeKind(cell, kCellPlain);
-            InvalidateTile(x, y);
+            InvalidateTile(world, x, y);
             allPassed = false;
         }
     }

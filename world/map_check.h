@@ -18,9 +18,11 @@ public:
     // water, takes the terrain of its fourth point. True when no block
     // needed it.
     static bool CheckTerrainBlocks();
+    static bool CheckTerrainBlocks(World& world);
     // Every decoration cell must lead back to a decoration origin; one that
     // does not becomes a plain cell. True when none did.
     static bool CheckCells();
+    static bool CheckCells(World& world);
 };
 
 // The terrain block check, under its usual name (MapCheck::CheckCells
@@ -30,6 +32,9 @@ public:
 #pragma GCC diagnostic ignored "-Wshadow"
 inline bool MapCheck() {
     return MapCheck::CheckTerrainBlocks();
+}
+inline bool MapCheck(World& world) {
+    return MapCheck::CheckTerrainBlocks(world);
 }
 #pragma GCC diagnostic pop
 

@@ -90,6 +90,10 @@ int32_t GetStationPrice(int32_t kind, uint32_t row) {
     return Scale(GetStationPurchasePriceValue(kind, row, 0), GetTrafficCostModifier());
 }
 
+int32_t GetStationPrice(World& world, int32_t kind, uint32_t row) {
+    return Scale(GetStationPurchasePriceValue(kind, row, 0), GetTrafficCostModifier(world));
+}
+
 int32_t GetStationDemolitionCost(int32_t kind, uint32_t row) {
     return Scale(GetStationDemolitionCostValue(kind, row, 0), GetTrafficCostModifier());
 }
@@ -101,6 +105,11 @@ int32_t GetStationBaseCosts(int32_t kind, uint32_t row) {
 int32_t GetStationExtentionPrice(int32_t extension) {
     const StationExtentionRow* row = StationExtentionTable::Find(extension);
     return row ? Scale(row->Price, GetTrafficCostModifier()) : 0;
+}
+
+int32_t GetStationExtentionPrice(World& world, int32_t extension) {
+    const StationExtentionRow* row = StationExtentionTable::Find(extension);
+    return row ? Scale(row->Price, GetTrafficCostModifier(world)) : 0;
 }
 
 int32_t GetStationExtentionBaseCosts(int32_t extension) {
@@ -153,16 +162,29 @@ int32_t GetSignalDemolitionCost(int32_t row) {
     return signal ? Scale(signal->DemolitionCost, GetTrafficCostModifier()) : 0;
 }
 
-int32_t GetVehiclePrice(int32_t vehicleType, uint32_t playerId) {
-    const VehicleRow* vehicle = VehicleTable::Find(vehicleType);
+namespace {
+
+// A price below 0 would pay the buyer: it counts as free, whether the row's
+// price or the headquarters' modifier made it so.
+int32_t VehiclePrice(const VehicleRow* vehicle, bool headquarterPart) {
     if (!vehicle)
         return 0;
-    // A price below 0 would pay the buyer: it counts as free, whether the
-    // row's price or the headquarters' modifier made it so.
     float price = float(std::max(vehicle->PurchasePrice, 0));
-    if (PlayerHeadquarterHasPart(playerId, 1))
+    if (headquarterPart)
         price = price * GetHeadquarterModifier(1);
     return std::max(SaturateToInt32(price), 0);
+}
+
+} // namespace
+
+int32_t GetVehiclePrice(int32_t vehicleType, uint32_t playerId) {
+    const VehicleRow* vehicle = VehicleTable::Find(vehicleType);
+    return VehiclePrice(vehicle, vehicle && PlayerHeadquarterHasPart(playerId, 1));
+}
+
+int32_t GetVehiclePrice(World& world, int32_t vehicleType, uint32_t playerId) {
+    const VehicleRow* vehicle = VehicleTable::Find(vehicleType);
+    return VehiclePrice(vehicle, vehicle && PlayerHeadquarterHasPart(world, playerId, 1));
 }
 
 float GetProductFreightPrice(int32_t product) {

@@ -20,10 +20,12 @@ int32_t GetStationPurchasePriceValue(int32_t kind, uint32_t row, uint32_t value)
 int32_t GetStationDemolitionCostValue(int32_t kind, uint32_t row, uint32_t value);
 int32_t GetStationBaseCostsValue(int32_t kind, uint32_t row, uint32_t value);
 int32_t GetStationPrice(int32_t kind, uint32_t row);
+int32_t GetStationPrice(World& world, int32_t kind, uint32_t row);
 int32_t GetStationDemolitionCost(int32_t kind, uint32_t row);
 int32_t GetStationBaseCosts(int32_t kind, uint32_t row);
 
 int32_t GetStationExtentionPrice(int32_t extension);
+int32_t GetStationExtentionPrice(World& world, int32_t extension);
 int32_t GetStationExtentionBaseCosts(int32_t extension);
 int32_t GetStationExtentionIncome(int32_t extension);
 int32_t GetWaterTowerPrice(int32_t row);
@@ -36,6 +38,7 @@ int32_t GetSignalPrice(int32_t row);
 int32_t GetSignalDemolitionCost(int32_t row);
 // Not scaled by the year: only the buyer's headquarters changes it.
 int32_t GetVehiclePrice(int32_t vehicleType, uint32_t playerId);
+int32_t GetVehiclePrice(World& world, int32_t vehicleType, uint32_t playerId);
 
 float GetProductFreightPrice(int32_t product);
 // The income of one delivery of `amount` units that took `totalTime` in

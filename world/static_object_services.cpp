@@ -9,3 +9,7 @@ StaticObjectServices& StaticServices() {
 uint32_t& CurrentRegion() {
     return CurrentWorld().uiState.Region;
 }
+
+uint32_t& CurrentRegion(World& world) {
+    return world.uiState.Region;
+}

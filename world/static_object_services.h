@@ -61,3 +61,4 @@ StaticObjectServices& StaticServices();
 // The region of the running game (1, 2 or 4 for the regions with their own
 // graphics); 1 by default.
 uint32_t& CurrentRegion();
+uint32_t& CurrentRegion(World& world);

@@ -40,11 +40,33 @@ struct ColourCache {
 ColourCache<6> highlightColours;
 ColourCache<3> cursorColours;
 
-float ConstantsModifier(ValueTable GlobalConstantsRow::*column, ModifierKind kind) {
+float ConstantsModifier(ValueTable GlobalConstantsRow::*column, ModifierKind kind, uint32_t year) {
     const GlobalConstantsRow* row = Constants();
     if (!row)
         return 1.0f;
-    return YearlyModifier(row->*column, ModifierYear(), kind);
+    return YearlyModifier(row->*column, year, kind);
+}
+
+float ConstantsModifier(ValueTable GlobalConstantsRow::*column, ModifierKind kind) {
+    return ConstantsModifier(column, kind, ModifierYear());
+}
+
+uint32_t YearOf(const GameClock* clock) {
+    return clock ? clock->GetCurrentYear() : kFirstYear;
+}
+
+int64_t StartMoney(uint32_t difficulty, float trafficCostModifier) {
+    const GlobalConstantsRow* row = Constants();
+    if (!row)
+        return 0;
+    // A difficulty without a row has no multiplier (not the -1 of a
+    // missing cell, which would start the company in debt).
+    const ValueTable& multipliers = row->StartMoneyMultiplier;
+    const float multiplier = difficulty < multipliers.RowCount() && multipliers.ColumnCount() > 0
+                                 ? multipliers.CellOr(0, difficulty, 1.0f)
+                                 : 1.0f;
+    const float money = float(row->StartingMoney) * multiplier * trafficCostModifier;
+    return SaturateToInt64(money);
 }
 
 } // namespace
@@ -114,12 +136,22 @@ float GetTrafficCostModifier() {
     return ConstantsModifier(&GlobalConstantsRow::TrafficCostModifier, ModifierKind::Cost);
 }
 
+float GetTrafficCostModifier(World& world) {
+    return ConstantsModifier(&GlobalConstantsRow::TrafficCostModifier, ModifierKind::Cost,
+                             ModifierYear(world));
+}
+
 float GetBridgeTunnelCostModifier() {
     return ConstantsModifier(&GlobalConstantsRow::BrigdeTunnelCostModifier, ModifierKind::Cost);
 }
 
 float GetProductionOutputModifier() {
     return ConstantsModifier(&GlobalConstantsRow::ProductionOutputModifier, ModifierKind::Output);
+}
+
+float GetProductionOutputModifier(World& world) {
+    return ConstantsModifier(&GlobalConstantsRow::ProductionOutputModifier, ModifierKind::Output,
+                             ModifierYear(world));
 }
 
 float GetFreightPriceModifier() {
@@ -138,20 +170,17 @@ float GetMissionDifficultyFreightPriceModifier() {
 }
 
 int64_t GetStartMoneyForDifficulty(uint32_t difficulty) {
-    const GlobalConstantsRow* row = Constants();
-    if (!row)
-        return 0;
-    // A difficulty without a row has no multiplier (not the -1 of a
-    // missing cell, which would start the company in debt).
-    const ValueTable& multipliers = row->StartMoneyMultiplier;
-    const float multiplier = difficulty < multipliers.RowCount() && multipliers.ColumnCount() > 0
-                                 ? multipliers.CellOr(0, difficulty, 1.0f)
-                                 : 1.0f;
-    const float money = float(row->StartingMoney) * multiplier * GetTrafficCostModifier();
-    return SaturateToInt64(money);
+    return StartMoney(difficulty, GetTrafficCostModifier());
+}
+
+int64_t GetStartMoneyForDifficulty(World& world, uint32_t difficulty) {
+    return StartMoney(difficulty, GetTrafficCostModifier(world));
 }
 
 uint32_t ModifierYear() {
-    const GameClock* clock = GetGameClock();
-    return clock ? clock->GetCurrentYear() : kFirstYear;
+    return YearOf(GetGameClock());
+}
+
+uint32_t ModifierYear(World& world) {
+    return YearOf(GetGameClock(world));
 }

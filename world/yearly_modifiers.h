@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class ValueTable;
+class World;
 
 // ((a * 256 + b) * 256 + c) * 256 + d with 32-bit wrap-around.
 uint32_t PackColour(int32_t a, int32_t b, int32_t c, int32_t d);
@@ -30,8 +31,10 @@ float YearlyModifier(const ValueTable& rows, uint32_t year, ModifierKind kind);
 
 // The modifiers of GlobalConstants row 0 for the clock's current year.
 float GetTrafficCostModifier();
+float GetTrafficCostModifier(World& world);
 float GetBridgeTunnelCostModifier();
 float GetProductionOutputModifier();
+float GetProductionOutputModifier(World& world);
 float GetFreightPriceModifier();
 // 1.0 without a mission difficulty; else value 0 of that difficulty's row
 // (-1.0 when the row is missing).
@@ -39,7 +42,9 @@ float GetMissionDifficultyFreightPriceModifier();
 // StartingMoney x the difficulty's StartMoneyMultiplier x the traffic-cost
 // modifier, the start money of computer companies and endless games.
 int64_t GetStartMoneyForDifficulty(uint32_t difficulty);
+int64_t GetStartMoneyForDifficulty(World& world, uint32_t difficulty);
 
 // The year every modifier follows: the clock's current year, or 1850 when
 // no clock exists.
 uint32_t ModifierYear();
+uint32_t ModifierYear(World& world);

@@ -199,7 +199,7 @@ TEST_F(AILineTest, ATrialStationStandsWhereTheBuildCommandFindsRoom) {
         if (!c.fits)
             continue;
         EXPECT_EQ(clearing, c.housed ? 40 : 0);
-        EXPECT_EQ(answer.cost, NewStationPrice(int32_t(plan.kind)) + clearing);
+        EXPECT_EQ(answer.cost, NewStationPrice(game_.GetWorld(), int32_t(plan.kind)) + clearing);
         if (extensions < 0)
             extensions = cost - answer.cost;
         EXPECT_EQ(cost - answer.cost, extensions);

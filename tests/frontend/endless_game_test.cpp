@@ -310,20 +310,21 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
         EXPECT_EQ(block.signal, c.cheat) << c.choice;
         EXPECT_EQ(GetUiState().DifficultySwitch, c.cheat) << c.choice;
         EXPECT_EQ(IsWearEnabled(), c.wear) << c.choice;
-        EXPECT_EQ(player->GetMoney(), c.startMoney ? EndlessStartMoney(int32_t(c.difficulty)) : 123)
+        EXPECT_EQ(player->GetMoney(),
+                  c.startMoney ? EndlessStartMoney(CurrentWorld(), int32_t(c.difficulty)) : 123)
             << c.choice;
         EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessOpponent"}));
         ScreenStack::InGame().CloseTopScreen();
     }
-    EXPECT_GT(EndlessStartMoney(0), 0);
+    EXPECT_GT(EndlessStartMoney(CurrentWorld(), 0), 0);
 
     // A damaged multiplier never starts the company in debt.
     GlobalConstantsRow* constants = GlobalConstantsTable::FindMutable(0);
     ASSERT_NE(constants, nullptr);
     const ValueTable saved = constants->StartMoneyMultiplier;
     ASSERT_TRUE(constants->StartMoneyMultiplier.SetCell(0, 2, -1.0f));
-    EXPECT_EQ(EndlessStartMoney(2), GetStartMoneyForDifficulty(99));
-    EXPECT_GT(EndlessStartMoney(2), 0);
+    EXPECT_EQ(EndlessStartMoney(CurrentWorld(), 2), GetStartMoneyForDifficulty(99));
+    EXPECT_GT(EndlessStartMoney(CurrentWorld(), 2), 0);
     constants->StartMoneyMultiplier = saved;
 }
 

@@ -16,7 +16,7 @@ suppress_display_leaks
     printf 'press FE_RandomMap::XLarge\npress FE_RandomMap::Okay\nwait 2\npress FE_RandomYear::Okay\nwait 2\n'
     # The generator's Okay: the lines after it run in its progress frames.
     # Escape given then is lost with the other input.
-    printf 'during\npress FE_MapGenerator::Okay\nwait 2\nscreenshot %s/early.png\nkey escape\nwait 20\n' "$work"
+    printf 'during\npress FE_MapGenerator::Okay\nwait 2\nscreenshot %s/early.png\nkey escape\nwait 4\n' "$work"
     printf 'screenshot %s/later.png\ndump %s/during.json\n' "$work" "$work"
     # A click waits for the end of the operation; the screen after it is there.
     printf 'press FE_EndlessDifficulty::Easy\nwait 2\ndump %s/after.json\nquit\n' "$work"
