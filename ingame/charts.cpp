@@ -6,6 +6,7 @@
 #include "data/number_format.h"
 #include "engine/draw_layers.h"
 #include "ingame/event_popups.h"
+#include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/text.h"
@@ -143,11 +144,16 @@ void UIF_Charts::DrawIncomeAndExpenses(int32_t layer) {
     }
 }
 
-void RegisterChartsWindow(HandlerRegistry& registry, void (*close)(UifControl*)) {
+void UIF_Charts::CloseAndReleasePanelButton(UifControl*) {
+    CloseThisWindow();
+    UIF_Panel::ReleaseActiveButton();
+}
+
+void RegisterChartsWindow(HandlerRegistry& registry) {
     const HandlerEntry handlers[] = {
         {"Init", &RunOnOpenWindow<UIF_Charts, &UIF_Charts::PlaceAndLabelChart>},
-        {"Close", close},
-        {"Cancel", close},
+        {"Close", &RunOnOpenWindow<UIF_Charts, &UIF_Charts::CloseAndReleasePanelButton>},
+        {"Cancel", &RunOnOpenWindow<UIF_Charts, &UIF_Charts::CloseAndReleasePanelButton>},
     };
     registry.RegisterTable("UIF_Charts", handlers);
     RegisterInGameWindowClass<UIF_Charts>("UIF_Charts");

@@ -36,6 +36,9 @@ public:
     UIF_Charts() : InGameWindow("UIF_Charts") {}
     // "Init": places the window, names the two lines and lets the plot draw.
     void PlaceAndLabelChart(UifControl* control);
+    // "Close" and "Cancel": closes this window, wherever it stands, and lets
+    // go the panel entry that opened it.
+    void CloseAndReleasePanelButton(UifControl* control);
     // Draws both lines, their axes' numbers and the legend's colour bars on
     // the layer, every frame.
     void DrawIncomeAndExpenses(int32_t layer);
@@ -44,6 +47,5 @@ public:
 };
 
 class HandlerRegistry;
-// Registers the window and its handlers by their layout names; the close
-// box is the window's close box.
-void RegisterChartsWindow(HandlerRegistry& registry, void (*close)(UifControl*));
+// Registers the window and its handlers by their layout names.
+void RegisterChartsWindow(HandlerRegistry& registry);

@@ -7,41 +7,20 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
-#include "ingame/panel.h"
 #include "ingame/player_info.h"
 #include "ingame/pre_menus.h"
 #include "ingame/rename_windows.h"
-#include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 
 namespace {
-
-// The close box of a window over the map: the window closes when it is the
-// top one, the panel entry that opened it is let go.
-void CloseWindowNamed(const std::string& name) {
-    ScreenStack& stack = ScreenStack::InGame();
-    if (Screen* top = stack.Top(); top && top->name == name) {
-        DialogManager::Program().CloseDialog(name);
-        stack.CloseTopScreen();
-    }
-    UIF_Panel::ReleaseActiveButton();
-}
-
-// Escape comes without a widget, so each window's close names its own.
-void CloseCharts(UifControl*) {
-    CloseWindowNamed("UIF_Charts");
-}
-void ClosePlayerInfo(UifControl*) {
-    CloseWindowNamed("UIF_PlayerInfo");
-}
 
 // Escape ("Cancel") does what the window's close box does.
 const HandlerEntry kPlayerInfoHandlers[] = {
     {"Init", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::ListCompanies>},
     {"Selected", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::TakeChosenCompany>},
     {"BuyPlayer", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::BuyChosenCompany>},
-    {"Close", &ClosePlayerInfo},
-    {"Cancel", &ClosePlayerInfo},
+    {"Close", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::CloseAndReleasePanelButton>},
+    {"Cancel", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::CloseAndReleasePanelButton>},
 };
 template <void (UIF_Options::*Member)(UifControl*)>
 constexpr UiHandler OnOptions = &RunOnOpenWindow<UIF_Options, Member>;
@@ -78,7 +57,7 @@ void InstallInfoWindows() {
     registry.RegisterTable("UIF_PlayerInfo", kPlayerInfoHandlers);
     registry.RegisterTable("UIF_Options", kOptionsHandlers);
     registry.RegisterTable("UIF_Minimap", kMinimapOptionsHandlers);
-    RegisterChartsWindow(registry, &CloseCharts);
+    RegisterChartsWindow(registry);
     RegisterMiniMapHandlers(registry);
     RegisterPreMenus(registry);
     RegisterInGameWindowClass<UIF_Options>("UIF_Options");

@@ -406,22 +406,19 @@ void UIF_LineSchedule::DeleteSelectedSchedule(UifControl*) {
     RefreshRows();
 }
 
-namespace {
-
-void CloseLineSchedule(UifControl*) {
-    DialogManager::Program().CloseDialog(kLineScheduleWindowLayout);
-    Screen* top = ScreenStack::InGame().Top();
-    if (top && top->name == "UIF_LineSchedule")
-        ScreenStack::InGame().CloseTopScreen();
+void UIF_LineSchedule::CloseList(UifControl*) {
+    CloseThisWindow();
 }
+
+namespace {
 
 template <void (UIF_LineSchedule::*Member)(UifControl*)>
 constexpr UiHandler OnLineSchedule = &RunOnOpenWindow<UIF_LineSchedule, Member>;
 
 const HandlerEntry kLineScheduleHandlers[] = {
     {"Init", OnLineSchedule<&UIF_LineSchedule::ShowLines>},
-    {"Close", &CloseLineSchedule},
-    {"Cancel", &CloseLineSchedule},
+    {"Close", OnLineSchedule<&UIF_LineSchedule::CloseList>},
+    {"Cancel", OnLineSchedule<&UIF_LineSchedule::CloseList>},
     {"GoTo", OnLineSchedule<&UIF_LineSchedule::CentreOnVehicle>},
     {"Schedule", OnLineSchedule<&UIF_LineSchedule::EditSelectedSchedule>},
     {"Delete", OnLineSchedule<&UIF_LineSchedule::DeleteSelectedSchedule>},

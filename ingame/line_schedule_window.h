@@ -61,8 +61,8 @@ public:
         : InGameWindow("UIF_LineSchedule"), connectionType_(connectionType), vehicleType_(vehicleType) {}
     bool Step() override;
 
-    // The layout's handlers ("Init", "GoTo", "Schedule", "Delete"), bound
-    // to the open window.
+    // The layout's handlers ("Init", "GoTo", "Schedule", "Delete", "Close"
+    // and "Cancel"), bound to the open window.
     // Gathers the lines and fills the tree and the rows.
     void ShowLines(UifControl* control);
     // Centres the map on the selected schedule's vehicle.
@@ -71,6 +71,8 @@ public:
     void EditSelectedSchedule(UifControl* control);
     // Deletes the selected schedule in the world and takes it off the list.
     void DeleteSelectedSchedule(UifControl* control);
+    // Closes this window, wherever it stands.
+    void CloseList(UifControl* control);
 
 private:
     // The tree's open/close callback: at most one line is open.

@@ -361,14 +361,14 @@ void MiniMap_S_Dlg::HookUpPicture(UifControl*) {
     }
 }
 
-namespace {
-
-// "Close": the window goes, and the next opens small.
-void CloseMiniMapFromButton(UifControl*) {
+void MiniMap_S_Dlg::CloseAndOpenSmallNextTime(UifControl*) {
+    // Closing deletes this window: nothing of it is read after.
     CloseMiniMapDialog();
     MiniMapOf(InGameWorld()).smallSize = 1;
     RefreshControlBar(kRefreshMiniMap);
 }
+
+namespace {
 
 // The layouts' map origin, scroll, toggle and zoom buttons do nothing.
 void IgnoreMiniMapButton(UifControl*) {}
@@ -382,7 +382,7 @@ void OnMiniMap(UifControl* control) {
 const HandlerEntry kMiniMapWindowHandlers[] = {
     {"Init", &OnMiniMap<&MiniMap_S_Dlg::HookUpPicture>},
     {"SetNewMapOrigin", &IgnoreMiniMapButton},
-    {"Close", &CloseMiniMapFromButton},
+    {"Close", &OnMiniMap<&MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
     {"ScrollDown", &IgnoreMiniMapButton},
     {"ScrollLeft", &IgnoreMiniMapButton},
     {"ScrollRight", &IgnoreMiniMapButton},

@@ -42,6 +42,9 @@ public:
     // "Init": hooks the picture's drawing and the frame handler to the
     // dialog and paints a minimap not painted yet.
     void HookUpPicture(UifControl* control);
+    // "Close": closes this window, whichever size is open, and the next
+    // opening shows the small one.
+    void CloseAndOpenSmallNextTime(UifControl* control);
     // Once per frame: a click on the picture centres the view there, a
     // press held longer drags the window (the cursor held so that the
     // window stays on the screen); with Tab held the pointer centres it.

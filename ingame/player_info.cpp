@@ -7,6 +7,7 @@
 #include "engine/graphic_sets.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
+#include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
@@ -213,4 +214,9 @@ void UIF_PlayerInfo::BuyChosenCompany(UifControl*) {
     slots_.slots[size_t(slots_.selected)] = -1;
     slots_.selected = 0;
     DisableEmptyButtons(dialog);
+}
+
+void UIF_PlayerInfo::CloseAndReleasePanelButton(UifControl*) {
+    CloseThisWindow();
+    UIF_Panel::ReleaseActiveButton();
 }

@@ -51,6 +51,9 @@ public:
     void ListCompanies(UifControl* control);
     void TakeChosenCompany(UifControl* control);
     void BuyChosenCompany(UifControl* control);
+    // "Close" and "Cancel": closes this window, wherever it stands, and lets
+    // go the panel entry that opened it.
+    void CloseAndReleasePanelButton(UifControl* control);
 
     const PlayerInfoSlotState& Slots() const { return slots_; }
     // The price of the last purchase check.

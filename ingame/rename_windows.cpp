@@ -22,21 +22,6 @@ Dialog* FindRenameDialog(const char* layout) {
     return DialogManager::Program().FindDialog(layout);
 }
 
-void CloseRename(const char* layout) {
-    DialogManager::Program().CloseDialog(layout);
-    Screen* top = ScreenStack::InGame().Top();
-    if (top && top->name + ".uif" == layout)
-        ScreenStack::InGame().CloseTopScreen();
-}
-
-// "Cancel" of both windows: closes the one open unchanged.
-void CloseRenameWindow(UifControl*) {
-    if (FindRenameDialog(kStationName))
-        CloseRename(kStationName);
-    if (FindRenameDialog(kCityName))
-        CloseRename(kCityName);
-}
-
 } // namespace
 
 UIF_NewStationName::UIF_NewStationName(uint32_t station)
@@ -69,7 +54,11 @@ void UIF_NewStationName::RenameStation(UifControl*) {
     if (Game* game = InGameGame(); game && station)
         game->Post(RenameStationCommand(station->GetId(), field->GetText().substr(0, kNameBytes)));
     // Closing deletes this window: nothing of it is read after.
-    CloseRename(kStationName);
+    CloseThisWindow();
+}
+
+void UIF_NewStationName::CloseUnchanged(UifControl*) {
+    CloseThisWindow();
 }
 
 void UIF_NewCityNameDlg::ShowTownName(UifControl*) {
@@ -93,7 +82,11 @@ void UIF_NewCityNameDlg::RenameTown(UifControl*) {
         return;
     if (Game* game = InGameGame(); game && town)
         game->Post(RenameTownCommand(uint32_t(town_), field->GetText().substr(0, kNameBytes)));
-    CloseRename(kCityName);
+    CloseThisWindow();
+}
+
+void UIF_NewCityNameDlg::CloseUnchanged(UifControl*) {
+    CloseThisWindow();
 }
 
 bool OpenStationRename(uint32_t station) {
@@ -109,13 +102,13 @@ namespace {
 const HandlerEntry kStationNameHandlers[] = {
     {"Init", RunOnOpenWindow<UIF_NewStationName, &UIF_NewStationName::ShowStationName>},
     {"Okay", RunOnOpenWindow<UIF_NewStationName, &UIF_NewStationName::RenameStation>},
-    {"Cancel", &CloseRenameWindow},
+    {"Cancel", RunOnOpenWindow<UIF_NewStationName, &UIF_NewStationName::CloseUnchanged>},
 };
 
 const HandlerEntry kCityNameHandlers[] = {
     {"Init", RunOnOpenWindow<UIF_NewCityNameDlg, &UIF_NewCityNameDlg::ShowTownName>},
     {"Okay", RunOnOpenWindow<UIF_NewCityNameDlg, &UIF_NewCityNameDlg::RenameTown>},
-    {"Cancel", &CloseRenameWindow},
+    {"Cancel", RunOnOpenWindow<UIF_NewCityNameDlg, &UIF_NewCityNameDlg::CloseUnchanged>},
 };
 
 } // namespace

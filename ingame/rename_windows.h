@@ -15,9 +15,11 @@ public:
     explicit UIF_NewStationName(uint32_t station = 0);
 
     // The layout's handlers, bound to the open window: "Init" shows the
-    // station's name, "Okay" renames it.
+    // station's name, "Okay" renames it and closes the window, "Cancel"
+    // closes it unchanged; each closes this window wherever it stands.
     void ShowStationName(UifControl* control);
     void RenameStation(UifControl* control);
+    void CloseUnchanged(UifControl* control);
 
     uint32_t StationId() const { return station_; }
 
@@ -30,8 +32,10 @@ public:
     // Renames the town of the index; 0 renames nothing.
     explicit UIF_NewCityNameDlg(int32_t town = 0);
 
+    // As the station's: "Init", "Okay" and "Cancel".
     void ShowTownName(UifControl* control);
     void RenameTown(UifControl* control);
+    void CloseUnchanged(UifControl* control);
 
     int32_t TownIndex() const { return town_; }
 

@@ -61,10 +61,12 @@ struct BusyGame {
 
     // The companies and the halt; set up once every game of the case is
     // assembled, so that none of them belongs to the game assembled last
-    // by chance.
+    // by chance. The clock's start is taken here, just before the play.
     void Populate() {
         if (!error.empty())
             return;
+        startTicks_ = played.game->Clock().GetTickCount();
+        startYear_ = played.game->Clock().GetCurrentYear();
         WorldScope scope(played.game->GetWorld());
         for (int i = 0; i < 3; ++i)
             if (!dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1)))
@@ -88,6 +90,13 @@ struct BusyGame {
         return size_t(std::count_if(stations.begin(), stations.end(),
                                     [](const Station* station) { return station->IsPlanned(); }));
     }
+    // The clock's year moved as far as `frames` date steps carry it from
+    // the start: two game years in the plain build.
+    void ExpectYearsPlayed(uint32_t frames) {
+        const uint64_t years = (startTicks_ % kTicksPerYear + frames) / kTicksPerYear;
+        EXPECT_EQ(played.game->Clock().GetCurrentYear() - startYear_, years)
+            << "started in " << startYear_ << " at tick " << startTicks_;
+    }
     // The stations and vehicles of the computer companies.
     size_t ComputersOwn() {
         WorldScope scope(played.game->GetWorld());
@@ -98,6 +107,10 @@ struct BusyGame {
             owned += vehicle->GetOwner() >= 1 && vehicle->GetOwner() <= 3 ? 1 : 0;
         return owned;
     }
+
+private:
+    uint64_t startTicks_ = 0;
+    uint32_t startYear_ = 0;
 };
 
 // The games' frames; draw runs after each frame.
@@ -119,6 +132,7 @@ TEST_F(TwoGames, SteppedAlternatelyEachEndsAsAlone) {
         busy.Populate();
         ASSERT_EQ(busy.error, "");
         Play({&busy}, kFrames);
+        busy.ExpectYearsPlayed(kFrames);
         // The local company's five vehicles left their first stops, and
         // the computer companies' some more.
         EXPECT_GT(busy.played.Travelled(), 5u) << "seed " << seeds[i];
@@ -136,6 +150,8 @@ TEST_F(TwoGames, SteppedAlternatelyEachEndsAsAlone) {
     ASSERT_EQ(first.error, "");
     ASSERT_EQ(second.error, "");
     Play({&first, &second}, kFrames);
+    first.ExpectYearsPlayed(kFrames);
+    second.ExpectYearsPlayed(kFrames);
     EXPECT_EQ(first.played.Hash(), alone[0]);
     EXPECT_EQ(second.played.Hash(), alone[1]);
 }
@@ -176,6 +192,7 @@ TEST_F(TwoGamesOneDrawn, EachEndsAsAloneAndUndrawn) {
         shown.Populate();
         ASSERT_EQ(shown.error, "");
         Play({&shown}, kDrawnFrames);
+        shown.ExpectYearsPlayed(kDrawnFrames);
         EXPECT_GT(shown.ComputersOwn(), 0u);
         shownAlone = shown.played.Hash();
     }
@@ -184,6 +201,7 @@ TEST_F(TwoGamesOneDrawn, EachEndsAsAloneAndUndrawn) {
         hidden.Populate();
         ASSERT_EQ(hidden.error, "");
         Play({&hidden}, kDrawnFrames);
+        hidden.ExpectYearsPlayed(kDrawnFrames);
         hiddenAlone = hidden.played.Hash();
     }
 
@@ -202,6 +220,8 @@ TEST_F(TwoGamesOneDrawn, EachEndsAsAloneAndUndrawn) {
         Engine::PresentFrame();
         ++drawn;
     });
+    shown.ExpectYearsPlayed(kDrawnFrames);
+    hidden.ExpectYearsPlayed(kDrawnFrames);
     {
         WorldScope scope(shown.played.game->GetWorld());
         EXPECT_EQ(MapViewFrameOf().passCount, drawn);

@@ -36,6 +36,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/load_save_window.h"
+#include "ingame/minimap_window.h"
 #include "ingame/news_list.h"
 #include "ingame/panel.h"
 #include "ingame/pre_menus.h"
@@ -674,29 +675,52 @@ TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {
 }
 
 // A close box closes the window it belongs to, also while another window
-// covers it: the covered one does not come back when the cover goes.
+// covers it: the covered one does not come back when the cover goes. The
+// minimap is a dialog beside the bars, not a screen: it closes all the same.
+// A rename window takes the typed name as soon as another opens over it (its
+// field loses the focus) and closes so, under the cover.
 TEST_F(OptionWindows, ACloseBoxClosesItsOwnWindowUnderAnother) {
     struct Case {
         const char* window;
+        // Null: the cover's opening closes the window.
+        const char* closeBox;
+        const char* cover;
         bool (*open)();
     };
     const Case cases[] = {
-        {"UIF_Bilanz", [] { return PushInGameWindow("UIF_Bilanz"); }},
-        {"UIF_BuildingList", [] { return OpenBuildingList({1}); }},
+        {"UIF_Bilanz", "Cancel", "UIF_PlayerInfo", [] { return PushInGameWindow("UIF_Bilanz"); }},
+        {"UIF_BuildingList", "Cancel", "UIF_PlayerInfo", [] { return OpenBuildingList({1}); }},
+        {"UIF_Charts", "Close", "UIF_PlayerInfo", [] { return PushInGameWindow("UIF_Charts"); }},
+        {"UIF_PlayerInfo", "Close", "UIF_Bilanz", [] { return PushInGameWindow("UIF_PlayerInfo"); }},
+        {"UIF_NewStationName", nullptr, "UIF_PlayerInfo", [] { return OpenStationRename(0); }},
+        {"UIF_NewCityNameDlg", nullptr, "UIF_PlayerInfo", [] { return OpenTownRename(0); }},
+        {"UIF_LineSchedule", "Close", "UIF_PlayerInfo",
+         [] {
+             LastPreMenuChoice() = {0, 0, -1};
+             return PushInGameWindow("UIF_LineSchedule");
+         }},
+        {"MiniMap_S_Dlg", "Close", "UIF_PlayerInfo",
+         [] {
+             OpenMiniMapDialog();
+             return IsMiniMapDialogOpen();
+         }},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.open()) << c.window;
         Frame();
-        ASSERT_TRUE(PushInGameWindow("UIF_PlayerInfo"));
+        ASSERT_TRUE(PushInGameWindow(c.cover));
         Frame();
         const std::string layout = std::string(c.window) + ".uif";
-        ASSERT_NE(Find(layout.c_str()), nullptr) << c.window;
-        Press(c.window, "Cancel");
-        Frame();
-        EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PlayerInfo"})) << c.window;
-        EXPECT_NE(Find("UIF_PlayerInfo.uif"), nullptr) << c.window;
+        const std::string coverLayout = std::string(c.cover) + ".uif";
+        if (c.closeBox) {
+            ASSERT_NE(Find(layout.c_str()), nullptr) << c.window;
+            Press(c.window, c.closeBox);
+            Frame();
+        }
+        EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", c.cover})) << c.window;
+        EXPECT_NE(Find(coverLayout.c_str()), nullptr) << c.window;
         ScreenStack::InGame().CloseTopScreen();
-        DialogManager::Program().CloseDialog("UIF_PlayerInfo.uif");
+        DialogManager::Program().CloseDialog(coverLayout);
         Frame();
         Frame();
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"}) << c.window;
