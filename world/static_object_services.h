@@ -8,6 +8,7 @@
 #include <functional>
 
 class MapObject;
+class World;
 
 // A sprite request: graphic set, number and frame, with the colour
 // sub-folder and the two name fields where the set uses them (-1: none).
