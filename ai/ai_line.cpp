@@ -67,14 +67,14 @@ void AIPlayer::RebuildFactoryIndex() {
     }
 }
 
-int64_t AIPlayer::ResourceLeft(const Factory& factory) {
+int64_t AIPlayer::ResourceLeft(const Factory& factory) const {
     const float reserve = factory.GetOutputs().empty() ? 0.0f : factory.GetOutputs().begin()->second.reserve;
     if (factory.GetFactoryTyp() != 7)
         return int64_t(reserve);
     // A wood cutter's reserve is only the tree it is felling (none before
     // the first, -1 once none was left): its resource is the wood of the
     // trees in its reach.
-    const int64_t wood = FactoryWoodInReach(factory);
+    const int64_t wood = FactoryWoodInReach(OwnWorld(), factory);
     return reserve < 0.0f ? wood : wood + int64_t(reserve);
 }
 
@@ -160,12 +160,12 @@ std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId, const LineSearchVi
     // A town is served where the site search finds it: in the station's
     // catchment (a station does not link a town's centre).
     std::map<uint32_t, std::vector<uint32_t>> reach;
-    auto served = [&reach](const Station& station) -> const std::vector<uint32_t>& {
+    auto served = [this, &reach](const Station& station) -> const std::vector<uint32_t>& {
         auto [it, added] = reach.try_emplace(station.GetId());
         if (added) {
             for (MapObject* building :
-                 CollectBuildingsInCatchment(station.GetOriginX(), station.GetOriginY(), station.GetKind(),
-                                             station.GetRotationIndex()))
+                 CollectBuildingsInCatchment(OwnWorld(), station.GetOriginX(), station.GetOriginY(),
+                                             station.GetKind(), station.GetRotationIndex()))
                 it->second.push_back(building->GetId());
             std::sort(it->second.begin(), it->second.end());
         }
@@ -496,7 +496,7 @@ void AIPlayer::FindLine() {
 
 bool AIPlayer::ChooseVehicleType(bool convertible, bool* onSale) {
     std::vector<OfferedVehicleType> offered;
-    ListAvailableVehicleTypes(mode_ == 1 ? 1 : 0, -1, offered);
+    ListAvailableVehicleTypes(OwnWorld(), mode_ == 1 ? 1 : 0, -1, offered);
     // Engines on track (classes 5 to 7) that run on the company's own kind
     // of track (an electric engine needs an overhead line), or on the kind
     // its line may be converted to; road vehicles of classes 1 to 4;
@@ -580,7 +580,7 @@ bool AIPlayer::CanCarry(const OfferedVehicleType& entry) const {
     // freight only. A train's seats are in its waggons, so its engine is
     // taken as it is.
     if (mode_ != 1 && (product_ == kProductPassengers || product_ == kProductMail))
-        return GetTypeCapacity(entry.type, entry.variant, product_) > 0;
+        return GetTypeCapacity(OwnWorld(), entry.type, entry.variant, product_) > 0;
     return product_ >= 0 && uint32_t(product_) < kProductSetBits && entry.products.test(uint32_t(product_));
 }
 
@@ -612,8 +612,8 @@ void AIPlayer::PlanVehicles() {
                 amount /= 12;
         }
         // As many vehicles as the amount fills, by what one of them carries.
-        const uint32_t capacity =
-            uint32_t(std::max(GetTypeCapacity(int32_t(vehicleType_), int32_t(vehicleVariant_), product_), 1));
+        const uint32_t capacity = uint32_t(std::max(
+            GetTypeCapacity(OwnWorld(), int32_t(vehicleType_), int32_t(vehicleVariant_), product_), 1));
         vehicleCount_ = std::clamp<uint32_t>(amount / capacity, 1, kMaxVehiclesPerLine);
     }
     const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));

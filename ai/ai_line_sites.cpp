@@ -198,7 +198,7 @@ bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, 
         bool found = false;
         int32_t raised = kind;
         for (MapObject* building :
-             CollectBuildingsInCatchment(site.x, site.y, kind, int32_t(site.rotation))) {
+             CollectBuildingsInCatchment(OwnWorld(), site.x, site.y, kind, int32_t(site.rotation))) {
             if (building->GetId() == plan.objectId) {
                 found = true;
                 continue;

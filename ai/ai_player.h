@@ -180,7 +180,7 @@ public:
     void RebuildFactoryIndex();
     const std::map<uint32_t, std::vector<uint32_t>>& GetFactoryIndex() const { return factoryIndex_; }
     // What is left of the resource a site of raw material works.
-    static int64_t ResourceLeft(const Factory& factory);
+    int64_t ResourceLeft(const Factory& factory) const;
     // Whether the ground in front of each way out of a planned station lets
     // the company's way leave it (for a train, a straight run of four tiles).
     bool ConnectionPointsFree(const AIStationPlan& plan) const;

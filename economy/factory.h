@@ -260,6 +260,7 @@ bool AllAttractionsServed(int32_t owner);
 void ResetAllFactoryProducts();
 // The wood of the trees a wood cutter can reach.
 int64_t FactoryWoodInReach(const Factory& factory);
+int64_t FactoryWoodInReach(World& world, const Factory& factory);
 // Makes stations ask the current world's factories what they take and
 // make, and deliver to them.
 void InstallFactoryStationHooks(World& world);

@@ -43,10 +43,9 @@ int32_t WoodOfKind(uint32_t kind) {
     return 0;
 }
 
-TreeSearch SearchTrees(int32_t x, int32_t y, int32_t w, int32_t h) {
+TreeSearch SearchTrees(WorldMap& map, int32_t x, int32_t y, int32_t w, int32_t h) {
     TreeSearch found;
     const GlobalConstantsRow* constants = Constants();
-    WorldMap& map = GetWorldMap();
     // Only the part of the square on the map is walked: the radius comes
     // from the tables and the size from a saved game, either may be anything.
     const int64_t mapWidth = map.GetWidth(), mapHeight = map.GetHeight();
@@ -79,7 +78,12 @@ TreeSearch SearchTrees(int32_t x, int32_t y, int32_t w, int32_t h) {
 } // namespace
 
 int64_t FactoryWoodInReach(const Factory& factory) {
-    return SearchTrees(factory.GetX(), factory.GetY(), factory.GetWidth(), factory.GetHeight()).total;
+    return FactoryWoodInReach(CurrentWorld(), factory);
+}
+
+int64_t FactoryWoodInReach(World& world, const Factory& factory) {
+    return SearchTrees(world.Map(), factory.GetX(), factory.GetY(), factory.GetWidth(), factory.GetHeight())
+        .total;
 }
 
 float Factory::GetMaxProduction(int32_t product) const {
@@ -252,7 +256,7 @@ void Factory::ProduceWoodCutter() {
         if (room <= 0 || record.reserve <= -1.0f)
             continue;
         if (record.reserve == 0.0f) {
-            const TreeSearch trees = SearchTrees(x_, y_, width_, height_);
+            const TreeSearch trees = SearchTrees(GetWorldMap(), x_, y_, width_, height_);
             if (trees.total > 0 && trees.x >= 0) {
                 record.reserve += float(trees.amount);
                 GetWorld().Map().RemoveDecorationAt(uint32_t(trees.x), uint32_t(trees.y));

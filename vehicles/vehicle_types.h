@@ -36,6 +36,8 @@ struct OfferedVehicleType {
 // VehicleType.
 void ListAvailableVehicleTypes(int32_t connectionType, int32_t vehicleTypeFilter,
                                std::vector<OfferedVehicleType>& out);
+void ListAvailableVehicleTypes(World& world, int32_t connectionType, int32_t vehicleTypeFilter,
+                               std::vector<OfferedVehicleType>& out);
 
 // The buy dialog's value ranges over the types introduced by this year in
 // the region, of a mode and VehicleType filter (-1 any). Without a
@@ -58,6 +60,7 @@ VehicleValueRange GetWaterDemandRange(int32_t mode, int32_t filter);
 // The number of a product a type carries in a loading configuration, as the
 // purchase window shows it.
 int32_t GetTypeCapacity(int32_t type, int32_t variant, int32_t product);
+int32_t GetTypeCapacity(World& world, int32_t type, int32_t variant, int32_t product);
 
 // The weight of one load of a product on a type: the product's weight (per
 // waggon of passengers for product 998), with the waggon's own on rail.

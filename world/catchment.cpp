@@ -57,39 +57,53 @@ namespace {
 // change, so the visit is a plain loop rather than a call through a
 // visitor and a std::function per tile.
 template <typename Visit>
-void WalkRect(const TileRect& r, int32_t grow, Visit&& fn) {
+void WalkRect(const WorldMap& map, const TileRect& r, int32_t grow, Visit&& fn) {
     int64_t x0 = int64_t(r.x) - grow, y0 = int64_t(r.y) - grow;
     int64_t x1 = int64_t(r.x) + r.width - 1 + grow, y1 = int64_t(r.y) + r.height - 1 + grow;
     // Only the part on the map can hold anything.
     x0 = std::max<int64_t>(x0, 0);
     y0 = std::max<int64_t>(y0, 0);
-    x1 = std::min<int64_t>(x1, int64_t(GetWorldMap().GetWidth()) - 1);
-    y1 = std::min<int64_t>(y1, int64_t(GetWorldMap().GetHeight()) - 1);
+    x1 = std::min<int64_t>(x1, int64_t(map.GetWidth()) - 1);
+    y1 = std::min<int64_t>(y1, int64_t(map.GetHeight()) - 1);
     for (int64_t y = y0; y <= y1; ++y)
         for (int64_t x = x0; x <= x1; ++x)
             fn(int32_t(x), int32_t(y));
 }
 
+template <typename Visit>
+void WalkRect(const TileRect& r, int32_t grow, Visit&& fn) {
+    WalkRect(GetWorldMap(), r, grow, std::forward<Visit>(fn));
+}
+
 // The ring of tiles within r of a footprint, the footprint left out.
 template <typename Visit>
-void WalkRing(const TileRect& r, int32_t grow, Visit&& fn) {
-    WalkRect(r, grow, [&](int32_t x, int32_t y) {
+void WalkRing(const WorldMap& map, const TileRect& r, int32_t grow, Visit&& fn) {
+    WalkRect(map, r, grow, [&](int32_t x, int32_t y) {
         if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
             return;
         fn(x, y);
     });
 }
 
+template <typename Visit>
+void WalkRing(const TileRect& r, int32_t grow, Visit&& fn) {
+    WalkRing(GetWorldMap(), r, grow, std::forward<Visit>(fn));
+}
+
 TileRect FootprintOf(const Building& b) {
     return {b.GetX(), b.GetY(), b.GetWidth(), b.GetHeight()};
 }
 
-MapObject* BuildingOnTile(int32_t x, int32_t y) {
-    WorldMap& map = GetWorldMap();
+MapObject* BuildingOnTile(World& world, int32_t x, int32_t y) {
+    const WorldMap& map = world.Map();
     uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (id == 0)
         id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
-    return BuildingFromId(id);
+    return BuildingFromId(world, id);
+}
+
+MapObject* BuildingOnTile(int32_t x, int32_t y) {
+    return BuildingOnTile(CurrentWorld(), x, y);
 }
 
 // The tiles of the stations' own buildings, which no map cell names: a
@@ -202,14 +216,24 @@ bool AnyStationStands() {
                        [](MapObject* b) { return b->AsStationBase() != nullptr; });
 }
 
-TileRect StationLayout(int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
-    if (Services().stationLayoutArea)
-        return Services().stationLayoutArea(stationType, DirectionMask(uint32_t(rotation)), x, y);
+TileRect StationLayout(World& world, int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
+    const WorldServices& services = world.services;
+    if (services.stationLayoutArea)
+        return services.stationLayoutArea(stationType, DirectionMask(uint32_t(rotation)), x, y);
     return {x, y, 1, 1};
 }
 
+TileRect StationLayout(int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
+    return StationLayout(CurrentWorld(), x, y, stationType, rotation);
+}
+
+ObjectHandle TownFactoryOfHouse(World& world, const MapObject& house) {
+    const WorldServices& services = world.services;
+    return services.townFactoryOfHouse ? services.townFactoryOfHouse(house) : 0;
+}
+
 ObjectHandle TownFactoryOfHouse(const MapObject& house) {
-    return Services().townFactoryOfHouse ? Services().townFactoryOfHouse(house) : 0;
+    return TownFactoryOfHouse(CurrentWorld(), house);
 }
 
 void HighlightStationsInRing(const TileRect& footprint) {
@@ -694,20 +718,26 @@ void MarkStationsNearStorageHall(int32_t x, int32_t y, int32_t hallType) {
 
 std::vector<MapObject*> CollectBuildingsInCatchment(int32_t x, int32_t y, int32_t stationType,
                                                     int32_t rotation) {
+    return CollectBuildingsInCatchment(CurrentWorld(), x, y, stationType, rotation);
+}
+
+std::vector<MapObject*> CollectBuildingsInCatchment(World& world, int32_t x, int32_t y, int32_t stationType,
+                                                    int32_t rotation) {
     std::set<ObjectHandle> ids;
-    WalkRing(StationLayout(x, y, stationType, rotation), StationRadius(), [&ids](int32_t tx, int32_t ty) {
-        MapObject* b = BuildingOnTile(tx, ty);
-        if (!b)
-            return;
-        if (b->GetSubtype() == kFactorySubtype)
-            ids.insert(b->GetId());
-        else if (b->GetSubtype() == kHouseSubtype)
-            if (ObjectHandle factory = TownFactoryOfHouse(*b))
-                ids.insert(factory);
-    });
+    WalkRing(world.Map(), StationLayout(world, x, y, stationType, rotation), StationRadius(),
+             [&ids, &world](int32_t tx, int32_t ty) {
+                 MapObject* b = BuildingOnTile(world, tx, ty);
+                 if (!b)
+                     return;
+                 if (b->GetSubtype() == kFactorySubtype)
+                     ids.insert(b->GetId());
+                 else if (b->GetSubtype() == kHouseSubtype)
+                     if (ObjectHandle factory = TownFactoryOfHouse(world, *b))
+                         ids.insert(factory);
+             });
     std::vector<MapObject*> out;
     for (ObjectHandle id : ids)
-        if (MapObject* o = MapObjectFromId(id))
+        if (MapObject* o = MapObjectFromId(world, id))
             out.push_back(o);
     return out;
 }

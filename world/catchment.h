@@ -71,5 +71,7 @@ void MarkStationsNearStorageHall(int32_t x, int32_t y, int32_t hallType);
 
 std::vector<MapObject*> CollectBuildingsInCatchment(int32_t x, int32_t y, int32_t stationType,
                                                     int32_t rotation);
+std::vector<MapObject*> CollectBuildingsInCatchment(World& world, int32_t x, int32_t y, int32_t stationType,
+                                                    int32_t rotation);
 std::set<ObjectHandle> CollectServedBuildings();
 std::vector<MapObject*> ListUnservedFactories();

@@ -462,7 +462,7 @@ TEST_F(AILineTest, AWoodCutterIsIndexedByTheWoodInItsReach) {
         SCOPED_TRACE(c.what);
         limits->MinResourceLeft = int32_t(c.minimum);
         ai_->RebuildFactoryIndex();
-        EXPECT_EQ(AIPlayer::ResourceLeft(*cutter), wood);
+        EXPECT_EQ(ai_->ResourceLeft(*cutter), wood);
         const auto found = ai_->GetFactoryIndex().find(uint32_t(cutter->GetTypeIndex()));
         const bool indexed =
             found != ai_->GetFactoryIndex().end() &&
