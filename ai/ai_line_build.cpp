@@ -352,7 +352,7 @@ void AIPlayer::OnCommandResult(const GameCommand& command, const CommandOutcome&
 }
 
 void AIPlayer::TakeBackLine(const uint32_t (&builtStations)[2]) {
-    TakeBackLaidRuns(Self());
+    TakeBackLaidRuns(OwnWorld(), Self());
     for (const uint32_t id : builtStations)
         if (id != 0) {
             DemolishStationCommand demolish(id);

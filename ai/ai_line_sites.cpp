@@ -72,7 +72,7 @@ bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
         if (IsFreeGround(OwnWorld(), uint32_t(x), uint32_t(y)))
             return true;
         return mode_ == 1 ? map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0 &&
-                                !TileTakenByOthers(x, y, self, 0)
+                                !TileTakenByOthers(OwnWorld(), x, y, self, 0)
                           : map.GetRoadDirections(uint32_t(x), uint32_t(y)) != 0;
     };
     for (uint32_t n = 1; n < 64; ++n) {
@@ -190,7 +190,7 @@ bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, 
             site.y + sy + 2 >= keepAway[1] && site.y <= keepAway[3])
             continue;
         int32_t clearing = 0;
-        if (!CanPlaceStation(kind, RotationMask(candidate), site.x, site.y, self, clearing) ||
+        if (!CanPlaceStation(OwnWorld(), kind, RotationMask(candidate), site.x, site.y, self, clearing) ||
             clearing != 0 || !ConnectionPointsFree(candidate))
             continue;
         // The station must reach the served object; every further building
@@ -211,7 +211,8 @@ bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, 
             continue;
         if (raised != kind) {
             clearing = 0;
-            if (!CanPlaceStation(raised, RotationMask(candidate), site.x, site.y, self, clearing) ||
+            if (!CanPlaceStation(OwnWorld(), raised, RotationMask(candidate), site.x, site.y, self,
+                                 clearing) ||
                 clearing != 0)
                 raised = kind;
         }

@@ -41,12 +41,15 @@ uint32_t RowRouteType(uint32_t row) {
 // Marks the way's network changed. Every change of a way notes its tiles
 // (its cells, the pieces of tunnels and bridges, special tracks), so that
 // the route graph updates there only.
-void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
-    MapChangeMarks& map = GetWorldMap();
+void MarkNetworkChangedAtNotedTiles(MapChangeMarks& map, uint32_t routeType) {
     if (routeType == 1)
         map.MarkTrackNetworkChangedAtNotedTiles();
     else if (routeType == 2)
         map.MarkRoadNetworkChangedAtNotedTiles();
+}
+
+void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
+    MarkNetworkChangedAtNotedTiles(GetWorldMap(), routeType);
 }
 
 // After a piece is placed: a queued piece leaves the network flags as the
@@ -390,7 +393,11 @@ void NoteLaidRuns(uint32_t player, std::vector<std::vector<PathStep>> runs) {
 }
 
 void TakeBackLaidRuns(uint32_t player) {
-    ConstructionQueue& queue = GetConstructionQueue();
+    TakeBackLaidRuns(CurrentWorld(), player);
+}
+
+void TakeBackLaidRuns(World& world, uint32_t player) {
+    ConstructionQueue& queue = GetConstructionQueue(world);
     auto found = queue.laidRuns.find(player);
     if (found == queue.laidRuns.end())
         return;
@@ -403,9 +410,9 @@ void TakeBackLaidRuns(uint32_t player) {
         (roadRun ? road : track) = true;
     }
     if (track)
-        MarkNetworkChangedAtNotedTiles(1);
+        MarkNetworkChangedAtNotedTiles(world.Map(), 1);
     if (road)
-        MarkNetworkChangedAtNotedTiles(2);
+        MarkNetworkChangedAtNotedTiles(world.Map(), 2);
 }
 
 void ForgetLaidRuns(uint32_t player) {

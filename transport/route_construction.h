@@ -120,6 +120,7 @@ std::vector<std::vector<PathStep>> NewWayRunsOfPlan();
 // stands.
 void NoteLaidRuns(uint32_t player, std::vector<std::vector<PathStep>> runs);
 void TakeBackLaidRuns(uint32_t player);
+void TakeBackLaidRuns(World& world, uint32_t player);
 void ForgetLaidRuns(uint32_t player);
 void ForgetLaidRuns(World& world, uint32_t player);
 

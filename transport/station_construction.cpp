@@ -43,8 +43,12 @@ constexpr int32_t kEndMargin = 1;
 // A removed station's tiles go up one after another, this far apart.
 constexpr uint32_t kDemolitionTileDelayMs = 10;
 
+bool InMap(const MapGrid& map, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
+}
+
 bool InMap(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+    return InMap(GetWorldMap(), x, y);
 }
 
 // Every tile of a rectangle.
@@ -55,14 +59,18 @@ void ForTiles(const LayoutRect& r, Visit&& visit) {
             visit(x, y);
 }
 
-bool AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
-    const StationHooks& hooks = GetStationHooks();
+bool AreaFree(World& world, int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+    const StationHooks& hooks = GetStationHooks(world);
     if (hooks.isAreaFree)
         return hooks.isAreaFree(x, y, w, h, cost);
     // Without the towns' area test: the footprint test alone, for nothing.
     cost = 0;
     return x >= 0 && y >= 0 && w >= 0 && h >= 0 &&
-           GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, uint32_t(w), uint32_t(h), 1);
+           world.Map().PlaceFootprint(uint32_t(x), uint32_t(y), 0, uint32_t(w), uint32_t(h), 1);
+}
+
+bool AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+    return AreaFree(CurrentWorld(), x, y, w, h, cost);
 }
 
 bool ClearTiles(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
@@ -634,6 +642,11 @@ TileRect StationPlacementArea(int32_t kind, uint32_t rotation, int32_t x, int32_
 
 bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player,
                      int32_t& clearingCost) {
+    return CanPlaceStation(CurrentWorld(), kind, rotation, x, y, player, clearingCost);
+}
+
+bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player,
+                     int32_t& clearingCost) {
     clearingCost = 0;
     const StationRow* row = StationTable::Find(kind);
     const StationLayout* layout = GetLayoutForKind(kind);
@@ -641,7 +654,7 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
     if (!row || !layout || !StationRect(kind, rotation, x, y, whole))
         return false;
     const int32_t mode = row->ConnectionType;
-    const MapBuildingCells& map = GetWorldMap();
+    const MapBuildingCells& map = world.Map();
     for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
         LayoutRect rect;
         if (!GetLayoutArea(kind, n, rotation, x, y, rect))
@@ -650,25 +663,25 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
             if (n == 0 || n == 1) {
                 bool ok = true;
                 ForTiles(rect, [&](int32_t tx, int32_t ty) {
-                    if (!ok || !InMap(tx, ty)) {
+                    if (!ok || !InMap(map, tx, ty)) {
                         ok = false;
                         return;
                     }
                     int32_t cost = 0;
                     if (map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) != 0) {
-                        ok = AreaFree(tx, ty, 1, 1, cost);
+                        ok = AreaFree(world, tx, ty, 1, 1, cost);
                         clearingCost += cost;
                     }
                 });
                 if (!ok || (rect.w > 0 && rect.h > 0 &&
-                            !GetWorldMap().IsAreaBuildable(uint32_t(rect.x), uint32_t(rect.y),
-                                                           uint32_t(rect.w), uint32_t(rect.h), 8)))
+                            !map.IsAreaBuildable(uint32_t(rect.x), uint32_t(rect.y), uint32_t(rect.w),
+                                                 uint32_t(rect.h), 8)))
                     return false;
             } else if (n == 9) {
                 bool ok = true;
                 ForTiles(rect, [&](int32_t tx, int32_t ty) {
                     const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
-                    if (!InMap(tx, ty) || !map.IsWater(ux, uy) || !map.IsNavigable(ux, uy) ||
+                    if (!InMap(map, tx, ty) || !map.IsWater(ux, uy) || !map.IsNavigable(ux, uy) ||
                         map.GetBuildingAt(ux, uy) != 0 || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
                         StationAtTile(tx, ty))
                         ok = false;
@@ -680,7 +693,7 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
         }
         if (n == 0 || n == 1) {
             int32_t cost = 0;
-            if (!AreaFree(rect.x, rect.y, rect.w, rect.h, cost))
+            if (!AreaFree(world, rect.x, rect.y, rect.w, rect.h, cost))
                 return false;
             clearingCost += cost;
         }
@@ -959,15 +972,19 @@ int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask
 }
 
 bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle station) {
-    if (!InMap(x, y))
+    return TileTakenByOthers(CurrentWorld(), x, y, player, station);
+}
+
+bool TileTakenByOthers(World& world, int32_t x, int32_t y, int32_t player, ObjectHandle station) {
+    const WorldMap& map = world.Map();
+    if (!InMap(map, x, y))
         return false;
-    const MapBuildingCells& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     const ObjectHandle building = map.GetCellBuilding(ux, uy);
-    if (building != 0 && building != station && GetStation(building))
+    if (building != 0 && building != station && GetStation(world, building))
         return true;
     if (const SpecialTrackBase* piece = map.FindSpecialTrack(ux, uy))
-        return IsOtherCompanysWay(piece->GetOwner(), player);
+        return IsOtherCompanysWay(world, piece->GetOwner(), player);
     const uint32_t track = map.GetTrackDirections(ux, uy);
     bool other = false;
     for (uint32_t d = 1; d <= 8; d <<= 1) {
@@ -976,7 +993,7 @@ bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle statio
         const int32_t owner = map.GetTrackOwner(ux, uy, d, true);
         if (owner == player)
             return false;
-        other = other || IsOtherCompanysWay(owner, player);
+        other = other || IsOtherCompanysWay(world, owner, player);
     }
     return other;
 }

@@ -28,6 +28,8 @@ int64_t NewStationPrice(World& world, int32_t kind);
 // for the player; clearingCost is what clearing its place costs.
 bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player,
                      int32_t& clearingCost);
+bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player,
+                     int32_t& clearingCost);
 
 // Writes the station into the map cells: road, track, water-route or
 // airfield cells naming the station. Returns the demolition cost of what
@@ -100,6 +102,7 @@ int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask
 // station other than `station` (0: of any station), or track that only
 // companies other than `player` own. A station leaves such an end as it is.
 bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle station);
+bool TileTakenByOthers(World& world, int32_t x, int32_t y, int32_t player, ObjectHandle station);
 // Set when a station piece was laid over a way of its own row; the track
 // route command clears it before it builds and marks the track network
 // changed when it finds it set afterwards.
