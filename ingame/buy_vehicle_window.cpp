@@ -79,7 +79,7 @@ uint32_t LocalIndex() {
 Vehicle* PoolVehicle(int32_t id) {
     if (id == 0 || id == -1)
         return nullptr;
-    return GetVehicle(uint32_t(id));
+    return GetVehicle(InGameWorld(), uint32_t(id));
 }
 
 // What buying one vehicle of the offered entry would give, as the purchase
@@ -382,7 +382,7 @@ void UIF_BuyVehicle::FillVehicleTree() {
     int32_t previousType = -1;
     TreeListItem* group = nullptr;
     for (size_t i = 0; i < buy.pool.size(); ++i) {
-        const Vehicle* vehicle = GetVehicle(buy.pool[i]);
+        const Vehicle* vehicle = GetVehicle(InGameWorld(), buy.pool[i]);
         if (!vehicle)
             continue;
         const int32_t t = vehicle->GetTypeIndex();
@@ -496,7 +496,7 @@ void UIF_BuyVehicle::SellSelectedPoolVehicle(UifControl*) {
     item = Leaf(item);
     if (!item || item->id < 0 || item->id >= kGroupIdBase || item->id >= int32_t(buy.pool.size()))
         return;
-    const Vehicle* vehicle = GetVehicle(buy.pool[size_t(item->id)]);
+    const Vehicle* vehicle = GetVehicle(InGameWorld(), buy.pool[size_t(item->id)]);
     if (!vehicle)
         return;
     buy.soldGroupId = item->parent ? item->parent->id : 0;
