@@ -358,7 +358,7 @@ std::vector<ScheduleEditorState::CloneTarget> FindCloneTargets(const Vehicle& ve
     const VehicleSchedule* own = vehicle.GetSchedule();
     if (!own)
         return targets;
-    for (const Vehicle* other : AllVehicles()) {
+    for (const Vehicle* other : AllVehicles(InGameWorld())) {
         if (other == &vehicle || other->GetOwner() != vehicle.GetOwner() ||
             other->GetMovingKind() != vehicle.GetMovingKind() ||
             other->GetTypeIndex() != vehicle.GetTypeIndex() ||

@@ -84,7 +84,7 @@ void SchedulePool::Build(const ScheduleEditorState& editor, int32_t owner, TreeL
     const int32_t restriction = editor.working ? editor.working->GetSupportedVehicleType() : 0;
     const Vehicle* editorVehicle = EditorVehicle(editor);
     const VehicleRow* editorRow = editorVehicle ? editorVehicle->Row() : nullptr;
-    for (const Vehicle* vehicle : AllVehicles()) {
+    for (const Vehicle* vehicle : AllVehicles(InGameWorld())) {
         const VehicleRow* row = vehicle->Row();
         if (!row || vehicle->GetOwner() != owner || vehicle->GetState() != kStateIdle ||
             row->ConnectionType != mode)

@@ -23,9 +23,13 @@ constexpr int32_t kSteamKindsFirst = 5;
 constexpr int32_t kSteamKindsLast = 8;
 constexpr int32_t kLastKind = 17;
 
-int32_t CurrentYear() {
-    const GameClock* clock = GetGameClock();
+int32_t CurrentYear(World& world) {
+    const GameClock* clock = GetGameClock(world);
     return int32_t(clock ? clock->GetCurrentYear() : kFirstYear);
+}
+
+int32_t CurrentYear() {
+    return CurrentYear(CurrentWorld());
 }
 
 // Seats of the passenger or mail column of the rows a capacity reads.
@@ -39,8 +43,12 @@ int32_t Seats(const WaggonsRow* row, bool mail) {
     return row ? (mail ? row->MailCapacity : row->PassengerCapacity) : 0;
 }
 
+bool InRegion(World& world, const VehicleRow& row) {
+    return (uint32_t(row.RegionCode) & CurrentRegion(world)) != 0;
+}
+
 bool InRegion(const VehicleRow& row) {
-    return (uint32_t(row.RegionCode) & CurrentRegion()) != 0;
+    return InRegion(CurrentWorld(), row);
 }
 
 float TableEntry(const ValueTable& table, int32_t i, int32_t j) {
@@ -62,12 +70,12 @@ const ValueTable* ConstantsList(int32_t row, ValueTable VehicleConstantsRow::*co
 }
 
 template <typename Value>
-VehicleValueRange RangeOf(int32_t mode, int32_t filter, Value value) {
+VehicleValueRange RangeOf(World& world, int32_t mode, int32_t filter, Value value) {
     VehicleValueRange range;
-    const int32_t year = CurrentYear();
+    const int32_t year = CurrentYear(world);
     for (int32_t t = 0; t < VehicleTable::RowCount(); ++t) {
         const VehicleRow* row = VehicleTable::Find(t);
-        if (!row || row->YearOfIntroduction > year || !InRegion(*row) || row->ConnectionType != mode ||
+        if (!row || row->YearOfIntroduction > year || !InRegion(world, *row) || row->ConnectionType != mode ||
             (filter != -1 && row->VehicleType != filter))
             continue;
         const float v = value(*row);
@@ -130,47 +138,47 @@ void ListAvailableVehicleTypes(int32_t connectionType, int32_t vehicleTypeFilter
     }
 }
 
-VehicleValueRange GetPriceRange(int32_t mode, int32_t filter) {
+VehicleValueRange GetPriceRange(int32_t mode, int32_t filter, World& world) {
     VehicleValueRange range =
-        RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.PurchasePrice); });
+        RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.PurchasePrice); });
     range.min = 0.0f;
     return range;
 }
 
-VehicleValueRange GetRunningCostRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return r.TravellingCostPerSquare; });
+VehicleValueRange GetRunningCostRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return r.TravellingCostPerSquare; });
 }
 
-VehicleValueRange GetRepairCostRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.RepairCostPerPercentage); });
+VehicleValueRange GetRepairCostRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.RepairCostPerPercentage); });
 }
 
-VehicleValueRange GetSpeedRange(int32_t mode, int32_t filter) {
+VehicleValueRange GetSpeedRange(int32_t mode, int32_t filter, World& world) {
     // A type without a travel time has no speed to show.
-    return RangeOf(mode, filter, [](const VehicleRow& r) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) {
         return r.TravelTimeMsPerSquare > 0 ? float(SpeedFromTravelTime(float(r.TravelTimeMsPerSquare)))
                                            : 0.0f;
     });
 }
 
-VehicleValueRange GetCurveSpeedRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return r.CurveSpeedModifier; });
+VehicleValueRange GetCurveSpeedRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return r.CurveSpeedModifier; });
 }
 
-VehicleValueRange GetTractivePowerRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.TractivePower); });
+VehicleValueRange GetTractivePowerRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.TractivePower); });
 }
 
-VehicleValueRange GetAccelerationRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.Accelaration); });
+VehicleValueRange GetAccelerationRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.Accelaration); });
 }
 
-VehicleValueRange GetReliabilityRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.Reliability); });
+VehicleValueRange GetReliabilityRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.Reliability); });
 }
 
-VehicleValueRange GetWaterDemandRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return r.WaterDemandPerSquare; });
+VehicleValueRange GetWaterDemandRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return r.WaterDemandPerSquare; });
 }
 
 std::string GetVehicleTypeName(int32_t type) {
