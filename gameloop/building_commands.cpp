@@ -49,8 +49,8 @@ constexpr uint32_t kLastWaterTrackType = 3;
 
 // The footprint of a building's picture; false without a picture, or with
 // one larger than a building could be (damaged data).
-bool PictureFootprint(const SpriteRef& sprite, uint32_t& width, uint32_t& height) {
-    const auto& lookup = StaticServices().pictureFootprint;
+bool PictureFootprint(World& world, const SpriteRef& sprite, uint32_t& width, uint32_t& height) {
+    const auto& lookup = world.staticServices.pictureFootprint;
     int32_t w = 0, h = 0;
     if (!lookup || !lookup(sprite, w, h) || w < 1 || h < 1 || uint32_t(w) > kMaxBuildingSide ||
         uint32_t(h) > kMaxBuildingSide)
@@ -60,10 +60,18 @@ bool PictureFootprint(const SpriteRef& sprite, uint32_t& width, uint32_t& height
     return true;
 }
 
+bool PictureFootprint(const SpriteRef& sprite, uint32_t& width, uint32_t& height) {
+    return PictureFootprint(CurrentWorld(), sprite, width, height);
+}
+
 // A building's footprint: its picture's, else the given square.
-void FootprintOr(const SpriteRef& sprite, uint32_t side, uint32_t& width, uint32_t& height) {
-    if (!PictureFootprint(sprite, width, height))
+void FootprintOr(World& world, const SpriteRef& sprite, uint32_t side, uint32_t& width, uint32_t& height) {
+    if (!PictureFootprint(world, sprite, width, height))
         width = height = side;
+}
+
+void FootprintOr(const SpriteRef& sprite, uint32_t side, uint32_t& width, uint32_t& height) {
+    FootprintOr(CurrentWorld(), sprite, side, width, height);
 }
 
 // Whether the rectangle may take a building, with what clearing it costs.
@@ -185,19 +193,28 @@ bool BuildFactoryCommand::Footprint(int32_t type, int32_t orientation, int32_t s
     return true;
 }
 
+void BuildStorageHallCommand::Footprint(World& world, uint32_t storageType, uint32_t& width,
+                                        uint32_t& height) {
+    FootprintOr(world, {kHallSet, int32_t(std::min<uint32_t>(storageType, INT32_MAX)), 0}, kFallbackSide,
+                width, height);
+}
+
 void BuildStorageHallCommand::Footprint(uint32_t storageType, uint32_t& width, uint32_t& height) {
-    FootprintOr({kHallSet, int32_t(std::min<uint32_t>(storageType, INT32_MAX)), 0}, kFallbackSide, width,
-                height);
+    Footprint(CurrentWorld(), storageType, width, height);
 }
 
 void BuildWaterTowerCommand::Footprint(uint32_t& width, uint32_t& height) {
     FootprintOr({kWaterTowerSet, WaterTower::kGraphicNumber, 0}, 1, width, height);
 }
 
-void BuildHeadquarterCommand::Footprint(uint32_t& width, uint32_t& height) {
+void BuildHeadquarterCommand::Footprint(World& world, uint32_t& width, uint32_t& height) {
     SpriteRef look{kHeadquarterSet, 0, 0};
-    look.colourFolder = GetHeadquarterGfxIndex();
-    FootprintOr(look, kFallbackSide, width, height);
+    look.colourFolder = GetHeadquarterGfxIndex(world);
+    FootprintOr(world, look, kFallbackSide, width, height);
+}
+
+void BuildHeadquarterCommand::Footprint(uint32_t& width, uint32_t& height) {
+    Footprint(CurrentWorld(), width, height);
 }
 
 void PlaceDecorationCommand::Footprint(uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height) {

@@ -73,6 +73,7 @@ public:
     // The footprint of a storage type: its picture's, else this square.
     static constexpr uint32_t kFallbackSide = 2;
     static void Footprint(uint32_t storageType, uint32_t& width, uint32_t& height);
+    static void Footprint(World& world, uint32_t storageType, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
     CommandOutcome Query(const Game& game) const override;
@@ -140,6 +141,7 @@ public:
     // picture's, else this square.
     static constexpr uint32_t kFallbackSide = 3;
     static void Footprint(uint32_t& width, uint32_t& height);
+    static void Footprint(World& world, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
     CommandOutcome Query(const Game& game) const override;

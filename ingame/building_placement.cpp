@@ -85,7 +85,7 @@ CommandOutcome AskHeadquarter(int32_t x, int32_t y, int32_t player) {
 SpriteRef HeadquarterLook() {
     SpriteRef look;
     look.set = kHeadquarterSet;
-    look.colourFolder = GetHeadquarterGfxIndex();
+    look.colourFolder = GetHeadquarterGfxIndex(InGameWorld());
     return look;
 }
 
@@ -101,13 +101,13 @@ void ShowBuildingPreview(const SpriteRef& look, int32_t x, int32_t y, bool place
 
 bool CanPlaceStorageHall(int32_t x, int32_t y, int32_t player) {
     uint32_t width = 1, height = 1;
-    BuildStorageHallCommand::Footprint(uint32_t(kStorageType), width, height);
+    BuildStorageHallCommand::Footprint(InGameWorld(), uint32_t(kStorageType), width, height);
     return Fits(x, y, width, height, player);
 }
 
 bool CanPlaceHeadquarter(int32_t x, int32_t y, int32_t player) {
     uint32_t width = 1, height = 1;
-    BuildHeadquarterCommand::Footprint(width, height);
+    BuildHeadquarterCommand::Footprint(InGameWorld(), width, height);
     return Fits(x, y, width, height, player) && !GetPlayerHeadquarter(InGameWorld(), uint32_t(player));
 }
 

@@ -79,7 +79,7 @@ uint32_t LocalIndex() {
 Vehicle* PoolVehicle(int32_t id) {
     if (id == 0 || id == -1)
         return nullptr;
-    return GetVehicle(uint32_t(id));
+    return GetVehicle(InGameWorld(), uint32_t(id));
 }
 
 // What buying one vehicle of the offered entry would give, as the purchase
@@ -226,15 +226,16 @@ void UIF_BuyVehicle::ShowOffer(UifControl*) {
     if (!TheBuyWindow())
         return;
     BuyVehicleState& buy = *buy_;
-    buy.ranges[0] = GetPriceRange(buy.mode, buy.filter);
-    buy.ranges[1] = GetTractivePowerRange(buy.mode, buy.filter);
-    buy.ranges[2] = GetSpeedRange(buy.mode, buy.filter);
-    buy.ranges[3] = GetCurveSpeedRange(buy.mode, buy.filter);
-    buy.ranges[4] = GetAccelerationRange(buy.mode, buy.filter);
-    buy.ranges[5] = GetReliabilityRange(buy.mode, buy.filter);
-    buy.ranges[6] = GetWaterDemandRange(buy.mode, buy.filter);
-    buy.ranges[7] = GetRepairCostRange(buy.mode, buy.filter);
-    buy.ranges[8] = GetRunningCostRange(buy.mode, buy.filter);
+    World& world = InGameWorld();
+    buy.ranges[0] = GetPriceRange(buy.mode, buy.filter, world);
+    buy.ranges[1] = GetTractivePowerRange(buy.mode, buy.filter, world);
+    buy.ranges[2] = GetSpeedRange(buy.mode, buy.filter, world);
+    buy.ranges[3] = GetCurveSpeedRange(buy.mode, buy.filter, world);
+    buy.ranges[4] = GetAccelerationRange(buy.mode, buy.filter, world);
+    buy.ranges[5] = GetReliabilityRange(buy.mode, buy.filter, world);
+    buy.ranges[6] = GetWaterDemandRange(buy.mode, buy.filter, world);
+    buy.ranges[7] = GetRepairCostRange(buy.mode, buy.filter, world);
+    buy.ranges[8] = GetRunningCostRange(buy.mode, buy.filter, world);
     PlaceInGameWindow(kBuyVehicleWindowLayout);
     ClearProductRows();
     buy.firstProductRow = 0;
@@ -292,7 +293,8 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
         return;
     SetText(kTypeName, GetVehicleTypeName(type));
     const int64_t age = vehicle ? int64_t(vehicle->GetAgeYears()) : 0;
-    const VehicleDetails details = DescribeVehicleType(type, vehicle != nullptr, amount, age, buy.ranges);
+    const VehicleDetails details =
+        DescribeVehicleType(InGameWorld(), type, vehicle != nullptr, amount, age, buy.ranges);
     for (size_t i = 0; i < details.bars.size(); ++i)
         SetBar(4 + int32_t(i), details.bars[i]);
     const std::string& text = details.text;
@@ -382,7 +384,7 @@ void UIF_BuyVehicle::FillVehicleTree() {
     int32_t previousType = -1;
     TreeListItem* group = nullptr;
     for (size_t i = 0; i < buy.pool.size(); ++i) {
-        const Vehicle* vehicle = GetVehicle(buy.pool[i]);
+        const Vehicle* vehicle = GetVehicle(InGameWorld(), buy.pool[i]);
         if (!vehicle)
             continue;
         const int32_t t = vehicle->GetTypeIndex();
@@ -496,7 +498,7 @@ void UIF_BuyVehicle::SellSelectedPoolVehicle(UifControl*) {
     item = Leaf(item);
     if (!item || item->id < 0 || item->id >= kGroupIdBase || item->id >= int32_t(buy.pool.size()))
         return;
-    const Vehicle* vehicle = GetVehicle(buy.pool[size_t(item->id)]);
+    const Vehicle* vehicle = GetVehicle(InGameWorld(), buy.pool[size_t(item->id)]);
     if (!vehicle)
         return;
     buy.soldGroupId = item->parent ? item->parent->id : 0;

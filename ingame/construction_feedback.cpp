@@ -7,6 +7,7 @@
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
+#include "ingame/in_game_windows.h"
 #include "platform/clock.h"
 #include "transport/station.h"
 #include "view/map_view_requests.h"
@@ -43,7 +44,7 @@ bool TileOf(const GameCommand& command, int32_t& x, int32_t& y) {
 template <class C>
 bool StationTileOf(const GameCommand& command, int32_t& x, int32_t& y) {
     const auto* c = dynamic_cast<const C*>(&command);
-    const Station* station = c ? GetStation(c->stationId) : nullptr;
+    const Station* station = c ? GetStation(InGameWorld(), c->stationId) : nullptr;
     if (!station)
         return false;
     x = station->GetOriginX();

@@ -237,7 +237,7 @@ std::vector<std::string> MissionGoalRows(int32_t mission, const MissionGoals& go
             break;
         }
         case GoalKind::FactoriesServed:
-            for (const Factory* factory : AllFactories()) {
+            for (const Factory* factory : AllFactories(InGameWorld())) {
                 if (factory->GetFactoryTyp() != kServedFactoryKind)
                     continue;
                 const FactoryRow* type = FactoryTable::Find(factory->GetTypeIndex());

@@ -6,6 +6,7 @@
 #include "engine/graphic_sets.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
+#include "ingame/in_game_windows.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
@@ -45,13 +46,13 @@ void InsertAt(ScheduleEditorState& state, uint32_t at, const Station& station, u
 } // namespace
 
 Vehicle* EditorVehicle(const ScheduleEditorState& state) {
-    return state.vehicle ? GetVehicle(state.vehicle) : nullptr;
+    return state.vehicle ? GetVehicle(InGameWorld(), state.vehicle) : nullptr;
 }
 
 bool AddStationStop(ScheduleEditorState& state, const Station& station, uint32_t area, bool shift) {
     if (!state.working || !state.vehicle)
         return false;
-    const Vehicle* vehicle = GetVehicle(state.vehicle);
+    const Vehicle* vehicle = GetVehicle(InGameWorld(), state.vehicle);
     if (!vehicle || vehicle->GetOwner() != station.GetOwner())
         return false;
     VehicleSchedule& schedule = *state.working;
@@ -312,7 +313,7 @@ SchedulePostResult PostScheduleCommands(Game& game, ScheduleEditorState& state) 
     if (!ScheduleMessage(schedule, messages[0].second))
         return SchedulePostResult::TooLarge;
     for (const ScheduleEditorState::CloneTarget& target : state.cloneTargets) {
-        const Vehicle* vehicle = GetVehicle(target.vehicle);
+        const Vehicle* vehicle = GetVehicle(InGameWorld(), target.vehicle);
         if (!vehicle || target.vehicle == main)
             continue;
         auto copy = CopySchedule(schedule, target.vehicle);
@@ -333,7 +334,7 @@ SchedulePostResult PostScheduleCommands(Game& game, ScheduleEditorState& state) 
 void EditSchedule(ScheduleEditorState& state, const VehicleSchedule& schedule, int32_t owner,
                   ObjectHandle runner) {
     const auto own = [owner](ObjectHandle id) {
-        const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
+        const Vehicle* vehicle = id ? GetVehicle(InGameWorld(), id) : nullptr;
         return vehicle && vehicle->GetOwner() == owner;
     };
     if (!own(runner))
@@ -357,7 +358,7 @@ std::vector<ScheduleEditorState::CloneTarget> FindCloneTargets(const Vehicle& ve
     const VehicleSchedule* own = vehicle.GetSchedule();
     if (!own)
         return targets;
-    for (const Vehicle* other : AllVehicles()) {
+    for (const Vehicle* other : AllVehicles(InGameWorld())) {
         if (other == &vehicle || other->GetOwner() != vehicle.GetOwner() ||
             other->GetMovingKind() != vehicle.GetMovingKind() ||
             other->GetTypeIndex() != vehicle.GetTypeIndex() ||

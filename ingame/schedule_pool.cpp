@@ -2,6 +2,7 @@
 
 #include "data/generated/vehicle_tables.h"
 #include "engine/graphic_sets.h"
+#include "ingame/in_game_windows.h"
 #include "ingame/schedule_editor.h"
 #include "ingame/vehicle_purchase.h"
 #include "ingame/vehicle_tree_rows.h"
@@ -44,8 +45,9 @@ int32_t SchedulePool::IndexOf(const TreeListItem* item) const {
 }
 
 const Vehicle* SchedulePool::EntryVehicle(int32_t index) const {
-    return index >= 0 && size_t(index) < entries_.size() ? GetVehicle(entries_[size_t(index)].vehicle)
-                                                         : nullptr;
+    return index >= 0 && size_t(index) < entries_.size()
+               ? GetVehicle(InGameWorld(), entries_[size_t(index)].vehicle)
+               : nullptr;
 }
 
 ObjectHandle SchedulePool::VehicleAt(int32_t index) const {
@@ -61,7 +63,7 @@ bool SchedulePool::Take(int32_t index) {
 
 int32_t SchedulePool::Find(int32_t type, int32_t variant) const {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (const Vehicle* v = GetVehicle(entries_[i].vehicle);
+        if (const Vehicle* v = GetVehicle(InGameWorld(), entries_[i].vehicle);
             v && !entries_[i].inUse && v->GetTypeIndex() == type && v->GetLoadVariant() == variant)
             return int32_t(i);
     return -1;
@@ -82,7 +84,7 @@ void SchedulePool::Build(const ScheduleEditorState& editor, int32_t owner, TreeL
     const int32_t restriction = editor.working ? editor.working->GetSupportedVehicleType() : 0;
     const Vehicle* editorVehicle = EditorVehicle(editor);
     const VehicleRow* editorRow = editorVehicle ? editorVehicle->Row() : nullptr;
-    for (const Vehicle* vehicle : AllVehicles()) {
+    for (const Vehicle* vehicle : AllVehicles(InGameWorld())) {
         const VehicleRow* row = vehicle->Row();
         if (!row || vehicle->GetOwner() != owner || vehicle->GetState() != kStateIdle ||
             row->ConnectionType != mode)
@@ -96,11 +98,12 @@ void SchedulePool::Build(const ScheduleEditorState& editor, int32_t owner, TreeL
     }
     // Types by index; within a type the purchase window's order.
     std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        const PoolKey ka = PoolKeyOf(*GetVehicle(a.vehicle)), kb = PoolKeyOf(*GetVehicle(b.vehicle));
+        const PoolKey ka = PoolKeyOf(*GetVehicle(InGameWorld(), a.vehicle)),
+                      kb = PoolKeyOf(*GetVehicle(InGameWorld(), b.vehicle));
         return ka.type != kb.type ? ka.type < kb.type : ComparePoolVehicles(ka, kb);
     });
     for (const Entry& entry : entries_) {
-        const Vehicle* vehicle = GetVehicle(entry.vehicle);
+        const Vehicle* vehicle = GetVehicle(InGameWorld(), entry.vehicle);
         if (entry.inUse || vehicle->GetTypeIndex() < 0 || vehicle->GetLoadVariant() < 0)
             continue;
         if (size_t(vehicle->GetTypeIndex()) >= counts_.size())
@@ -124,7 +127,7 @@ void SchedulePool::FillTree(TreeListBox& tree) const {
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].inUse)
             continue;
-        const Vehicle* vehicle = GetVehicle(entries_[i].vehicle);
+        const Vehicle* vehicle = GetVehicle(InGameWorld(), entries_[i].vehicle);
         const int32_t type = vehicle->GetTypeIndex();
         const std::string icon = VehicleTypeIcon(type, vehicle->GetOwner());
         if (!group || type != groupType) {

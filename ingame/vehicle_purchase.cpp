@@ -54,7 +54,7 @@ std::string GetBuyVehicleText(int32_t row) {
     return ScreenText<UIF_BuyVehicleTable>(row);
 }
 
-VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, int64_t ageYears,
+VehicleDetails DescribeVehicleType(World& world, int32_t type, bool bought, int64_t amount, int64_t ageYears,
                                    const std::array<VehicleValueRange, 9>& r) {
     VehicleDetails out;
     const VehicleRow* v = VehicleTable::Find(type);
@@ -73,7 +73,7 @@ VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, in
     out.bars[0] = InRange(float(amount), r[0], 100.0f);
     line(Formatted(75, FormatNumber(v->TractivePower)));
     out.bars[1] = InRange(float(v->TractivePower), r[1], 100.0f);
-    line(Formatted(74, FormatSpeed(float(v->TravelTimeMsPerSquare))));
+    line(Formatted(74, FormatSpeed(world, float(v->TravelTimeMsPerSquare))));
     // Whole speeds, as the group's speed range counts them: else the fastest
     // type's bar would pass the range's end. No time shows no speed.
     out.bars[2] = InRange(float(std::max<int64_t>(SpeedFromTravelTime(float(v->TravelTimeMsPerSquare)), 0)),

@@ -49,11 +49,12 @@ std::string GetBuyVehicleText(int32_t row);
 // The detail area of a type: the thirteen-line description and the values
 // of its nine bars (price, tractive power, speed, curve speed, acceleration,
 // reliability, water demand, repair cost, running cost), each placed in its
-// range over the types on offer. `amount` is the price of an offered type
-// or the value of a bought one, `ageYears` a bought one's age.
+// range over the types on offer, the speed in the world's region. `amount`
+// is the price of an offered type or the value of a bought one, `ageYears`
+// a bought one's age.
 struct VehicleDetails {
     std::string text;
     std::array<float, 9> bars{};
 };
-VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, int64_t ageYears,
+VehicleDetails DescribeVehicleType(World& world, int32_t type, bool bought, int64_t amount, int64_t ageYears,
                                    const std::array<VehicleValueRange, 9>& ranges);

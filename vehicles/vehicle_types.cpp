@@ -71,12 +71,12 @@ const ValueTable* ConstantsList(int32_t row, ValueTable VehicleConstantsRow::*co
 }
 
 template <typename Value>
-VehicleValueRange RangeOf(int32_t mode, int32_t filter, Value value) {
+VehicleValueRange RangeOf(World& world, int32_t mode, int32_t filter, Value value) {
     VehicleValueRange range;
-    const int32_t year = CurrentYear();
+    const int32_t year = CurrentYear(world);
     for (int32_t t = 0; t < VehicleTable::RowCount(); ++t) {
         const VehicleRow* row = VehicleTable::Find(t);
-        if (!row || row->YearOfIntroduction > year || !InRegion(*row) || row->ConnectionType != mode ||
+        if (!row || row->YearOfIntroduction > year || !InRegion(world, *row) || row->ConnectionType != mode ||
             (filter != -1 && row->VehicleType != filter))
             continue;
         const float v = value(*row);
@@ -144,47 +144,47 @@ void ListAvailableVehicleTypes(World& world, int32_t connectionType, int32_t veh
     }
 }
 
-VehicleValueRange GetPriceRange(int32_t mode, int32_t filter) {
+VehicleValueRange GetPriceRange(int32_t mode, int32_t filter, World& world) {
     VehicleValueRange range =
-        RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.PurchasePrice); });
+        RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.PurchasePrice); });
     range.min = 0.0f;
     return range;
 }
 
-VehicleValueRange GetRunningCostRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return r.TravellingCostPerSquare; });
+VehicleValueRange GetRunningCostRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return r.TravellingCostPerSquare; });
 }
 
-VehicleValueRange GetRepairCostRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.RepairCostPerPercentage); });
+VehicleValueRange GetRepairCostRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.RepairCostPerPercentage); });
 }
 
-VehicleValueRange GetSpeedRange(int32_t mode, int32_t filter) {
+VehicleValueRange GetSpeedRange(int32_t mode, int32_t filter, World& world) {
     // A type without a travel time has no speed to show.
-    return RangeOf(mode, filter, [](const VehicleRow& r) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) {
         return r.TravelTimeMsPerSquare > 0 ? float(SpeedFromTravelTime(float(r.TravelTimeMsPerSquare)))
                                            : 0.0f;
     });
 }
 
-VehicleValueRange GetCurveSpeedRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return r.CurveSpeedModifier; });
+VehicleValueRange GetCurveSpeedRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return r.CurveSpeedModifier; });
 }
 
-VehicleValueRange GetTractivePowerRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.TractivePower); });
+VehicleValueRange GetTractivePowerRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.TractivePower); });
 }
 
-VehicleValueRange GetAccelerationRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.Accelaration); });
+VehicleValueRange GetAccelerationRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.Accelaration); });
 }
 
-VehicleValueRange GetReliabilityRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return float(r.Reliability); });
+VehicleValueRange GetReliabilityRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return float(r.Reliability); });
 }
 
-VehicleValueRange GetWaterDemandRange(int32_t mode, int32_t filter) {
-    return RangeOf(mode, filter, [](const VehicleRow& r) { return r.WaterDemandPerSquare; });
+VehicleValueRange GetWaterDemandRange(int32_t mode, int32_t filter, World& world) {
+    return RangeOf(world, mode, filter, [](const VehicleRow& r) { return r.WaterDemandPerSquare; });
 }
 
 std::string GetVehicleTypeName(int32_t type) {

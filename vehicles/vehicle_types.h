@@ -6,12 +6,12 @@
 // harvesters use.
 #pragma once
 
+#include "world/world.h"
+
 #include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class World;
 
 // One bit per product id 0 to 1023.
 inline constexpr uint32_t kProductSetBits = 1024;
@@ -47,15 +47,15 @@ struct VehicleValueRange {
     float max = -2147483648.0f;
 };
 // The price range's minimum is 0.
-VehicleValueRange GetPriceRange(int32_t mode, int32_t filter);
-VehicleValueRange GetRunningCostRange(int32_t mode, int32_t filter);
-VehicleValueRange GetRepairCostRange(int32_t mode, int32_t filter);
-VehicleValueRange GetSpeedRange(int32_t mode, int32_t filter);
-VehicleValueRange GetCurveSpeedRange(int32_t mode, int32_t filter);
-VehicleValueRange GetTractivePowerRange(int32_t mode, int32_t filter);
-VehicleValueRange GetAccelerationRange(int32_t mode, int32_t filter);
-VehicleValueRange GetReliabilityRange(int32_t mode, int32_t filter);
-VehicleValueRange GetWaterDemandRange(int32_t mode, int32_t filter);
+VehicleValueRange GetPriceRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
+VehicleValueRange GetRunningCostRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
+VehicleValueRange GetRepairCostRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
+VehicleValueRange GetSpeedRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
+VehicleValueRange GetCurveSpeedRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
+VehicleValueRange GetTractivePowerRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
+VehicleValueRange GetAccelerationRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
+VehicleValueRange GetReliabilityRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
+VehicleValueRange GetWaterDemandRange(int32_t mode, int32_t filter, World& world = CurrentWorld());
 
 // The number of a product a type carries in a loading configuration, as the
 // purchase window shows it.

@@ -12,6 +12,7 @@
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/vehicle_types.h"
 #include "world/static_object_services.h"
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,7 @@ TEST_F(VehicleTables, DetailsPlaceEachValueInItsRangeAndShowAmountsInFull) {
         std::array<VehicleValueRange, 9> ranges;
         for (VehicleValueRange& r : ranges)
             r = {7.0f, 7.0f};
-        const VehicleDetails d = DescribeVehicleType(1, false, 5000, 0, ranges);
+        const VehicleDetails d = DescribeVehicleType(CurrentWorld(), 1, false, 5000, 0, ranges);
         EXPECT_EQ(d.bars, (std::array<float, 9>{100, 100, 100, 100, 0, 100, 0, 0, 100}));
         const std::vector<std::string> l = lines(d.text);
         ASSERT_EQ(l.size(), 13u);
@@ -205,7 +206,7 @@ TEST_F(VehicleTables, DetailsPlaceEachValueInItsRangeAndShowAmountsInFull) {
             r = {0.0f, 1.0f};
         ranges[0] = {0.0f, 10000.0f};
         ranges[4] = {100.0f, 200.0f};
-        const VehicleDetails d = DescribeVehicleType(1, true, -20000, 3, ranges);
+        const VehicleDetails d = DescribeVehicleType(CurrentWorld(), 1, true, -20000, 3, ranges);
         EXPECT_FLOAT_EQ(d.bars[0], -200.0f);
         EXPECT_FLOAT_EQ(d.bars[2], 0.0f);
         EXPECT_FLOAT_EQ(d.bars[3], -100.0f);
@@ -249,13 +250,13 @@ TEST_F(VehicleTables, SpeedBarsSpanTheRangeOfTheTypesOnOffer) {
         ranges.fill({0.0f, 1.0f});
         ranges[2] = GetSpeedRange(c.mode, -1);
         for (size_t i = 0; i < c.travelTimes.size(); ++i) {
-            const float bar = DescribeVehicleType(int32_t(i), false, 0, 0, ranges).bars[2];
+            const float bar = DescribeVehicleType(CurrentWorld(), int32_t(i), false, 0, 0, ranges).bars[2];
             EXPECT_GE(bar, 0.0f) << c.travelTimes[i];
             EXPECT_LE(bar, 100.0f) << c.travelTimes[i];
         }
-        EXPECT_FLOAT_EQ(DescribeVehicleType(0, false, 0, 0, ranges).bars[2], 0.0f);
+        EXPECT_FLOAT_EQ(DescribeVehicleType(CurrentWorld(), 0, false, 0, 0, ranges).bars[2], 0.0f);
         const int32_t fastest = int32_t(c.travelTimes.size()) - 1;
-        EXPECT_FLOAT_EQ(DescribeVehicleType(fastest, false, 0, 0, ranges).bars[2], 100.0f);
+        EXPECT_FLOAT_EQ(DescribeVehicleType(CurrentWorld(), fastest, false, 0, 0, ranges).bars[2], 100.0f);
     }
 }
 
@@ -315,7 +316,7 @@ TEST(ShippedVehicles, FuelAndWaterLinesAgree) {
             continue;
         SCOPED_TRACE(row->Name);
         ++checked;
-        const std::string text = DescribeVehicleType(type, false, 1000, 0, ranges).text;
+        const std::string text = DescribeVehicleType(CurrentWorld(), type, false, 1000, 0, ranges).text;
         const size_t at = text.find(fuelLead);
         ASSERT_NE(at, std::string::npos) << text;
         const std::string fuel =
