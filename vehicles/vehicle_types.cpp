@@ -12,6 +12,7 @@
 #include "world/data_text.h"
 #include "world/game_clock.h"
 #include "world/static_object_services.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +24,13 @@ constexpr int32_t kSteamKindsFirst = 5;
 constexpr int32_t kSteamKindsLast = 8;
 constexpr int32_t kLastKind = 17;
 
-int32_t CurrentYear() {
-    const GameClock* clock = GetGameClock();
+int32_t CurrentYear(World& world) {
+    const GameClock* clock = GetGameClock(world);
     return int32_t(clock ? clock->GetCurrentYear() : kFirstYear);
+}
+
+int32_t CurrentYear() {
+    return CurrentYear(CurrentWorld());
 }
 
 // Seats of the passenger or mail column of the rows a capacity reads.
@@ -39,8 +44,12 @@ int32_t Seats(const WaggonsRow* row, bool mail) {
     return row ? (mail ? row->MailCapacity : row->PassengerCapacity) : 0;
 }
 
+bool InRegion(World& world, const VehicleRow& row) {
+    return (uint32_t(row.RegionCode) & CurrentRegion(world)) != 0;
+}
+
 bool InRegion(const VehicleRow& row) {
-    return (uint32_t(row.RegionCode) & CurrentRegion()) != 0;
+    return InRegion(CurrentWorld(), row);
 }
 
 float TableEntry(const ValueTable& table, int32_t i, int32_t j) {
@@ -114,11 +123,16 @@ bool AreVehicleKindsCompatible(int32_t a, int32_t b) {
 
 void ListAvailableVehicleTypes(int32_t connectionType, int32_t vehicleTypeFilter,
                                std::vector<OfferedVehicleType>& out) {
+    ListAvailableVehicleTypes(CurrentWorld(), connectionType, vehicleTypeFilter, out);
+}
+
+void ListAvailableVehicleTypes(World& world, int32_t connectionType, int32_t vehicleTypeFilter,
+                               std::vector<OfferedVehicleType>& out) {
     out.clear();
-    const int32_t year = CurrentYear();
+    const int32_t year = CurrentYear(world);
     for (int32_t t = 0; t < VehicleTable::RowCount(); ++t) {
         const VehicleRow* row = VehicleTable::Find(t);
-        if (!row || row->ConnectionType != connectionType || !InRegion(*row) ||
+        if (!row || row->ConnectionType != connectionType || !InRegion(world, *row) ||
             row->YearOfIntroduction > year || year >= row->YearOfDiscard ||
             (vehicleTypeFilter != -1 && row->VehicleType != vehicleTypeFilter))
             continue;

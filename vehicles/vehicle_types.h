@@ -36,6 +36,8 @@ struct OfferedVehicleType {
 // VehicleType.
 void ListAvailableVehicleTypes(int32_t connectionType, int32_t vehicleTypeFilter,
                                std::vector<OfferedVehicleType>& out);
+void ListAvailableVehicleTypes(World& world, int32_t connectionType, int32_t vehicleTypeFilter,
+                               std::vector<OfferedVehicleType>& out);
 
 // The buy dialog's value ranges over the types introduced by this year in
 // the region, of a mode and VehicleType filter (-1 any). Without a
