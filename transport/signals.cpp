@@ -851,7 +851,11 @@ uint32_t SignalSlotCount() {
 }
 
 bool IsSignalBlocked(uint32_t id, uint32_t direction) {
-    const Signal* signal = GetSignal(id);
+    return IsSignalBlocked(CurrentWorld(), id, direction);
+}
+
+bool IsSignalBlocked(World& world, uint32_t id, uint32_t direction) {
+    const Signal* signal = GetSignal(world, id);
     if (!signal || direction > 3)
         return false;
     return signal->directions[direction].blocked != 0 || signal->directions[direction].counter != 0;

@@ -147,6 +147,7 @@ uint32_t SignalSlotCount();
 // Whether a direction (0-3) of the signal is blocked or counted; false for
 // an id that names no signal.
 bool IsSignalBlocked(uint32_t id, uint32_t direction);
+bool IsSignalBlocked(World& world, uint32_t id, uint32_t direction);
 void MarkSignalsDirty();
 void MarkSignalsDirty(World& world);
 // Recomputes every block when a signal or the track changed since.

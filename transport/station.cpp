@@ -258,7 +258,12 @@ void RenameAllStations() {
 // ---- Reservations, extensions ----
 
 uint32_t StationSlotCount(int32_t kind, uint32_t frame) {
-    const uint32_t slots = GetStationHooks().slotCount ? GetStationHooks().slotCount(kind, frame) : 1;
+    return StationSlotCount(CurrentWorld(), kind, frame);
+}
+
+uint32_t StationSlotCount(World& world, int32_t kind, uint32_t frame) {
+    const StationHooks& hooks = GetStationHooks(world);
+    const uint32_t slots = hooks.slotCount ? hooks.slotCount(kind, frame) : 1;
     return std::max<uint32_t>(slots, 1);
 }
 

@@ -390,6 +390,7 @@ Station* StationAtTile(int32_t x, int32_t y);
 // extension id) takes on the extension strip: at least one. The drawing
 // walks the strip by the same count.
 uint32_t StationSlotCount(int32_t kind, uint32_t frame);
+uint32_t StationSlotCount(World& world, int32_t kind, uint32_t frame);
 // The graphic set of a kind in the current year.
 int32_t GetCurrentGrafikSet(int32_t kind);
 int32_t GetCurrentGrafikSet(World& world, int32_t kind);

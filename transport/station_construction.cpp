@@ -730,12 +730,17 @@ bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, i
 }
 
 std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {
+    return RoadStationPieces(GetWorldMap(), kind, rotation, x, y);
+}
+
+std::vector<LayoutTile> RoadStationPieces(const MapRouteLayers& map, int32_t kind, uint32_t rotation,
+                                          int32_t x, int32_t y) {
     std::vector<LayoutTile> pieces;
     const StationRow* row = StationTable::Find(kind);
     if (!row || row->ConnectionType != kModeRoad)
         return pieces;
     const auto lay = [&](int32_t tx, int32_t ty, uint8_t mask) {
-        if (InMap(tx, ty))
+        if (InMap(map, tx, ty))
             pieces.push_back({tx, ty, mask});
     };
     for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
@@ -751,8 +756,8 @@ std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32
     // The entrance without a road of its own gets one across the station's
     // direction.
     LayoutTile entrance;
-    if (GetLayoutPoint(kind, 0, rotation, x, y, entrance) && InMap(entrance.x, entrance.y) &&
-        !GetWorldMap().HasRoad(uint32_t(entrance.x), uint32_t(entrance.y)) &&
+    if (GetLayoutPoint(kind, 0, rotation, x, y, entrance) && InMap(map, entrance.x, entrance.y) &&
+        !map.HasRoad(uint32_t(entrance.x), uint32_t(entrance.y)) &&
         std::none_of(pieces.begin(), pieces.end(),
                      [&](const LayoutTile& piece) { return piece.x == entrance.x && piece.y == entrance.y; }))
         lay(entrance.x, entrance.y, uint8_t(rotation == 8 ? 1 : rotation << 1));
@@ -778,8 +783,11 @@ uint8_t RoadStationLaneJoins(const std::vector<LayoutTile>& pieces, int32_t x, i
 }
 
 uint32_t RoadStationPieceType(int32_t x, int32_t y) {
-    const MapRouteObjects& map = GetWorldMap();
-    if (!InMap(x, y))
+    return RoadStationPieceType(GetWorldMap(), x, y);
+}
+
+uint32_t RoadStationPieceType(const MapRouteObjects& map, int32_t x, int32_t y) {
+    if (!InMap(map, x, y))
         return 0;
     // A cell that is no route cell yet becomes a road cell (WriteRoadTile).
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);

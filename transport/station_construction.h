@@ -11,6 +11,8 @@
 #include <vector>
 
 class Game;
+class MapRouteLayers;
+class MapRouteObjects;
 class World;
 struct UiState;
 
@@ -45,6 +47,8 @@ void RewriteRailStationsUnderSwitch(Game& game, const UiState& before);
 // direction where nothing else lays a road and the map holds none. Tiles
 // off the map are left out; other modes lay none.
 std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32_t x, int32_t y);
+std::vector<LayoutTile> RoadStationPieces(const MapRouteLayers& map, int32_t kind, uint32_t rotation,
+                                          int32_t x, int32_t y);
 // The directions in which a road station's lane runs from (x, y) on to
 // another of its tiles: those of the pieces on the tile that lead to a
 // neighbouring tile a piece also covers. The map keeps only the last
@@ -53,6 +57,7 @@ std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32
 uint8_t RoadStationLaneJoins(const std::vector<LayoutTile>& pieces, int32_t x, int32_t y);
 // The road type a tile carries once a road station's piece is laid on it.
 uint32_t RoadStationPieceType(int32_t x, int32_t y);
+uint32_t RoadStationPieceType(const MapRouteObjects& map, int32_t x, int32_t y);
 
 // Gives every road station's neighbouring roads their direction into it
 // where the station's tiles lead onto them, as building the station does:

@@ -2,12 +2,17 @@
 
 #include "data/generated/route_tables.h"
 #include "world/bridge_span.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 namespace {
 
+bool MoverTileOnMap(const MapGrid& map, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
+}
+
 bool MoverTileOnMap(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+    return MoverTileOnMap(GetWorldMap(), x, y);
 }
 
 // The map's slot source of a bridge's deck (its pieces lie in the tiles'
@@ -16,11 +21,12 @@ constexpr uint32_t kDeckSlotSource = 1;
 
 // The built road bridge's piece over the tile, with the route row it
 // carries; null where there is none.
-const BridgeSpan* RoadBridgeAt(int32_t x, int32_t y, const RouteBuilderRow*& route) {
+const BridgeSpan* RoadBridgeAt(World& world, int32_t x, int32_t y, const RouteBuilderRow*& route) {
     route = nullptr;
-    if (!MoverTileOnMap(x, y))
+    const WorldMap& map = world.Map();
+    if (!MoverTileOnMap(map, x, y))
         return nullptr;
-    const BridgeSpan* span = GetBridgeSpan(GetWorldMap().GetLayer1Object(uint32_t(x), uint32_t(y)));
+    const BridgeSpan* span = GetBridgeSpan(world, map.GetLayer1Object(uint32_t(x), uint32_t(y)));
     if (!span || (span->GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0)
         return nullptr;
     const uint32_t along = span->GetOrientation();
@@ -46,19 +52,28 @@ uint32_t RoadSpeedLimitAt(int32_t x, int32_t y) {
 }
 
 uint32_t RoadBridgeMaskAt(int32_t x, int32_t y) {
+    return RoadBridgeMaskAt(CurrentWorld(), x, y);
+}
+
+uint32_t RoadBridgeMaskAt(World& world, int32_t x, int32_t y) {
     const RouteBuilderRow* route = nullptr;
-    const BridgeSpan* span = RoadBridgeAt(x, y, route);
+    const BridgeSpan* span = RoadBridgeAt(world, x, y, route);
     return span ? span->GetOrientation() : 0;
 }
 
 bool TownCarOnDeck(int32_t x, int32_t y, uint32_t entry) {
-    return IsSingleDirection(entry) && (RoadBridgeMaskAt(x, y) & entry) != 0;
+    return TownCarOnDeck(CurrentWorld(), x, y, entry);
+}
+
+bool TownCarOnDeck(World& world, int32_t x, int32_t y, uint32_t entry) {
+    return IsSingleDirection(entry) && (RoadBridgeMaskAt(world, x, y) & entry) != 0;
 }
 
 uint32_t TownCarSpeedLimitAt(int32_t x, int32_t y, uint32_t entry) {
     const RouteBuilderRow* route = nullptr;
     if (IsSingleDirection(entry))
-        if (const BridgeSpan* span = RoadBridgeAt(x, y, route); span && (span->GetOrientation() & entry) != 0)
+        if (const BridgeSpan* span = RoadBridgeAt(CurrentWorld(), x, y, route);
+            span && (span->GetOrientation() & entry) != 0)
             return route->SpeedLimit > 0 ? uint32_t(route->SpeedLimit) : 0;
     return RoadSpeedLimitAt(x, y);
 }

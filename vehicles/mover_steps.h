@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+class World;
+
 // The slowest limit a car, an animal or a field machine reports (ms/tile).
 inline constexpr uint32_t kMoverSlowestLimitMs = 350;
 
@@ -29,12 +31,14 @@ uint32_t RoadSpeedLimitAt(int32_t x, int32_t y);
 // The directions along the built road bridge over the tile (5 or 10), its
 // ramps included; 0 where none is, or it is still being built.
 uint32_t RoadBridgeMaskAt(int32_t x, int32_t y);
+uint32_t RoadBridgeMaskAt(World& world, int32_t x, int32_t y);
 // Whether a town car that came onto the tile heading `entry` (a single
 // direction) runs on the deck of a road bridge there. The deck carries the
 // way along the bridge and a road beneath it the way across: a car heading
 // along the bridge came up over a ramp, as no road beneath runs on along
 // it; a car heading across, or one with no heading yet, is on the ground.
 bool TownCarOnDeck(int32_t x, int32_t y, uint32_t entry);
+bool TownCarOnDeck(World& world, int32_t x, int32_t y, uint32_t entry);
 // The speed limit (ms per tile) for a town car that came onto the tile
 // heading `entry`: on a deck, of the route the bridge carries.
 uint32_t TownCarSpeedLimitAt(int32_t x, int32_t y, uint32_t entry);

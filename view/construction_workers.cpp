@@ -51,8 +51,8 @@ bool ConstructionWorkerEffect::IsDone(World& world, uint32_t) const {
         return !map.GetRouteFlagA(layer_, x, y);
     case kFirstSlotSpanBuilt:
     case kSecondSlotSpanBuilt: {
-        const BridgeSpan* span = GetBridgeSpan(endKind_ == kFirstSlotSpanBuilt ? map.GetLayer1Object(x, y)
-                                                                               : map.GetLayer2Object(x, y));
+        const BridgeSpan* span = GetBridgeSpan(
+            world, endKind_ == kFirstSlotSpanBuilt ? map.GetLayer1Object(x, y) : map.GetLayer2Object(x, y));
         return !span || (span->GetFlags() & BridgeSpan::kFlagUnderConstruction) == 0;
     }
     default:

@@ -65,7 +65,8 @@ int32_t CellInBlock(int32_t x, int32_t y) {
     return (y & 3) * 4 + (x & 3);
 }
 
-void CollectBuilding(DrawLists& lists, const MapBuildingCells& map, int32_t x, int32_t y) {
+void CollectBuilding(World& world, DrawLists& lists, int32_t x, int32_t y) {
+    const MapBuildingCells& map = world.Map();
     ObjectHandle id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (!id)
         id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
@@ -85,7 +86,7 @@ void CollectBuilding(DrawLists& lists, const MapBuildingCells& map, int32_t x, i
         lists.freeLooks.pop_back();
         lists.looks[record.look] = {};
     }
-    const auto* building = dynamic_cast<const Building*>(BuildingFromId(id));
+    const auto* building = dynamic_cast<const Building*>(BuildingFromId(world, id));
     if (building && building->GetSubtype() != 8) {
         if (const TiledImage* image = FetchSpriteRef(building->GetGraphic())) {
             int32_t x0 = 0, y0 = 0;
@@ -102,11 +103,11 @@ void CollectBuilding(DrawLists& lists, const MapBuildingCells& map, int32_t x, i
 // The directions in which a road station's lane runs on from (x, y) to its
 // other tiles: drawn with the tile's own, so that the lane shows whole
 // where the map keeps only a stop end's outward direction.
-uint32_t RoadStationLaneJoinsAt(ObjectHandle building, int32_t x, int32_t y) {
-    const auto* station = building ? dynamic_cast<const Station*>(BuildingFromId(building)) : nullptr;
+uint32_t RoadStationLaneJoinsAt(World& world, ObjectHandle building, int32_t x, int32_t y) {
+    const auto* station = building ? dynamic_cast<const Station*>(BuildingFromId(world, building)) : nullptr;
     if (!station || station->GetMode() != kModeRoad)
         return 0;
-    return RoadStationLaneJoins(RoadStationPieces(station->GetKind(), station->GetRotation(),
+    return RoadStationLaneJoins(RoadStationPieces(world.Map(), station->GetKind(), station->GetRotation(),
                                                   station->GetOriginX(), station->GetOriginY()),
                                 x, y);
 }
@@ -117,7 +118,7 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const MapBuildingCe
     if (map.GetRouteSubKind(ux, uy) == kStationPartSubKind) {
         // Drawn with the station: an airport's cells are all of this kind,
         // so they list it.
-        CollectBuilding(lists, map, x, y);
+        CollectBuilding(*frame.world, lists, x, y);
         return;
     }
     const uint32_t d1 = map.GetTrackDirections(ux, uy), d2 = map.GetRoadDirections(ux, uy);
@@ -137,14 +138,15 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const MapBuildingCe
         // A road station's lanes: they list it, where its strip lies over them.
         const ObjectHandle building = map.GetCellBuilding(ux, uy);
         if (building)
-            CollectBuilding(lists, map, x, y);
+            CollectBuilding(*frame.world, lists, x, y);
         set = type2 ? type2->GfxIndex : 0;
-        entry = int32_t((d2 | RoadStationLaneJoinsAt(building, x, y)) & 15);
+        entry = int32_t((d2 | RoadStationLaneJoinsAt(*frame.world, building, x, y)) & 15);
     } else {
-        CollectBuilding(lists, map, x, y);
+        CollectBuilding(*frame.world, lists, x, y);
         set = type1 ? type1->GfxIndex : 0;
         entry = int32_t(d1 & 15);
-        CollectSignal(map, x, y, d1 & 15, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)), lists.signals);
+        CollectSignal(*frame.world, x, y, d1 & 15, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)),
+                      lists.signals);
     }
     if (d1 != 0)
         CollectOverheadMasts(map, x, y, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)), lists.masts);
@@ -392,7 +394,7 @@ void VisitBlockCells(MapViewFrame& frame, DrawLists& lists, int32_t x, int32_t y
         for (int32_t cx = x; cx < x + 4; ++cx) {
             switch (map.GetCellKind(uint32_t(cx), uint32_t(cy))) {
             case kCellFootprint:
-                CollectBuilding(lists, map, cx, cy);
+                CollectBuilding(*frame.world, lists, cx, cy);
                 break;
             case kCellRoute:
                 CollectRouteCell(frame, lists, map, cx, cy);
@@ -401,7 +403,7 @@ void VisitBlockCells(MapViewFrame& frame, DrawLists& lists, int32_t x, int32_t y
                 // A harbour's berths: they list it, where its strip lies
                 // over the water.
                 if (map.GetCellBuilding(uint32_t(cx), uint32_t(cy)))
-                    CollectBuilding(lists, map, cx, cy);
+                    CollectBuilding(*frame.world, lists, cx, cy);
                 break;
             case kCellDecoration:
                 if (trees)

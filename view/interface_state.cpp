@@ -157,13 +157,17 @@ void ApplyInterfaceState(World& world) {
 }
 
 void UpdateVehicleGroupFlags(uint8_t* groups) {
+    UpdateVehicleGroupFlags(CurrentWorld(), groups);
+}
+
+void UpdateVehicleGroupFlags(World& world, uint8_t* groups) {
     if (!groups)
         return;
     // Road, rail, water, then air by its three vehicle types.
     static constexpr int32_t kGroups[6][2] = {{0, -1}, {1, -1}, {2, -1}, {3, 15}, {3, 16}, {3, 14}};
     std::vector<OfferedVehicleType> offered;
     for (size_t k = 0; k < 6; ++k) {
-        ListAvailableVehicleTypes(kGroups[k][0], kGroups[k][1], offered);
+        ListAvailableVehicleTypes(world, kGroups[k][0], kGroups[k][1], offered);
         groups[k] = offered.empty() ? 0 : 1;
     }
 }
@@ -174,7 +178,7 @@ std::function<void(uint32_t)>& ControlBarRefreshHook() {
 }
 
 void RefreshVehicleGroupsAndControlBar(World& world) {
-    UpdateVehicleGroupFlags(InterfaceStateOf(world).vehicleGroups.data());
+    UpdateVehicleGroupFlags(world, InterfaceStateOf(world).vehicleGroups.data());
     if (const auto& refresh = ControlBarRefreshHook())
         refresh(0xFFu);
 }

@@ -252,6 +252,7 @@ void ApplyInterfaceState(World& world = CurrentWorld());
 // Fills the six vehicle-group bytes: 1 where vehicles are on offer this
 // year for road, rail, water, and air of vehicle types 15, 16 and 14.
 void UpdateVehicleGroupFlags(uint8_t* groups);
+void UpdateVehicleGroupFlags(World& world, uint8_t* groups);
 // The control bar's refresh with a bit mask, installed by the in-game
 // screens.
 std::function<void(uint32_t)>& ControlBarRefreshHook();

@@ -586,7 +586,7 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
         Engine::SetLayerSortsHidden(layer, true);
         Engine::SetLayerOrderMend(layer, MendMapMoverDepth);
     }
-    QueueAirStationMarks();
+    QueueAirStationMarks(*f.world);
     DrawAllSpecialTracks(*f.world);
     DrawOverheadMasts(f.lists.masts);
     if (drawDirect)

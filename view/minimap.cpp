@@ -173,7 +173,7 @@ uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
     }
     const WorldCell* cell = map.FindCell(x, y);
     int32_t common = -1;
-    const bool hasCommon = cell && GetCommonEdgeHeight(*cell, common);
+    const bool hasCommon = cell && GetCommonEdgeHeight(map.Rows(), *cell, common);
     if (map.HasTrack(x, y)) {
         c = RowPixel(kTrackRow);
         if (map.GetRouteSubKind(x, y) == 1 && hasCommon && OwnerShown(world, common))

@@ -100,7 +100,7 @@ void InstallObjectSoundHandOver(World& world);
 // The buildings of every air station (their parts of class 4, each turned
 // by the station's rotation and its own turn, in the owner's colour) as
 // tile marks of this frame; the number queued.
-int32_t QueueAirStationMarks();
+int32_t QueueAirStationMarks(World& world);
 // The station a construction tool is about to build (a kind turned by a
 // rotation bit, its origin at (x, y)): each of its parts as a tile mark of
 // this frame in the under-construction colour; the number queued.

@@ -74,15 +74,16 @@ uint32_t StepDirection(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 // come from its tiles, the way on is the one it was to leave by where its
 // tile's road leads on there (a turn at a junction), else the one way the
 // road leads on, else straight on.
-void FaceAsBeforeWaiting(const MapRouteLayers& map, MoverPose& pose) {
+void FaceAsBeforeWaiting(World& world, MoverPose& pose) {
+    const MapRouteLayers& map = world.Map();
     if (pose.direction != 0 || pose.previousDirection != 0 || pose.directionBefore != 0)
         return;
     const uint32_t previous = StepDirection(pose.previousX, pose.previousY, pose.x, pose.y);
     if (previous == 0 || pose.x < 0 || pose.y < 0 || !map.InMap(uint32_t(pose.x), uint32_t(pose.y)))
         return;
     const uint32_t before = StepDirection(pose.beforeX, pose.beforeY, pose.previousX, pose.previousY);
-    uint32_t road = RoadBridgeMaskAt(pose.x, pose.y);
-    if (!TownCarOnDeck(pose.x, pose.y, previous))
+    uint32_t road = RoadBridgeMaskAt(world, pose.x, pose.y);
+    if (!TownCarOnDeck(world, pose.x, pose.y, previous))
         road = map.GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y)) & 15 & ~road;
     road &= ~OppositeDirectionMask(Quarter(previous));
     if (SingleDirection(pose.heldWayOn) && (road & pose.heldWayOn) != 0)
@@ -173,7 +174,7 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     if (look.kind < 0 || look.number < 0)
         return 0;
     if (look.roadLane)
-        FaceAsBeforeWaiting(object.GetWorld().Map(), pose);
+        FaceAsBeforeWaiting(object.GetWorld(), pose);
     const float f = pose.moved ? WakeFraction(t, pose.stepStart, pose.nextStep) : 1.0f;
     // A car on or coming off a road bridge's deck rises over its ramps and
     // rides on the deck as a company's road vehicle does; a road under a
@@ -182,9 +183,11 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     const uint32_t mask = SingleDirection(pose.previousDirection) ? pose.previousDirection : 0;
     const EngineRect sort = SubTileRect(pose.previousX, pose.previousY, pose.x, pose.y, f, mask, look.depth);
     EngineRect raisedSort = sort;
-    const bool onDeck = look.roadLane && TownCarOnDeck(pose.x, pose.y, pose.previousDirection);
+    const bool onDeck =
+        look.roadLane && TownCarOnDeck(object.GetWorld(), pose.x, pose.y, pose.previousDirection);
     int32_t tileW = 0, tileH = 0;
-    if (onDeck || (look.roadLane && TownCarOnDeck(pose.previousX, pose.previousY, pose.directionBefore))) {
+    if (onDeck || (look.roadLane &&
+                   TownCarOnDeck(object.GetWorld(), pose.previousX, pose.previousY, pose.directionBefore))) {
         Viewport::GetTileSize(tileW, tileH);
         const int32_t before[2] = {pose.beforeX, pose.beforeY}, behind[2] = {pose.previousX, pose.previousY},
                       ahead[2] = {pose.x, pose.y};
@@ -193,7 +196,7 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     int32_t layer = 1;
     if (look.roadLane && lift == 0.0f && OnSpan(object.GetWorld(), pose.x, pose.y)) {
         const uint32_t road =
-            onDeck ? RoadBridgeMaskAt(pose.x, pose.y)
+            onDeck ? RoadBridgeMaskAt(object.GetWorld(), pose.x, pose.y)
                    : object.GetWorld().Map().GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y));
         if (road != kRoadAlongY && road != kRoadAlongX)
             return 0; // crossing beneath the deck: hidden by it

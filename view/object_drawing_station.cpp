@@ -58,7 +58,7 @@ void ForEachExtension(const Station& s, const LayoutArea& strip, Visit visit) {
             continue;
         }
         visit(id, StripTile(strip, track, i));
-        i += StationSlotCount(s.GetKind(), id);
+        i += StationSlotCount(s.GetWorld(), s.GetKind(), id);
     }
 }
 
@@ -210,9 +210,9 @@ bool QueuePartMark(World& world, const StationRow& row, const LayoutPart& part, 
 
 } // namespace
 
-int32_t QueueAirStationMarks() {
+int32_t QueueAirStationMarks(World& world) {
     int32_t n = 0;
-    for (const Station* station : AllStations()) {
+    for (const Station* station : AllStations(world)) {
         const Station& s = *station;
         const StationLayout* layout = s.GetLayout();
         const StationRow* row = StationTable::Find(s.GetKind());
@@ -271,7 +271,7 @@ int32_t QueueRoadStationPreview(World& world, int32_t kind, uint32_t rotationBit
                                 uint32_t colour) {
     // Each tile once, with the directions its last piece leaves it and, as
     // the built station's are drawn, those its lane runs on by.
-    const std::vector<LayoutTile> pieces = RoadStationPieces(kind, rotationBit, x, y);
+    const std::vector<LayoutTile> pieces = RoadStationPieces(world.Map(), kind, rotationBit, x, y);
     std::vector<LayoutTile> tiles;
     for (const LayoutTile& piece : pieces) {
         const auto same = std::find_if(tiles.begin(), tiles.end(), [&](const LayoutTile& tile) {
@@ -285,7 +285,7 @@ int32_t QueueRoadStationPreview(World& world, int32_t kind, uint32_t rotationBit
     const std::vector<RouteQuad>& queued = MapViewFrameOf(world).routePreview;
     const size_t before = queued.size();
     for (const LayoutTile& tile : tiles)
-        QueueRoutePreview(world, tile.x, tile.y, RoadStationPieceType(tile.x, tile.y),
+        QueueRoutePreview(world, tile.x, tile.y, RoadStationPieceType(world.Map(), tile.x, tile.y),
                           uint32_t(tile.mask | RoadStationLaneJoins(pieces, tile.x, tile.y)), colour);
     return int32_t(queued.size() - before);
 }

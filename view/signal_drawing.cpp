@@ -66,10 +66,12 @@ int32_t SignalPart(uint32_t pattern) {
     return pattern == 5 ? 6 : pattern == 10 ? 5 : -1;
 }
 
-int32_t SignalLampField(uint32_t signalId, uint32_t pattern) {
+int32_t SignalLampField(World& world, uint32_t signalId, uint32_t pattern) {
     // A lamp per direction the track runs: red (1) while the block that way
     // is held, else green (0).
-    const auto lamp = [signalId](uint32_t direction) { return IsSignalBlocked(signalId, direction) ? 1 : 0; };
+    const auto lamp = [&world, signalId](uint32_t direction) {
+        return IsSignalBlocked(world, signalId, direction) ? 1 : 0;
+    };
     if (pattern == 5)
         return 2 * lamp(2) + lamp(0);
     if (pattern == 10)
@@ -96,9 +98,10 @@ int32_t CollectCrossing(World& world, int32_t x, int32_t y, uint32_t pattern, ui
     return n;
 }
 
-int32_t CollectSignal(const MapRouteLayers& map, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
+int32_t CollectSignal(World& world, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
                       std::vector<SignalRecord>& out) {
-    if ((pattern != 5 && pattern != 10) || !GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))))
+    if ((pattern != 5 && pattern != 10) ||
+        !GetSignal(world, world.Map().GetRouteSignal(uint32_t(x), uint32_t(y))))
         return 0;
     out.push_back({x, y, pattern, order});
     return 1;
@@ -147,7 +150,7 @@ int32_t DrawSignalList(World& world, const std::vector<SignalRecord>& signals) {
             continue;
         const uint32_t colour = signal->preview ? GetRouteUnderConstructionColor() : kSignalDrawingUntinted;
         n += DrawSignalPicture(signal->kind, signal->style, r.x, r.y, r.pattern,
-                               SignalLampField(signal->id, r.pattern), colour)
+                               SignalLampField(world, signal->id, r.pattern), colour)
                  ? 1
                  : 0;
     }

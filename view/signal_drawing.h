@@ -18,7 +18,6 @@
 class Signal;
 class TiledImage;
 class World;
-class MapRouteLayers;
 
 inline constexpr int32_t kCrossingBarrierSet = 200;
 inline constexpr int32_t kSignalSet = 300;
@@ -60,7 +59,7 @@ int32_t SignalFrame(int32_t kind, uint8_t style);
 // Name field B of a signal on a pattern: its two lamps, each 1 when the
 // block of that direction is blocked (or counted), else 0; along y
 // 2 x lamp(south) + lamp(north), along x 2 x lamp(east) + lamp(west).
-int32_t SignalLampField(uint32_t signalId, uint32_t pattern);
+int32_t SignalLampField(World& world, uint32_t signalId, uint32_t pattern);
 // Name field A of a signal on a pattern, footprint part likewise; -1 for a
 // pattern other than 5 and 10.
 int32_t SignalField(uint32_t pattern);
@@ -71,7 +70,7 @@ int32_t SignalPart(uint32_t pattern);
 int32_t CollectCrossing(World& world, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
                         std::vector<CrossingRecord>& out);
 // The signal of (x, y) on straight track of pattern p; the number appended.
-int32_t CollectSignal(const MapRouteLayers& map, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
+int32_t CollectSignal(World& world, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
                       std::vector<SignalRecord>& out);
 
 // Whether the crossing at (x, y) shows its barriers closed: its closing

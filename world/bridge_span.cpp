@@ -75,9 +75,13 @@ void RequestObjectRedraw() {
 } // namespace
 
 BridgeSpan* GetBridgeSpan(ObjectHandle id) {
+    return GetBridgeSpan(CurrentWorld(), id);
+}
+
+BridgeSpan* GetBridgeSpan(World& world, ObjectHandle id) {
     if ((id >> kObjectIndexBits) != uint32_t(kCategorySpan))
         return nullptr;
-    return dynamic_cast<BridgeSpan*>(MapObjectFromId(id));
+    return dynamic_cast<BridgeSpan*>(MapObjectFromId(world, id));
 }
 
 struct BridgeSpanRecordFields {

@@ -128,6 +128,7 @@ BridgeSpan* CreateBridgeSpan(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int
                              int32_t owner);
 // The span an id names, null for anything else.
 BridgeSpan* GetBridgeSpan(ObjectHandle id);
+BridgeSpan* GetBridgeSpan(World& world, ObjectHandle id);
 // Detaches and deletes every piece of the chain.
 int32_t RemoveBridgeChain(BridgeSpan* span, uint8_t withEffect);
 uint8_t GetRouteCanCrossTrack(int32_t row);

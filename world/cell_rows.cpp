@@ -247,10 +247,14 @@ void MarkLayerChanged(const WorldCell& cell, uint32_t layer) {
 } // namespace
 
 RouteCell* RouteRowOf(const WorldCell& cell) {
+    return RouteRowOf(Rows(), cell);
+}
+
+RouteCell* RouteRowOf(CellRows& rows, const WorldCell& cell) {
     if (cell.Kind() != kCellRoute)
         return nullptr;
     uint32_t index = cell.RowBits();
-    CellRowPool<RouteCell>& pool = Rows().route;
+    CellRowPool<RouteCell>& pool = rows.route;
     return pool.Contains(index) ? &pool[index] : nullptr;
 }
 
@@ -567,7 +571,11 @@ void SetRouteByte(WorldCell& cell, uint32_t value) {
 }
 
 bool GetEdgeHeights(const WorldCell& cell, int32_t out[4]) {
-    const RouteCell* row = RouteRowOf(cell);
+    return GetEdgeHeights(Rows(), cell, out);
+}
+
+bool GetEdgeHeights(CellRows& rows, const WorldCell& cell, int32_t out[4]) {
+    const RouteCell* row = RouteRowOf(rows, cell);
     for (int i = 0; i < 4; ++i)
         out[i] = row ? EdgeHeightAt(*row, i) : -1;
     return row != nullptr;
@@ -585,8 +593,12 @@ uint32_t GetEdgeHeightMatchMask(const WorldCell& cell, int32_t height) {
 }
 
 bool GetCommonEdgeHeight(const WorldCell& cell, int32_t& out) {
+    return GetCommonEdgeHeight(Rows(), cell, out);
+}
+
+bool GetCommonEdgeHeight(CellRows& rows, const WorldCell& cell, int32_t& out) {
     int32_t heights[4];
-    if (!GetEdgeHeights(cell, heights))
+    if (!GetEdgeHeights(rows, cell, heights))
         return false;
     bool found = false;
     int32_t common = -1;

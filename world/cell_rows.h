@@ -138,6 +138,7 @@ void SetWaterwayValue(WorldCell& cell, uint32_t value);
 // Route rows. Layer 1 is the track, layer 2 the road; 8 counts as 2 for the
 // direction masks, tags and flag A.
 RouteCell* RouteRowOf(const WorldCell& cell);
+RouteCell* RouteRowOf(CellRows& rows, const WorldCell& cell);
 uint32_t GetRouteSubKind(const WorldCell& cell);
 void SetRouteSubKind(WorldCell& cell, uint32_t sub);
 uint32_t GetRouteType(const WorldCell& cell, uint32_t layer);
@@ -161,8 +162,10 @@ void SetRouteSignal(WorldCell& cell, uint32_t id);
 uint32_t GetRouteByte(const WorldCell& cell);
 void SetRouteByte(WorldCell& cell, uint32_t value);
 bool GetEdgeHeights(const WorldCell& cell, int32_t out[4]);
+bool GetEdgeHeights(CellRows& rows, const WorldCell& cell, int32_t out[4]);
 uint32_t GetEdgeHeightMatchMask(const WorldCell& cell, int32_t height);
 bool GetCommonEdgeHeight(const WorldCell& cell, int32_t& out);
+bool GetCommonEdgeHeight(CellRows& rows, const WorldCell& cell, int32_t& out);
 void SetEdgeHeights(WorldCell& cell, int32_t height, uint32_t mask);
 // The height at the edge of a straight direction mask: an attached piece
 // running that way answers first, then the route row; -1 for none.

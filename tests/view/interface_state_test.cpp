@@ -16,7 +16,18 @@
 
 namespace {
 
-class InterfaceStateTest : public WorldTest {};
+class InterfaceStateTest : public WorldTest {
+protected:
+    // A bus that carries product 0, on offer every year in the region.
+    static void OfferBus(int32_t region) {
+        VehicleRow* bus = VehicleTable::GetOrCreateRow(0);
+        bus->YearOfIntroduction = 0;
+        bus->YearOfDiscard = 100000;
+        bus->RegionCode = region;
+        bus->CanTransportProduct.Resize(1, 1);
+        bus->CanTransportProduct.SetCell(0, 0, -1.0f);
+    }
+};
 
 TEST_F(InterfaceStateTest, Defaults) {
     InterfaceState& ui = InterfaceStateOf();
@@ -394,6 +405,26 @@ TEST_F(InterfaceStateTest, VehicleGroupsFollowTheVehiclesOnOffer) {
     CurrentRegion() = region;
 }
 
+// The groups of a world that is not the bound one follow that world's
+// region: a bus offered only in the other world's region lights the road
+// group there and nowhere else.
+TEST_F(InterfaceStateTest, VehicleGroupsFollowTheGivenWorldsRegion) {
+    VehicleTable::Clear();
+    ProductTable::GetOrCreateRow(0);
+    const uint32_t region = CurrentRegion();
+    CurrentRegion() = 1;
+    World other;
+    CurrentRegion(other) = 2;
+    OfferBus(2);
+    std::array<uint8_t, 6> groups{9, 9, 9, 9, 9, 9};
+    UpdateVehicleGroupFlags(other, groups.data());
+    EXPECT_EQ(groups, (std::array<uint8_t, 6>{1, 0, 0, 0, 0, 0}));
+    UpdateVehicleGroupFlags(CurrentWorld(), groups.data());
+    EXPECT_EQ(groups, (std::array<uint8_t, 6>{0, 0, 0, 0, 0, 0}));
+    VehicleTable::Clear();
+    CurrentRegion() = region;
+}
+
 // A start from the front end: the set-up values stay, the rest (re-buying
 // too) is reset, the vehicle groups are filled and the whole control bar
 // refreshed.
@@ -402,12 +433,7 @@ TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     ProductTable::GetOrCreateRow(0);
     const uint32_t region = CurrentRegion();
     CurrentRegion() = 1;
-    VehicleRow* bus = VehicleTable::GetOrCreateRow(0);
-    bus->YearOfIntroduction = 0;
-    bus->YearOfDiscard = 100000;
-    bus->RegionCode = 1;
-    bus->CanTransportProduct.Resize(1, 1);
-    bus->CanTransportProduct.SetCell(0, 0, -1.0f);
+    OfferBus(1);
     InterfaceState& ui = InterfaceStateOf();
     ui.setup.difficulty = 2;
     ui.setup.startYear = 1901;

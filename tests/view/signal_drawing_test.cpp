@@ -75,12 +75,11 @@ TEST_F(SignalDrawingTest, SignalFollowsItsBlocksAndPreview) {
     Signal* alongX = CreateSignal(14, 11, 0);
     ASSERT_TRUE(alongY && alongX);
     ASSERT_NE(CreateSignal(16, 11, 0), nullptr);
-    const WorldMap& map = GetWorldMap();
     std::vector<SignalRecord> records;
-    EXPECT_EQ(CollectSignal(map, 10, 11, 5, 0, records), 1);
-    EXPECT_EQ(CollectSignal(map, 14, 11, 10, 0, records), 1);
-    EXPECT_EQ(CollectSignal(map, 16, 11, 6, 0, records), 0) << "a curve carries no signal";
-    EXPECT_EQ(CollectSignal(map, 12, 11, 5, 0, records), 0) << "no signal there";
+    EXPECT_EQ(CollectSignal(CurrentWorld(), 10, 11, 5, 0, records), 1);
+    EXPECT_EQ(CollectSignal(CurrentWorld(), 14, 11, 10, 0, records), 1);
+    EXPECT_EQ(CollectSignal(CurrentWorld(), 16, 11, 6, 0, records), 0) << "a curve carries no signal";
+    EXPECT_EQ(CollectSignal(CurrentWorld(), 12, 11, 5, 0, records), 0) << "no signal there";
     ASSERT_EQ(records.size(), 2u);
 
     // The blocks held on the two sides of each signal: by a reservation on

@@ -206,7 +206,7 @@ TEST_F(StationDrawingTest, AirStationBuildingsAreTheFramesTileMarks) {
     EXPECT_EQ(DrawStationParts(*air, 0xFFFFFFFFu, true), 1) << "the terminal only";
     std::vector<TileMark>& marks = MapViewFrameOf().tileMarks;
     marks.clear();
-    EXPECT_EQ(QueueAirStationMarks(), 1);
+    EXPECT_EQ(QueueAirStationMarks(CurrentWorld()), 1);
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_NE(marks[0].texture, 0u);
     const Tile hangar{marks[0].footprint.left / 4, marks[0].footprint.top / 4};
@@ -217,7 +217,7 @@ TEST_F(StationDrawingTest, AirStationBuildingsAreTheFramesTileMarks) {
     EXPECT_EQ(marks[0].colour, 0xFFFFFFFFu);
     marks.clear();
     air->SetPlanned(true);
-    QueueAirStationMarks();
+    QueueAirStationMarks(CurrentWorld());
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].colour, GetRouteUnderConstructionColor());
     marks.clear();
@@ -239,7 +239,7 @@ TEST_F(StationDrawingTest, AToolsStationPreviewIsTileMarksWhereItWouldStand) {
     const DrawItem& terminal = Engine::Layer(1)->items.at(0);
     std::vector<TileMark> air;
     std::swap(air, marks);
-    QueueAirStationMarks();
+    QueueAirStationMarks(CurrentWorld());
     ASSERT_EQ(marks.size(), 1u);
     // The terminal where the built one is drawn, the hangar where its mark is.
     std::set<Tile> previewTiles, builtTiles{{terminal.x1 / 4, terminal.y1 / 4},
