@@ -29,10 +29,6 @@ int32_t CurrentYear(World& world) {
     return int32_t(clock ? clock->GetCurrentYear() : kFirstYear);
 }
 
-int32_t CurrentYear() {
-    return CurrentYear(CurrentWorld());
-}
-
 // Seats of the passenger or mail column of the rows a capacity reads.
 int32_t Seats(const VehicleRow* row, bool mail) {
     return row ? (mail ? row->MailCapacity : row->PassengerCapacity) : 0;
@@ -46,10 +42,6 @@ int32_t Seats(const WaggonsRow* row, bool mail) {
 
 bool InRegion(World& world, const VehicleRow& row) {
     return (uint32_t(row.RegionCode) & CurrentRegion(world)) != 0;
-}
-
-bool InRegion(const VehicleRow& row) {
-    return InRegion(CurrentWorld(), row);
 }
 
 float TableEntry(const ValueTable& table, int32_t i, int32_t j) {
