@@ -174,6 +174,15 @@ for seed in $(seq 1 "$seeds"); do
         failures=$((failures + 1))
         continue
     fi
+    # The computer companies' stations and vehicles are what the comparison
+    # must carry across the save: their named stations, road searches and
+    # kept answers, schedules and purchases.
+    vehicles=$(echo "$summary" | sed -n 's/^\([0-9]*\) vehicles$/\1/p')
+    if [ "${vehicles:-0}" -lt 1 ] || ! echo "$summary" | grep -q "computer company .* [1-9][0-9]* stations"; then
+        echo "determinism: seed $seed: no computer company built a station and bought a vehicle (${vehicles:-0} vehicles)"
+        failures=$((failures + 1))
+        continue
+    fi
     step "seed-$seed-other-heap" "${other_heap[@]}" "$game" --headless --new --generate "$size" --seed "$seed" \
         --opponents 3 --ticks $((2 * frames)) --data "$data" --save "$b"
     step "seed-$seed-N" play "$seed" "$frames" "$half"
