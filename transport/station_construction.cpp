@@ -12,6 +12,7 @@
 #include "transport/route_search.h"
 #include "transport/signals.h"
 #include "transport/station_charge.h"
+#include "transport/station_tiles.h"
 #include "transport/station_tool.h"
 #include "world/catchment.h"
 #include "world/directions.h"
@@ -43,22 +44,6 @@ constexpr int32_t kEndMargin = 1;
 // A removed station's tiles go up one after another, this far apart.
 constexpr uint32_t kDemolitionTileDelayMs = 10;
 
-bool InMap(const MapGrid& map, int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
-}
-
-bool InMap(int32_t x, int32_t y) {
-    return InMap(GetWorldMap(), x, y);
-}
-
-// Every tile of a rectangle.
-template <typename Visit>
-void ForTiles(const LayoutRect& r, Visit&& visit) {
-    for (int32_t y = r.y; y < r.y + r.h; ++y)
-        for (int32_t x = r.x; x < r.x + r.w; ++x)
-            visit(x, y);
-}
-
 bool AreaFree(World& world, int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
     const StationHooks& hooks = GetStationHooks(world);
     if (hooks.isAreaFree)
@@ -73,21 +58,13 @@ bool AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
     return AreaFree(CurrentWorld(), x, y, w, h, cost);
 }
 
-bool ClearTiles(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
-    const StationHooks& hooks = GetStationHooks();
-    if (hooks.clearArea)
-        return hooks.clearArea(x, y, w, h, cost);
-    int32_t none = 0;
-    return AreaFree(x, y, w, h, none);
-}
-
 // The ground of a road stop's entrance (its layout's point 0), judged as it
 // will be once the stop has cleared its place: terrain that takes a road, a
 // building on it only one that may be cleared (the stop's clearing takes it
 // with its other tiles), no way naming a building, no tunnel mouth beside.
 bool RoadEntranceGroundFits(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {
     LayoutTile entry;
-    if (!GetLayoutPoint(kind, 0, rotation, x, y, entry) || !InMap(entry.x, entry.y))
+    if (!GetLayoutPoint(kind, 0, rotation, x, y, entry) || !station_tiles::TileInMap(entry.x, entry.y))
         return false;
     const MapBuildingCells& map = GetWorldMap();
     const uint32_t ux = uint32_t(entry.x), uy = uint32_t(entry.y);
@@ -102,10 +79,11 @@ bool RoadEntranceGroundFits(int32_t kind, uint32_t rotation, int32_t x, int32_t 
 // rectangle free, without way or water, away from other stations.
 bool LandRectangle(const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
     const MapRouteObjects& map = GetWorldMap();
-    if (!InMap(rect.x, rect.y) || !InMap(rect.x + rect.w - 1, rect.y + rect.h - 1))
+    if (!station_tiles::TileInMap(rect.x, rect.y) ||
+        !station_tiles::TileInMap(rect.x + rect.w - 1, rect.y + rect.h - 1))
         return false;
     bool ok = true;
-    ForTiles(rect, [&](int32_t x, int32_t y) {
+    station_tiles::ForTiles(rect, [&](int32_t x, int32_t y) {
         if (!ok)
             return;
         const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -124,10 +102,11 @@ bool LandRectangle(const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
 // station; land or water by the water-allowed switch.
 bool ClearRectangle(const LayoutRect& rect, bool waterAllowed) {
     const MapBuildingCells& map = GetWorldMap();
-    if (!InMap(rect.x, rect.y) || !InMap(rect.x + rect.w - 1, rect.y + rect.h - 1))
+    if (!station_tiles::TileInMap(rect.x, rect.y) ||
+        !station_tiles::TileInMap(rect.x + rect.w - 1, rect.y + rect.h - 1))
         return false;
     bool ok = true;
-    ForTiles(rect, [&](int32_t x, int32_t y) {
+    station_tiles::ForTiles(rect, [&](int32_t x, int32_t y) {
         const uint32_t ux = uint32_t(x), uy = uint32_t(y);
         if ((map.IsWater(ux, uy) && !waterAllowed) || map.GetBuildingAt(ux, uy) != 0 ||
             map.GetWaterwayValue(ux, uy) != 0 || map.GetLayer1Object(ux, uy) != 0 || StationAtTile(x, y))
@@ -142,11 +121,11 @@ int32_t Owner(const Station& station) {
 
 // A tile of a road station: a road cell naming the station.
 void WriteRoadTile(Station& station, int32_t x, int32_t y, uint8_t mask, int32_t& cost) {
-    if (!InMap(x, y))
+    if (!station_tiles::TileInMap(x, y))
         return;
     WorldMap& map = GetWorldMap();
     int32_t cleared = 0;
-    if (ClearTiles(x, y, 1, 1, cleared))
+    if (station_tiles::ClearTiles(x, y, 1, 1, cleared))
         cost += cleared;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (map.GetCellKind(ux, uy) != kCellRoute)
@@ -160,13 +139,13 @@ void WriteRoadTile(Station& station, int32_t x, int32_t y, uint8_t mask, int32_t
 // station; a tile that carries track keeps it and names the station, and
 // the end of a line there runs on along the platform.
 void WriteTrackTile(Station& station, int32_t x, int32_t y, uint8_t mask, uint32_t routeType, int32_t& cost) {
-    if (!InMap(x, y))
+    if (!station_tiles::TileInMap(x, y))
         return;
     WorldMap& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (!map.HasTrack(ux, uy)) {
         int32_t cleared = 0;
-        if (ClearTiles(x, y, 1, 1, cleared))
+        if (station_tiles::ClearTiles(x, y, 1, 1, cleared))
             cost += cleared;
         if (map.GetCellKind(ux, uy) != kCellRoute)
             map.SetRouteKind(ux, uy, 1);
@@ -191,8 +170,8 @@ uint32_t LoadAreaRouteType(const Station& station, const LayoutRect& rect) {
     const LayoutRect wide = WithRunEnds(rect, alongY);
     uint32_t found = 0;
     bool conflict = false;
-    ForTiles(wide, [&](int32_t x, int32_t y) {
-        if (!InMap(x, y) || !map.HasTrack(uint32_t(x), uint32_t(y)))
+    station_tiles::ForTiles(wide, [&](int32_t x, int32_t y) {
+        if (!station_tiles::TileInMap(x, y) || !map.HasTrack(uint32_t(x), uint32_t(y)))
             return;
         const uint32_t type = map.GetRouteTypeAt(1, uint32_t(x), uint32_t(y));
         if (type == 0 || type == found)
@@ -212,7 +191,7 @@ uint32_t LoadAreaRouteType(const Station& station, const LayoutRect& rect) {
 
 Station* PreviewAt(World& world, int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player) {
     LayoutRect whole;
-    if (!GetLayoutArea(kind, 3, rotation, x, y, whole) || !InMap(whole.x, whole.y))
+    if (!GetLayoutArea(kind, 3, rotation, x, y, whole) || !station_tiles::TileInMap(whole.x, whole.y))
         return nullptr;
     Station* station = StationAtTile(whole.x, whole.y);
     if (!station)
@@ -239,7 +218,7 @@ int32_t ClearAndWrite(Station& station) {
             if (!station.GetAreaRect(n, rect))
                 continue;
             int32_t cleared = 0;
-            if (ClearTiles(rect.x, rect.y, rect.w, rect.h, cleared))
+            if (station_tiles::ClearTiles(rect.x, rect.y, rect.w, rect.h, cleared))
                 cost += cleared;
         }
     }
@@ -253,7 +232,7 @@ int32_t ClearAndWrite(Station& station) {
 // by keeps its way. Answers whether a road changed.
 bool JoinRoadsAtSides(const Station& station) {
     LayoutTile point;
-    if (!station.GetConnPoint(1, point) || !InMap(point.x, point.y))
+    if (!station.GetConnPoint(1, point) || !station_tiles::TileInMap(point.x, point.y))
         return false;
     MapBuildingCells& map = GetWorldMap();
     const uint32_t px = uint32_t(point.x), py = uint32_t(point.y);
@@ -263,7 +242,7 @@ bool JoinRoadsAtSides(const Station& station) {
     bool joined = false;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = point.x + kDirections[d].dx, ny = point.y + kDirections[d].dy;
-        if (!(sides & DirectionMask(d)) || !InMap(nx, ny))
+        if (!(sides & DirectionMask(d)) || !station_tiles::TileInMap(nx, ny))
             continue;
         const uint32_t ux = uint32_t(nx), uy = uint32_t(ny), back = OppositeDirectionMask(d);
         const uint32_t road = map.GetRoadDirections(ux, uy), own = map.GetRoadDirections(px, py);
@@ -299,15 +278,16 @@ bool JoinRoadsInFront(const Station& station) {
     bool joined = false;
     const LayoutRect around{rect.x - kEndMargin, rect.y - kEndMargin, rect.w + 2 * kEndMargin,
                             rect.h + 2 * kEndMargin, 0};
-    ForTiles(around, [&](int32_t x, int32_t y) {
-        if (!InMap(x, y) || map.GetCellBuilding(uint32_t(x), uint32_t(y)) != station.GetId())
+    station_tiles::ForTiles(around, [&](int32_t x, int32_t y) {
+        if (!station_tiles::TileInMap(x, y) ||
+            map.GetCellBuilding(uint32_t(x), uint32_t(y)) != station.GetId())
             return;
         const uint32_t directions = map.GetRoadDirections(uint32_t(x), uint32_t(y));
         for (uint32_t d = 0; d < 4; ++d) {
             if (!(directions & DirectionMask(d)))
                 continue;
             const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
-            if (!InMap(nx, ny))
+            if (!station_tiles::TileInMap(nx, ny))
                 continue;
             const uint32_t ux = uint32_t(nx), uy = uint32_t(ny), back = OppositeDirectionMask(d);
             const uint32_t road = map.GetRoadDirections(ux, uy);
@@ -378,6 +358,14 @@ void CountStation(Player& player, int64_t delta) {
 }
 
 } // namespace
+
+bool station_tiles::ClearTiles(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+    const StationHooks& hooks = GetStationHooks();
+    if (hooks.clearArea)
+        return hooks.clearArea(x, y, w, h, cost);
+    int32_t none = 0;
+    return AreaFree(x, y, w, h, none);
+}
 
 int64_t NewStationPrice(World& world, int32_t kind) {
     return GetStationPrice(world, kind, uint32_t(std::max(GetCurrentGrafikSet(world, kind), 0)));
@@ -662,8 +650,8 @@ bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, i
         if (mode == kModeWater) {
             if (n == 0 || n == 1) {
                 bool ok = true;
-                ForTiles(rect, [&](int32_t tx, int32_t ty) {
-                    if (!ok || !InMap(map, tx, ty)) {
+                station_tiles::ForTiles(rect, [&](int32_t tx, int32_t ty) {
+                    if (!ok || !station_tiles::TileInMap(map, tx, ty)) {
                         ok = false;
                         return;
                     }
@@ -679,11 +667,11 @@ bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, i
                     return false;
             } else if (n == 9) {
                 bool ok = true;
-                ForTiles(rect, [&](int32_t tx, int32_t ty) {
+                station_tiles::ForTiles(rect, [&](int32_t tx, int32_t ty) {
                     const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
-                    if (!InMap(map, tx, ty) || !map.IsWater(ux, uy) || !map.IsNavigable(ux, uy) ||
-                        map.GetBuildingAt(ux, uy) != 0 || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
-                        StationAtTile(tx, ty))
+                    if (!station_tiles::TileInMap(map, tx, ty) || !map.IsWater(ux, uy) ||
+                        !map.IsNavigable(ux, uy) || map.GetBuildingAt(ux, uy) != 0 || map.HasRoad(ux, uy) ||
+                        map.HasTrack(ux, uy) || StationAtTile(tx, ty))
                         ok = false;
                 });
                 if (!ok)
@@ -740,13 +728,13 @@ std::vector<LayoutTile> RoadStationPieces(const MapRouteLayers& map, int32_t kin
     if (!row || row->ConnectionType != kModeRoad)
         return pieces;
     const auto lay = [&](int32_t tx, int32_t ty, uint8_t mask) {
-        if (InMap(map, tx, ty))
+        if (station_tiles::TileInMap(map, tx, ty))
             pieces.push_back({tx, ty, mask});
     };
     for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
         LayoutRect rect;
         if (GetLayoutArea(kind, n, rotation, x, y, rect) && rect.mask != 0)
-            ForTiles(rect, [&](int32_t tx, int32_t ty) { lay(tx, ty, rect.mask); });
+            station_tiles::ForTiles(rect, [&](int32_t tx, int32_t ty) { lay(tx, ty, rect.mask); });
     }
     for (uint32_t n = 0; n < StationLayout::kPoints; ++n) {
         LayoutTile tile;
@@ -756,7 +744,8 @@ std::vector<LayoutTile> RoadStationPieces(const MapRouteLayers& map, int32_t kin
     // The entrance without a road of its own gets one across the station's
     // direction.
     LayoutTile entrance;
-    if (GetLayoutPoint(kind, 0, rotation, x, y, entrance) && InMap(map, entrance.x, entrance.y) &&
+    if (GetLayoutPoint(kind, 0, rotation, x, y, entrance) &&
+        station_tiles::TileInMap(map, entrance.x, entrance.y) &&
         !map.HasRoad(uint32_t(entrance.x), uint32_t(entrance.y)) &&
         std::none_of(pieces.begin(), pieces.end(),
                      [&](const LayoutTile& piece) { return piece.x == entrance.x && piece.y == entrance.y; }))
@@ -787,7 +776,7 @@ uint32_t RoadStationPieceType(int32_t x, int32_t y) {
 }
 
 uint32_t RoadStationPieceType(const MapRouteObjects& map, int32_t x, int32_t y) {
-    if (!InMap(map, x, y))
+    if (!station_tiles::TileInMap(map, x, y))
         return 0;
     // A cell that is no route cell yet becomes a road cell (WriteRoadTile).
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -811,11 +800,11 @@ int32_t UpdateMapTiles(Station& station) {
             LayoutRect rect;
             if (!station.GetAreaRect(n, rect))
                 continue;
-            ForTiles(rect, [&](int32_t x, int32_t y) {
-                if (!InMap(x, y))
+            station_tiles::ForTiles(rect, [&](int32_t x, int32_t y) {
+                if (!station_tiles::TileInMap(x, y))
                     return;
                 int32_t cleared = 0;
-                if (ClearTiles(x, y, 1, 1, cleared))
+                if (station_tiles::ClearTiles(x, y, 1, 1, cleared))
                     cost += cleared;
                 map.SetRouteKind(uint32_t(x), uint32_t(y), 8);
                 map.SetCellBuilding(uint32_t(x), uint32_t(y), station.GetId());
@@ -824,7 +813,7 @@ int32_t UpdateMapTiles(Station& station) {
         break;
     case kModeWater: {
         auto water = [&](int32_t x, int32_t y) {
-            if (!InMap(x, y))
+            if (!station_tiles::TileInMap(x, y))
                 return;
             map.SetRouteKind(uint32_t(x), uint32_t(y), 4);
             map.SetCellBuilding(uint32_t(x), uint32_t(y), station.GetId());
@@ -832,7 +821,7 @@ int32_t UpdateMapTiles(Station& station) {
         for (uint32_t n = 1; n < StationLayout::kLoadAreas; ++n) {
             LayoutRect rect;
             if (station.GetLoadAreaRect(n, rect))
-                ForTiles(rect, water);
+                station_tiles::ForTiles(rect, water);
         }
         for (uint32_t n = 0; n < StationLayout::kConnPoints; ++n) {
             LayoutTile tile;
@@ -842,7 +831,7 @@ int32_t UpdateMapTiles(Station& station) {
         for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
             LayoutRect rect;
             if (station.GetAreaRect(n, rect) && rect.mask != 0)
-                ForTiles(rect, water);
+                station_tiles::ForTiles(rect, water);
         }
         // New water-route cells: routes kept as "none" may exist now.
         NoteWaterNetworkChanged();
@@ -852,8 +841,8 @@ int32_t UpdateMapTiles(Station& station) {
         for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
             LayoutRect rect;
             if (station.GetAreaRect(n, rect) && rect.mask != 0)
-                ForTiles(rect,
-                         [&](int32_t x, int32_t y) { WriteTrackTile(station, x, y, rect.mask, 0, cost); });
+                station_tiles::ForTiles(
+                    rect, [&](int32_t x, int32_t y) { WriteTrackTile(station, x, y, rect.mask, 0, cost); });
         }
         std::vector<uint32_t> types(station.LoadAreaCount() + 1, 0);
         for (uint32_t n = 1; n <= station.LoadAreaCount(); ++n) {
@@ -863,7 +852,8 @@ int32_t UpdateMapTiles(Station& station) {
             // The platform takes the way that reaches it before its own
             // tiles are written.
             types[n] = LoadAreaRouteType(station, rect);
-            ForTiles(rect, [&](int32_t x, int32_t y) { WriteTrackTile(station, x, y, rect.mask, 0, cost); });
+            station_tiles::ForTiles(
+                rect, [&](int32_t x, int32_t y) { WriteTrackTile(station, x, y, rect.mask, 0, cost); });
         }
         for (uint32_t n = 1; n <= station.LoadAreaCount(); ++n) {
             LayoutRect rect;
@@ -882,25 +872,6 @@ int32_t UpdateMapTiles(Station& station) {
     return cost;
 }
 
-namespace {
-
-// Whether one of the tile's two vehicle places is taken.
-bool TileHoldsVehicle(int32_t x, int32_t y) {
-    const MapRouteObjects& map = GetWorldMap();
-    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    return map.GetRouteSlotValue(ux, uy, 0, 0, 0) != 0 || map.GetRouteSlotValue(ux, uy, 1, 0, 0) != 0;
-}
-
-void RefreshWayTile(uint32_t layer, uint32_t x, uint32_t y) {
-    WorldMap& map = GetWorldMap();
-    if (layer == 1)
-        map.UpdateTrackConnections(x, y);
-    else
-        map.UpdateRoadConnections(x, y);
-}
-
-} // namespace
-
 bool& StationTrackMarked() {
     return StationTrackMarked(CurrentWorld());
 }
@@ -909,212 +880,12 @@ bool& StationTrackMarked(World& world) {
     return world.Attached<ConstructionState>().trackMarked;
 }
 
-int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask, bool priceOnly,
-                               bool refresh, bool planned, ObjectHandle building) {
-    if (!InMap(x, y))
-        return 0;
-    WorldMap& map = GetWorldMap();
-    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    const RouteBuilderRow* way = RouteBuilderTable::Find(int32_t(row));
-    // Row 0 (no way) stands for station track.
-    const uint32_t layer = way && way->RouteType == 2 ? 2u : 1u;
-    const bool route = map.GetCellKind(ux, uy) == kCellRoute;
-    const uint32_t old = route ? map.GetRouteTypeAt(layer, ux, uy) : 0;
-    const uint32_t kept = route ? map.GetSavedRouteType(1, ux, uy) : 0;
-    const uint32_t directions = route ? map.GetRouteDirections(layer, ux, uy) : 0;
-    if (route && old == row) {
-        // A price asked for never writes: the demolition tool asks it
-        // while it draws.
-        if (priceOnly)
-            return 0;
-        if (directions == 0 || !planned) {
-            map.SetRouteFlagB(layer, ux, uy, planned);
-            StationTrackMarked() = true;
-        }
-        if (refresh) {
-            if (old != 0)
-                RefreshWayTile(layer, ux, uy);
-        } else if (directions == 0) {
-            map.SetRouteDirections(layer, ux, uy, mask);
-        }
-        if (!planned)
-            map.SetRouteFlagA(layer, ux, uy, false);
-        map.SetCellBuilding(ux, uy, building);
-        return 0;
-    }
-    const int64_t cost = int64_t(old != 0 ? GetRouteDemolitionCost(int32_t(old)) : 0) +
-                         int64_t(GetRouteConstructionCost(int32_t(row)));
-    if (priceOnly)
-        return cost;
-    if (!route) {
-        int32_t cleared = 0;
-        ClearTiles(x, y, 1, 1, cleared);
-        if (map.GetCellKind(ux, uy) != kCellRoute)
-            map.SetRouteKind(ux, uy, layer);
-    }
-    // A way that runs on from the piece keeps its directions: a junction at
-    // a platform's end stays a junction.
-    if (row != 0 || directions == 0) {
-        map.SetRouteType(layer, ux, uy, row);
-        map.SetRouteDirections(layer, ux, uy, directions != 0 ? directions : mask);
-    }
-    map.SetCellBuilding(ux, uy, building);
-    if (const MapObject* owner = BuildingFromId(building))
-        map.SetEdgeHeights(ux, uy, owner->GetOwner(), mask);
-    if (row != kept)
-        map.SetRouteFlagB(layer, ux, uy, planned);
-    if (refresh) {
-        if (row != 0) {
-            RefreshWayTile(layer, ux, uy);
-        } else {
-            for (uint32_t d = 1; d <= 8; d <<= 1) {
-                int32_t dx = 0, dy = 0;
-                OffsetOfDirection(uint8_t(d), dx, dy);
-                if (InMap(x + dx, y + dy) &&
-                    map.GetRouteTypeAt(layer, uint32_t(x + dx), uint32_t(y + dy)) != 0)
-                    RefreshWayTile(layer, uint32_t(x + dx), uint32_t(y + dy));
-            }
-        }
-    }
-    return cost;
-}
-
-bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle station) {
-    return TileTakenByOthers(CurrentWorld(), x, y, player, station);
-}
-
-bool TileTakenByOthers(World& world, int32_t x, int32_t y, int32_t player, ObjectHandle station) {
-    const WorldMap& map = world.Map();
-    if (!InMap(map, x, y))
-        return false;
-    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    const ObjectHandle building = map.GetCellBuilding(ux, uy);
-    if (building != 0 && building != station && GetStation(world, building))
-        return true;
-    if (const SpecialTrackBase* piece = map.FindSpecialTrack(ux, uy))
-        return IsOtherCompanysWay(world, piece->GetOwner(), player);
-    const uint32_t track = map.GetTrackDirections(ux, uy);
-    bool other = false;
-    for (uint32_t d = 1; d <= 8; d <<= 1) {
-        if ((track & d) == 0)
-            continue;
-        const int32_t owner = map.GetTrackOwner(ux, uy, d, true);
-        if (owner == player)
-            return false;
-        other = other || IsOtherCompanysWay(world, owner, player);
-    }
-    return other;
-}
-
-int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle station, uint32_t rotation,
-                                    int32_t x, int32_t y, uint32_t routeType, bool vehicleCheck, bool planned,
-                                    bool build) {
-    LayoutRect rect;
-    if (!GetLayoutLoadArea(kind, n, rotation, x, y, rect))
-        return 0;
-    const bool alongY = RotationIndex(rotation) % 2 == 0;
-    const LayoutTile ends[2] = {
-        alongY ? LayoutTile{rect.x, rect.y - 1, 0} : LayoutTile{rect.x - 1, rect.y, 0},
-        alongY ? LayoutTile{rect.x, rect.y + rect.h, 0} : LayoutTile{rect.x + rect.w, rect.y, 0}};
-    // An end on another station's tile or another company's track is not
-    // the station's to lay, signal or clear.
-    const Station* self = GetStation(station);
-    const int32_t owner = self ? Owner(*self) : -1;
-    const bool endFree[2] = {
-        InMap(ends[0].x, ends[0].y) && !TileTakenByOthers(ends[0].x, ends[0].y, owner, station),
-        InMap(ends[1].x, ends[1].y) && !TileTakenByOthers(ends[1].x, ends[1].y, owner, station)};
-    int64_t cost = 0;
-    bool blocked = false;
-    const auto piece = [&](int32_t tx, int32_t ty) {
-        if (blocked || !InMap(tx, ty))
-            return;
-        if (vehicleCheck && TileHoldsVehicle(tx, ty)) {
-            blocked = true;
-            return;
-        }
-        cost += WriteStationTrackPiece(tx, ty, routeType, rect.mask, vehicleCheck, false, planned, station);
-    };
-    ForTiles(rect, piece);
-    for (uint32_t i = 0; i < 2; ++i)
-        if (endFree[i])
-            piece(ends[i].x, ends[i].y);
-    if (blocked)
-        return 0;
-    if (vehicleCheck || GetUiState().DifficultySwitch == 0)
-        return cost;
-    MapRouteLayers& map = GetWorldMap();
-    if (build) {
-        for (uint32_t i = 0; i < 2; ++i) {
-            const LayoutTile& end = ends[i];
-            if (!endFree[i] || !map.HasTrack(uint32_t(end.x), uint32_t(end.y)))
-                continue;
-            // A preview's signals take no part in the blocks until the
-            // station is built.
-            if (Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(end.x), uint32_t(end.y)))) {
-                if (signal->preview && !planned)
-                    signal->Commit();
-                MarkSignalsDirty();
-            } else if (Signal* created = CreateSignal(uint32_t(end.x), uint32_t(end.y), 0)) {
-                created->preview = planned ? 1 : 0;
-            }
-        }
-        return cost;
-    }
-    const auto unsignal = [&](int32_t tx, int32_t ty) {
-        if (InMap(tx, ty))
-            if (const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(tx), uint32_t(ty))))
-                DeleteSignal(signal->id);
-    };
-    ForTiles(rect, unsignal);
-    for (uint32_t i = 0; i < 2; ++i)
-        if (endFree[i])
-            unsignal(ends[i].x, ends[i].y);
-    return cost;
-}
-
-int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player) {
-    if (!InMap(x, y) || row == 0)
-        return 0;
-    MapBuildingCells& map = GetWorldMap();
-    // The piece beyond a platform's end names the station too.
-    Station* station = GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y)));
-    if (!station)
-        station = StationAtTile(x, y);
-    if (!station || station->GetMode() != kModeTrack || station->GetOwner() != player || station->IsPlanned())
-        return 0;
-    const bool alongY = station->GetRotationIndex() % 2 == 0;
-    for (uint32_t n = 1; n <= station->LoadAreaCount(); ++n) {
-        LayoutRect area;
-        if (!station->GetLoadAreaRect(n, area) || area.mask == 0)
-            continue;
-        const LayoutRect wide = WithRunEnds(area, alongY);
-        if (x < wide.x || x >= wide.x + wide.w || y < wide.y || y >= wide.y + wide.h)
-            continue;
-        int64_t cost = 0;
-        ForTiles(wide, [&](int32_t tx, int32_t ty) {
-            if (!InMap(tx, ty))
-                return;
-            const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
-            const uint32_t old = map.GetRouteTypeAt(1, ux, uy);
-            if (!map.HasTrack(ux, uy) || old == row || map.GetCellBuilding(ux, uy) != station->GetId() ||
-                !CanUpgradeRouteType(old, row))
-                return;
-            map.SetRouteType(1, ux, uy, row);
-            const int64_t price = int64_t(GetRouteConstructionCost(int32_t(row))) -
-                                  (old != 0 ? int64_t(GetRouteConstructionCost(int32_t(old))) : 0);
-            cost += std::max<int64_t>(price, 0);
-        });
-        return cost;
-    }
-    return 0;
-}
-
 bool JoinRoadStationsBeside(int32_t x, int32_t y) {
     const MapBuildingCells& map = GetWorldMap();
     bool joined = false;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
-        if (!InMap(nx, ny))
+        if (!station_tiles::TileInMap(nx, ny))
             continue;
         if (const Station* station = GetStation(map.GetCellBuilding(uint32_t(nx), uint32_t(ny))))
             joined = JoinRoadsInFront(*station) || joined;
@@ -1147,8 +918,8 @@ void RemoveStation(World& world, ObjectHandle stationId, bool withEffect) {
     const StaticObjectServices& statics = world.staticServices;
     if (withEffect && !station->IsPlanned() && statics.demolitionEffect) {
         uint32_t delay = 0;
-        ForTiles(rect, [&](int32_t x, int32_t y) {
-            if (!InMap(x, y))
+        station_tiles::ForTiles(rect, [&](int32_t x, int32_t y) {
+            if (!station_tiles::TileInMap(x, y))
                 return;
             statics.demolitionEffect(x, y, delay);
             delay += kDemolitionTileDelayMs;
@@ -1158,8 +929,8 @@ void RemoveStation(World& world, ObjectHandle stationId, bool withEffect) {
     WorldMap& map = world.Map();
     const LayoutRect around{rect.x - margin, rect.y - margin, rect.w + 2 * margin, rect.h + 2 * margin, 0};
     std::vector<std::array<int32_t, 2>> cleared;
-    ForTiles(around, [&](int32_t x, int32_t y) {
-        if (!InMap(x, y) || map.GetCellBuilding(uint32_t(x), uint32_t(y)) != stationId)
+    station_tiles::ForTiles(around, [&](int32_t x, int32_t y) {
+        if (!station_tiles::TileInMap(x, y) || map.GetCellBuilding(uint32_t(x), uint32_t(y)) != stationId)
             return;
         // No signal is left standing on a tile without track.
         if (const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))))
@@ -1174,8 +945,8 @@ void RemoveStation(World& world, ObjectHandle stationId, bool withEffect) {
     }
     if (mode == kModeRoad) {
         const LayoutRect ring{rect.x - 1, rect.y - 1, rect.w + 2, rect.h + 2, 0};
-        ForTiles(ring, [&](int32_t x, int32_t y) {
-            if (InMap(x, y) && map.HasRoad(uint32_t(x), uint32_t(y)) &&
+        station_tiles::ForTiles(ring, [&](int32_t x, int32_t y) {
+            if (station_tiles::TileInMap(x, y) && map.HasRoad(uint32_t(x), uint32_t(y)) &&
                 !map.TouchesTunnelEntrance(uint32_t(x), uint32_t(y)))
                 map.UpdateRoadConnections(uint32_t(x), uint32_t(y));
         });
