@@ -51,7 +51,11 @@ std::vector<Factory*> AllFactories(World& world) {
 }
 
 Factory* GetFactory(ObjectHandle id) {
-    MapObject* object = BuildingFromId(id);
+    return GetFactory(CurrentWorld(), id);
+}
+
+Factory* GetFactory(World& world, ObjectHandle id) {
+    MapObject* object = BuildingFromId(world, id);
     // A factory is asked for by the hundred each month (an attraction's
     // town centres): spare it the cast's walk over its two bases.
     if (object && typeid(*object) == typeid(Factory))

@@ -221,6 +221,7 @@ std::vector<Factory*> AllFactories();
 std::vector<Factory*> AllFactories(World& world);
 // The factory of an object id, or null.
 Factory* GetFactory(ObjectHandle id);
+Factory* GetFactory(World& world, ObjectHandle id);
 // Every factory gets its name again (after the towns exist).
 void RenameAllFactories();
 // Whether the tile suits a FactoryPlacingTypes row: enough trees around

@@ -229,12 +229,8 @@ void CheckIslandFiles() {
     std::string done;
     plat::MessageSink previous =
         plat::SetMessageSink([&done](const std::string& text, const std::string&) { done = text; });
-    uint32_t failed = 0;
     WorldWarningCapture warnings;
-    {
-        WorldScope scope(scratch.GetWorld());
-        failed = TestIslandFiles();
-    }
+    const uint32_t failed = TestIslandFiles(scratch.GetWorld());
     plat::SetMessageSink(std::move(previous));
     std::string text = std::to_string(failed) + " island files failed";
     if (failed != 0)

@@ -144,7 +144,7 @@ void UIF_BuyVehicle::FillTypeList() {
         tree->SetDrawMode(0);
     }
     std::vector<OfferedVehicleType> available;
-    ListAvailableVehicleTypes(buy.mode, buy.filter, available);
+    ListAvailableVehicleTypes(InGameWorld(), buy.mode, buy.filter, available);
     for (const OfferedVehicleType& entry : available)
         buy.offered.push_back({entry.type, entry.variant});
     SortOfferedTypes(buy.offered);
@@ -349,7 +349,7 @@ bool UIF_BuyVehicle::Step() {
                 icon->SetToolTip(GetProductName(p));
                 icon->SetIcon(ProductPicture(p), 1);
             }
-            SetText(kFirstStripText + r, std::to_string(GetTypeCapacity(type, variant, p)));
+            SetText(kFirstStripText + r, std::to_string(GetTypeCapacity(InGameWorld(), type, variant, p)));
         } else {
             if (icon) {
                 icon->SetToolTip(std::string());

@@ -215,7 +215,7 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
             if (r)
                 tooltip = FormatDatabaseText(DialogText(kind, kTextTooltip),
                                              {RouteName(pageRow), RouteName(v),
-                                              FormatAmount(GetRouteConstructionCost(v)),
+                                              FormatAmount(GetRouteConstructionCost(InGameWorld(), v)),
                                               FormatSpeed(InGameWorld(), float(r->SpeedLimit))});
         } else if (IsDemolishValue(kind, v)) {
             caption = DialogText(kind, kTextDemolish);

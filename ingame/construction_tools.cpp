@@ -76,11 +76,11 @@ bool TestAt(StationTool& tool, int32_t x, int32_t y, int32_t player) {
         return AskStationBuild(at, player).accepted;
     };
     if (ModeOf(tool.row) == kModeWater)
-        return FindWaterStationSpot(tool, x, y, player, buildAccepts);
+        return FindWaterStationSpot(InGameWorld(), tool, x, y, player, buildAccepts);
     tool.x = uint32_t(x);
     tool.y = uint32_t(y);
     tool.rotation = uint8_t(tool.rotation % StationRotationCount(int32_t(tool.row)));
-    return FitStationTool(tool, player, buildAccepts);
+    return FitStationTool(InGameWorld(), tool, player, buildAccepts);
 }
 
 // The catchment of this frame's preview, marked after the tooltip step.
@@ -101,9 +101,9 @@ std::string BlockedLine(const StationTool& tool) {
     if (StationRotationCount(row) < 2)
         return TextTables::GetIT1(kBlockedText);
     const RoadStopObstacle obstacle =
-        ModeOf(tool.row) == kModeRoad
-            ? FindRoadStopObstacle(row, 1u << (tool.rotation & 3u), int32_t(tool.x), int32_t(tool.y))
-            : RoadStopObstacle::None;
+        ModeOf(tool.row) == kModeRoad ? FindRoadStopObstacle(InGameWorld(), row, 1u << (tool.rotation & 3u),
+                                                             int32_t(tool.x), int32_t(tool.y))
+                                      : RoadStopObstacle::None;
     if (obstacle == RoadStopObstacle::None)
         return TextTables::GetIT1(kBlockedTurnText);
     return FillFormat(TextTables::GetIT1(kBlockedByText),
@@ -111,7 +111,7 @@ std::string BlockedLine(const StationTool& tool) {
 }
 
 bool OnOwnPendingStation(int32_t x, int32_t y, int32_t player) {
-    const Station* station = x >= 0 && y >= 0 ? StationAtTile(x, y) : nullptr;
+    const Station* station = x >= 0 && y >= 0 ? StationAtTile(InGameWorld(), x, y) : nullptr;
     return station && station->IsUnderConstruction() && station->GetOwner() == player;
 }
 
@@ -153,7 +153,7 @@ int32_t& SelectedConstructionValue(std::string_view dialog) {
 // command it posts answers (nothing while the company's money is
 // unlimited); the tool's price where that command is refused.
 int64_t StationToolPrice(const StationTool& tool, int32_t player) {
-    const int64_t price = StationToolCost(tool);
+    const int64_t price = StationToolCost(InGameWorld(), tool);
     const Game* game = InGameGame();
     if (!game)
         return price;
@@ -211,7 +211,8 @@ bool PreviewStationAt(int32_t x, int32_t y) {
     // The catchment takes the rotation's index, the station's pieces its bit.
     const uint32_t rotationBit = 1u << tool.rotation;
     Pending() = {true, int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation)};
-    ShowCatchmentMarks(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation));
+    ShowCatchmentMarks(InGameWorld(), int32_t(tool.x), int32_t(tool.y), int32_t(tool.row),
+                       int32_t(tool.rotation));
     // The station shows where it would stand, for this frame.
     QueueStationPreviewMarks(InGameWorld(), int32_t(tool.row), rotationBit, int32_t(tool.x), int32_t(tool.y));
     return true;
@@ -222,7 +223,7 @@ void ApplyStationToolMarks() {
     if (!marks.wanted)
         return;
     marks.wanted = false;
-    MarkBuildingsInCatchment(marks.x, marks.y, marks.row, marks.rotation);
+    MarkBuildingsInCatchment(InGameWorld(), marks.x, marks.y, marks.row, marks.rotation);
 }
 
 void EndStationToolMarks() {
@@ -264,7 +265,7 @@ bool BuildStationAt(int32_t x, int32_t y) {
     record.byteB = 255;
     record.type = uint16_t(std::min<uint32_t>(tool.row, 0xFFFF));
     record.kind = ConstructionKind::Station;
-    record.stepCost = uint64_t(StationToolCost(tool));
+    record.stepCost = uint64_t(StationToolCost(InGameWorld(), tool));
     record.player = uint8_t(player);
     GetConstructionUndo().Push(record);
     return true;
@@ -380,7 +381,7 @@ void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
         const uint32_t pattern =
             map.InMap(record.x, record.y) ? map.GetTrackDirections(record.x, record.y) : 0;
         const int32_t kind = int32_t(record.signalData);
-        const uint8_t style = CurrentSignalStyle();
+        const uint8_t style = CurrentSignalStyle(InGameWorld());
         SetToolPreviewDrawing(
             InGameWorld(), [=] { DrawSignalPicture(kind, style, x, y, pattern, kSignalLampsClear, colour); });
         break;

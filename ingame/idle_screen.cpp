@@ -181,7 +181,7 @@ MapObject* PickMovingObject(int32_t x, int32_t y) {
     // Aircraft hold no lanes, on the ground or in the air: the one whose
     // head stands on the cell is there.
     MapObject* aircraft = nullptr;
-    ForEachMovingObject([&](MovingObject& object) {
+    ForEachMovingObject(InGameWorld(), [&](MovingObject& object) {
         auto* vehicle = dynamic_cast<Vehicle*>(&object);
         if (!vehicle || vehicle->GetConnectionType() != kModeAir ||
             vehicle->GetState() <= kStateWaitsPlacing || vehicle->GetState() == kStateReadyToBeRemoved)
@@ -235,7 +235,7 @@ Station* PickStationAtCursor() {
     if (building && building->GetSubtype() == kStationSubtype)
         return GetStation(InGameWorld(), building->GetId());
     const MapCell cell = Viewport::GetCursorCell();
-    return cell.x >= 0 && cell.y >= 0 ? StationCoveringTile(cell.x, cell.y) : nullptr;
+    return cell.x >= 0 && cell.y >= 0 ? StationCoveringTile(InGameWorld(), cell.x, cell.y) : nullptr;
 }
 
 Headquarter* PickHeadquartersAtCursor() {

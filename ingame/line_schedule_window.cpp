@@ -117,7 +117,7 @@ std::vector<LineRecord> BuildLines(int32_t connectionType, int32_t vehicleType) 
         Found f;
         f.record.name = schedule->GetName();
         f.record.scheduleIndex = int32_t(i);
-        DispatchByMode(*schedule, 0, true, f.record.composition);
+        DispatchByMode(InGameWorld(), *schedule, 0, true, f.record.composition);
         f.record.thisYear = schedule->GetPeriodIncome(0);
         f.record.lastYear = schedule->GetPeriodIncome(1);
         f.record.total = schedule->GetTotalIncome();

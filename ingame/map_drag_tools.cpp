@@ -70,13 +70,14 @@ public:
             plan.cost = outcome.accepted ? outcome.price : 0;
             plan.valid = outcome.accepted && !answer.tiles.empty();
         } else {
-            SetRoutePlannerPlayer(player);
-            SetRoutePlannerFlag(1);
-            plan.cost = PlanRouteToCompletion(fromX, fromY, toX, toY, row, 0);
-            SetRoutePlannerFlag(0);
-            plan.valid = ValidatePlannedRoute() && !PlannedRouteTiles().empty();
-            DescribePlannedRoute(answer, plan.cost);
-            DropPlannedRoute();
+            World& world = InGameWorld();
+            SetRoutePlannerPlayer(world, player);
+            SetRoutePlannerFlag(world, 1);
+            plan.cost = PlanRouteToCompletion(world, fromX, fromY, toX, toY, row, 0);
+            SetRoutePlannerFlag(world, 0);
+            plan.valid = ValidatePlannedRoute(world) && !PlannedRouteTiles(world).empty();
+            DescribePlannedRoute(world, answer, plan.cost);
+            DropPlannedRoute(world);
         }
         plan.refusal = plan.valid ? SpanRefusal::None : answer.refusal;
         plan.tiles = std::move(answer.tiles);
@@ -86,7 +87,7 @@ public:
     }
     int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t kind,
                             const std::vector<AreaBuilding>& goneFirst) override {
-        SetRoutePlannerFlag(0);
+        SetRoutePlannerFlag(InGameWorld(), 0);
         // A rail station's cells next to the rectangle are open ground by
         // the time the ways go: the way beside a platform no longer leads
         // into its track.
@@ -190,7 +191,7 @@ void QueuePlannedRoutePreview(const MapToolPlanner::RoutePlan& plan, bool valid)
     if (plan.spanRow != 0 && tiles.size() >= 4) {
         const PlannedTile& a = tiles[1];
         const PlannedTile& b = tiles[tiles.size() - 2];
-        PreviewBridge(a.x, a.y, b.x, b.y, int32_t(plan.spanRow), colour, kBridgePreviewFlags);
+        PreviewBridge(InGameWorld(), a.x, a.y, b.x, b.y, int32_t(plan.spanRow), colour, kBridgePreviewFlags);
     }
 }
 

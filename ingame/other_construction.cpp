@@ -121,7 +121,7 @@ std::array<int32_t, 4> OtherConstructionRows(int32_t page) {
 }
 
 bool DemolishStationOfPage(int32_t page, int32_t x, int32_t y) {
-    const Station* station = StationCoveringTile(x, y);
+    const Station* station = StationCoveringTile(InGameWorld(), x, y);
     const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
     const Player* player = GetCurrentPlayer(InGameWorld());
     Game* game = InGameGame();

@@ -260,7 +260,7 @@ std::string ScheduleRowText(const VehicleSchedule& schedule, uint32_t i, const s
         return std::string();
     const Station* station = schedule.GetStopStation(i);
     const VehicleRow* lead = VehicleTable::Find(types.front());
-    const std::string speed = FormatSpeed(lead ? float(lead->TravelTimeMsPerSquare) : 0.0f);
+    const std::string speed = FormatSpeed(InGameWorld(), lead ? float(lead->TravelTimeMsPerSquare) : 0.0f);
     const int64_t leg = LegLength(schedule, i);
     return FormatDatabaseText(GetScheduleUIText(0),
                               {station ? station->GetName() : std::string(), speed, std::to_string(leg),

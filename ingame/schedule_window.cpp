@@ -106,7 +106,7 @@ std::vector<CompositionPart> ConsistPartList(ScheduleEditorState& editor) {
         return parts;
     }
     WriteConsist(editor);
-    DispatchByMode(*editor.working, 0, true, parts);
+    DispatchByMode(InGameWorld(), *editor.working, 0, true, parts);
     return parts;
 }
 

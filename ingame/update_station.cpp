@@ -170,7 +170,7 @@ bool StationExtensionOffered(int32_t family, int32_t n) {
     if (family != 200 || !row || row->Type < 0 || row->Type > 30 || (1u << row->Type) != 8u)
         return true;
     std::vector<OfferedVehicleType> offered;
-    ListAvailableVehicleTypes(kModeRoad, -1, offered);
+    ListAvailableVehicleTypes(InGameWorld(), kModeRoad, -1, offered);
     return std::any_of(offered.begin(), offered.end(), [](const OfferedVehicleType& entry) {
         const VehicleRow* vehicle = VehicleTable::Find(entry.type);
         const int32_t kind = vehicle ? vehicle->VehicleType : -1;
@@ -184,9 +184,9 @@ bool StationFamilyHasActions(int32_t family) {
 }
 
 std::string HeadquartersExtensionTip(int32_t n) {
-    std::string tip =
-        FormatDatabaseText(UpdateStationText(kTextHeadquarters + n),
-                           {FormatAmount(GetHeadquarterPrice(n)), FormatAmount(GetHeadquarterBaseCosts(n))});
+    std::string tip = FormatDatabaseText(UpdateStationText(kTextHeadquarters + n),
+                                         {FormatAmount(GetHeadquarterPrice(InGameWorld(), n)),
+                                          FormatAmount(GetHeadquarterBaseCosts(InGameWorld(), n))});
     if (const HeadquarterRow* row = HeadquarterTable::Find(n); row && !row->Description.empty())
         tip += "\n" + WithLineBreaks(row->Description);
     return tip;
@@ -260,7 +260,7 @@ bool WithStationAction(int32_t family, int32_t action, int32_t player, Use&& use
     if (!station || station->GetOwner() != player || !StationRowInFamily(station->GetKind(), family))
         return false;
     if (action == kRestyleAction) {
-        const int32_t set = GetGrafikUpdate(*station);
+        const int32_t set = GetGrafikUpdate(InGameWorld(), *station);
         return set >= 0 && answer(StationRestyleCommand(station->GetId(), uint32_t(set)),
                                   UpdateStationText(kTextRestyle));
     }

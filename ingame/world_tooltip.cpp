@@ -67,7 +67,7 @@ void Show(const MapObject& object, const std::string& text, uint32_t delayMs) {
 
 std::optional<std::string> TownText(const LivingBuilding& house) {
     const City* town = house.GetTown() ? GetCity(InGameWorld(), house.GetTown()) : nullptr;
-    const Factory* centre = town ? GetFactory(town->GetCentreFactoryId()) : nullptr;
+    const Factory* centre = town ? GetFactory(InGameWorld(), town->GetCentreFactoryId()) : nullptr;
     if (!centre)
         return std::nullopt;
     std::string text;

@@ -42,10 +42,10 @@ OTHER = ["tests", "bench", "fuzz"]
 # Folders that take the world from the game they run or show: no
 # CurrentWorld() at all, and no implicit call beyond their ceiling (none
 # unless CEILINGS names one).
-EXPLICIT_ONLY = ["app", "frontend", "program"]
+EXPLICIT_ONLY = ["app", "frontend", "program", "ingame"]
 # Folders on their way there: their count may only fall.
-CEILINGS = {"ai": 0, "ingame": 62, "view": 0, "frontend": 1, "program": 1, "world": 327, "gameloop": 48,
-            "transport": 592, "vehicles": 345, "economy": 209, "game": 60, "tools": 75}
+CEILINGS = {"ai": 0, "view": 0, "world": 325, "gameloop": 48, "transport": 580, "vehicles": 343, "economy": 208,
+            "game": 60, "tools": 74}
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "const_cast",
             "reinterpret_cast", "dynamic_cast", "decltype", "alignof", "noexcept", "requires", "defined",
             "bool", "void", "int", "char", "float", "double", "auto"}

@@ -265,7 +265,11 @@ QueryPlannerScope::~QueryPlannerScope() {
 }
 
 void SetRoutePlannerPlayer(uint32_t player) {
-    BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    SetRoutePlannerPlayer(CurrentWorld(), player);
+}
+
+void SetRoutePlannerPlayer(World& world, uint32_t player) {
+    BuildRoutePlanner& planner = GetBuildRoutePlanner(world);
     if (planner.player != player) {
         planner.player = player;
         planner.plannedType = 0;
@@ -273,7 +277,11 @@ void SetRoutePlannerPlayer(uint32_t player) {
 }
 
 void SetRoutePlannerFlag(uint32_t value) {
-    GetBuildRoutePlanner().flagWord = value;
+    SetRoutePlannerFlag(CurrentWorld(), value);
+}
+
+void SetRoutePlannerFlag(World& world, uint32_t value) {
+    GetBuildRoutePlanner(world).flagWord = value;
 }
 
 void SetRoutePlannerDirectPieces(uint8_t value) {
@@ -305,8 +313,20 @@ int64_t PlanRouteToCompletion(int32_t fromX, int32_t fromY, int32_t toX, int32_t
     return PlanNewRoute(fromX, fromY, toX, toY, row, flags, true);
 }
 
+int64_t PlanRouteToCompletion(World& world, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                              uint32_t row, uint32_t flags) {
+    // The search's step tests read the map and the rules of the world it
+    // is bound to.
+    WorldScope scope(world);
+    return PlanNewRoute(fromX, fromY, toX, toY, row, flags, true);
+}
+
 std::vector<PlannedTile> PlannedRouteTiles() {
-    BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    return PlannedRouteTiles(CurrentWorld());
+}
+
+std::vector<PlannedTile> PlannedRouteTiles(World& world) {
+    BuildRoutePlanner& planner = GetBuildRoutePlanner(world);
     std::vector<PlannedTile> tiles;
     if (planner.plannedType != 0 && planner.spanRow != 0)
         return planner.straight;
@@ -523,6 +543,11 @@ BridgeSpan* SpanOnTile(uint32_t x, uint32_t y) {
     return span ? span : GetBridgeSpan(map.GetLayer2Object(x, y));
 }
 
+bool ValidatePlannedRoute(World& world) {
+    WorldScope scope(world);
+    return ValidatePlannedRoute();
+}
+
 bool ValidatePlannedRoute() {
     BuildRoutePlanner& planner = GetBuildRoutePlanner();
     if (planner.plannedType == 0)
@@ -548,6 +573,11 @@ SpanRefusal PlannedSpanRefusal() {
     return planner.spanRow != 0 ? CheckSpanPlan(planner) : SpanRefusal::None;
 }
 
+void DescribePlannedRoute(World& world, RouteQueryContext& answer, int64_t price) {
+    WorldScope scope(world);
+    DescribePlannedRoute(answer, price);
+}
+
 void DescribePlannedRoute(RouteQueryContext& answer, int64_t price) {
     const BuildRoutePlanner& planner = GetBuildRoutePlanner();
     answer.plannedPrice = price;
@@ -558,7 +588,11 @@ void DescribePlannedRoute(RouteQueryContext& answer, int64_t price) {
 }
 
 void DropPlannedRoute() {
-    GetBuildRoutePlanner().plannedType = 0;
+    DropPlannedRoute(CurrentWorld());
+}
+
+void DropPlannedRoute(World& world) {
+    GetBuildRoutePlanner(world).plannedType = 0;
 }
 
 TileEditRecord ReadTileEdit(uint32_t x, uint32_t y, uint32_t routeType) {

@@ -105,7 +105,9 @@ BuildRoutePlanner& GetBuildRoutePlanner(World& world);
 
 // Stores the player; a change drops the planned route.
 void SetRoutePlannerPlayer(uint32_t player);
+void SetRoutePlannerPlayer(World& world, uint32_t player);
 void SetRoutePlannerFlag(uint32_t value);
+void SetRoutePlannerFlag(World& world, uint32_t value);
 void SetRoutePlannerDirectPieces(uint8_t value);
 void SetRoutePlannerSignals(uint8_t value);
 
@@ -123,10 +125,13 @@ int64_t ContinuePlannedRoute();
 // The same plan, searched to its end in this call.
 int64_t PlanRouteToCompletion(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t row,
                               uint32_t flags);
+int64_t PlanRouteToCompletion(World& world, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                              uint32_t row, uint32_t flags);
 
 // The planned route's tiles from the goal to the start, with the direction
 // mask of each piece (towards both neighbours); empty while none is found.
 std::vector<PlannedTile> PlannedRouteTiles();
+std::vector<PlannedTile> PlannedRouteTiles(World& world);
 // The bridge or tunnel piece hanging at a tile (the first attachment slot,
 // else the second), or null.
 BridgeSpan* SpanOnTile(uint32_t x, uint32_t y);
@@ -152,11 +157,14 @@ int64_t UpgradeLoadingAreaRun(const std::vector<PathPoint>& tiles, int32_t owner
                               uint32_t player, bool build);
 // Whether the planned route may still be built as planned.
 bool ValidatePlannedRoute();
+bool ValidatePlannedRoute(World& world);
 // Copies the plan into answer: its tiles, rows and span refusal, with
 // price as its plannedPrice.
 void DescribePlannedRoute(RouteQueryContext& answer, int64_t price);
+void DescribePlannedRoute(World& world, RouteQueryContext& answer, int64_t price);
 // Forgets the plan: nothing is left to build or to show.
 void DropPlannedRoute();
+void DropPlannedRoute(World& world);
 // Why the last plan of a bridge or tunnel row cannot be built: None for
 // one that can and for the plans of plain ways.
 SpanRefusal PlannedSpanRefusal();

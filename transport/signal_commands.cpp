@@ -147,7 +147,11 @@ CommandOutcome ExecuteRemoveSignal(World& world, const RemoveSignalCommand& comm
 } // namespace
 
 uint8_t CurrentSignalStyle() {
-    return YearAtLeast1950() ? 1 : 0;
+    return CurrentSignalStyle(CurrentWorld());
+}
+
+uint8_t CurrentSignalStyle(const World& world) {
+    return YearAtLeast1950(world) ? 1 : 0;
 }
 
 namespace {

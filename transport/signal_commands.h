@@ -26,6 +26,7 @@ bool CanPlaceSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, 
 
 // The look of a signal put up now: 0 before 1950, 1 from then on.
 uint8_t CurrentSignalStyle();
+uint8_t CurrentSignalStyle(const World& world);
 
 // Places a special-track piece as the command asks, in the given world
 // (route construction lays its curve pieces so, on every machine alike).

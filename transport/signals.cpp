@@ -1079,7 +1079,10 @@ void GiveUpBlocksAround(uint32_t x, uint32_t y, uint32_t vehicle) {
 }
 
 bool YearAtLeast1950() {
-    const World& world = CurrentWorld();
+    return YearAtLeast1950(CurrentWorld());
+}
+
+bool YearAtLeast1950(const World& world) {
     return world.clock && world.clock->GetCurrentYear() >= 1950;
 }
 

@@ -179,6 +179,7 @@ void HoldBlocksAround(uint32_t x, uint32_t y);
 void GiveUpBlocksAround(uint32_t x, uint32_t y, uint32_t vehicle);
 // Whether the game clock's year is 1950 or later.
 bool YearAtLeast1950();
+bool YearAtLeast1950(const World& world);
 
 // The "SIGL" section on the current chunk stream: "sig1" (the registry's
 // slot count), "sig2" (a 28-byte record per signal), "sig3" (the blocks'

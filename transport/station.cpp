@@ -841,14 +841,18 @@ std::vector<Station*> AllStations(World& world) {
 }
 
 Station* StationAtTile(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
+    return StationAtTile(CurrentWorld(), x, y);
+}
+
+Station* StationAtTile(World& world, int32_t x, int32_t y) {
+    const WorldMap& map = world.Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    auto cellStation = [&map](int32_t cx, int32_t cy) -> Station* {
+    auto cellStation = [&world, &map](int32_t cx, int32_t cy) -> Station* {
         if (cx < 0 || cy < 0 || !map.InMap(uint32_t(cx), uint32_t(cy)))
             return nullptr;
-        return GetStation(map.GetCellBuilding(uint32_t(cx), uint32_t(cy)));
+        return GetStation(world, map.GetCellBuilding(uint32_t(cx), uint32_t(cy)));
     };
     if (map.HasTrack(ux, uy)) {
         if (Station* station = cellStation(x, y))
@@ -878,7 +882,7 @@ Station* StationAtTile(int32_t x, int32_t y) {
     }
     if (Station* station = cellStation(x, y))
         return station;
-    Station* footprint = GetStation(map.GetBuildingAt(ux, uy));
+    Station* footprint = GetStation(world, map.GetBuildingAt(ux, uy));
     if (!footprint)
         return nullptr;
     const StationRow* row = KindRow(footprint->GetKind());

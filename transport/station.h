@@ -386,6 +386,7 @@ void RenameAllStations();
 void UnlinkBuildingFromAllStations(ObjectHandle id);
 // The station at or next to a tile, or null.
 Station* StationAtTile(int32_t x, int32_t y);
+Station* StationAtTile(World& world, int32_t x, int32_t y);
 // The slots a sprite of the kind's graphic (the building, a stage or an
 // extension id) takes on the extension strip: at least one. The drawing
 // walks the strip by the same count.

@@ -20,8 +20,12 @@ struct StationToolState : WorldAttachment {
     StationTool tool;
 };
 
+bool ToolInMap(const MapGrid& map, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
+}
+
 bool ToolInMap(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+    return ToolInMap(GetWorldMap(), x, y);
 }
 
 bool ToolAreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
@@ -260,22 +264,30 @@ bool NoPartCheck(int32_t, int32_t, int32_t, int32_t) {
 } // namespace
 
 Station* StationOnTile(int32_t x, int32_t y) {
-    if (!ToolInMap(x, y))
+    return StationOnTile(CurrentWorld(), x, y);
+}
+
+Station* StationOnTile(World& world, int32_t x, int32_t y) {
+    const MapBuildingCells& map = world.Map();
+    if (!ToolInMap(map, x, y))
         return nullptr;
-    const MapBuildingCells& map = GetWorldMap();
-    if (Station* station = StationAtTile(x, y))
+    if (Station* station = StationAtTile(world, x, y))
         return station;
-    if (Station* station = GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y))))
+    if (Station* station = GetStation(world, map.GetCellBuilding(uint32_t(x), uint32_t(y))))
         return station;
-    return GetStation(map.GetBuildingAt(uint32_t(x), uint32_t(y)));
+    return GetStation(world, map.GetBuildingAt(uint32_t(x), uint32_t(y)));
 }
 
 Station* StationCoveringTile(int32_t x, int32_t y) {
-    if (Station* station = StationOnTile(x, y))
+    return StationCoveringTile(CurrentWorld(), x, y);
+}
+
+Station* StationCoveringTile(World& world, int32_t x, int32_t y) {
+    if (Station* station = StationOnTile(world, x, y))
         return station;
-    if (!ToolInMap(x, y))
+    if (!ToolInMap(world.Map(), x, y))
         return nullptr;
-    for (Station* station : AllStations()) {
+    for (Station* station : AllStations(world)) {
         LayoutRect whole;
         if (station->GetAreaRect(3, whole) && x >= whole.x && x < whole.x + whole.w && y >= whole.y &&
             y < whole.y + whole.h)
@@ -397,6 +409,13 @@ bool StationModeFits(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, i
     }
 }
 
+bool FitStationTool(World& world, StationTool& tool, int32_t player, const StationBuildTest& buildAccepts) {
+    // The mode's walk reaches the map, the stations and their hooks through
+    // the world it is bound to.
+    WorldScope scope(world);
+    return FitStationTool(tool, player, buildAccepts);
+}
+
 bool FitStationTool(StationTool& tool, int32_t player, const StationBuildTest& buildAccepts) {
     tool.clearingCost = 0;
     tool.placeable = 0;
@@ -431,6 +450,12 @@ bool CanPlaceStation(StationTool& tool, int32_t player) {
                                int32_t(std::min<uint32_t>(at.x, INT32_MAX)),
                                int32_t(std::min<uint32_t>(at.y, INT32_MAX)), player, cost);
     });
+}
+
+RoadStopObstacle FindRoadStopObstacle(World& world, int32_t kind, uint32_t rotationBit, int32_t x,
+                                      int32_t y) {
+    WorldScope scope(world);
+    return FindRoadStopObstacle(kind, rotationBit, x, y);
 }
 
 RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
@@ -473,6 +498,12 @@ RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_
     return RoadStopObstacle::None;
 }
 
+bool FindWaterStationSpot(World& world, StationTool& tool, int32_t x, int32_t y, int32_t player,
+                          const StationBuildTest& buildAccepts) {
+    WorldScope scope(world);
+    return FindWaterStationSpot(tool, x, y, player, buildAccepts);
+}
+
 bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player,
                           const StationBuildTest& buildAccepts) {
     const StationTool saved = tool;
@@ -498,7 +529,11 @@ bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t playe
 }
 
 int64_t StationToolCost(const StationTool& tool) {
+    return StationToolCost(CurrentWorld(), tool);
+}
+
+int64_t StationToolCost(World& world, const StationTool& tool) {
     const int32_t kind = int32_t(std::min<uint32_t>(tool.row, INT32_MAX));
-    return int64_t(GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)))) +
+    return int64_t(GetStationPrice(world, kind, uint32_t(std::max(GetCurrentGrafikSet(world, kind), 0)))) +
            tool.clearingCost;
 }

@@ -26,9 +26,11 @@ class Station;
 // The station on a tile: on its ways, its water or its buildings; null for
 // none.
 Station* StationOnTile(int32_t x, int32_t y);
+Station* StationOnTile(World& world, int32_t x, int32_t y);
 // The station a click on the tile means: the one on it, else the one whose
 // ground holds it (a harbour's shed and the land beside it name no station).
 Station* StationCoveringTile(int32_t x, int32_t y);
+Station* StationCoveringTile(World& world, int32_t x, int32_t y);
 
 // The tool of the construction dialogs, kept for the whole game.
 StationTool& GetStationTool();
@@ -76,6 +78,7 @@ using StationBuildTest = std::function<bool(const StationTool& tool)>;
 // mode (which alone asks a rail platform's ends, and sums the clearing
 // cost), then buildAccepts. Sets placeable and the clearing cost.
 bool FitStationTool(StationTool& tool, int32_t player, const StationBuildTest& buildAccepts);
+bool FitStationTool(World& world, StationTool& tool, int32_t player, const StationBuildTest& buildAccepts);
 
 // That test with the build command's own test of the place.
 bool CanPlaceStation(StationTool& tool, int32_t player);
@@ -97,6 +100,7 @@ enum class RoadStopObstacle : uint8_t {
 // (x, y) with the rotation bit, in the order the placement test meets them;
 // None where the ground is clear (another rule may still refuse).
 RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y);
+RoadStopObstacle FindRoadStopObstacle(World& world, int32_t kind, uint32_t rotationBit, int32_t x, int32_t y);
 
 // Tries the cells up to four squares around (x, y), column by column, each
 // with the four rotations from the tool's own: the first harbour place that
@@ -104,10 +108,13 @@ RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_
 // in the tool. Nothing fits: the tool keeps its place, false.
 bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player,
                           const StationBuildTest& buildAccepts = nullptr);
+bool FindWaterStationSpot(World& world, StationTool& tool, int32_t x, int32_t y, int32_t player,
+                          const StationBuildTest& buildAccepts = nullptr);
 
 // The price of the tool's station at its row's current graphic set and the
 // clearing cost.
 int64_t StationToolCost(const StationTool& tool);
+int64_t StationToolCost(World& world, const StationTool& tool);
 
 // The rotation count of a row, at least 1.
 uint32_t StationRotationCount(int32_t row);

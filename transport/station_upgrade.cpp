@@ -226,7 +226,11 @@ int32_t GetStationPlatformLimit(const Station& station) {
 }
 
 int32_t GetGrafikUpdate(const Station& station) {
-    const int32_t newest = GetCurrentGrafikSet(station.GetKind());
+    return GetGrafikUpdate(CurrentWorld(), station);
+}
+
+int32_t GetGrafikUpdate(World& world, const Station& station) {
+    const int32_t newest = GetCurrentGrafikSet(world, station.GetKind());
     return newest > station.GetGraphicStage() ? newest : -1;
 }
 

@@ -7,6 +7,7 @@
 
 class Game;
 class Station;
+class World;
 
 struct StationUpgradeRequest {
     uint32_t stationId = 0;
@@ -20,6 +21,7 @@ int32_t GetStationPlatformLimit(const Station& station);
 // The newest graphic set of the station's kind when it is newer than the
 // station's own; -1 otherwise.
 int32_t GetGrafikUpdate(const Station& station);
+int32_t GetGrafikUpdate(World& world, const Station& station);
 
 // Whether the station may grow to the target row for the player: a row of
 // its kind, below the platform limit when it grows by one row, and its

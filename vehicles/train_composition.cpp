@@ -11,6 +11,7 @@
 #include "vehicles/vehicle_loading.h"
 #include "vehicles/vehicle_trail.h"
 #include "world/static_object_services.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -144,13 +145,23 @@ int32_t WaggonTypeFor(int32_t vehicleType, int32_t product) {
 
 void DispatchByMode(const VehicleSchedule& schedule, uint32_t stationStop, bool idsOnly,
                     std::vector<CompositionPart>& out) {
+    DispatchByMode(CurrentWorld(), schedule, stationStop, idsOnly, out);
+}
+
+void DispatchByMode(World& world, const VehicleSchedule& schedule, uint32_t stationStop, bool idsOnly,
+                    std::vector<CompositionPart>& out) {
     const auto block = schedule.GetSettingsBlock();
     UnitHandles handles{};
     std::copy_n(block.begin(), handles.size(), handles.begin());
-    ComposeParts(schedule.GetMode(), schedule, handles, stationStop, idsOnly, out);
+    ComposeParts(world, schedule.GetMode(), schedule, handles, stationStop, idsOnly, out);
 }
 
 void ComposeParts(uint32_t mode, const VehicleSchedule& schedule, const UnitHandles& handles,
+                  uint32_t stationStop, bool idsOnly, std::vector<CompositionPart>& out) {
+    ComposeParts(CurrentWorld(), mode, schedule, handles, stationStop, idsOnly, out);
+}
+
+void ComposeParts(World& world, uint32_t mode, const VehicleSchedule& schedule, const UnitHandles& handles,
                   uint32_t stationStop, bool idsOnly, std::vector<CompositionPart>& out) {
     out.clear();
     if (mode == kModeRoadComposition && handles[0] == 0)
@@ -162,7 +173,7 @@ void ComposeParts(uint32_t mode, const VehicleSchedule& schedule, const UnitHand
     int32_t lastLayoutSize = 0;
     std::map<int32_t, uint32_t> seenOfType;
     for (uint32_t i = 0; i < handles.size() && handles[i] != 0; ++i) {
-        const Vehicle* unit = GetVehicle(handles[i]);
+        const Vehicle* unit = GetVehicle(world, handles[i]);
         const VehicleRow* row = unit ? unit->Row() : nullptr;
         if (!row)
             continue;

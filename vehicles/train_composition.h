@@ -9,6 +9,7 @@
 #include <vector>
 
 class VehicleSchedule;
+class World;
 
 enum PartKind : int32_t {
     kPartUnit = 0,             // a powered unit, normal facing
@@ -37,11 +38,15 @@ struct CompositionPart {
 // the handle of its vehicle instead of its length.
 void DispatchByMode(const VehicleSchedule& schedule, uint32_t stationStop, bool idsOnly,
                     std::vector<CompositionPart>& out);
+void DispatchByMode(World& world, const VehicleSchedule& schedule, uint32_t stationStop, bool idsOnly,
+                    std::vector<CompositionPart>& out);
 
 // The same for the units named by handles (0 ends the list), built by the
 // rules of the transport mode.
 using UnitHandles = std::array<uint32_t, 8>;
 void ComposeParts(uint32_t mode, const VehicleSchedule& schedule, const UnitHandles& handles,
+                  uint32_t stationStop, bool idsOnly, std::vector<CompositionPart>& out);
+void ComposeParts(World& world, uint32_t mode, const VehicleSchedule& schedule, const UnitHandles& handles,
                   uint32_t stationStop, bool idsOnly, std::vector<CompositionPart>& out);
 
 // The weight the train of station stop n carries: the passengers and mail

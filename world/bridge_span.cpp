@@ -9,6 +9,7 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_services.h"
 #include "world/world_warnings.h"
@@ -511,6 +512,13 @@ int32_t RemoveBridgeChain(BridgeSpan* span, uint8_t withEffect) {
     }
     RequestObjectRedraw();
     return 0;
+}
+
+void PreviewBridge(World& world, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t routeType,
+                   uint32_t colour, uint32_t value) {
+    // The pieces are planned on that world's map and queued to its drawing.
+    WorldScope scope(world);
+    PreviewBridge(xa, ya, xb, yb, routeType, colour, value);
 }
 
 void PreviewBridge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t routeType, uint32_t colour,

@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+class World;
+
 // One planned piece: its tiles, the route it carries and its graphics.
 struct BridgePiece {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -136,6 +138,8 @@ uint8_t GetRouteCanCrossTrack(int32_t row);
 // of a tunnel is not shown.
 void PreviewBridge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t routeType, uint32_t colour,
                    uint32_t value);
+void PreviewBridge(World& world, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t routeType,
+                   uint32_t colour, uint32_t value);
 // The route rows' rule for replacing one route type by another.
 bool CanUpgradeRouteType(int32_t oldRow, int32_t newRow);
 // After loading: every prev/next link must name a span that links back,

@@ -102,10 +102,6 @@ MapObject* BuildingOnTile(World& world, int32_t x, int32_t y) {
     return BuildingFromId(world, id);
 }
 
-MapObject* BuildingOnTile(int32_t x, int32_t y) {
-    return BuildingOnTile(CurrentWorld(), x, y);
-}
-
 // The tiles of the stations' own buildings, which no map cell names: a
 // harbour's quay lies between the factories on the land and the water that
 // names it, and a factory beside the quay is in its reach.
@@ -221,10 +217,6 @@ TileRect StationLayout(World& world, int32_t x, int32_t y, int32_t stationType, 
     if (services.stationLayoutArea)
         return services.stationLayoutArea(stationType, DirectionMask(uint32_t(rotation)), x, y);
     return {x, y, 1, 1};
-}
-
-TileRect StationLayout(int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
-    return StationLayout(CurrentWorld(), x, y, stationType, rotation);
 }
 
 ObjectHandle TownFactoryOfHouse(World& world, const MapObject& house) {
@@ -690,19 +682,29 @@ void RelinkTownsIfHousesChanged(World& world) {
 }
 
 void ShowCatchmentMarks(int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
-    if (!Services().queueCatchmentMarker)
+    ShowCatchmentMarks(CurrentWorld(), x, y, stationType, rotation);
+}
+
+void ShowCatchmentMarks(World& world, int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
+    const auto& queue = world.services.queueCatchmentMarker;
+    if (!queue)
         return;
-    WalkRing(StationLayout(x, y, stationType, rotation), StationRadius(),
-             [](int32_t tx, int32_t ty) { Services().queueCatchmentMarker(tx, ty); });
+    WalkRing(world.Map(), StationLayout(world, x, y, stationType, rotation), StationRadius(),
+             [&queue](int32_t tx, int32_t ty) { queue(tx, ty); });
 }
 
 void MarkBuildingsInCatchment(int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
-    WalkRing(StationLayout(x, y, stationType, rotation), StationRadius(), [](int32_t tx, int32_t ty) {
-        MapObject* b = BuildingOnTile(tx, ty);
-        if (b && (b->GetSubtype() == kFactorySubtype || b->GetSubtype() == kHouseSubtype ||
-                  b->GetSubtype() == kStorageHallSubtype))
-            b->SetHighlight(1);
-    });
+    MarkBuildingsInCatchment(CurrentWorld(), x, y, stationType, rotation);
+}
+
+void MarkBuildingsInCatchment(World& world, int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
+    WalkRing(world.Map(), StationLayout(world, x, y, stationType, rotation), StationRadius(),
+             [&world](int32_t tx, int32_t ty) {
+                 MapObject* b = BuildingOnTile(world, tx, ty);
+                 if (b && (b->GetSubtype() == kFactorySubtype || b->GetSubtype() == kHouseSubtype ||
+                           b->GetSubtype() == kStorageHallSubtype))
+                     b->SetHighlight(1);
+             });
 }
 
 void MarkStationsNearFactory(int32_t x, int32_t y, int32_t factoryType, int32_t a, int32_t b) {

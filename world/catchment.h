@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+class World;
+
 // A visitor of the tiles of a rectangle.
 class FootprintVisitor {
 public:
@@ -65,7 +67,9 @@ void NoteTownHousesChanged(World& world);
 void RelinkTownsIfHousesChanged(World& world);
 
 void ShowCatchmentMarks(int32_t x, int32_t y, int32_t stationType, int32_t rotation);
+void ShowCatchmentMarks(World& world, int32_t x, int32_t y, int32_t stationType, int32_t rotation);
 void MarkBuildingsInCatchment(int32_t x, int32_t y, int32_t stationType, int32_t rotation);
+void MarkBuildingsInCatchment(World& world, int32_t x, int32_t y, int32_t stationType, int32_t rotation);
 void MarkStationsNearFactory(int32_t x, int32_t y, int32_t factoryType, int32_t a, int32_t b);
 void MarkStationsNearStorageHall(int32_t x, int32_t y, int32_t hallType);
 

@@ -210,6 +210,12 @@ void ClearRouteFlags() {
     }
 }
 
+uint32_t TestIslandFiles(World& world) {
+    // Each file loads into that world, replacing its map.
+    WorldScope scope(world);
+    return TestIslandFiles();
+}
+
 uint32_t TestIslandFiles() {
     uint32_t failures = 0;
     std::string folder;

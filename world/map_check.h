@@ -58,3 +58,4 @@ void ClearRouteFlags();
 // <name>". Ends with the message "Testfunktion fertig". Returns the number
 // of failed files.
 uint32_t TestIslandFiles();
+uint32_t TestIslandFiles(World& world);

@@ -42,6 +42,10 @@ float RouteModifier(const RouteBuilderRow& row) {
     return row.IsBridge >= 1 ? GetBridgeTunnelCostModifier() : GetTrafficCostModifier();
 }
 
+float RouteModifier(World& world, const RouteBuilderRow& row) {
+    return row.IsBridge >= 1 ? GetBridgeTunnelCostModifier(world) : GetTrafficCostModifier(world);
+}
+
 int32_t Product(int64_t a, int64_t b) {
     return SaturateToInt32(double(a * b));
 }
@@ -49,11 +53,15 @@ int32_t Product(int64_t a, int64_t b) {
 } // namespace
 
 int32_t GetRouteConstructionCost(int32_t routeType) {
+    return GetRouteConstructionCost(CurrentWorld(), routeType);
+}
+
+int32_t GetRouteConstructionCost(World& world, int32_t routeType) {
     const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);
     if (!row)
         return 0;
-    const float withEvents = float(row->ConstructionCost) * GetEventRouteCostFactor(routeType);
-    return ScaleFloat(withEvents, RouteModifier(*row));
+    const float withEvents = float(row->ConstructionCost) * GetEventRouteCostFactor(world, routeType);
+    return ScaleFloat(withEvents, RouteModifier(world, *row));
 }
 
 int32_t GetRouteDemolitionCost(int32_t routeType) {
@@ -138,13 +146,21 @@ int32_t GetWaterTowerBaseCosts(int32_t row) {
 }
 
 int32_t GetHeadquarterPrice(int32_t row) {
+    return GetHeadquarterPrice(CurrentWorld(), row);
+}
+
+int32_t GetHeadquarterPrice(World& world, int32_t row) {
     const HeadquarterRow* part = HeadquarterTable::Find(row);
-    return part ? Scale(part->Price, GetTrafficCostModifier()) : 0;
+    return part ? Scale(part->Price, GetTrafficCostModifier(world)) : 0;
 }
 
 int32_t GetHeadquarterBaseCosts(int32_t row) {
+    return GetHeadquarterBaseCosts(CurrentWorld(), row);
+}
+
+int32_t GetHeadquarterBaseCosts(World& world, int32_t row) {
     const HeadquarterRow* part = HeadquarterTable::Find(row);
-    return part ? Scale(part->BaseCosts, GetTrafficCostModifier()) : 0;
+    return part ? Scale(part->BaseCosts, GetTrafficCostModifier(world)) : 0;
 }
 
 int32_t GetStoragePlacePrice(int32_t row) {

@@ -11,6 +11,7 @@
 class World;
 
 int32_t GetRouteConstructionCost(int32_t routeType);
+int32_t GetRouteConstructionCost(World& world, int32_t routeType);
 int32_t GetRouteDemolitionCost(int32_t routeType);
 int32_t GetSpecialTrackConstructionCost(int32_t specialTrack, int32_t routeType);
 int32_t GetSpecialTrackDemolitionCost(int32_t specialTrack, int32_t routeType);
@@ -32,7 +33,9 @@ int32_t GetWaterTowerPrice(int32_t row);
 int32_t GetWaterTowerDemolitionCost(int32_t row);
 int32_t GetWaterTowerBaseCosts(int32_t row);
 int32_t GetHeadquarterPrice(int32_t row);
+int32_t GetHeadquarterPrice(World& world, int32_t row);
 int32_t GetHeadquarterBaseCosts(int32_t row);
+int32_t GetHeadquarterBaseCosts(World& world, int32_t row);
 int32_t GetStoragePlacePrice(int32_t row);
 int32_t GetSignalPrice(int32_t row);
 int32_t GetSignalDemolitionCost(int32_t row);

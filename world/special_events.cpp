@@ -263,7 +263,11 @@ float GetEventFreightPriceFactor(int32_t product) {
 }
 
 float GetEventRouteCostFactor(int32_t routeType) {
-    return Lookup(SpecialEvents::RouteCostFactors(), routeType);
+    return GetEventRouteCostFactor(CurrentWorld(), routeType);
+}
+
+float GetEventRouteCostFactor(World& world, int32_t routeType) {
+    return Lookup(world.specialEvents.routeFactors, routeType);
 }
 
 void ClearSpecialEventsTable() {

@@ -11,6 +11,8 @@
 #include <map>
 #include <vector>
 
+class World;
+
 class SpecialEvents {
 public:
     static constexpr uint32_t kKindCount = 3;
@@ -81,6 +83,7 @@ private:
 float GetEventVehicleTravellingCostFactor(int32_t fuelType);
 float GetEventFreightPriceFactor(int32_t product);
 float GetEventRouteCostFactor(int32_t routeType);
+float GetEventRouteCostFactor(World& world, int32_t routeType);
 
 // Frees the rows of the SpecialEvents and SpecialNews tables.
 void ClearSpecialEventsTable();

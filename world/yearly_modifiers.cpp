@@ -145,6 +145,11 @@ float GetBridgeTunnelCostModifier() {
     return ConstantsModifier(&GlobalConstantsRow::BrigdeTunnelCostModifier, ModifierKind::Cost);
 }
 
+float GetBridgeTunnelCostModifier(World& world) {
+    return ConstantsModifier(&GlobalConstantsRow::BrigdeTunnelCostModifier, ModifierKind::Cost,
+                             ModifierYear(world));
+}
+
 float GetProductionOutputModifier() {
     return ConstantsModifier(&GlobalConstantsRow::ProductionOutputModifier, ModifierKind::Output);
 }

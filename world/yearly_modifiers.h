@@ -33,6 +33,7 @@ float YearlyModifier(const ValueTable& rows, uint32_t year, ModifierKind kind);
 float GetTrafficCostModifier();
 float GetTrafficCostModifier(World& world);
 float GetBridgeTunnelCostModifier();
+float GetBridgeTunnelCostModifier(World& world);
 float GetProductionOutputModifier();
 float GetProductionOutputModifier(World& world);
 float GetFreightPriceModifier();

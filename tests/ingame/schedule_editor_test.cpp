@@ -822,6 +822,8 @@ TEST(ScheduleLegLength, EveryKindOfVehicleShowsTheLengthOfItsLeg) {
          {Case{"bus", 0, 0, 0}, Case{"train", 1, 8, 0}, Case{"ferry", 2, 16, 2}, Case{"biplane", 3, 18, 0}}) {
         SCOPED_TRACE(k.what);
         VehicleTestGame game;
+        // The rows are the schedule window's: they show its game's world.
+        const ShownWorld shown(game.game.GetWorld());
         Station* a = TestStationOf(k.mode, 10, 10);
         Station* b = TestStationOf(k.mode, 40, 10);
         ASSERT_TRUE(a && b);
