@@ -1223,6 +1223,29 @@ TEST_F(StationToolTest, TheCatchmentShownAtTheCursorTurnsWithTheStation) {
     }
 }
 
+// The tool works on the game it shows, whatever world the thread has bound:
+// here a bare world without a map, where a station would fit nowhere.
+TEST_F(StationToolTest, TheToolPreviewsPricesAndBuildsInTheShownGameWhileAnotherWorldIsBound) {
+    World& shown = game_.GetWorld();
+    World bare;
+    const WorldScope bound(bare);
+    int32_t marks = 0;
+    shown.services.queueCatchmentMarker = [&marks](int32_t, int32_t) { ++marks; };
+    GetStationTool(shown).row = uint32_t(kHalt);
+    SetConstructionCostPreview(0);
+    EXPECT_TRUE(PreviewStationAt(20, 20));
+    shown.services.queueCatchmentMarker = nullptr;
+    EXPECT_GT(marks, 0) << "the catchment is marked in the shown world";
+    EXPECT_EQ(int64_t(GetConstructionCostPreview()), StationToolCost(shown, GetStationTool(shown)));
+    EXPECT_GT(GetConstructionCostPreview(), 0.0f);
+    ASSERT_TRUE(BuildStationAt(20, 20));
+    game_.DrainCommands();
+    const std::vector<Station*> built = AllStations(shown);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built.front()->GetOriginX(), 20);
+    EXPECT_EQ(built.front()->GetOriginY(), 20);
+}
+
 TEST_F(StationToolTest, AClickOnAnyTileOfAHarbourTakesItDown) {
     // The shed's tiles name no station: a click there did nothing.
     StationTool tool;

@@ -74,6 +74,33 @@ TEST_F(PricesTest, PricesFollowModifiersAndEventsOverTheYears) {
     }
 }
 
+// A world that is not the current one prices by its own year and its own
+// running events: a screen or a second game asks for the world it shows.
+TEST_F(PricesTest, AWorldPricesByItsOwnYearAndEventsWhileAnotherIsCurrent) {
+    HeadquarterRow* part = HeadquarterTable::GetOrCreateRow(2);
+    part->Price = 1000;
+    part->BaseCosts = 100;
+    SetYear(1850);
+    World other;
+    CreateGameClock(other, 0);
+    GetGameClock(other)->SetYear(1900);
+    other.specialEvents.routeFactors[1] = 2.0f;
+    struct Case {
+        const char* what;
+        int32_t current, asked, expectedCurrent, expectedAsked;
+    };
+    const Case cases[] = {
+        {"track, doubled by the other's event", GetRouteConstructionCost(1),
+         GetRouteConstructionCost(other, 1), 1010, 3040},
+        {"headquarters part", GetHeadquarterPrice(2), GetHeadquarterPrice(other, 2), 1010, 1520},
+        {"headquarters upkeep", GetHeadquarterBaseCosts(2), GetHeadquarterBaseCosts(other, 2), 101, 152},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.current, c.expectedCurrent) << c.what;
+        EXPECT_EQ(c.asked, c.expectedAsked) << c.what;
+    }
+}
+
 TEST_F(PricesTest, MissingRowsCostNothing) {
     EXPECT_EQ(GetRouteConstructionCost(-1), 0);
     EXPECT_EQ(GetRouteConstructionCost(99), 0);
