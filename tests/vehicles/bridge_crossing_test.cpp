@@ -99,16 +99,8 @@ struct BridgeCrossingTest : testing::Test {
 TEST_F(BridgeCrossingTest, ATrainRunsOverEveryTileOfTheBridge) {
     Vehicle* train = world.Buy(kBridgeTrain);
     ASSERT_NE(train, nullptr);
-    ScheduleBetween(*train, world.stops);
-    auto route = std::make_unique<WaypointList>();
-    route->Add(uint32_t(kCrossedLineX), 40);
-    train->SetState(kStateMoving);
-    train->SetHead(kCrossedLineX, 11);
-    train->SetHead(kCrossedLineX, 12);
-    train->SetRoute(std::move(route));
-    train->SetRoutePosition(0);
-    train->ClaimLanes();
-    train->WakeNow();
+    SendOffTestVehicle(*train, world.stops, {{kCrossedLineX, 11}, {kCrossedLineX, 12}},
+                       WayTo(kCrossedLineX, 40));
     std::vector<int32_t> heads;
     for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y < 36; ++frame) {
         world.RunFrames(1);

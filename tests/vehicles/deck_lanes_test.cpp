@@ -69,19 +69,11 @@ struct DeckCrossWorld : VehicleTestGame {
         Vehicle* bus = Buy(kDeckBus);
         if (!bus)
             return nullptr;
-        ScheduleBetween(*bus, stops);
-        auto route = std::make_unique<WaypointList>();
-        route->Add(uint32_t(to.first), uint32_t(to.second));
-        const int32_t dx = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;
-        const int32_t dy = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
-        bus->SetState(kStateMoving);
+        const auto [dx, dy] = StepToward(from, to);
+        std::vector<DeckTile> trail;
         for (int32_t back = int32_t(tiles); back >= 0; --back)
-            bus->SetHead(from.first - back * dx, from.second - back * dy);
-        bus->SetOccupiedLength(tiles);
-        bus->SetRoute(std::move(route));
-        bus->SetRoutePosition(0);
-        bus->ClaimLanes();
-        bus->WakeNow();
+            trail.push_back({from.first - back * dx, from.second - back * dy});
+        SendOffTestVehicle(*bus, stops, trail, WayTo(uint32_t(to.first), uint32_t(to.second)), tiles);
         return bus;
     }
 

@@ -60,16 +60,8 @@ struct ChainLineWorld : VehicleTestGame {
         Vehicle* train = Buy(kSpanTrain);
         if (!train)
             return nullptr;
-        ScheduleBetween(*train, stops);
-        auto route = std::make_unique<WaypointList>();
-        route->Add(uint32_t(kSpanLineX), uint32_t(y));
-        train->SetState(kStateMoving);
-        train->SetHead(kSpanLineX, 12);
-        train->SetHead(kSpanLineX, 13);
-        train->SetRoute(std::move(route));
-        train->SetRoutePosition(0);
-        train->ClaimLanes();
-        train->WakeNow();
+        SendOffTestVehicle(*train, stops, {{kSpanLineX, 12}, {kSpanLineX, 13}},
+                           WayTo(kSpanLineX, uint32_t(y)));
         for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y != y; ++frame)
             RunFrames(1);
         if (train->Trail()[0].y != y)

@@ -18,7 +18,20 @@
 
 namespace {
 
-using LoadingTest = CargoFixture;
+// A town at each end of the line: from by stop a, to by stop b.
+struct LinkedTowns {
+    ObjectHandle from;
+    ObjectHandle to;
+};
+
+struct LoadingTest : CargoFixture {
+    LinkedTowns LinkTowns() {
+        const LinkedTowns towns{Town(12, 24), Town(42, 24)};
+        a->LinkBuilding(towns.from);
+        b->LinkBuilding(towns.to);
+        return towns;
+    }
+};
 
 constexpr int32_t P = kPassengerCargo;
 constexpr int32_t M = kMailCargo;
@@ -47,9 +60,8 @@ void TwoCars(Vehicle& v, int32_t first, int32_t second) {
 TEST_F(LoadingTest, PassengersBoardOnePerDestinationAndPass) {
     Vehicle* bus = Line({P}, {P});
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24), t3 = Town(44, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const auto [t1, t2] = LinkTowns();
+    const ObjectHandle t3 = Town(44, 24);
     b->LinkBuilding(t3);
     passengersWaiting[t1] = {{t2, 5}, {t3, 1}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
@@ -74,9 +86,8 @@ TEST_F(LoadingTest, PassengersBoardOnePerDestinationAndPass) {
 TEST_F(LoadingTest, OnlyPassengersForThePlacesOfTheLineBoard) {
     Vehicle* bus = Line({P}, {P});
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24), t3 = Town(44, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const auto [t1, t2] = LinkTowns();
+    const ObjectHandle t3 = Town(44, 24);
     // Those bound for t3, which no stop of the line serves, stay behind.
     passengersWaiting[t1] = {{t2, 2}, {t3, 9}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
@@ -91,9 +102,7 @@ TEST_F(LoadingTest, AFullCarEndsTheCallAndTheNextCarGoesOn) {
     Vehicle* bus = Line({P, P}, {P, P});
     ASSERT_NE(bus, nullptr);
     TwoCars(*bus, P, P);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const auto [t1, t2] = LinkTowns();
     passengersWaiting[t1] = {{t2, 9}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeCarServed);
     EXPECT_EQ(bus->GetServedCar(), P);
@@ -110,9 +119,7 @@ TEST_F(LoadingTest, AFullCarEndsTheCallAndTheNextCarGoesOn) {
 TEST_F(LoadingTest, NothingWaitingFinishesOrWaitsByTheStopsSetting) {
     Vehicle* bus = Line({P}, {P});
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const auto [t1, t2] = LinkTowns();
     passengersWaiting[t1] = {{t2, 0}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
     bus->GetSchedule()->SetWaitOption1(0, 1);
@@ -149,9 +156,8 @@ TEST_F(LoadingTest, ArrivalsPayAndCargoForTownsNoLongerServedIsDropped) {
         const int32_t cargo = c.mail ? M : P;
         Vehicle* bus = Line({cargo}, {cargo});
         ASSERT_NE(bus, nullptr);
-        const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24), t4 = Town(46, 24);
-        a->LinkBuilding(t1);
-        b->LinkBuilding(t2);
+        const auto [t1, t2] = LinkTowns();
+        const ObjectHandle t4 = Town(46, 24);
         b->LinkBuilding(t4);
         (c.mail ? mailWaiting : passengersWaiting)[t1] = {{t2, 1}, {t4, 1}};
         EXPECT_EQ(c.mail ? bus->LoadMail(0) : bus->LoadPassengers(0), kServeDone);
@@ -179,9 +185,7 @@ TEST_F(LoadingTest, ArrivalsPayAndCargoForTownsNoLongerServedIsDropped) {
 TEST_F(LoadingTest, TheStopServiceBooksTheIncomeToTheCompany) {
     Vehicle* bus = Line({P}, {P});
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const auto [t1, t2] = LinkTowns();
     passengersWaiting[t1] = {{t2, 3}};
     bus->SetState(kStateLoading);
     EXPECT_EQ(bus->ServeStop(0), kServeDone);
@@ -339,9 +343,7 @@ TEST_F(LoadingTest, AStopIncomeThatIsNoAmountBooksNothing) {
 TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
     Vehicle* bus = Line({P}, {P});
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const auto [t1, t2] = LinkTowns();
     passengersWaiting[t1] = {{t2, 3}};
     ASSERT_EQ(bus->LoadPassengers(0), kServeDone);
     const ObjectHandle id = bus->GetId();
