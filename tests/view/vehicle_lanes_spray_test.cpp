@@ -8,6 +8,7 @@
 #include "engine/graphic_sets.h"
 #include "engine/viewport.h"
 #include "tests/transport/route_network.h"
+#include "tests/view/posed_town_car.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
@@ -464,6 +465,17 @@ TEST_F(LaneSprayTest, BusesMeetingOnAStraightRoadPassOnTheirRightHandSides) {
     }
 }
 
+// Tiles east along row 12 from x to the corner at (12, 12), then four
+// north (turnDy -1) or south (1).
+std::vector<std::pair<int32_t, int32_t>> CornerPath(int32_t x, int32_t turnDy) {
+    std::vector<std::pair<int32_t, int32_t>> path;
+    for (; x <= 12; ++x)
+        path.emplace_back(x, 12);
+    for (int32_t k = 1; k <= 4; ++k)
+        path.emplace_back(12, 12 + k * turnDy);
+    return path;
+}
+
 // A bus turning left or right is drawn on its own side of the road all
 // through the turn, never crossing the middle nor leaving the road, and
 // moves on without a jump from step to step: the displacement blends from
@@ -481,12 +493,7 @@ TEST_F(LaneSprayTest, ATurningBusKeepsToItsSideWithoutAJump) {
         RouteNetwork roads;
         roads.Path(0, {{4, 12}, {12, 12}, {12, uint32_t(12 + 6 * c.turnDy)}});
         roads.Apply();
-        // Eastwards to the corner, then north or south.
-        std::vector<std::pair<int32_t, int32_t>> path;
-        for (int32_t x = 4; x <= 12; ++x)
-            path.emplace_back(x, 12);
-        for (int32_t k = 1; k <= 4; ++k)
-            path.emplace_back(12, 12 + k * c.turnDy);
+        const std::vector<std::pair<int32_t, int32_t>> path = CornerPath(4, c.turnDy);
         std::vector<DrawnMiddles> samples;
         // Heads from two tiles before the corner to two after it.
         for (size_t head = 6; head + 1 < path.size(); ++head) {
@@ -508,16 +515,6 @@ TEST_F(LaneSprayTest, ATurningBusKeepsToItsSideWithoutAJump) {
 }
 
 // A town car whose pose the test sets.
-class TownCarInPose : public MovingObject {
-public:
-    TownCarInPose() : MovingObject(kPrivateCarSubtype) {}
-    int32_t GetMovingKind() const override { return kMovingKindCar; }
-    bool GetPose(MoverPose& out) const override {
-        out = pose;
-        return true;
-    }
-    MoverPose pose;
-};
 
 // The direction mask of a single step from a to b.
 uint8_t StepMask(std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b) {
@@ -528,10 +525,7 @@ uint8_t StepMask(std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b) {
 // through the turn and moves on without a jump: the displacement of the
 // tile it leaves blends into the one of the tile it enters, as a bus's.
 TEST_F(LaneSprayTest, ATurningTownCarKeepsToItsSideWithoutAJump) {
-    int32_t look = -1;
-    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
-        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
-            look = row;
+    const int32_t look = PicturedTownCarType();
     ASSERT_GE(look, 0);
     struct Case {
         const char* what;
@@ -539,28 +533,14 @@ TEST_F(LaneSprayTest, ATurningTownCarKeepsToItsSideWithoutAJump) {
     };
     const Case cases[] = {{"turning left", -1}, {"turning right", 1}};
     for (const Case& c : cases) {
-        // Eastwards to the corner, then north or south.
-        std::vector<std::pair<int32_t, int32_t>> path;
-        for (int32_t x = 8; x <= 12; ++x)
-            path.emplace_back(x, 12);
-        for (int32_t k = 1; k <= 4; ++k)
-            path.emplace_back(12, 12 + k * c.turnDy);
+        const std::vector<std::pair<int32_t, int32_t>> path = CornerPath(8, c.turnDy);
         std::vector<DrawnMiddles> samples;
         // Each step from two tiles before the corner to two after it.
         for (size_t i = 2; i + 1 < path.size(); ++i) {
-            TownCarInPose car;
-            MoverPose& pose = car.pose;
-            std::tie(pose.beforeX, pose.beforeY) = path[i - 2];
-            std::tie(pose.previousX, pose.previousY) = path[i - 1];
-            std::tie(pose.x, pose.y) = path[i];
-            pose.directionBefore = StepMask(path[i - 2], path[i - 1]);
-            pose.previousDirection = StepMask(path[i - 1], path[i]);
-            pose.direction = StepMask(path[i], path[i + 1]);
-            pose.moved = true;
-            pose.stepStart = 1000;
-            pose.nextStep = 2000;
-            pose.graphicKind = kPrivateCarGraphicKind;
-            pose.graphicNumber = look;
+            PosedTownCar car;
+            car.pose = TownCarStepPose({path[i - 2], path[i - 1], path[i], StepMask(path[i - 2], path[i - 1]),
+                                        StepMask(path[i - 1], path[i]), StepMask(path[i], path[i + 1])},
+                                       look);
             for (uint32_t step = 0; step <= 20; ++step) {
                 const std::optional<DrawnMiddles> at =
                     DrawnWithAndWithoutLanes([&] { return DrawMover(car, 1000 + step * 50); });
@@ -592,11 +572,7 @@ TEST_F(LaneSprayTest, ABusOnItsRouteKeepsToItsSideAlsoRunningRearFirst) {
         const uint32_t endY = uint32_t(12 + 6 * c.turnDy);
         roads.Path(0, {{4, 12}, {12, 12}, {12, endY}});
         roads.Apply();
-        std::vector<std::pair<int32_t, int32_t>> path;
-        for (int32_t x = 4; x <= 12; ++x)
-            path.emplace_back(x, 12);
-        for (int32_t k = 1; k <= 4; ++k)
-            path.emplace_back(12, 12 + k * c.turnDy);
+        const std::vector<std::pair<int32_t, int32_t>> path = CornerPath(4, c.turnDy);
         std::vector<DrawnMiddles> samples;
         for (size_t head = 6; head + 1 < path.size(); ++head) {
             DeleteAllMapObjects();
