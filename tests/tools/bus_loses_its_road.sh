@@ -46,14 +46,13 @@ script() {
 }
 
 script "$work" > "$work/script.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
-    fail "the run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/script.txt"
 
-python3 - "$work" $look_tiles <<'PY' || fail "the omnibus did not stand before the gap as expected"
+python_with_lib "$work" $look_tiles <<'PY' || fail "the omnibus did not stand before the gap as expected"
 import json, sys
 w, stops = sys.argv[1], [int(y) for y in sys.argv[2:]]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import dump as d
+from dumps import own_vehicles as mine
 notice = "No route to the next stop!"
 sent = d("sent")
 assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])

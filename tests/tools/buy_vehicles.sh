@@ -43,11 +43,10 @@ SCRIPT
 }
 
 check_dumps() {
-    python3 - "$1" <<'PY'
+    python_with_lib "$1" <<'PY'
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-stack = lambda n: d(n)["ingame_stack"]
+from dumps import dump as d, stack
 company = lambda n: [c for c in d(n)["companies"] if c["slot"] == d(n)["local_player"]][0]
 assert stack("open") == ["Idle", "UIF_PreBuyVehicle", "UIF_BuyVehicle"], stack("open")
 start, bought, sold, train = company("open"), company("bought"), company("sold"), company("train")
@@ -63,8 +62,7 @@ PY
 
 mkdir -p "$work/headless"
 script "$work/headless" > "$work/headless.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/headless.txt"
 check_dumps "$work/headless" || fail "buying and selling did not go as expected"
 
 if ! pictures_wanted buy_vehicles; then
@@ -92,7 +90,7 @@ timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" 
 # The window stands at x = 96 just above the control bar (620 x 430): most
 # samples of its rectangle are the panel's blue-grey, not the green map, and
 # the type tree's first row shows the selected row's gold.
-python_pictures "$work/shots" <<'PY' || fail "the screenshots do not show the purchase window"
+python_with_lib "$work/shots" <<'PY' || fail "the screenshots do not show the purchase window"
 import sys
 from pictures import bluish, grid, read_rows
 w = sys.argv[1]

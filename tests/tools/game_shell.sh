@@ -189,7 +189,7 @@ timeout "$timeout_s" "$on_display" -s "-screen 0 1024x768x24 -fbdir $work/fb" ba
     'python3 "$1" "$2" "$3" & watcher=$!; until [ -e "$2/watching" ]; do sleep 0.01; done
      "${@:4}" > /dev/null 2>&1; wait $watcher' _ "$work/watch.py" "$work/fb" \
     "$timeout_s" "$game" --windowed --input "$work/splash.txt" || fail "the start picture was not seen on the screen"
-python_pictures "$work/a.png" "$work/b.png" "$work/c1.png" "$work/c2.png" <<'PY' || fail "the screenshots are not pictures of the map"
+python_with_lib "$work/a.png" "$work/b.png" "$work/c1.png" "$work/c2.png" <<'PY' || fail "the screenshots are not pictures of the map"
 import sys
 from pictures import changed, dark, read_rows
 w, h, a = read_rows(sys.argv[1])

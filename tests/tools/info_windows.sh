@@ -89,11 +89,10 @@ SCRIPT
 
 # The dumps tell the stack, the news and the view's centre at each step.
 check_dumps() {
-    python3 - "$1" <<'PY'
+    python_with_lib "$1" <<'PY'
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-stack = lambda n: d(n)["ingame_stack"]
+from dumps import dump as d, stack
 assert stack("start") == ["Idle"], stack("start")
 assert stack("charts") == ["Idle", "UIF_PreBilanz", "UIF_Charts"], stack("charts")
 assert stack("info") == ["Idle", "UIF_PreBilanz", "UIF_PlayerInfo"], stack("info")
@@ -123,8 +122,7 @@ PY
 
 mkdir -p "$work/headless"
 script "$work/headless" | grep -v "^screenshot" > "$work/headless.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/headless.txt"
 check_dumps "$work/headless" || fail "the windows did not open and close as expected"
 
 if ! pictures_wanted info_windows; then
@@ -171,7 +169,7 @@ timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" 
     > /dev/null || fail "the vehicle picture cannot be read"
 # Each window's rectangle differs from the bare map behind it: the window is
 # drawn, not an empty frame. The rectangles: x0 y0 x1 y1.
-python_pictures "$work" <<'PY' || fail "the screenshots do not show the windows"
+python_with_lib "$work" <<'PY' || fail "the screenshots do not show the windows"
 import sys
 from pictures import bluish, changed, grid, read_rows
 w = sys.argv[1]

@@ -86,11 +86,11 @@ SCRIPT
 }
 
 check_dumps() {
-    python3 - "$1" <<'PY'
+    python_with_lib "$1" <<'PY'
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-bus = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import dump as d
+from dumps import own_vehicles as bus
 assert [(v["state"], v["stops"]) for v in bus("loaded")] == [(-3, None)] * 2, bus("loaded")
 assert d("editor")["ingame_stack"] == ["Idle", "UIF_Schedule"], d("editor")["ingame_stack"]
 assert d("editor")["message_box"] is None, d("editor")["message_box"]
@@ -112,8 +112,7 @@ PY
 if ! pictures_wanted; then
     mkdir -p "$work/headless"
     script "$work/headless" | grep -v "^screenshot" > "$work/headless.txt"
-    timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-        fail "the headless run ended with $?: $(tail -5 "$work/out")"
+    play_headless "$work/headless.txt"
     check_dumps "$work/headless" || fail "the schedule was not made as a player makes it"
     pictures_wanted schedule_windows || true
     finish
@@ -126,7 +125,7 @@ timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" 
 check_dumps "$work/shots" || fail "the schedule was not made as a player makes it"
 # Each window's panel is blue-grey where the map is green: most samples of
 # its rectangle (x0 y0 x1 y1, just above the control bar) are blue.
-python_pictures "$work/shots" <<'PY' || fail "the screenshots do not show the windows"
+python_with_lib "$work/shots" <<'PY' || fail "the screenshots do not show the windows"
 import sys
 from pictures import bluish, grid, read_rows
 w = sys.argv[1]
