@@ -132,6 +132,32 @@ struct VehicleMotionTest : VehicleGameTest {
         return vehicle && Schedule(*vehicle, {a, b}) ? vehicle : nullptr;
     }
 
+    // Airfields of the station kind at (10, 10), (40, 10) and, when asked,
+    // (40, 40), placed on the map in that order.
+    static std::vector<Station*> Airfields(int32_t kind, bool third) {
+        std::vector<Station*> stops;
+        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
+            if (y == 40 && !third)
+                break;
+            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            if (!station)
+                return {};
+            station->SetUp(0, 1, kind, x, y);
+            stops.push_back(station);
+        }
+        for (Station* station : stops)
+            PlaceTestStations({station});
+        return stops;
+    }
+
+    // Takes the station down by company 0's command.
+    void DemolishAsCompany0(ObjectHandle station) {
+        DemolishStationCommand demolish(station);
+        demolish.SetPlayerId(0);
+        game.Post(demolish);
+        game.DrainCommands();
+    }
+
     static constexpr uint32_t kFramesPerYear = uint32_t(kTicksPerYear);
 };
 
@@ -618,17 +644,8 @@ TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownFliesOnToTheStopAf
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteAllMapObjects();
-        std::vector<Station*> stops;
-        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
-            if (y == 40 && !c.third)
-                break;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            ASSERT_NE(station, nullptr);
-            station->SetUp(0, 1, c.stationKind, x, y);
-            stops.push_back(station);
-        }
-        for (Station* station : stops)
-            PlaceTestStations({station});
+        const std::vector<Station*> stops = Airfields(c.stationKind, c.third);
+        ASSERT_EQ(stops.size(), c.third ? 3u : 2u);
         TestVehicleType(kFirstType + 4, "Test aircraft", 3, c.vehicleKind);
         Vehicle* plane = Buy(kFirstType + 4);
         ASSERT_NE(plane, nullptr);
@@ -648,10 +665,7 @@ TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownFliesOnToTheStopAf
                        plane->GetReservedSlot() == 0 && x > 20;
         }
         ASSERT_TRUE(inFlight);
-        DemolishStationCommand demolish(lost);
-        demolish.SetPlayerId(0);
-        game.Post(demolish);
-        game.DrainCommands();
+        DemolishAsCompany0(lost);
         ASSERT_EQ(GetStation(lost), nullptr);
         // Its next landing is at the stop after the lost one, and never
         // where that stood.
@@ -670,15 +684,8 @@ TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownFliesOnToTheStopAf
 }
 
 TEST_F(VehicleMotionTest, AnAircraftAtItsStandWhenTheNextAirportGoesLeavesTheStandFree) {
-    std::vector<Station*> stops;
-    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
-        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-        ASSERT_NE(station, nullptr);
-        station->SetUp(0, 1, 9, x, y);
-        stops.push_back(station);
-    }
-    for (Station* station : stops)
-        PlaceTestStations({station});
+    const std::vector<Station*> stops = Airfields(9, true);
+    ASSERT_EQ(stops.size(), 3u);
     Vehicle* plane = Buy(kFirstType + 3);
     ASSERT_NE(plane, nullptr);
     ASSERT_TRUE(Schedule(*plane, stops));
@@ -693,10 +700,7 @@ TEST_F(VehicleMotionTest, AnAircraftAtItsStandWhenTheNextAirportGoesLeavesTheSta
                   plane->GetReservedSlot() != 0;
     }
     ASSERT_TRUE(loading);
-    DemolishStationCommand demolish(lost);
-    demolish.SetPlayerId(0);
-    game.Post(demolish);
-    game.DrainCommands();
+    DemolishAsCompany0(lost);
     ASSERT_EQ(GetStation(lost), nullptr);
     // It flies on to the stop after the lost one, and its stand at a is
     // free once it is off the ground there.
