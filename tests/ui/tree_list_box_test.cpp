@@ -189,19 +189,17 @@ protected:
     void SetUp() override {
         ui.painter.images["dlg"] = {400, 300};
         ui.painter.images["combo"] = {100, 80};
-        ui.WriteLayout("UIF_DropDowns",
-                       LayoutText({LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
-                                   LineSpec("TreeListBox", 4, 10, 40, 200, 60),
-                                   LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo"),
-                                   LineSpec("ListBoxText", 6, 210, 40, 300, 60).Image("combo"),
-                                   LineSpec("ComboBox", 6, 210, 10, 310, 30).Image("combo"),
-                                   LineSpec("Button", 7, 10, 250, 110, 270, "Pressed").Image("combo")}));
         const HandlerEntry handlers[] = {{"Pressed", [](UifControl*) { ++presses; }}};
         ui.registry.RegisterTable("UIF_DropDowns", handlers);
         presses = 0;
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_DropDowns")) << ui.problems.Last();
-        ui.manager.OpenDialog("UIF_DropDowns");
-        dialog = ui.manager.FindDialog("UIF_DropDowns");
+        dialog = ui.OpenLayout("UIF_DropDowns",
+                               {LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
+                                LineSpec("TreeListBox", 4, 10, 40, 200, 60),
+                                LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo"),
+                                LineSpec("ListBoxText", 6, 210, 40, 300, 60).Image("combo"),
+                                LineSpec("ComboBox", 6, 210, 10, 310, 30).Image("combo"),
+                                LineSpec("Button", 7, 10, 250, 110, 270, "Pressed").Image("combo")});
+        ASSERT_TRUE(dialog) << ui.problems.Last();
         tree = dialog->GetControlAs<TreeListBox>(1);
         treeCombo = dialog->GetControlAs<ComboBox>(2);
         list = dialog->GetControlAs<ListBox>(3);

@@ -465,6 +465,19 @@ TEST_F(LaneSprayTest, BusesMeetingOnAStraightRoadPassOnTheirRightHandSides) {
     }
 }
 
+// The bus drawn with and without lanes at 21 moments over its step, added
+// to the samples; a failure names the moment it was not drawn at.
+testing::AssertionResult SampleTheStep(Vehicle& bus, std::vector<DrawnMiddles>& samples) {
+    for (int32_t step = 0; step <= 20; ++step) {
+        const std::optional<DrawnMiddles> at =
+            DrawnWithAndWithoutLanes(bus, bus.GetPreviousWake() + uint32_t(step) * 50);
+        if (!at)
+            return testing::AssertionFailure() << "not drawn at step " << step;
+        samples.push_back(*at);
+    }
+    return testing::AssertionSuccess();
+}
+
 // Tiles east along row 12 from x to the corner at (12, 12), then four
 // north (turnDy -1) or south (1).
 std::vector<std::pair<int32_t, int32_t>> CornerPath(int32_t x, int32_t turnDy) {
@@ -503,18 +516,11 @@ TEST_F(LaneSprayTest, ATurningBusKeepsToItsSideWithoutAJump) {
             const uint32_t heading = nx > hx ? 2 : ny < hy ? 1 : 4;
             Vehicle* bus = LaidAlong({path.begin(), path.begin() + ptrdiff_t(head) + 1}, heading);
             ASSERT_NE(bus, nullptr) << c.what;
-            for (int32_t step = 0; step <= 20; ++step) {
-                const std::optional<DrawnMiddles> at =
-                    DrawnWithAndWithoutLanes(*bus, bus->GetPreviousWake() + uint32_t(step) * 50);
-                ASSERT_TRUE(at) << c.what << ", head " << head << ", step " << step;
-                samples.push_back(*at);
-            }
+            ASSERT_TRUE(SampleTheStep(*bus, samples)) << c.what << ", head " << head;
         }
         ExpectRightHandSideWithoutAJump(samples, c.what);
     }
 }
-
-// A town car whose pose the test sets.
 
 // The direction mask of a single step from a to b.
 uint8_t StepMask(std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b) {
@@ -589,12 +595,7 @@ TEST_F(LaneSprayTest, ABusOnItsRouteKeepsToItsSideAlsoRunningRearFirst) {
             // The entry it heads for: past the corner once it stands on it.
             bus->SetRoutePosition(hx == 12 ? 2 : 1);
             bus->SetRouteValue(c.value);
-            for (int32_t step = 0; step <= 20; ++step) {
-                const std::optional<DrawnMiddles> at =
-                    DrawnWithAndWithoutLanes(*bus, bus->GetPreviousWake() + uint32_t(step) * 50);
-                ASSERT_TRUE(at) << c.what << ", head " << head << ", step " << step;
-                samples.push_back(*at);
-            }
+            ASSERT_TRUE(SampleTheStep(*bus, samples)) << c.what << ", head " << head;
         }
         ExpectRightHandSideWithoutAJump(samples, c.what);
     }
