@@ -15,9 +15,7 @@ script() {
     start_game_lines
     bridge_bus_line_lines "$1/sent.json" "$1/built.json"
     printf 'press ControlBar 8\n'
-    for i in $(seq 1 40); do
-        printf 'wait 20\ndump %s/running_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 40 20 running
     echo quit
 }
 

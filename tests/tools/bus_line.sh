@@ -25,9 +25,7 @@ script() {
     printf 'dump %s/second.json\n' "$1"
     load_and_send "$1/sent.json"
     printf 'press ControlBar 8\n'
-    for i in $(seq 1 24); do
-        printf 'wait 80\ndump %s/running_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 24 80 running
     echo quit
 }
 

@@ -27,9 +27,7 @@ script() {
     printf 'press UIF_Panel 10\nwait 1\n'
     drag 48 90 48 90
     printf 'click 700 300 right\nwait 2\ndump %s/cut.json\n' "$1"
-    for i in $(seq 1 16); do
-        printf 'wait 50\ndump %s/gap_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 16 50 gap
     look_at_stops "$1" stuck
     # The tile the omnibus stands on is not taken from under it.
     printf 'dump %s/standing.json\npress UIF_Panel 10\nwait 1\n' "$1"
@@ -39,9 +37,7 @@ script() {
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
     drag 48 89 48 91
     printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/mended.json\n' "$1"
-    for i in $(seq 1 12); do
-        printf 'wait 100\ndump %s/after_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 12 100 after
     echo quit
 }
 

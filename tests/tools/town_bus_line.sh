@@ -17,9 +17,7 @@ play_in_sandbox
 script() {
     town_bus_line_lines "$1/sent.json" "$1/built.json"
     printf 'press ControlBar 8\n'
-    for i in $(seq 1 10); do
-        printf 'wait 100\ndump %s/running_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 10 100 running
     echo quit
 }
 

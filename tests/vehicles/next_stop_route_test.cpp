@@ -27,9 +27,7 @@ constexpr int32_t kNextStopType = 960;
 
 struct NextStopRouteTest : VehicleGameTest {
     NextStopRouteTest() {
-        for (int32_t mode = 0; mode < 3; ++mode)
-            TestVehicleType(kNextStopType + mode, "Next stop test " + std::to_string(mode), mode,
-                            TestVehicleKind(mode));
+        TestTypesByMode(kNextStopType, 3, "Next stop test");
         Fund();
     }
 

@@ -35,9 +35,7 @@ constexpr uint32_t kWest = 8;
 
 struct PlaceOnTrackTest : VehicleGameTest {
     PlaceOnTrackTest() {
-        for (int32_t mode = 0; mode < 2; ++mode)
-            TestVehicleType(kPlaceType + mode, "Place test " + std::to_string(mode), mode,
-                            TestVehicleKind(mode));
+        TestTypesByMode(kPlaceType, 2, "Place test");
         Fund();
     }
     ~PlaceOnTrackTest() override { GetUiState().TrainConflicts = 0; }

@@ -59,9 +59,7 @@ constexpr const char* kNorthBayStopText = "STATION_DESC_BEGIN 901\n"
 
 struct VehicleMotionTest : VehicleGameTest {
     VehicleMotionTest() {
-        for (int32_t mode = 0; mode < 4; ++mode)
-            TestVehicleType(kFirstType + mode, "Test vehicle " + std::to_string(mode), mode,
-                            TestVehicleKind(mode));
+        TestTypesByMode(kFirstType, 4, "Test vehicle");
         Fund();
     }
 

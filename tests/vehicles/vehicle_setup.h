@@ -70,6 +70,13 @@ inline VehicleRow* TestVehicleType(int32_t row, const std::string& name, int32_t
     return r;
 }
 
+// Plain test types of the first `modes` modes, mode m in row firstRow + m,
+// named by the name and the mode.
+inline void TestTypesByMode(int32_t firstRow, int32_t modes, const std::string& name) {
+    for (int32_t mode = 0; mode < modes; ++mode)
+        TestVehicleType(firstRow + mode, name + " " + std::to_string(mode), mode, TestVehicleKind(mode));
+}
+
 // The first route type that lays track; -1 for none.
 inline int32_t FirstTrackRouteRow() {
     for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row)

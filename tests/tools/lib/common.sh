@@ -234,6 +234,14 @@ drag() {
 click_tile() {
     printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
 }
+# Script lines that dump the game into the folder $1 every $3 frames, $2
+# times: $4_1.json, $4_2.json, ...
+dumps_every() {
+    local i
+    for i in $(seq 1 "$2"); do
+        printf 'wait %s\ndump %s/%s_%s.json\n' "$3" "$1" "$4" "$i"
+    done
+}
 # The schedule window's lines once its stops are picked: the first stop
 # loads what the vehicle carries, the schedule is taken and the vehicle
 # sent; then a dump into the file given.
