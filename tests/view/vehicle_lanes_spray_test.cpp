@@ -38,6 +38,24 @@
 
 namespace {
 
+// The road lanes' displacements all zero: a vehicle is drawn on the road's
+// middle.
+void ClearRoadLanes() {
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    constants->RoadDispX.Resize(4, 4);
+    constants->RoadDispY.Resize(4, 4);
+}
+
+// East into east `right` to the right of the road's middle and `down` below
+// it, west into west as far the other way.
+void SetRoadLanes(float right, float down) {
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    constants->RoadDispX.SetCell(1, 1, right);
+    constants->RoadDispY.SetCell(1, 1, down);
+    constants->RoadDispX.SetCell(3, 3, -right);
+    constants->RoadDispY.SetCell(3, 3, -down);
+}
+
 class LaneSprayTest : public ShippedViewTest {
 protected:
     static constexpr int32_t kBusType = 0, kSprayShip = 944;
@@ -102,17 +120,12 @@ TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneItHolds) {
     ASSERT_EQ(bus->GetConnectionType(), 0);
     ASSERT_EQ(LaneForHeading(0, 2), 0u);
 
-    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
-    constants->RoadDispX.Resize(4, 4);
-    constants->RoadDispY.Resize(4, 4);
+    ClearRoadLanes();
     const std::optional<EngineRect> middle = Drawn(*bus, 0);
     ASSERT_TRUE(middle.has_value());
     // East into east: a lane 10 right and 5 down of the road's middle;
     // west into west the other side.
-    constants->RoadDispX.SetCell(1, 1, 10.0f);
-    constants->RoadDispY.SetCell(1, 1, 5.0f);
-    constants->RoadDispX.SetCell(3, 3, -10.0f);
-    constants->RoadDispY.SetCell(3, 3, -5.0f);
+    SetRoadLanes(10.0f, 5.0f);
     const float s = Viewport::GetZoomScale();
     const int32_t dx = int32_t(10.0f * s), dy = int32_t(5.0f * s);
     ASSERT_NE(dx, 0);
@@ -160,17 +173,12 @@ TEST_F(LaneSprayTest, TwoBusesMeetingOnARoadKeepToTheirOwnSides) {
     Vehicle* west = Laid(kBusType, 12, -1);
     ASSERT_TRUE(east && west);
 
-    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
-    constants->RoadDispX.Resize(4, 4);
-    constants->RoadDispY.Resize(4, 4);
+    ClearRoadLanes();
     const std::optional<EngineRect> eastMiddle = Drawn(*east, 0), westMiddle = Drawn(*west, 0);
     ASSERT_TRUE(eastMiddle && westMiddle);
     // Each way keeps to its right: east 10 right and 5 down of the road's
     // middle, west as far the other way.
-    constants->RoadDispX.SetCell(1, 1, 10.0f);
-    constants->RoadDispY.SetCell(1, 1, 5.0f);
-    constants->RoadDispX.SetCell(3, 3, -10.0f);
-    constants->RoadDispY.SetCell(3, 3, -5.0f);
+    SetRoadLanes(10.0f, 5.0f);
     const float s = Viewport::GetZoomScale();
     const int32_t dx = int32_t(10.0f * s), dy = int32_t(5.0f * s);
     ASSERT_NE(dx, 0);
@@ -225,9 +233,7 @@ TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
     trailer.length = uint32_t(unit);
     head.carIndex = trailer.carIndex = uint32_t(-1);
 
-    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
-    constants->RoadDispX.Resize(4, 4);
-    constants->RoadDispY.Resize(4, 4);
+    ClearRoadLanes();
     const float s = Viewport::GetZoomScale();
     const int32_t dx = int32_t(4.0f * s), dy = int32_t(2.0f * s);
     ASSERT_NE(dx, 0);
@@ -287,14 +293,10 @@ TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
             });
             return out;
         };
-        constants->RoadDispX.Resize(4, 4);
-        constants->RoadDispY.Resize(4, 4);
+        ClearRoadLanes();
         const std::vector<EngineRect> middle = places();
         ASSERT_EQ(middle.size(), 2u) << c.what;
-        constants->RoadDispX.SetCell(1, 1, 4.0f);
-        constants->RoadDispY.SetCell(1, 1, 2.0f);
-        constants->RoadDispX.SetCell(3, 3, -4.0f);
-        constants->RoadDispY.SetCell(3, 3, -2.0f);
+        SetRoadLanes(4.0f, 2.0f);
         for (const int32_t x : {11, 12})
             for (const uint32_t level : {kGround, kTunnel, kLaneLevelDeck})
                 for (const uint32_t lane : {0u, 1u})
@@ -349,8 +351,7 @@ std::optional<DrawnMiddles> DrawnWithAndWithoutLanes(Draw draw) {
     };
     const auto lanes = middle();
     const ValueTable keptX = constants->RoadDispX, keptY = constants->RoadDispY;
-    constants->RoadDispX.Resize(4, 4);
-    constants->RoadDispY.Resize(4, 4);
+    ClearRoadLanes();
     const auto base = middle();
     constants->RoadDispX = keptX;
     constants->RoadDispY = keptY;
