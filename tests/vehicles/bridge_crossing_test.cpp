@@ -55,15 +55,10 @@ struct LaidBridgeWorld : VehicleTestGame {
             return frame == kCrossedLongFrame ? kCrossedLongTiles : 1;
         };
         RouteNetwork net;
-        net.Path(mode,
-                 {{uint32_t(kCrossedLineX), 4}, {uint32_t(kCrossedLineX), uint32_t(kCrossedBridgeTop - 1)}});
-        net.Path(mode, {{uint32_t(kCrossedLineX), uint32_t(kCrossedBridgeBottom + 1)},
-                        {uint32_t(kCrossedLineX), 50}});
+        // The pieces before the ramps run on onto the bridge.
+        PathAroundASpan(net, mode, kCrossedLineX, kCrossedBridgeTop, kCrossedBridgeBottom, true);
         net.Path(mode, {{uint32_t(kCrossedLineX), kNorthJunctionY}, {30, kNorthJunctionY}});
         net.Path(mode, {{uint32_t(kCrossedLineX), kSouthJunctionY}, {30, kSouthJunctionY}});
-        // The pieces before the ramps run on onto the bridge.
-        net.Mask(mode, uint32_t(kCrossedLineX), uint32_t(kCrossedBridgeTop - 1)) |= DirectionMask(2);
-        net.Mask(mode, uint32_t(kCrossedLineX), uint32_t(kCrossedBridgeBottom + 1)) |= DirectionMask(0);
         net.Apply();
         const int32_t row = ShippedBridgeRow(mode);
         built = row >= 0 && BuildBridge(kCrossedLineX, kCrossedBridgeTop, kCrossedLineX, kCrossedBridgeBottom,

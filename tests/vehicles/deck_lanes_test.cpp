@@ -50,12 +50,9 @@ struct DeckCrossWorld : VehicleTestGame {
         TestVehicleType(kDeckBus, "Deck bus", 0, 1);
         Fund();
         RouteNetwork net;
-        net.Path(0, {{uint32_t(kDeckLineX), 4}, {uint32_t(kDeckLineX), uint32_t(kDeckTop - 1)}});
-        net.Path(0, {{uint32_t(kDeckLineX), uint32_t(kDeckBottom + 1)}, {uint32_t(kDeckLineX), 50}});
-        net.Path(0, {{4, uint32_t(kDeckCrossY)}, {50, uint32_t(kDeckCrossY)}});
         // The pieces before the ramps run on onto the bridge.
-        net.Mask(0, uint32_t(kDeckLineX), uint32_t(kDeckTop - 1)) |= DirectionMask(2);
-        net.Mask(0, uint32_t(kDeckLineX), uint32_t(kDeckBottom + 1)) |= DirectionMask(0);
+        PathAroundASpan(net, 0, kDeckLineX, kDeckTop, kDeckBottom, true);
+        net.Path(0, {{4, uint32_t(kDeckCrossY)}, {50, uint32_t(kDeckCrossY)}});
         net.Apply();
         const int32_t row = ShippedRoadBridgeRow();
         built = row >= 0 && BuildBridge(kDeckLineX, kDeckTop, kDeckLineX, kDeckBottom, row, 0) != 0;

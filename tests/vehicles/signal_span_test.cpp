@@ -43,11 +43,8 @@ struct ChainLineWorld : VehicleTestGame {
         TestVehicleType(kSpanTrain, "Span train", 1, 6);
         Fund();
         RouteNetwork net;
-        net.Path(1, {{uint32_t(kSpanLineX), 4}, {uint32_t(kSpanLineX), uint32_t(kSpanTop - 1)}});
-        net.Path(1, {{uint32_t(kSpanLineX), uint32_t(bottom + 1)}, {uint32_t(kSpanLineX), 50}});
         // The pieces before the ends run on into the chain.
-        net.Mask(1, uint32_t(kSpanLineX), uint32_t(kSpanTop - 1)) |= DirectionMask(kSpanSouth);
-        net.Mask(1, uint32_t(kSpanLineX), uint32_t(bottom + 1)) |= DirectionMask(kSpanNorth);
+        PathAroundASpan(net, 1, kSpanLineX, kSpanTop, uint32_t(bottom), true);
         net.Apply();
         const int32_t row = ShippedTrackChainRow(tunnel ? 2 : 1);
         built = row >= 0 && BuildBridge(kSpanLineX, kSpanTop, kSpanLineX, bottom, row, 0) != 0;

@@ -288,8 +288,7 @@ struct LaidTunnelWorld : VehicleTestGame {
         TestVehicleType(kTunnelTrain, "Tunnel train", 1, kind);
         Fund();
         RouteNetwork net;
-        net.Path(1, {{uint32_t(kTunnelLineX), 4}, {uint32_t(kTunnelLineX), uint32_t(kTunnelTop - 1)}});
-        net.Path(1, {{uint32_t(kTunnelLineX), uint32_t(kTunnelBottom + 1)}, {uint32_t(kTunnelLineX), 50}});
+        PathAroundASpan(net, 1, kTunnelLineX, kTunnelTop, kTunnelBottom, false);
         // Branches east at junctions on both sides of the tunnel, so that
         // the stretch through it is an edge between two nodes.
         net.Path(1, {{uint32_t(kTunnelLineX), kNorthJunctionY}, {30, kNorthJunctionY}});

@@ -15,6 +15,7 @@
 #include "vehicles/private_car.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/static_object_services.h"
@@ -68,6 +69,20 @@ inline VehicleRow* TestVehicleType(int32_t row, const std::string& name, int32_t
     r->PurchasePrice = 100;
     r->TravelTimeMsPerSquare = 200;
     return r;
+}
+
+// A line of the mode north-south along column x from row 4 to row 50,
+// broken over the rows top to bottom where a span is to stand; with runOn
+// the pieces before the break run on into it, so that a span built there
+// joins them.
+inline void PathAroundASpan(RouteNetwork& net, uint32_t mode, uint32_t x, uint32_t top, uint32_t bottom,
+                            bool runOn) {
+    net.Path(mode, {{x, 4}, {x, top - 1}});
+    net.Path(mode, {{x, bottom + 1}, {x, 50}});
+    if (runOn) {
+        net.Mask(mode, x, top - 1) |= DirectionMask(2);
+        net.Mask(mode, x, bottom + 1) |= DirectionMask(0);
+    }
 }
 
 // Plain test types of the first `modes` modes, mode m in row firstRow + m,
