@@ -150,8 +150,7 @@ suppress_display_leaks
     printf 'down left\nwait 1\nup left\nwait 2\n'
     printf 'screenshot %s/track.png\npress UIF_PreConstruct 1\nwait 2\nscreenshot %s/road.png\nquit\n' "$work" "$work"
 } > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shots.txt"
 python_with_lib "$work" <<'PY' || fail "the screenshots do not show the dialogs and the track"
 import sys
 from pictures import bluish, changed, grid, read_rows

@@ -151,8 +151,7 @@ suppress_display_leaks
 printf '%s\n' 'wait 3' "screenshot $work/menu.png" 'press FE_Main::Player' 'wait 2' "screenshot $work/player.png" \
     'press FE_Player::LogoRight' 'press FE_Player::VehicleColorRight' 'wait 1' "screenshot $work/player2.png" \
     'quit' > "$work/shot.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shot.txt"
 # With a text code page in MD.ini the texts are in system fonts: the
 # menu's captions show all the same.
 mkdir -p "$work/cpdata"

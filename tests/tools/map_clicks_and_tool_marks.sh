@@ -146,8 +146,7 @@ screenshot $work/signal.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shots.txt"
 python_with_lib "$work" <<'PY' || fail "the screenshots do not show the tools' pictures and marks"
 import sys
 from pictures import changed, grid, read_rows

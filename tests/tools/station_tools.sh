@@ -154,8 +154,7 @@ screenshot $work/stage_blocked.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shots.txt"
 # The dialog's panel (at x = 96, 60 pixels above the bottom) is blue-grey
 # where the map is green.
 python_with_lib "$work" <<'PY' || fail "the screenshots do not show the dialog and the station previews"

@@ -69,9 +69,7 @@ assert len(set(tools.values())) == len(tools), tools
 PY
 }
 
-mkdir -p "$work/headless"
-script "$work/headless" | grep -v '^screenshot' > "$work/headless.txt"
-play_headless "$work/headless.txt"
+play_script_headless "$work/headless"
 check_dumps "$work/headless" || fail "a button of the construction dialogs, the control bar or the panel has no picture"
 
 if ! pictures_wanted tool_icons; then
@@ -80,8 +78,7 @@ fi
 suppress_display_leaks
 mkdir -p "$work/shown"
 script "$work/shown" > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shots.txt"
 python_with_lib "$work/shown" "$(dirname "$tool")/../gamedata" <<'PY' || fail "a button draws the plain skin alone"
 import os, sys
 from pictures import read_rows

@@ -225,6 +225,22 @@ hosted_port() {
     echo "$port"
 }
 
+# Plays the check's input script (its `script` function, given the folder
+# for its dumps, $1) headless, without its screenshots.
+play_script_headless() {
+    mkdir -p "$1"
+    script "$1" | grep -v '^screenshot' > "$1.txt"
+    play_headless "$1.txt"
+}
+
+# Plays the input script ($1) in the game's window on the virtual display
+# (on_display); a run that ends badly is counted as a failure with the end
+# of its output.
+play_windowed() {
+    timeout "$timeout_s" "$on_display" "$game" --windowed --input "$1" > "$work/out" 2>&1 ||
+        fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+}
+
 # Input-script lines: a drag of the chosen tool from one tile to another,
 # and a click on a tile.
 drag() {
