@@ -259,6 +259,10 @@ play_headless "$work/again.txt"
 expect "$work/second.json" 'top == ["Idle", "UIF_MissionBriefing"]' "d[\"money\"] == ${start_money:-none}" \
     'd["date"] == {"year": 1850, "month": 1, "day": 1}'
 
+# Script lines (printf escapes) from the main menu to the first mission's
+# briefing.
+to_briefing='wait 3\npress FE_Main::Campaign\nwait 2\npress FE_SelectCountryCampain::Okay\nwait 2\npress FE_Campaign 1\nwait 1\npress FE_Campaign::Load\nwait 3\n'
+
 # Damaged missions: the game data with a save cut short and a mission
 # without its database file.
 data="$work/gamedata"
@@ -269,15 +273,7 @@ done
 head -c 5000 gamedata/missions/00_ValleyOmnibus.mds > "$data/missions/00_ValleyOmnibus.mds"
 cp gamedata/missions/00_ValleyOmnibus.gen gamedata/missions/02_MarshLine.mds "$data/missions/"
 cat > "$work/damaged.txt" <<SCRIPT
-wait 3
-press FE_Main::Campaign
-wait 2
-press FE_SelectCountryCampain::Okay
-wait 2
-press FE_Campaign 1
-wait 1
-press FE_Campaign::Load
-wait 3
+$(printf "$to_briefing")
 dump $work/cut.json
 press MessageBox_Dlg::Okay
 wait 2
@@ -351,7 +347,6 @@ expect "$work/decided.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"
 # difficulty choice (the control bar's exit) keeps no game: the mission
 # played before stays the last game, and Continue brings it back running
 # (the mission's held start came back paused, with no briefing to go on).
-to_briefing='wait 3\npress FE_Main::Campaign\nwait 2\npress FE_SelectCountryCampain::Okay\nwait 2\npress FE_Campaign 1\nwait 1\npress FE_Campaign::Load\nwait 3\n'
 exits=(
     "$to_briefing"'press UIF_MissionBriefing::Okay\nwait 2\npress UIF_mission_difficulty::Okay\nwait 20\nquit\n'
     "$to_briefing"'quit\n'

@@ -49,12 +49,7 @@ wait 25
 dump $work/farm_window.json
 click 700 300 right
 wait 2
-press UIF_Panel 4
-wait 1
-press UIF_PreConstruct 2
-wait 2
-press UIF_ConstructTrains 21
-wait 1
+$(rail_station_tool_lines)
 tile 30 56
 wait 2
 dump $work/tool_near.json
@@ -72,12 +67,7 @@ wait 2
 tile 30 56
 wait 2
 dump $work/tool_closed.json
-press UIF_Panel 4
-wait 1
-press UIF_PreConstruct 2
-wait 2
-press UIF_ConstructTrains 21
-wait 1
+$(rail_station_tool_lines)
 tile 30 56 left
 wait 2
 press UIF_ConstructTrains::Okay

@@ -153,6 +153,12 @@ scenario_map_options() {
     echo "$options"
 }
 
+# Script lines that open the rail construction dialog from the panel and
+# take its station tool.
+rail_station_tool_lines() {
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\npress UIF_ConstructTrains 21\nwait 1\n'
+}
+
 # Plays a shipped scenario's script ($1) headless on a new game of its map
 # line for $2 ticks and saves the game in $3; false when the run fails
 # (a scenario without a map line ends the check).
