@@ -18,6 +18,9 @@
 
 namespace {
 
+constexpr int32_t P = kPassengerCargo;
+constexpr int32_t M = kMailCargo;
+
 // A town at each end of the line: from by stop a, to by stop b.
 struct LinkedTowns {
     ObjectHandle from;
@@ -31,10 +34,20 @@ struct LoadingTest : CargoFixture {
         b->LinkBuilding(towns.to);
         return towns;
     }
+    // A passenger bus between stops a and b, and a town linked to each.
+    struct TownLine {
+        Vehicle* bus;
+        ObjectHandle from;
+        ObjectHandle to;
+    };
+    TownLine PassengerTownLine() {
+        Vehicle* bus = Line({P}, {P});
+        if (!bus)
+            return {nullptr, 0, 0};
+        const LinkedTowns towns = LinkTowns();
+        return {bus, towns.from, towns.to};
+    }
 };
-
-constexpr int32_t P = kPassengerCargo;
-constexpr int32_t M = kMailCargo;
 
 uint32_t Aboard(const CargoBook& book, ObjectHandle destination) {
     auto it = book.aboard.find(destination);
@@ -58,9 +71,8 @@ void TwoCars(Vehicle& v, int32_t first, int32_t second) {
 }
 
 TEST_F(LoadingTest, PassengersBoardOnePerDestinationAndPass) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const auto [t1, t2] = LinkTowns();
     const ObjectHandle t3 = Town(44, 24);
     b->LinkBuilding(t3);
     passengersWaiting[t1] = {{t2, 5}, {t3, 1}};
@@ -84,9 +96,8 @@ TEST_F(LoadingTest, PassengersBoardOnePerDestinationAndPass) {
 }
 
 TEST_F(LoadingTest, OnlyPassengersForThePlacesOfTheLineBoard) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const auto [t1, t2] = LinkTowns();
     const ObjectHandle t3 = Town(44, 24);
     // Those bound for t3, which no stop of the line serves, stay behind.
     passengersWaiting[t1] = {{t2, 2}, {t3, 9}};
@@ -117,9 +128,8 @@ TEST_F(LoadingTest, AFullCarEndsTheCallAndTheNextCarGoesOn) {
 }
 
 TEST_F(LoadingTest, NothingWaitingFinishesOrWaitsByTheStopsSetting) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const auto [t1, t2] = LinkTowns();
     passengersWaiting[t1] = {{t2, 0}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
     bus->GetSchedule()->SetWaitOption1(0, 1);
@@ -183,9 +193,8 @@ TEST_F(LoadingTest, ArrivalsPayAndCargoForTownsNoLongerServedIsDropped) {
 }
 
 TEST_F(LoadingTest, TheStopServiceBooksTheIncomeToTheCompany) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const auto [t1, t2] = LinkTowns();
     passengersWaiting[t1] = {{t2, 3}};
     bus->SetState(kStateLoading);
     EXPECT_EQ(bus->ServeStop(0), kServeDone);
@@ -341,9 +350,8 @@ TEST_F(LoadingTest, AStopIncomeThatIsNoAmountBooksNothing) {
 }
 
 TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const auto [t1, t2] = LinkTowns();
     passengersWaiting[t1] = {{t2, 3}};
     ASSERT_EQ(bus->LoadPassengers(0), kServeDone);
     const ObjectHandle id = bus->GetId();
