@@ -2,6 +2,7 @@
 // factories, their fares on arrival, the income booked to the company, and
 // the capacities and weight that follow from the cars.
 #include "tests/vehicles/cargo_fixture.h"
+#include "tests/vehicles/saved_mover_record.h"
 
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
@@ -48,6 +49,23 @@ struct LoadingTest : CargoFixture {
         return {bus, towns.from, towns.to};
     }
 };
+
+// The objects saved with the vehicle's saved block changed by `edit`, then
+// loaded back in place of every object; the loaded vehicle, or null when
+// the block is not found in the save or the load fails.
+template <typename Edit>
+Vehicle* ReloadedWithBlockEdited(const Vehicle& vehicle, Edit edit) {
+    const ObjectHandle id = vehicle.GetId();
+    VehicleBlock block = vehicle.Block();
+    const std::vector<uint8_t> image = kVehicleBlockLayout.Image(block);
+    std::vector<uint8_t> bytes = SaveObjectSection();
+    const auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
+    if (at == bytes.end())
+        return nullptr;
+    edit(block);
+    kVehicleBlockLayout.Store(block, std::span(&*at, image.size()));
+    return ReloadObjects(bytes) ? GetVehicle(id) : nullptr;
+}
 
 uint32_t Aboard(const CargoBook& book, ObjectHandle destination) {
     auto it = book.aboard.find(destination);
@@ -323,17 +341,8 @@ TEST_F(LoadingTest, AStopIncomeThatIsNoAmountBooksNothing) {
         Fund();
         Vehicle* bus = Line({P}, {P});
         ASSERT_NE(bus, nullptr);
-        const ObjectHandle id = bus->GetId();
-        VehicleBlock block = bus->Block();
-        const std::vector<uint8_t> image = kVehicleBlockLayout.Image(block);
-        std::vector<uint8_t> bytes = SaveObjectSection();
-        auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
-        ASSERT_NE(at, bytes.end());
-        block.stopIncome = damaged;
-        kVehicleBlockLayout.Store(block, std::span(&*at, image.size()));
-        DeleteAllMapObjects();
-        ASSERT_TRUE(LoadObjectSection(bytes));
-        Vehicle* loaded = GetVehicle(id);
+        Vehicle* loaded =
+            ReloadedWithBlockEdited(*bus, [&](VehicleBlock& block) { block.stopIncome = damaged; });
         ASSERT_NE(loaded, nullptr);
         ASSERT_NE(loaded->GetSchedule(), nullptr);
         Player* owner = GetPlayer(0);
@@ -354,18 +363,9 @@ TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
     ASSERT_NE(bus, nullptr);
     passengersWaiting[t1] = {{t2, 3}};
     ASSERT_EQ(bus->LoadPassengers(0), kServeDone);
-    const ObjectHandle id = bus->GetId();
-    VehicleBlock block = bus->Block();
-    const std::vector<uint8_t> image = kVehicleBlockLayout.Image(block);
-    std::vector<uint8_t> bytes = SaveObjectSection();
     // The saved block says 1000 passengers are aboard.
-    auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
-    ASSERT_NE(at, bytes.end());
-    block.passengersAboard = 1000;
-    kVehicleBlockLayout.Store(block, std::span(&*at, image.size()));
-    DeleteAllMapObjects();
-    ASSERT_TRUE(LoadObjectSection(bytes));
-    Vehicle* loaded = GetVehicle(id);
+    Vehicle* loaded =
+        ReloadedWithBlockEdited(*bus, [](VehicleBlock& block) { block.passengersAboard = 1000; });
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetPassengersAboard(), 3u);
     EXPECT_EQ(Aboard(loaded->PassengerBook(), t2), 3u);
