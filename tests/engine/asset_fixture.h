@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/bitmap_font.h"
+#include "engine/draw_layers.h"
 #include "engine/engine_state.h"
 #include "engine/surfaces.h"
 #include "platform/null_render_device.h"
@@ -12,6 +13,13 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+// Empties every draw layer and the frame's lists.
+inline void ClearDrawLayers() {
+    for (int32_t layer = 0; layer < kDrawLayerCount; ++layer)
+        Engine::ResetLayer(layer);
+    Engine::ResetFrameLists();
+}
 
 class AssetEngineTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "engine/engine_state.h"
 #include "engine/surfaces.h"
 #include "platform/null_render_device.h"
+#include "tests/engine/null_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +64,10 @@ TEST(DisplayModes, EnumeratesOnce) {
     EXPECT_TRUE(std::is_sorted(first[0].modes.begin(), first[0].modes.end(), Engine::CompareDisplayModes));
 }
 
-std::vector<std::pair<int32_t, int32_t>> gReports;
-void Capture(int32_t result, int32_t line) {
-    gReports.emplace_back(result, line);
-}
-
 class SetDisplayModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gReports.clear();
         EngineState& s = Engine::State();
-        savedCallback = s.errorCallback;
-        s.errorCallback = Capture;
         s.device = &dev;
         memoryBefore = s.memory;
         dev.SetRecording(true);
@@ -86,12 +79,11 @@ protected:
         Engine::ReleaseStateBlocks();
         s.stageSurface = {};
         s.device = nullptr;
-        s.errorCallback = savedCallback;
         EXPECT_EQ(s.memory.videoBytes, memoryBefore.videoBytes);
         EXPECT_EQ(s.memory.videoCount, memoryBefore.videoCount);
     }
     plat::NullRenderDevice dev;
-    EngineErrorCallbackFn savedCallback = nullptr;
+    const EngineErrorCapture capture;
     SurfaceMemory memoryBefore;
 };
 
@@ -124,7 +116,7 @@ TEST_F(SetDisplayModeTest, SwitchesTheDeviceFormatsAndClip) {
         EXPECT_EQ(s.memory.videoCount, memoryBefore.videoCount + 3);
         EXPECT_EQ(Engine::FallbackDisplayMode(), (DisplayMode{800, 600, 32, 60, c.mode.fullScreen}));
     }
-    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(CapturedErrors().empty());
 }
 
 TEST_F(SetDisplayModeTest, RefusesModesTheDeviceDoesNotOffer) {
@@ -136,13 +128,13 @@ TEST_F(SetDisplayModeTest, RefusesModesTheDeviceDoesNotOffer) {
     }
     EXPECT_TRUE(dev.Calls().empty());
     EXPECT_EQ(Engine::State().mode, (DisplayMode{1024, 768, 16, 60, 0}));
-    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(CapturedErrors().empty());
 }
 
 TEST_F(SetDisplayModeTest, ADeviceFailureIsReported) {
     dev.FailNext("SetMode");
     EXPECT_FALSE(Engine::SetDisplayMode({800, 600, 16, 60, 0}));
-    ASSERT_EQ(gReports.size(), 1u);
+    ASSERT_EQ(CapturedErrors().size(), 1u);
     EXPECT_TRUE(Engine::SetDisplayMode({800, 600, 16, 60, 0}));
 }
 

@@ -31,14 +31,10 @@ protected:
         FontManager::Reset();
         Mount("fonts");
         Mount("gfx_uif");
-        for (int32_t layer = 0; layer < kDrawLayerCount; ++layer)
-            Engine::ResetLayer(layer);
-        Engine::ResetFrameLists();
+        ClearDrawLayers();
     }
     void TearDown() override {
-        for (int32_t layer = 0; layer < kDrawLayerCount; ++layer)
-            Engine::ResetLayer(layer);
-        Engine::ResetFrameLists();
+        ClearDrawLayers();
         FontManager::Reset();
         VfsAssetTest::TearDown();
     }

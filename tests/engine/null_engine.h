@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,22 +24,35 @@ inline void CaptureError(int32_t result, int32_t line) {
     CapturedErrors().emplace_back(result, line);
 }
 
+// The engine's errors captured into CapturedErrors() (emptied first) while
+// it lives; the callback before it is put back after.
+class EngineErrorCapture {
+public:
+    EngineErrorCapture() : previous_(Engine::State().errorCallback) {
+        CapturedErrors().clear();
+        Engine::State().errorCallback = CaptureError;
+    }
+    ~EngineErrorCapture() { Engine::State().errorCallback = previous_; }
+    EngineErrorCapture(const EngineErrorCapture&) = delete;
+    EngineErrorCapture& operator=(const EngineErrorCapture&) = delete;
+
+private:
+    EngineErrorCallbackFn previous_;
+};
+
 class NullEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CapturedErrors().clear();
+        capture_.emplace();
         messages.clear();
         previousSink = plat::SetMessageSink([this](const std::string& text, const std::string& caption) {
             messages.push_back(caption + ": " + text);
         });
-        EngineState& s = Engine::State();
-        previousCallback = s.errorCallback;
-        s.errorCallback = CaptureError;
         ASSERT_TRUE(Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0}));
     }
     void TearDown() override {
         Engine::ReleaseEngine();
-        Engine::State().errorCallback = previousCallback;
+        capture_.reset();
         plat::SetMessageSink(previousSink);
     }
 
@@ -83,5 +97,5 @@ protected:
     plat::NullRenderDevice device;
     std::vector<std::string> messages;
     plat::MessageSink previousSink;
-    EngineErrorCallbackFn previousCallback = nullptr;
+    std::optional<EngineErrorCapture> capture_;
 };

@@ -3,6 +3,7 @@
 #include "engine/state_blocks.h"
 #include "engine/surface.h"
 #include "platform/null_render_device.h"
+#include "tests/engine/null_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,10 @@ namespace {
 using plat::BlendFactor;
 using plat::CompareFunc;
 
-std::vector<std::pair<int32_t, int32_t>> gReports;
-void Capture(int32_t result, int32_t line) {
-    gReports.emplace_back(result, line);
-}
-
 class StateBlockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gReports.clear();
         EngineState& s = Engine::State();
-        saved = s.errorCallback;
-        s.errorCallback = Capture;
         s.device = &dev;
         ASSERT_TRUE(dev.SetMode({64, 64, 16, 60, false}));
         ASSERT_TRUE(Engine::CreateDevice());
@@ -35,7 +28,6 @@ protected:
         EngineState& s = Engine::State();
         s.stageSurface = {};
         s.device = nullptr;
-        s.errorCallback = saved;
     }
     int Applies() const {
         int n = 0;
@@ -44,7 +36,7 @@ protected:
         return n;
     }
     plat::NullRenderDevice dev;
-    EngineErrorCallbackFn saved = nullptr;
+    const EngineErrorCapture capture;
 };
 
 TEST(StateBlockResolve, ConfigurationsOfChosenIndices) {
@@ -123,7 +115,7 @@ TEST_F(StateBlockTest, AppliesReachTheDeviceOnlyWhenTheBlockChanges) {
     EXPECT_TRUE(Engine::ApplyStateBlock(64));
     EXPECT_EQ(Applies(), 2);
     EXPECT_EQ(dev.State(), Engine::RecordedStateBlock(64));
-    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(CapturedErrors().empty());
 }
 
 TEST_F(StateBlockTest, RefusedAndFailedAppliesReportAndKeepTheCache) {
@@ -132,8 +124,8 @@ TEST_F(StateBlockTest, RefusedAndFailedAppliesReportAndKeepTheCache) {
     EXPECT_FALSE(Engine::ApplyStateBlock(-7));
     dev.FailNext("ApplyState");
     EXPECT_FALSE(Engine::ApplyStateBlock(6));
-    ASSERT_EQ(gReports.size(), 3u);
-    for (const auto& r : gReports)
+    ASSERT_EQ(CapturedErrors().size(), 3u);
+    for (const auto& r : CapturedErrors())
         EXPECT_EQ(r.second, 3416);
     EXPECT_EQ(Engine::State().cachedStateBlock, 5);
     EXPECT_TRUE(Engine::ApplyStateBlock(6)); // the failure did not stick

@@ -17,14 +17,10 @@ protected:
         Engine::State().caps.maxTextureWidth = 256;
         Engine::State().caps.maxTextureHeight = 256;
         Viewport::ResetAll();
-        for (int32_t layer = 0; layer < kDrawLayerCount; ++layer)
-            Engine::ResetLayer(layer);
-        Engine::ResetFrameLists();
+        ClearDrawLayers();
     }
     void TearDown() override {
-        for (int32_t layer = 0; layer < kDrawLayerCount; ++layer)
-            Engine::ResetLayer(layer);
-        Engine::ResetFrameLists();
+        ClearDrawLayers();
         GetDrawImageParams() = DrawImageParams();
         AssetEngineTest::TearDown();
     }

@@ -28,10 +28,10 @@ play_in_sandbox
     printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/built.json\nquit\n' "$work"
 } > "$work/play.txt"
 play_headless "$work/play.txt"
-python3 - "$work" <<'PY' || fail "the bridge beside the pending halt is not refused and built as expected"
+python_with_lib "$work" <<'PY' || fail "the bridge beside the pending halt is not refused and built as expected"
 import json, re, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+from dumps import dump as d
 okay = lambda n: [c["enabled"] for b in d(n)["button_captions"] if b["layout"] == "UIF_ConstructTrains"
                   for c in b["captions"] if c["text"] == "Okay"]
 price = lambda n: int(re.fullmatch(r"Construction cost: \$([\d,]+)", d(n)["status_text"]).group(1).replace(",", ""))

@@ -26,10 +26,10 @@ play_in_sandbox
     printf 'quit\n'
 } > "$work/play.txt"
 play_headless "$work/play.txt"
-python3 - "$work" <<'PY' || fail "the stop beside the pending road bridge is not built with it"
+python_with_lib "$work" <<'PY' || fail "the stop beside the pending road bridge is not built with it"
 import json, re, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+from dumps import dump as d
 okay = [c["enabled"] for b in d("stop")["button_captions"] if b["layout"] == "UIF_ConstructTrucks"
         for c in b["captions"] if c["text"] == "Okay"]
 assert okay == [True], okay

@@ -44,11 +44,11 @@ case_script() {
 }
 
 check_case() {
-    python3 - "$1" "$2" "$3" <<'PY' || fail "the click on the $4 on the bridge is not as expected"
+    python_with_lib "$1" "$2" "$3" <<'PY' || fail "the click on the $4 on the bridge is not as expected"
 import json, sys
 w, at = sys.argv[1], [int(sys.argv[2]), int(sys.argv[3])]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-own = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import dump as d
+from dumps import own_vehicles as own
 sent = own("sent")
 assert d("sent")["message_box"] is None and len(sent) == 1 and sent[0]["stops"] == 2, (d("sent"), sent)
 assert d("paused")["paused"] and [v["at"] for v in own("paused")] == [at], own("paused")
@@ -85,7 +85,7 @@ case_script "$work/shots" "$lines" "$frames" "$x" "$y" "$px" "$py" shots > "$wor
 timeout "$timeout_s" "$on_display" "$game" --windowed --data gamedata --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 check_case "$work/shots" "$x" "$y" "$name, windowed,"
-python_pictures "$work/shots" "$px" "$py" <<'PY' || fail "the pictures do not show the click on the train on the bridge"
+python_with_lib "$work/shots" "$px" "$py" <<'PY' || fail "the pictures do not show the click on the train on the bridge"
 import sys
 from pictures import bluish, changed, grid, read_rows
 w, px, py = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])

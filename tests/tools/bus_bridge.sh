@@ -97,7 +97,7 @@ fi
 # number and how far the lowest lies below the cell's middle, for each
 # "x y" cell given.
 pixels() {
-    python_pictures "$@" <<'PY'
+    python_with_lib "$@" <<'PY'
 import sys
 from pictures import read_rows
 (w, ht, a), b = read_rows(sys.argv[1]), read_rows(sys.argv[2])[2]

@@ -15,26 +15,23 @@ script() {
     start_game_lines
     bridge_bus_line_lines "$1/sent.json" "$1/built.json"
     printf 'press ControlBar 8\n'
-    for i in $(seq 1 40); do
-        printf 'wait 20\ndump %s/running_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 40 20 running
     echo quit
 }
 
 script "$work" > "$work/script.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
-    fail "the run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/script.txt"
 
-python3 - "$work" <<'PY' || fail "the omnibus did not cross the bridge dragged on from the road's end"
+python_with_lib "$work" <<'PY' || fail "the omnibus did not cross the bridge dragged on from the road's end"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-own = lambda n: d(n)["companies"][0]
+from dumps import dump as d
+from dumps import own_company as own
 built = own("built")
 assert built["stations"] == 2, built
 sent = d("sent")
 assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])
-mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import own_vehicles as mine
 assert len(mine("sent")) == 1 and mine("sent")[0]["stops"] == 2, mine("sent")
 # The omnibus drives to and fro between the stops: on the road before the
 # bridge, over the deck and at the far stop.

@@ -25,21 +25,18 @@ script() {
     printf 'dump %s/second.json\n' "$1"
     load_and_send "$1/sent.json"
     printf 'press ControlBar 8\n'
-    for i in $(seq 1 24); do
-        printf 'wait 80\ndump %s/running_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 24 80 running
     echo quit
 }
 
 script "$work" > "$work/script.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
-    fail "the run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/script.txt"
 
-python3 - "$work" <<'PY' || fail "the bus line did not go as a new player expects"
+python_with_lib "$work" <<'PY' || fail "the bus line did not go as a new player expects"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-own = lambda n: d(n)["companies"][0]
+from dumps import dump as d
+from dumps import own_company as own
 assert own("stops")["stations"] == 2, own("stops")
 for n in ("first", "second", "sent"):
     assert d(n)["message_box"] is None, (n, d(n)["message_box"], d(n)["status_text"])

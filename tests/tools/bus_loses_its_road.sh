@@ -27,9 +27,7 @@ script() {
     printf 'press UIF_Panel 10\nwait 1\n'
     drag 48 90 48 90
     printf 'click 700 300 right\nwait 2\ndump %s/cut.json\n' "$1"
-    for i in $(seq 1 16); do
-        printf 'wait 50\ndump %s/gap_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 16 50 gap
     look_at_stops "$1" stuck
     # The tile the omnibus stands on is not taken from under it.
     printf 'dump %s/standing.json\npress UIF_Panel 10\nwait 1\n' "$1"
@@ -39,21 +37,18 @@ script() {
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
     drag 48 89 48 91
     printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/mended.json\n' "$1"
-    for i in $(seq 1 12); do
-        printf 'wait 100\ndump %s/after_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 12 100 after
     echo quit
 }
 
 script "$work" > "$work/script.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
-    fail "the run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/script.txt"
 
-python3 - "$work" $look_tiles <<'PY' || fail "the omnibus did not stand before the gap as expected"
+python_with_lib "$work" $look_tiles <<'PY' || fail "the omnibus did not stand before the gap as expected"
 import json, sys
 w, stops = sys.argv[1], [int(y) for y in sys.argv[2:]]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import dump as d
+from dumps import own_vehicles as mine
 notice = "No route to the next stop!"
 sent = d("sent")
 assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])

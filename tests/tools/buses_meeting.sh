@@ -125,7 +125,7 @@ shoot() {
 shoot Road
 shoot Meeting
 
-python_pictures "$work" "$frame" <<'PY' || fail "the meeting buses are not drawn apart, each on its own side of the road"
+python_with_lib "$work" "$frame" <<'PY' || fail "the meeting buses are not drawn apart, each on its own side of the road"
 import json, sys
 from pictures import read_rows
 work, frame = sys.argv[1:3]

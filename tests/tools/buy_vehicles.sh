@@ -43,11 +43,10 @@ SCRIPT
 }
 
 check_dumps() {
-    python3 - "$1" <<'PY'
+    python_with_lib "$1" <<'PY'
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-stack = lambda n: d(n)["ingame_stack"]
+from dumps import dump as d, stack
 company = lambda n: [c for c in d(n)["companies"] if c["slot"] == d(n)["local_player"]][0]
 assert stack("open") == ["Idle", "UIF_PreBuyVehicle", "UIF_BuyVehicle"], stack("open")
 start, bought, sold, train = company("open"), company("bought"), company("sold"), company("train")
@@ -63,8 +62,7 @@ PY
 
 mkdir -p "$work/headless"
 script "$work/headless" > "$work/headless.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/headless.txt"
 check_dumps "$work/headless" || fail "buying and selling did not go as expected"
 
 if ! pictures_wanted buy_vehicles; then
@@ -87,22 +85,19 @@ screenshot $work/shots/rail.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shots.txt"
 # The window stands at x = 96 just above the control bar (620 x 430): most
 # samples of its rectangle are the panel's blue-grey, not the green map, and
 # the type tree's first row shows the selected row's gold.
-python_pictures "$work/shots" <<'PY' || fail "the screenshots do not show the purchase window"
+python_with_lib "$work/shots" <<'PY' || fail "the screenshots do not show the purchase window"
 import sys
-from pictures import bluish, grid, read_rows
+from pictures import assert_window_shown, read_rows
 w = sys.argv[1]
 x0, y0 = 96, 768 - 430 - 60
 for name in ("road", "rail"):
     # Rows past the last one looked at are left undecoded.
     _, _, rows = read_rows("%s/%s.png" % (w, name), 719)
-    pts = grid(x0, y0, x0 + 620, y0 + 430, 11, 9)
-    blue = bluish(rows, pts)
-    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+    assert_window_shown(rows, name, x0, y0, x0 + 620, y0 + 430)
     # The selected first type's row (tree 47 at 12..214, 30..54): gold-brown,
     # red above blue.
     x, y = x0 + 150, y0 + 42

@@ -111,33 +111,33 @@ for bad in "$work/brief.mds --region 3" "gamedata/maps/usa/Prairie_1850.mds --re
 done
 cmp -s "$work/brief.gen" "$work/brief_before.gen" || fail "a refused mission brief changed the database file"
 
+# Plays a mission's game ($1) headless for $2 ticks, with the command
+# script $3 unless it is empty, and saves it in $4; the mission must have
+# come to the outcome $5 there. $6 says what was played.
+play_to_outcome() {
+    "$game" --headless --load "$1" ${3:+--script "$3"} --ticks "$2" --save "$4" > /dev/null 2>&1 ||
+        fail "$6: exit $?"
+    "$tool" mission "$4" | grep -qx "outcome $5" || fail "$6: not $5: $("$tool" mission "$4" | tr '\n' ' ')"
+}
+
 # The first mission's goal wants the player: left alone to the end of its
 # deadline year the mission is lost; a second omnibus bought and sent on the
 # line's schedule wins it before then (the save starts a month into 1850,
 # 36,000 ticks a year).
 first=gamedata/missions/00_ValleyOmnibus.mds
-"$game" --headless --load "$first" --ticks 70000 --save "$work/idle.mds" > /dev/null 2>&1 ||
-    fail "the first mission left alone: exit $?"
-"$tool" mission "$work/idle.mds" | grep -qx 'outcome lost' ||
-    fail "the first mission is not lost when left alone: $("$tool" mission "$work/idle.mds" | tr '\n' ' ')"
+play_to_outcome "$first" 70000 "" "$work/idle.mds" lost "the first mission left alone"
 echo "1 p0 BuyVehicleCommand 0 0 0 1" > "$work/buy.txt"
 "$game" --headless --load "$first" --script "$work/buy.txt" --ticks 5 --save "$work/bought.mds" > /dev/null 2>&1 ||
     fail "buying a second omnibus: exit $?"
 added=$("$tool" vehicle list "$work/bought.mds" | awk '$1 == "vehicle" && $8 == 0 && $10 == -3 {print $2}')
 send_line "${added:-0}" "$first" 96 38 103 66 > "$work/send.txt"
-"$game" --headless --load "$work/bought.mds" --script "$work/send.txt" --ticks 68000 --save "$work/acted.mds" \
-    > /dev/null 2>&1 || fail "the first mission with a second omnibus: exit $?"
-"$tool" mission "$work/acted.mds" | grep -qx 'outcome won' ||
-    fail "a second omnibus does not win the first mission: $("$tool" mission "$work/acted.mds" | tr '\n' ' ')"
+play_to_outcome "$work/bought.mds" 68000 "$work/send.txt" "$work/acted.mds" won "the first mission with a second omnibus"
 
 # The second mission's passengers want a line: left alone to the end of its
 # deadline year (1852, three years on) it is lost; a stop in each of its two
 # towns and two omnibuses between them carry its passengers before then.
 second=gamedata/missions/01_TwoTowns.mds
-"$game" --headless --load "$second" --ticks 108100 --save "$work/idle1.mds" > /dev/null 2>&1 ||
-    fail "the second mission left alone: exit $?"
-"$tool" mission "$work/idle1.mds" | grep -qx 'outcome lost' ||
-    fail "the second mission is not lost when left alone: $("$tool" mission "$work/idle1.mds" | tr '\n' ' ')"
+play_to_outcome "$second" 108100 "" "$work/idle1.mds" lost "the second mission left alone"
 printf '%s\n' '1 p0 BuildStationCommand 96 38 0 0 0 0' '1 p0 BuildStationCommand 103 66 0 0 0 0' \
     '2 p0 BuyVehicleCommand 0 0 0 1' '2 p0 BuyVehicleCommand 0 0 0 1' > "$work/line1.txt"
 "$game" --headless --load "$second" --script "$work/line1.txt" --ticks 4 --save "$work/line1.mds" > /dev/null 2>&1 ||
@@ -147,20 +147,14 @@ printf '%s\n' '1 p0 BuildStationCommand 96 38 0 0 0 0' '1 p0 BuildStationCommand
 while read -r id; do
     send_line "$id" "$work/line1.mds" 96 38 103 66
 done < "$work/buses.txt" > "$work/send1.txt"
-"$game" --headless --load "$work/line1.mds" --script "$work/send1.txt" --ticks 100000 --save "$work/played1.mds" \
-    > /dev/null 2>&1 || fail "the second mission played: exit $?"
-"$tool" mission "$work/played1.mds" | grep -qx 'outcome won' ||
-    fail "a line of two omnibuses does not win the second mission: $("$tool" mission "$work/played1.mds" | tr '\n' ' ')"
+play_to_outcome "$work/line1.mds" 100000 "$work/send1.txt" "$work/played1.mds" won "the second mission played"
 
 # The third mission's year of income wants two lines: left alone to the end
 # of its deadline year it is lost; an omnibus line between its two towns
 # (two stops, the road between them, two omnibuses) and a post van on the
 # same stops earn the year's income before then.
 third=gamedata/missions/02_MarshLine.mds
-"$game" --headless --load "$third" --ticks 108100 --save "$work/idle2.mds" > /dev/null 2>&1 ||
-    fail "the third mission left alone: exit $?"
-"$tool" mission "$work/idle2.mds" | grep -qx 'outcome lost' ||
-    fail "the third mission is not lost when left alone: $("$tool" mission "$work/idle2.mds" | tr '\n' ' ')"
+play_to_outcome "$third" 108100 "" "$work/idle2.mds" lost "the third mission left alone"
 cat > "$work/lines.txt" << 'SCRIPT'
 1 p0 BuildStationCommand 25 43 0 0 0 0
 1 p0 BuildStationCommand 30 96 0 0 0 0
@@ -174,21 +168,15 @@ cat > "$work/lines.txt" << 'SCRIPT'
 SCRIPT
 "$game" --headless --load "$third" --script "$work/lines.txt" --ticks 6 --save "$work/lines.mds" > /dev/null 2>&1 ||
     fail "the third mission's lines: exit $?"
-north=$(stop_bytes "$work/lines.mds" 25 43)
-south=$(stop_bytes "$work/lines.mds" 30 96)
 "$tool" vehicle list "$work/lines.mds" | awk '$1 == "vehicle" && $10 == -3 {print $2, $4}' > "$work/bought.txt"
 [ "$(grep -c . "$work/bought.txt")" -eq 3 ] || fail "the third mission's vehicles: $(tr '\n' ' ' < "$work/bought.txt")"
 # The scenarios' schedules between their own two stops, sent between these.
 while read -r id type; do
-    scenario=gamedata/scenarios/road_bus.txt
-    [ "$type" = 4 ] && scenario=gamedata/scenarios/road_mail.txt
-    sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$id"' \1 /p' "$scenario" |
-        sed "s/ 25 1 8 0 / $north /; s/ 48 0 8 0 / $south /"
+    scenario=road_bus
+    [ "$type" = 4 ] && scenario=road_mail
+    send_line "$id" "$work/lines.mds" 25 43 30 96 "$scenario"
 done < "$work/bought.txt" > "$work/send2.txt"
-"$game" --headless --load "$work/lines.mds" --script "$work/send2.txt" --ticks 72000 --save "$work/played2.mds" \
-    > /dev/null 2>&1 || fail "the third mission played: exit $?"
-"$tool" mission "$work/played2.mds" | grep -qx 'outcome won' ||
-    fail "two lines do not win the third mission: $("$tool" mission "$work/played2.mds" | tr '\n' ' ')"
+play_to_outcome "$work/lines.mds" 72000 "$work/send2.txt" "$work/played2.mds" won "the third mission played"
 
 # The campaign's screens are played with a first mission whose goal its
 # first fares meet: the shipped game data with the first mission's save
@@ -267,10 +255,13 @@ wait 3
 dump $work/second.json
 quit
 SCRIPT
-timeout "$timeout_s" "$game" --headless --input "$work/again.txt" > "$work/out" 2>&1 ||
-    fail "the second run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/again.txt"
 expect "$work/second.json" 'top == ["Idle", "UIF_MissionBriefing"]' "d[\"money\"] == ${start_money:-none}" \
     'd["date"] == {"year": 1850, "month": 1, "day": 1}'
+
+# Script lines (printf escapes) from the main menu to the first mission's
+# briefing.
+to_briefing='wait 3\npress FE_Main::Campaign\nwait 2\npress FE_SelectCountryCampain::Okay\nwait 2\npress FE_Campaign 1\nwait 1\npress FE_Campaign::Load\nwait 3\n'
 
 # Damaged missions: the game data with a save cut short and a mission
 # without its database file.
@@ -282,15 +273,7 @@ done
 head -c 5000 gamedata/missions/00_ValleyOmnibus.mds > "$data/missions/00_ValleyOmnibus.mds"
 cp gamedata/missions/00_ValleyOmnibus.gen gamedata/missions/02_MarshLine.mds "$data/missions/"
 cat > "$work/damaged.txt" <<SCRIPT
-wait 3
-press FE_Main::Campaign
-wait 2
-press FE_SelectCountryCampain::Okay
-wait 2
-press FE_Campaign 1
-wait 1
-press FE_Campaign::Load
-wait 3
+$(printf "$to_briefing")
 dump $work/cut.json
 press MessageBox_Dlg::Okay
 wait 2
@@ -357,15 +340,13 @@ wait 5
 dump $work/decided.json
 quit
 SCRIPT
-timeout "$timeout_s" "$game" --headless --input "$work/decided.txt" > "$work/out" 2>&1 ||
-    fail "the run loading a decided mission ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/decided.txt"
 expect "$work/decided.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"]'
 
 # The program closed at a mission's briefing (the window's close) or its
 # difficulty choice (the control bar's exit) keeps no game: the mission
 # played before stays the last game, and Continue brings it back running
 # (the mission's held start came back paused, with no briefing to go on).
-to_briefing='wait 3\npress FE_Main::Campaign\nwait 2\npress FE_SelectCountryCampain::Okay\nwait 2\npress FE_Campaign 1\nwait 1\npress FE_Campaign::Load\nwait 3\n'
 exits=(
     "$to_briefing"'press UIF_MissionBriefing::Okay\nwait 2\npress UIF_mission_difficulty::Okay\nwait 20\nquit\n'
     "$to_briefing"'quit\n'
@@ -418,7 +399,7 @@ timeout "$timeout_s" "$on_display" "$game" --windowed --data "$quick" --input "$
     > "$work/out" 2>&1 || fail "the windowed campaign ended with $?: $(tail -5 "$work/out")"
 # Each dialog, centred on the screen, is drawn with its captions: light
 # text over the dialog's face, and not one flat colour.
-python_pictures "$work" <<'PY' || fail "the campaign's screens are not drawn"
+python_with_lib "$work" <<'PY' || fail "the campaign's screens are not drawn"
 import sys
 from pictures import read_rows
 # Each screen's dialog size (centred) and the pictures in order.

@@ -52,13 +52,11 @@ script() {
 
 mkdir -p "$work/headless"
 script "$work/headless" > "$work/headless.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
-python3 - "$work/headless" <<'PY' || fail "the ways were not built and paid for as expected"
+play_headless "$work/headless.txt"
+python_with_lib "$work/headless" <<'PY' || fail "the ways were not built and paid for as expected"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-stack = lambda n: d(n)["ingame_stack"]
+from dumps import dump as d, stack
 money = lambda n: d(n)["money"]
 assert stack("track_open") == ["Idle", "UIF_PreConstruct", "UIF_ConstructTrains"], stack("track_open")
 # Pending pieces cost nothing until Okay; Undo leaves the money as it was.
@@ -107,8 +105,7 @@ PY
     printf 'press UIF_ConstructTrains 32\nwait 2\ndump %s/maglev.json\n' "$work"
     printf 'press UIF_PreConstruct 1\nwait 2\ndump %s/road.json\nquit\n' "$work"
 } > "$work/captions.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/captions.txt" > "$work/out" 2>&1 ||
-    fail "the headless run of the later pages ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/captions.txt"
 python3 - "$work" <<'PY' || fail "a caption of the construction pages runs past its button"
 import json, sys
 for page in ("horse", "electrified", "fast", "monorail", "maglev"):
@@ -153,9 +150,8 @@ suppress_display_leaks
     printf 'down left\nwait 1\nup left\nwait 2\n'
     printf 'screenshot %s/track.png\npress UIF_PreConstruct 1\nwait 2\nscreenshot %s/road.png\nquit\n' "$work" "$work"
 } > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python_pictures "$work" <<'PY' || fail "the screenshots do not show the dialogs and the track"
+play_windowed "$work/shots.txt"
+python_with_lib "$work" <<'PY' || fail "the screenshots do not show the dialogs and the track"
 import sys
 from pictures import bluish, changed, grid, read_rows
 w = sys.argv[1]

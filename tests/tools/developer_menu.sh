@@ -181,7 +181,7 @@ older_map
 } > "$work/shot.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed -fe --data gamedata --input "$work/shot.txt" > "$work/shot.out" 2>&1 ||
     fail "the windowed game ended with $?: $(tail -5 "$work/shot.out")"
-python_pictures "$work" <<'PY' || fail "the developer menu or its import is not drawn as it should be"
+python_with_lib "$work" <<'PY' || fail "the developer menu or its import is not drawn as it should be"
 import os, sys
 from pictures import read_rows, grid, pixel
 work = sys.argv[1]

@@ -11,21 +11,7 @@ mkfifo "$work/fifo" || { echo "no FIFOs here"; exit 77; }
 # refused WHAT PATTERN COMMAND...: the command fails within 10 s with one
 # line on stderr matching PATTERN.
 refused() {
-    local what="$1" pattern="$2"
-    shift 2
-    timeout 10 "$@" >/dev/null 2>"$work/stderr"
-    local status=$?
-    if [ "$status" -eq 0 ]; then
-        fail "$what: $*: accepted"
-    elif [ "$status" -eq 124 ]; then
-        fail "$what: $*: still running after 10 s"
-    elif [ "$status" -gt 128 ]; then
-        fail "$what: $*: died with status $status: $(head -c 300 "$work/stderr")"
-    elif ! grep -Eq "$pattern" "$work/stderr"; then
-        fail "$what: $*: message '$(head -c 300 "$work/stderr")' lacks '$pattern'"
-    elif [ "$(wc -l <"$work/stderr")" -gt 1 ]; then
-        fail "$what: $*: more than one line: $(head -c 300 "$work/stderr")"
-    fi
+    refused_in_one_line 10 "$@"
 }
 
 # finishes WHAT COMMAND...: the command ends within 10 s, refused or not

@@ -175,7 +175,7 @@ assert {"layout": "FE_EndlessGame", "shown": True} in d["dialogs"], d["dialogs"]
 PY
 
 [ -f "$work/region.png" ] || finish
-python_pictures "$work" <<'PY' || fail "the screens' pictures do not show their dialogs with captions"
+python_with_lib "$work" <<'PY' || fail "the screens' pictures do not show their dialogs with captions"
 import sys
 from pictures import band, dark
 work = sys.argv[1]

@@ -60,8 +60,7 @@ new_vehicle|news 11 -1 -1 9|UIF_Popup_NewVehicle::Okay'
         "$work" "$work"
     printf 'key escape\nwait 3\ndump %s/map_escape.json\nquit\n' "$work"
 } > "$work/play.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/play.txt" > "$work/out" 2>&1 ||
-    fail "the scripted game ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/play.txt"
 
 # The retirement summary, on its own: it ends the game.
 {

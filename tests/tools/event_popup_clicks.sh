@@ -31,13 +31,12 @@ quit
 SCRIPT
 }
 clicks "$work" > "$work/clicks.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/clicks.txt" > "$work/out" 2>&1 ||
-    fail "the clicks ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/clicks.txt"
 
-python3 - "$work" <<'PY' || fail "the clicks over the pop-up did not do what the player clicked"
+python_with_lib "$work" <<'PY' || fail "the clicks over the pop-up did not do what the player clicked"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+from dumps import dump as d
 shown = lambda n: [x["layout"] for x in d(n)["dialogs"] if x["shown"]]
 popup = "UIF_Popup_SpecialEvent"
 assert d("popup")["ingame_stack"] == ["Idle", popup], d("popup")["ingame_stack"]

@@ -53,14 +53,13 @@ script() {
 
 mkdir -p "$work/headless" "$work/tram" "$work/monorail" "$work/maglev"
 script "$work/headless" 2 > "$work/headless.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
-python3 - "$work/headless" <<'PY' || fail "the rail line was not built and run as a player builds it"
+play_headless "$work/headless.txt"
+python_with_lib "$work/headless" <<'PY' || fail "the rail line was not built and run as a player builds it"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-own = lambda n: d(n)["companies"][0]
-train = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import dump as d
+from dumps import own_company as own
+from dumps import own_vehicles as train
 halt, pending, second = own("halt"), d("pending"), own("second")
 assert halt["stations"] == 1, halt
 # Track that joins nothing of the company: Okay refused, and why.
@@ -128,12 +127,12 @@ for line in "${kinds[@]}"; do
     timeout "$timeout_s" "$game" --headless --input "$work/$name.txt" > "$work/out" 2>&1 ||
         fail "the $name run ended with $?: $(tail -5 "$work/out")"
     price=$("$tool" db get gamedata/config/MDConfig.gen Vehicle "${line#*:}" PurchasePrice)
-    python3 - "$work/$name" "$price" <<'PY' || fail "the $name line was not bought, sent and run"
+    python_with_lib "$work/$name" "$price" <<'PY' || fail "the $name line was not bought, sent and run"
 import json, sys
 w, price = sys.argv[1], int(sys.argv[2])
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-own = lambda n: d(n)["companies"][0]
-train = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import dump as d
+from dumps import own_company as own
+from dumps import own_vehicles as train
 assert own("choosing")["money"] - own("bought")["money"] == price, (own("choosing"), own("bought"), price)
 sent = train("sent")
 assert d("sent")["message_box"] is None, d("sent")["message_box"]
@@ -177,14 +176,13 @@ done
     echo quit
 } > "$work/air.txt"
 mkdir -p "$work/air"
-timeout "$timeout_s" "$game" --headless --input "$work/air.txt" > "$work/out" 2>&1 ||
-    fail "the air line run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/air.txt"
 per_square=$("$tool" db get gamedata/config/MDConfig.gen Vehicle 18 TravellingCostPerSquare)
-python3 - "$work/air" "$per_square" <<'PY' || fail "the air line was not built and flown as a player builds it"
+python_with_lib "$work/air" "$per_square" <<'PY' || fail "the air line was not built and flown as a player builds it"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-own = lambda n: d(n)["companies"][0]
+from dumps import dump as d
+from dumps import own_company as own
 assert d("fields")["date"]["year"] == 1925, d("fields")["date"]
 # The bridge: priced while pending, paid on Okay.
 start, bridge = d("start")["money"], d("bridge")["money"]
@@ -221,8 +219,7 @@ PY
     echo quit
 } > "$work/lone.txt"
 mkdir -p "$work/lone"
-timeout "$timeout_s" "$game" --headless --input "$work/lone.txt" > "$work/out" 2>&1 ||
-    fail "the lone bridge run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/lone.txt"
 python3 - "$work/lone" <<'PY' || fail "the lone bridge was not laid again from the electrified page"
 import json, sys
 d = lambda n: json.load(open("%s/%s.json" % (sys.argv[1], n)))

@@ -65,10 +65,10 @@ PY
     printf 'quit\n'
 } > "$work/click.txt"
 play_headless "$work/click.txt"
-python3 - "$work" <<'PY' || fail "the click on the other company's station $name at $x $y is not ignored"
+python_with_lib "$work" <<'PY' || fail "the click on the other company's station $name at $x $y is not ignored"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+from dumps import dump as d
 for held in ("plain", "shift"):
     dump = d(held)
     assert dump["ingame_stack"] == ["Idle"], (held, dump["ingame_stack"])

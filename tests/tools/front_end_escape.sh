@@ -43,8 +43,7 @@ screens=(
     done
     echo "quit"
 } > "$work/escape.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/escape.txt" > "$work/out" 2>&1 ||
-    fail "the run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/escape.txt"
 
 for entry in "${screens[@]}"; do
     name=${entry%%|*}

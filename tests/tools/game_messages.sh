@@ -11,19 +11,7 @@ game="$(dirname "$tool")/marrowdale"
 # one_line WHAT PATTERN COMMAND...: the command fails with exactly one line
 # on stderr that matches PATTERN.
 one_line() {
-    local what="$1" pattern="$2"
-    shift 2
-    timeout 20 "$@" >/dev/null 2>"$work/stderr"
-    local status=$?
-    if [ "$status" -eq 0 ]; then
-        fail "$what: accepted"
-    elif [ "$status" -eq 124 ] || [ "$status" -gt 128 ]; then
-        fail "$what: status $status: $(head -c 300 "$work/stderr")"
-    elif [ "$(wc -l <"$work/stderr")" -ne 1 ]; then
-        fail "$what: not one line: $(head -c 600 "$work/stderr")"
-    elif ! grep -Eq "$pattern" "$work/stderr"; then
-        fail "$what: '$(cat "$work/stderr")' lacks '$pattern'"
-    fi
+    refused_in_one_line 20 "$@"
 }
 
 # A game with towns, and copies whose first town's centre is moved (the

@@ -158,8 +158,7 @@ for run in 1 2; do
     cp -a "$work/data.kept" "$work/data" && cp -a "$work/config.kept" "$work/config"
     printf 'wait 3\npress FE_Main::Load\nwait 2\npress FE_Load 1\npress FE_Load::Load\nwait 3\nscreenshot %s/a.png\nkey right\nwait 3\nscreenshot %s/b.png\nwait 40\nscreenshot %s/c%s.png\nquit\n' \
         "$work" "$work" "$work" "$run" > "$work/shot.txt"
-    timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
-        > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+    play_windowed "$work/shot.txt"
 done
 # The normal start shows the start picture centred on the screen while the
 # window and the game data come up: the virtual display's own screen (Xvfb
@@ -189,7 +188,7 @@ timeout "$timeout_s" "$on_display" -s "-screen 0 1024x768x24 -fbdir $work/fb" ba
     'python3 "$1" "$2" "$3" & watcher=$!; until [ -e "$2/watching" ]; do sleep 0.01; done
      "${@:4}" > /dev/null 2>&1; wait $watcher' _ "$work/watch.py" "$work/fb" \
     "$timeout_s" "$game" --windowed --input "$work/splash.txt" || fail "the start picture was not seen on the screen"
-python_pictures "$work/a.png" "$work/b.png" "$work/c1.png" "$work/c2.png" <<'PY' || fail "the screenshots are not pictures of the map"
+python_with_lib "$work/a.png" "$work/b.png" "$work/c1.png" "$work/c2.png" <<'PY' || fail "the screenshots are not pictures of the map"
 import sys
 from pictures import changed, dark, read_rows
 w, h, a = read_rows(sys.argv[1])

@@ -10,7 +10,7 @@
 play_in_sandbox
 
 scenario=gamedata/scenarios/water_ferry.txt
-options=$(sed -n '1s/^# map: //p' "$scenario")
+options=$(scenario_map_options "$scenario") || exit 1
 grep -v '^#' "$scenario" > "$work/ferry.cmds"
 {
     cat "$work/ferry.cmds"
@@ -33,8 +33,7 @@ ferry=$("$tool" game hash "$work/ferry.mds") tries=$("$tool" game hash "$work/tr
 [ -n "$ferry" ] && [ "$ferry" = "$tries" ] || fail "the refused stages left the world different: $tries, $ferry"
 
 out=$("$tool" company "$work/tries.mds")
-earned=$(echo "$out" | awk '/^player 0 /{p=1; next} /^player /{p=0}
-    p && $1 == "stop" { for (i = 3; i < NF; i += 2) if ($i == "water") print $(i + 1) }')
+earned=$(player_earned_by "$out" water)
 [ -n "$earned" ] && [ "$earned" -gt 0 ] || fail "the steamer between the stages on the sea earned nothing:
 $out"
 finish

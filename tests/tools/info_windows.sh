@@ -89,11 +89,10 @@ SCRIPT
 
 # The dumps tell the stack, the news and the view's centre at each step.
 check_dumps() {
-    python3 - "$1" <<'PY'
+    python_with_lib "$1" <<'PY'
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-stack = lambda n: d(n)["ingame_stack"]
+from dumps import dump as d, stack
 assert stack("start") == ["Idle"], stack("start")
 assert stack("charts") == ["Idle", "UIF_PreBilanz", "UIF_Charts"], stack("charts")
 assert stack("info") == ["Idle", "UIF_PreBilanz", "UIF_PlayerInfo"], stack("info")
@@ -121,10 +120,7 @@ assert stack("end") == ["Idle"], stack("end")
 PY
 }
 
-mkdir -p "$work/headless"
-script "$work/headless" | grep -v "^screenshot" > "$work/headless.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+play_script_headless "$work/headless"
 check_dumps "$work/headless" || fail "the windows did not open and close as expected"
 
 if ! pictures_wanted info_windows; then
@@ -164,16 +160,15 @@ screenshot $work/new_model.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shots.txt"
 # The new model's picture as the art made it, to compare with the window.
 "$tool" tga png "$(dirname "$0")/../../gamedata/gfx/vehiclepics/009_0_00_00_00_picture.tga" "$work/model.png" \
     > /dev/null || fail "the vehicle picture cannot be read"
 # Each window's rectangle differs from the bare map behind it: the window is
 # drawn, not an empty frame. The rectangles: x0 y0 x1 y1.
-python_pictures "$work" <<'PY' || fail "the screenshots do not show the windows"
+python_with_lib "$work" <<'PY' || fail "the screenshots do not show the windows"
 import sys
-from pictures import bluish, changed, grid, read_rows
+from pictures import assert_window_shown, changed, grid, read_rows
 w = sys.argv[1]
 # The windows' panels are blue-grey where the map is green: most samples of
 # a window's rectangle (at x = 96, just above the control bar) are blue.
@@ -181,9 +176,7 @@ windows = {"charts": (96, 388, 616, 708), "info": (96, 308, 536, 708), "popup": 
            "new_model": (96, 448, 476, 540)}
 for name, (x0, y0, x1, y1) in windows.items():
     _, _, rows = read_rows("%s/%s.png" % (w, name))
-    pts = grid(x0, y0, x1, y1, 11, 9)
-    blue = bluish(rows, pts)
-    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+    assert_window_shown(rows, name, x0, y0, x1, y1)
 # The company information shows the company's emblem (the first logo, a red
 # shield) in its view at the top right of the window, and a small one on the
 # company's button.

@@ -56,8 +56,7 @@ option() {
     echo "dump $work/end.json"
     echo "quit"
 } > "$work/play.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/play.txt" > "$work/out" 2>&1 ||
-    fail "the scripted game ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/play.txt"
 python3 - "$work" <<'PY' || fail "the windows did not behave: $(cat "$work/out")"
 import json, os, sys
 work = sys.argv[1]
@@ -134,7 +133,7 @@ suppress_display_leaks
 # The save of the headless run is listed, and selected, in the window.
 timeout "$timeout_s" "$on_display" "$game" --windowed --data gamedata \
     --input "$work/shot.txt" > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python_pictures "$work" <<'PY' || fail "the screenshots do not show the windows"
+python_with_lib "$work" <<'PY' || fail "the screenshots do not show the windows"
 import os, sys
 from pictures import read_rows
 work = sys.argv[1]
@@ -196,8 +195,7 @@ for clicks in 1 2; do
         for _ in $(seq "$clicks"); do printf 'press UIF_Options 1\nwait 1\n'; done
         printf 'press UIF_Options::Okay\nwait 1\nnews 3 40 52 3\nwait 5\ndump %s/news%s.json\nquit\n' "$work" "$clicks"
     } > "$work/news.txt"
-    timeout "$timeout_s" "$game" --headless --input "$work/news.txt" > "$work/out" 2>&1 ||
-        fail "the news pop-up run ended with $?: $(tail -5 "$work/out")"
+    play_headless "$work/news.txt"
 done
 python3 - "$work" <<'PY' || fail "the news pop-ups option does not turn off and on"
 import json, sys

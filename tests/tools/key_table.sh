@@ -146,7 +146,7 @@ suppress_display_leaks
 } > "$work/shot.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --data gamedata --input "$work/shot.txt" > "$work/shot.out" 2>&1 ||
     fail "the windowed game ended with $?: $(tail -5 "$work/shot.out")"
-python_pictures "$work" <<'PY' || fail "the minimap key does not close and open the minimap window"
+python_with_lib "$work" <<'PY' || fail "the minimap key does not close and open the minimap window"
 import os, sys
 from pictures import read_rows
 work = sys.argv[1]
@@ -168,7 +168,7 @@ assert shares["shown"] > 0.1 and shares["hidden"] < 0.01 and shares["again"] > 0
 below = (0, 220, 1024, 700)
 assert changed(shots["shown"], shots["hidden"], below) < 0.02, "the map changed with the minimap key"
 PY
-python_pictures "$work" <<'PY' || fail "holding Tab does not uncover the map under the panel"
+python_with_lib "$work" <<'PY' || fail "holding Tab does not uncover the map under the panel"
 import os, sys
 from pictures import read_rows, grid, bluish
 work = sys.argv[1]

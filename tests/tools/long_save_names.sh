@@ -31,7 +31,7 @@ done
 # columns when some pixel there is light. The rows' rectangles: the menu's
 # rows from x 256 to 724, 24 pixels high from y 238; the window's from x 110
 # to 502, from y 376.
-python_pictures "$work" <<'PY' || fail "the long names are not shown up to their rows' ends"
+python_with_lib "$work" <<'PY' || fail "the long names are not shown up to their rows' ends"
 import sys
 from pictures import read_rows
 w = sys.argv[1]

@@ -97,8 +97,7 @@ wait 3
 dump $work/continued.json
 quit
 SCRIPT
-timeout "$timeout_s" "$game" --headless --input "$work/load.txt" > "$work/out" 2>&1 ||
-    fail "the load script ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/load.txt"
 # The loaded game shows its minimap as it was saved (open); the game kept
 # after the player closed it from the control bar comes back without.
 [ "$(stacks "$work/loaded.json")" = "Idle | ControlBar MiniMap_S_Dlg UIF_Panel | None" ] ||
@@ -152,8 +151,7 @@ suppress_display_leaks
 printf '%s\n' 'wait 3' "screenshot $work/menu.png" 'press FE_Main::Player' 'wait 2' "screenshot $work/player.png" \
     'press FE_Player::LogoRight' 'press FE_Player::VehicleColorRight' 'wait 1' "screenshot $work/player2.png" \
     'quit' > "$work/shot.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shot.txt"
 # With a text code page in MD.ini the texts are in system fonts: the
 # menu's captions show all the same.
 mkdir -p "$work/cpdata"
@@ -165,7 +163,7 @@ printf '%s\n' 'wait 3' "screenshot $work/menu_cp.png" 'quit' > "$work/shot_cp.tx
 timeout "$timeout_s" "$on_display" "$game" --windowed --data "$work/cpdata" \
     --input "$work/shot_cp.txt" > "$work/out" 2>&1 || fail "the code-page game ended with $?: $(tail -5 "$work/out")"
 for menu in menu menu_cp; do
-python_pictures "$work/$menu.png" <<'PY' || fail "$menu: the menu's picture is not as expected"
+python_with_lib "$work/$menu.png" <<'PY' || fail "$menu: the menu's picture is not as expected"
 import sys
 from pictures import dark, pixel, read_rows
 w, h, rows = read_rows(sys.argv[1])
@@ -187,7 +185,7 @@ bright = sum(1 for x in range(456, 568) for y in range(240, 560) if min(px(x, y)
 assert bright > 100, "no captions on the buttons: %d bright pixels" % bright
 PY
 done
-python_pictures "$work" <<'PY' || fail "the player screen does not show its logo and colour pictures"
+python_with_lib "$work" <<'PY' || fail "the player screen does not show its logo and colour pictures"
 import sys
 from pictures import changed, grid, pixel, read_rows
 w = sys.argv[1]
@@ -227,7 +225,7 @@ for shot in mode_switched:1280x1024 mode_kept:1280x1024 mode_given:1024x768; do
 done
 # The switch keeps the background's view where it was: the map still fills
 # the picture above the menu, with no black beyond the map's top corner.
-python_pictures "$work/mode_switched.png" <<'PY' || fail "after the switch the view left the map"
+python_with_lib "$work/mode_switched.png" <<'PY' || fail "after the switch the view left the map"
 import sys
 from pictures import dark, grid, read_rows
 w, h, rows = read_rows(sys.argv[1], 280)

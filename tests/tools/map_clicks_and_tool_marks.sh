@@ -57,14 +57,13 @@ script() {
 
 mkdir -p "$work/dumps"
 script "$work/dumps" > "$work/script.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
-    fail "the run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/script.txt"
 
 check_dumps() {
-    python3 - "$1" <<'PY' || fail "the clicks${2:-} did not open what a player expects"
+    python_with_lib "$1" <<'PY' || fail "the clicks${2:-} did not open what a player expects"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+from dumps import dump as d
 assert d("idle")["ingame_stack"] == ["Idle"], d("idle")["ingame_stack"]
 assert d("plain")["ingame_stack"][-1] == "UIF_Schedule", d("plain")["ingame_stack"]
 assert d("shift")["ingame_stack"][-1] == "UIF_NewStationName", d("shift")["ingame_stack"]
@@ -147,9 +146,8 @@ screenshot $work/signal.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python_pictures "$work" <<'PY' || fail "the screenshots do not show the tools' pictures and marks"
+play_windowed "$work/shots.txt"
+python_with_lib "$work" <<'PY' || fail "the screenshots do not show the tools' pictures and marks"
 import sys
 from pictures import changed, grid, read_rows
 w = sys.argv[1]
@@ -200,7 +198,7 @@ script "$work/windowed" shots > "$work/windowed.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --data gamedata --input "$work/windowed.txt" \
     > "$work/out" 2>&1 || fail "the windowed clicks ended with $?: $(tail -5 "$work/out")"
 check_dumps "$work/windowed" ", windowed,"
-python_pictures "$work/windowed" <<'PY' || fail "the screenshots do not show the renaming window or the refusal"
+python_with_lib "$work/windowed" <<'PY' || fail "the screenshots do not show the renaming window or the refusal"
 import sys
 from pictures import bluish, grid, read_rows
 w = sys.argv[1]

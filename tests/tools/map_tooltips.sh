@@ -10,11 +10,7 @@
 # it; where the station meets its track the pointer is on the track.
 # With MD.ini naming another language, the texts are that language's.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # On Europe's first prepared map: the grain farm "Fenaenach Works" at
 # 33 58, a house of Joreustadt at 44 110, bare land at 1 1. A headless
@@ -53,12 +49,7 @@ wait 25
 dump $work/farm_window.json
 click 700 300 right
 wait 2
-press UIF_Panel 4
-wait 1
-press UIF_PreConstruct 2
-wait 2
-press UIF_ConstructTrains 21
-wait 1
+$(rail_station_tool_lines)
 tile 30 56
 wait 2
 dump $work/tool_near.json
@@ -76,12 +67,7 @@ wait 2
 tile 30 56
 wait 2
 dump $work/tool_closed.json
-press UIF_Panel 4
-wait 1
-press UIF_PreConstruct 2
-wait 2
-press UIF_ConstructTrains 21
-wait 1
+$(rail_station_tool_lines)
 tile 30 56 left
 wait 2
 press UIF_ConstructTrains::Okay
@@ -101,8 +87,7 @@ dump $work/platform_click.json
 quit
 SCRIPT
 } > "$work/play.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/play.txt" > "$work/out" 2>&1 ||
-    fail "the scripted game ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/play.txt"
 python3 - "$work" <<'PY' || fail "the map's tooltips are not as expected"
 import json, sys
 w = sys.argv[1]

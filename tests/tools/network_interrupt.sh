@@ -19,12 +19,8 @@ start_pair() {
     timeout "$timeout_s" "$game" --headless -host --port 0 --players 2 "${world[@]}" --ticks 10000000 \
         > "$work/$1.out" 2>&1 &
     eval "${1}_pid=$!"
-    local port=""
-    for _ in $(seq 100); do
-        port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/$1.out" 2>/dev/null)
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
+    local port
+    port=$(hosted_port "$work/$1.out")
     [ -n "$port" ] || fail "$1 named no port: $(cat "$work/$1.out")"
     timeout "$timeout_s" "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 10000000 \
         > "$work/$1-client.out" 2>&1 &

@@ -33,12 +33,7 @@ world=(--new --seed 42 --generate 64 --data "$data")
 timeout 60 "$game" --headless -host --port 0 --players 2 -playername "First" "${world[@]}" \
     --script "$work/host.cmds" --ticks $ticks --save "$work/host.mds" > "$work/host.out" 2>&1 &
 host=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/host.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
+port=$(hosted_port "$work/host.out")
 [ -n "$port" ] || fail "the host named no port: $(cat "$work/host.out")"
 timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" -playername "Second" --data "$data" \
     --script "$work/client.cmds" --ticks $ticks --save "$work/client.mds" > "$work/client.out" 2>&1 ||
@@ -67,12 +62,7 @@ maps=("$data"/maps/eur/*.mds)
 timeout 60 "$game" --headless -host --port 0 --players 2 --load "${maps[0]}" --data "$data" --ticks 10 \
     > "$work/map_host.out" 2>&1 &
 host=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/map_host.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
+port=$(hosted_port "$work/map_host.out")
 [ -n "$port" ] || fail "the map's host named no port: $(cat "$work/map_host.out")"
 timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 10 \
     > "$work/map_client.out" 2>&1 || fail "the map's client: exit $? $(cat "$work/map_client.out")"

@@ -77,12 +77,7 @@ lone=$!
     timeout "$timeout_s" "$game" --headless -host --port 0 --players 1 --new --seed 42 --generate 64 --data "$data" \
         --ticks 100000000 > "$work/full.out" 2>&1 &
     full=$!
-    port=""
-    for _ in $(seq 100); do
-        port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/full.out")
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
+    port=$(hosted_port "$work/full.out")
     cat > "$work/refused.txt" <<SCRIPT
 wait 10
 dump $work/refused.json
@@ -101,12 +96,7 @@ refused_job=$!
     env $(env_of going) timeout "$timeout_s" "$game" --headless --input "$work/going.txt" -host --port 0 --players 2 \
         --new --seed 42 --generate 64 --data "$data" > "$work/going.out" 2>&1 &
     going=$!
-    port=""
-    for _ in $(seq 100); do
-        port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/going.out")
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
+    port=$(hosted_port "$work/going.out")
     cat > "$work/lost.txt" <<SCRIPT
 wait 150
 dump $work/lost.json
@@ -133,12 +123,7 @@ done
 env $(env_of host) timeout "$timeout_s" "$game" --headless --input "$work/host.txt" -host --port 0 --players 2 \
     --new --seed 42 --generate 64 --data "$data" > "$work/host.out" 2>&1 &
 host=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/host.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
+port=$(hosted_port "$work/host.out")
 [ -n "$port" ] || fail "the host named no port: $(cat "$work/host.out")"
 # The client names no host: it finds this one on the local network at its
 # port.
@@ -214,12 +199,7 @@ PY
 env $(env_of three) timeout "$timeout_s" "$game" --headless --input "$work/empty.txt" -host --port 0 --players 3 \
     --new --seed 42 --generate 64 --data "$data" > "$work/three.out" 2>&1 &
 three=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/three.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
+port=$(hosted_port "$work/three.out")
 printf 'wait 5\ndump %s/early.json\nwait 5\nquit\n' "$work" > "$work/early.txt"
 env $(env_of early) timeout "$timeout_s" "$game" --headless --input "$work/early.txt" -client 127.0.0.1 \
     --port "$port" --data "$data" > "$work/early.out" 2>&1 &
@@ -247,10 +227,7 @@ PY
 env $(env_of waiting) timeout "$timeout_s" "$game" --headless --input "$work/empty.txt" -host --port 0 --players 2 \
     --wait 60 --new --seed 42 --generate 64 --data "$data" > "$work/waiting.out" 2>&1 &
 waiting=$!
-for _ in $(seq 100); do
-    grep -q "^hosting on port" "$work/waiting.out" && break
-    sleep 0.1
-done
+hosted_port "$work/waiting.out" > /dev/null
 sleep 0.5
 kill -TERM $waiting
 start=$(date +%s)

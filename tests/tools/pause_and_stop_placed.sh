@@ -109,7 +109,7 @@ if pictures_wanted pause_and_stop_placed; then
     check "$work/shown" || fail "in the window: not as the player should see it"
     # The bar's Pause and 1x buttons change their looks with the pause: the
     # bar stands at the bottom of the 768 rows.
-    python_pictures "$work/shown" <<'PY' || fail "the control bar's buttons do not show the pause"
+    python_with_lib "$work/shown" <<'PY' || fail "the control bar's buttons do not show the pause"
 import sys
 from pictures import band, changed
 folder = sys.argv[1]

@@ -25,7 +25,7 @@ timeout 120 "$on_display" -s "-screen 0 1024x768x24" "$game" --windowed --mode 1
     --input "$work/progress.txt" > "$work/progress.out" 2>&1 ||
     fail "the script ended with $?: $(tail -5 "$work/progress.out")"
 
-python_pictures "$work" <<'PY' || fail "the progress screen did not move"
+python_with_lib "$work" <<'PY' || fail "the progress screen did not move"
 import sys
 from pictures import read_rows
 work = sys.argv[1]

@@ -44,7 +44,7 @@ ls "$work"/data/marrowdale/save/Rules_*.mds > /dev/null 2>&1 ||
     fail "the game was not saved as Rules: $(ls -R "$work/data")"
 # The re-buy box (the window's fifth) against the autosave box above it,
 # which stays clear: the same where the rule is off, different where on.
-python_pictures "$work"/first.png "$work"/on.png "$work"/off.png "$work"/loaded.png <<'PY' ||
+python_with_lib "$work"/first.png "$work"/on.png "$work"/off.png "$work"/loaded.png <<'PY' ||
 import sys
 from pictures import read_rows, grid, changed
 boxes = {}

@@ -11,11 +11,7 @@ ticks=9000
 legs=4
 leg=400
 
-options=$(sed -n '1s/^# map: //p' "$scenario")
-[ -n "$options" ] || { fail "the scenario has no map line"; finish; }
-# shellcheck disable=SC2086
-"$game" --headless --new $options --script "$scenario" --ticks $ticks --save "$work/a.mds" >/dev/null 2>&1 ||
-    { fail "headless game: exit $?"; finish; }
+play_scenario "$scenario" $ticks "$work/a.mds" || { fail "headless game: exit $?"; finish; }
 
 [ "$("$tool" station list "$work/a.mds" | grep -c 'kind 9 .* owner 0')" -eq 2 ] || fail "the company's airfields:
 $("$tool" station list "$work/a.mds")"
@@ -24,27 +20,16 @@ echo "$vehicles" | grep -q 'type 18 .*owner 0 state \(2\|3\|4\|5\|17\) ' || fail
 $vehicles"
 
 out=$("$tool" company "$work/a.mds") || fail "company: exit $?"
-money=$(echo "$out" | sed -n 's/^player 0 money \(-\?[0-9]*\) loan 0$/\1/p')
-sum=$(echo "$out" | awk '/^player 0 /{p=1; next} /^player /{p=0} p && $1 == "sum" {print $2}')
-[ -n "$money" ] && [ -n "$sum" ] || fail "company printed:
-$out"
-start_money=$("$tool" db get gamedata/config/MDConfig.gen GlobalConstants 0 StartingMoney)
-[ "$((start_money + sum))" = "$money" ] || fail "money $money is not the start money and the bookings ($sum)"
-echo "$out" | grep -qx "  purchases $("$tool" db get gamedata/config/MDConfig.gen Vehicle 18 PurchasePrice)" || fail "the biplane is not booked as a purchase:
-$out"
+check_books_balance "$out" 18 biplane
 
 # The same year in a second process gives the same game.
-# shellcheck disable=SC2086
-"$game" --headless --new $options --script "$scenario" --ticks $ticks --save "$work/b.mds" >/dev/null 2>&1 ||
-    fail "second headless game: exit $?"
+play_scenario "$scenario" $ticks "$work/b.mds" || fail "second headless game: exit $?"
 [ "$("$tool" game hash "$work/a.mds")" = "$("$tool" game hash "$work/b.mds")" ] ||
     fail "two processes played different games"
 
 # Played in legs, the biplane calls at each airfield in turn: the stop it
 # heads for changes between the two.
-# shellcheck disable=SC2086
-"$game" --headless --new $options --script "$scenario" --ticks $leg --save "$work/leg.mds" \
-    >/dev/null 2>&1 || fail "first leg: exit $?"
+play_scenario "$scenario" $leg "$work/leg.mds" || fail "first leg: exit $?"
 seen=""
 for _ in $(seq 2 $legs); do
     seen="$seen $("$tool" vehicle list "$work/leg.mds" | sed -n 's/.*type 18 .* next stop \([0-9]*\).*/\1/p')"

@@ -97,9 +97,8 @@ check() {
     local out money sum earned
     out=$("$tool" company "$w/straight.mds") || { fail "$1: company: exit $?"; return; }
     money=$(echo "$out" | sed -n 's/^player 0 money \(-\?[0-9]*\) loan 0$/\1/p')
-    sum=$(echo "$out" | awk '/^player 0 /{p=1; next} /^player /{p=0} p && $1 == "sum" {print $2}')
-    earned=$(echo "$out" | awk -v m="$mode" '/^player 0 /{p=1; next} /^player /{p=0}
-        p && $1 == "stop" { for (i = 3; i < NF; i += 2) if ($i == m) print $(i + 1) }')
+    sum=$(player_booked "$out" sum)
+    earned=$(player_earned_by "$out" "$mode")
     [ -n "$money" ] && [ -n "$sum" ] && [ -n "$earned" ] || { fail "$1: company printed:
 $out"; return; }
     [ "$((start_money + sum))" = "$money" ] || fail "$1: money $money is not the start money and the bookings ($sum)"

@@ -86,11 +86,11 @@ SCRIPT
 }
 
 check_dumps() {
-    python3 - "$1" <<'PY'
+    python_with_lib "$1" <<'PY'
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-bus = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import dump as d
+from dumps import own_vehicles as bus
 assert [(v["state"], v["stops"]) for v in bus("loaded")] == [(-3, None)] * 2, bus("loaded")
 assert d("editor")["ingame_stack"] == ["Idle", "UIF_Schedule"], d("editor")["ingame_stack"]
 assert d("editor")["message_box"] is None, d("editor")["message_box"]
@@ -110,10 +110,7 @@ PY
 }
 
 if ! pictures_wanted; then
-    mkdir -p "$work/headless"
-    script "$work/headless" | grep -v "^screenshot" > "$work/headless.txt"
-    timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-        fail "the headless run ended with $?: $(tail -5 "$work/out")"
+    play_script_headless "$work/headless"
     check_dumps "$work/headless" || fail "the schedule was not made as a player makes it"
     pictures_wanted schedule_windows || true
     finish
@@ -121,21 +118,18 @@ fi
 suppress_display_leaks
 mkdir -p "$work/shots"
 script "$work/shots" > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shots.txt"
 check_dumps "$work/shots" || fail "the schedule was not made as a player makes it"
 # Each window's panel is blue-grey where the map is green: most samples of
 # its rectangle (x0 y0 x1 y1, just above the control bar) are blue.
-python_pictures "$work/shots" <<'PY' || fail "the screenshots do not show the windows"
+python_with_lib "$work/shots" <<'PY' || fail "the screenshots do not show the windows"
 import sys
-from pictures import bluish, grid, read_rows
+from pictures import assert_window_shown, grid, read_rows
 w = sys.argv[1]
 windows = {"editor": (48, 418, 608, 708), "lines": (96, 508, 536, 708)}
 for name, (x0, y0, x1, y1) in windows.items():
     _, _, rows = read_rows("%s/%s.png" % (w, name))
-    pts = grid(x0, y0, x1, y1, 11, 9)
-    blue = bluish(rows, pts)
-    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+    assert_window_shown(rows, name, x0, y0, x1, y1)
 # The first stop's first two load slots show the product's picture (light),
 # its fourth, empty, only the slot's blue-grey face.
 _, _, rows = read_rows("%s/editor.png" % w)

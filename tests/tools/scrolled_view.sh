@@ -55,7 +55,7 @@ timeout "$timeout_s" "$on_display" "$game" --windowed --mode 1024x768x32 --data 
 for depth in 16 32; do
     folder="$work"
     [ "$depth" = 32 ] && folder="$work/deep"
-    python_pictures "$folder" "$depth" <<'PY' || fail "at $depth bits the scrolled picture is not the whole redraw's, or lacks the depth's levels"
+    python_with_lib "$folder" "$depth" <<'PY' || fail "at $depth bits the scrolled picture is not the whole redraw's, or lacks the depth's levels"
 import sys
 from pictures import read_rows
 work, depth = sys.argv[1], int(sys.argv[2])
@@ -98,7 +98,7 @@ agree(whole, scrolled, "scrolled and whole")
 PY
 done
 
-python_pictures "$work" <<'PY' || fail "the control bar's zoom buttons do not draw the view at the new level"
+python_with_lib "$work" <<'PY' || fail "the control bar's zoom buttons do not draw the view at the new level"
 import json, sys
 from pictures import read_rows
 work = sys.argv[1]
@@ -112,7 +112,7 @@ for name in ("in", "out"):
     assert black == 0, "%s: %d black points in the map" % (name, black)
 PY
 
-python_pictures "$work/sign.png" <<'PY' || fail "the town's name does not show on its sign"
+python_with_lib "$work/sign.png" <<'PY' || fail "the town's name does not show on its sign"
 import sys
 from pictures import pixel, read_rows
 w, h, rows = read_rows(sys.argv[1])

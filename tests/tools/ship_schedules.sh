@@ -61,8 +61,7 @@ printf '%s\n' '5 p0 BuildStationCommand 47 13 0 7 0 0' '5 p0 BuildStationCommand
     printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
     schedule "48 14" "64 71" "$work/sea_sent.json" "$work/sea_later.json"
 } > "$work/sea.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/sea.txt" > "$work/out" 2>&1 ||
-    fail "the ferry run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/sea.txt"
 sent=$(ships "$work/sea_sent.json") later=$(ships "$work/sea_later.json")
 echo "$sent" | grep -q '"stack": \["Idle"\], "box": null, "ships": \[\[[0-9]*, 2\]\]' ||
     fail "the ferry's schedule was not taken: $sent"
@@ -75,8 +74,7 @@ rm -f "$save"/lastsave_*.mds
     printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
     schedule "47 14" "63 71" "$work/shed_sent.json" "$work/shed_later.json"
 } > "$work/shed.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/shed.txt" > "$work/out" 2>&1 ||
-    fail "the run clicking the sheds ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/shed.txt"
 sent=$(ships "$work/shed_sent.json")
 echo "$sent" | grep -q '"stack": \["Idle"\], "box": null, "ships": \[\[[0-9]*, 2\]\]' ||
     fail "the stages clicked on their sheds made no schedule: $sent"
@@ -103,8 +101,7 @@ mkdir -p "$save"
     schedule "5 9" "125 33" "$work/apart_sent.json" "$work/apart_later.json" |
         sed "s|^dump $work/apart_sent.json\$|&\\nclick 900 600 right\\nwait 2\\ndump $work/apart_clicked.json\\npress MessageBox_Dlg::Okay\\nwait 2\\ndump $work/apart_answered.json\\nclick 900 600 right\\nwait 2\\ndump $work/apart_closed.json|"
 } > "$work/apart.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/apart.txt" > "$work/out" 2>&1 ||
-    fail "the run on two waters ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/apart.txt"
 sent=$(ships "$work/apart_sent.json")
 echo "$sent" | grep -q '"stack": \["Idle", "UIF_Schedule"\], "box": "The vehicle cannot reach this station.", "ships": \[\[-3, null\]\]' ||
     fail "a ship took a stop it cannot reach: $sent"

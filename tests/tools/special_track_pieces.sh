@@ -30,8 +30,7 @@ pieces="9 0 80 44 0
     done <<< "$pieces"
     printf 'wait 200\ndump %s/built.json\nquit\n' "$work"
 } > "$work/pieces.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/pieces.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/pieces.txt"
 
 python3 - "$work" "$pieces" <<'PY' || fail "the pieces were not built as clicked"
 import json, sys

@@ -78,13 +78,12 @@ SCRIPT
 
 mkdir -p "$work/headless"
 script "$work/headless" > "$work/headless.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
-python3 - "$work/headless" <<'PY' || fail "the stations were not placed, paid and taken back as expected"
+play_headless "$work/headless.txt"
+python_with_lib "$work/headless" <<'PY' || fail "the stations were not placed, paid and taken back as expected"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-own = lambda n: d(n)["companies"][0]
+from dumps import dump as d
+from dumps import own_company as own
 assert d("dialog")["ingame_stack"][-1] == "UIF_ConstructAircraftsShipsAndMore", d("dialog")["ingame_stack"]
 start = own("start")
 assert start["stations"] == 0, start
@@ -155,11 +154,10 @@ screenshot $work/stage_blocked.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+play_windowed "$work/shots.txt"
 # The dialog's panel (at x = 96, 60 pixels above the bottom) is blue-grey
 # where the map is green.
-python_pictures "$work" <<'PY' || fail "the screenshots do not show the dialog and the station previews"
+python_with_lib "$work" <<'PY' || fail "the screenshots do not show the dialog and the station previews"
 import sys
 from pictures import bluish, changed, grid, read_rows
 w = sys.argv[1]

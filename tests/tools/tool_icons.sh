@@ -69,10 +69,7 @@ assert len(set(tools.values())) == len(tools), tools
 PY
 }
 
-mkdir -p "$work/headless"
-script "$work/headless" | grep -v '^screenshot' > "$work/headless.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
-    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+play_script_headless "$work/headless"
 check_dumps "$work/headless" || fail "a button of the construction dialogs, the control bar or the panel has no picture"
 
 if ! pictures_wanted tool_icons; then
@@ -81,9 +78,8 @@ fi
 suppress_display_leaks
 mkdir -p "$work/shown"
 script "$work/shown" > "$work/shots.txt"
-timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
-    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python_pictures "$work/shown" "$(dirname "$tool")/../gamedata" <<'PY' || fail "a button draws the plain skin alone"
+play_windowed "$work/shots.txt"
+python_with_lib "$work/shown" "$(dirname "$tool")/../gamedata" <<'PY' || fail "a button draws the plain skin alone"
 import os, sys
 from pictures import read_rows
 w, data = sys.argv[1], sys.argv[2]
@@ -137,7 +133,7 @@ PY
 } > "$work/regions.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/regions.txt" \
     > "$work/out" 2>&1 || fail "the windowed game of the region screens ended with $?: $(tail -5 "$work/out")"
-python_pictures "$work" <<'PY' || fail "the region screens do not show the regions' pictures"
+python_with_lib "$work" <<'PY' || fail "the region screens do not show the regions' pictures"
 import json, sys
 from pictures import read_rows
 w = sys.argv[1]

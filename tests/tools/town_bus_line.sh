@@ -17,25 +17,22 @@ play_in_sandbox
 script() {
     town_bus_line_lines "$1/sent.json" "$1/built.json"
     printf 'press ControlBar 8\n'
-    for i in $(seq 1 10); do
-        printf 'wait 100\ndump %s/running_%s.json\n' "$1" "$i"
-    done
+    dumps_every "$1" 10 100 running
     echo quit
 }
 
 script "$work" > "$work/script.txt"
-timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
-    fail "the run ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/script.txt"
 
-python3 - "$work" <<'PY' || fail "the bus line between the towns did not go as a player expects"
+python_with_lib "$work" <<'PY' || fail "the bus line between the towns did not go as a player expects"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-own = lambda n: d(n)["companies"][0]
+from dumps import dump as d
+from dumps import own_company as own
 assert own("built")["stations"] == 2, own("built")
 sent = d("sent")
 assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])
-mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import own_vehicles as mine
 assert len(mine("sent")) == 1 and mine("sent")[0]["stops"] == 2, mine("sent")
 # Passengers, shared along the line: the coach's place at both stops.
 assert mine("sent")[0]["cargo"] == [[998], [998]], mine("sent")

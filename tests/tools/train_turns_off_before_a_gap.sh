@@ -98,13 +98,12 @@ cp "$work/leaving.mds" "$save/loop_1850.mds"
     done
     echo quit
 } > "$work/screen.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/screen.txt" > "$work/out" 2>&1 ||
-    fail "the run from the screen ended with $?: $(tail -5 "$work/out")"
-python3 - "$work" "$dumps" > "$work/screen_samples.txt" <<'PY' || fail "the tile was not taken up from the screen"
+play_headless "$work/screen.txt"
+python_with_lib "$work" "$dumps" > "$work/screen_samples.txt" <<'PY' || fail "the tile was not taken up from the screen"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
-mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+from dumps import dump as d
+from dumps import own_vehicles as mine
 loaded, cut = d("loaded"), d("cut")
 # The removal is paid for, the train still before the first switch.
 assert cut["money"] < loaded["money"], (cut["money"], loaded["money"])

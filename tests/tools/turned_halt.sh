@@ -16,10 +16,10 @@ play_in_sandbox
 } > "$work/script.txt"
 play_headless "$work/script.txt"
 
-python3 - "$work" <<'PY' || fail "the turned halt was not built and served"
+python_with_lib "$work" <<'PY' || fail "the turned halt was not built and served"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+from dumps import dump as d
 sent = d("sent")
 assert sent["message_box"] is None, sent["message_box"]
 assert sent["companies"][0]["stations"] == 2, sent["companies"][0]

@@ -47,7 +47,7 @@ for steps in 0 5; do
         --gl --data gamedata 2>&1) || fail "the shot of colour $steps: $out"
 done
 # The pixels near the sample's orange (within 30 of each channel).
-orange=$(python_pictures "$work/sample.png" "$work/0.png" "$work/5.png" <<'PY'
+orange=$(python_with_lib "$work/sample.png" "$work/0.png" "$work/5.png" <<'PY'
 import sys
 from pictures import read_rows, pixel
 w, h, rows = read_rows(sys.argv[1])

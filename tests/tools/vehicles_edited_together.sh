@@ -23,10 +23,10 @@ play_in_sandbox
 } > "$work/script.txt"
 play_headless "$work/script.txt"
 
-python3 - "$work" <<'PY' || fail "Shift did not edit the vehicles of the same schedule together"
+python_with_lib "$work" <<'PY' || fail "Shift did not edit the vehicles of the same schedule together"
 import json, sys
 w = sys.argv[1]
-d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+from dumps import dump as d
 # Each omnibus's filled load slots, by its tile.
 loads = lambda n: {tuple(v["at"]): v["loads"] for v in d(n)["vehicle_list"] if v["owner"] == 0}
 both = d("both")

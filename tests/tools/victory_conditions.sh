@@ -35,8 +35,7 @@ editor=EditMissionVictoryCondition
     save_game_lines Cleared
     printf 'quit\n'
 } > "$work/play.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/play.txt" > "$work/out" 2>&1 ||
-    fail "the editor's script ended with $?: $(tail -5 "$work/out")"
+play_headless "$work/play.txt"
 
 python3 - "$work" <<'PY' || fail "the editor's dumps are not as expected"
 import json, sys

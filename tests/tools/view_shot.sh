@@ -46,17 +46,22 @@ def rows_of(path):
 # centred on tile (cx, cy), tiles h pixels high.
 def tile_middle(w, ht, cx, cy, h, x, y):
     return w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+# For the shot named first, centred on cell (cx, cy) at tile height h (the
+# next three arguments): its rows, bytes per pixel and h, and the middle of
+# each "x y" cell given after them.
+def cell_middles():
+    path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
+    w, ht, bpp, rows = rows_of(path)
+    cells = list(map(int, sys.argv[5:]))
+    for x, y in zip(cells[::2], cells[1::2]):
+        yield rows, bpp, h, tile_middle(w, ht, cx, cy, h, x, y)
 '
 
 # The colour of the middle of a map cell in a shot centred on cell (cx, cy)
 # at tile height h: "r g b" for each "x y" cell given after the picture.
 probe() {
     python3 -c "$png_py
-path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
-w, ht, bpp, rows = rows_of(path)
-cells = list(map(int, sys.argv[5:]))
-for x, y in zip(cells[::2], cells[1::2]):
-    px, py = tile_middle(w, ht, cx, cy, h, x, y)
+for rows, bpp, h, (px, py) in cell_middles():
     print(*rows[py][px * bpp:px * bpp + 3])
 " "$@"
 }
@@ -405,11 +410,7 @@ done
 # the colour of its very middle, in percent, for each "x y" cell given.
 flat() {
     python3 -c "$png_py
-path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
-w, ht, bpp, rows = rows_of(path)
-cells = list(map(int, sys.argv[5:]))
-for x, y in zip(cells[::2], cells[1::2]):
-    px, py = tile_middle(w, ht, cx, cy, h, x, y)
+for rows, bpp, h, (px, py) in cell_middles():
     c = rows[py][px * bpp:px * bpp + 3]
     box = [(i, j) for j in range(py - h // 2, py + h // 2) for i in range(px - h // 2, px + h // 2)]
     print(100 * sum(1 for i, j in box if rows[j][i * bpp:i * bpp + 3] == c) // len(box))
@@ -420,11 +421,7 @@ for x, y in zip(cells[::2], cells[1::2]):
 # given: a way drawn there, not bare grass.
 not_green() {
     python3 -c "$png_py
-path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
-w, ht, bpp, rows = rows_of(path)
-cells = list(map(int, sys.argv[5:]))
-for x, y in zip(cells[::2], cells[1::2]):
-    px, py = tile_middle(w, ht, cx, cy, h, x, y)
+for rows, bpp, h, (px, py) in cell_middles():
     box = [(i, j) for j in range(py - h // 4, py + h // 4) for i in range(px - h // 2, px + h // 2)]
     green = sum(1 for i, j in box if rows[j][i * bpp + 1] > max(rows[j][i * bpp], rows[j][i * bpp + 2]) + 8)
     print(100 - 100 * green // len(box))

@@ -67,12 +67,7 @@ protected:
         ui.WriteLayout("UIF_Self", Layout({LineSpec("Dialog", 0, 0, 0, 100, 100, "Init").Image("dlg")}));
     }
 
-    static std::string Layout(std::initializer_list<LineSpec> lines) {
-        std::string text;
-        for (const LineSpec& line : lines)
-            text += LayoutLine(line);
-        return text + "END\n";
-    }
+    static std::string Layout(const std::vector<LineSpec>& lines) { return LayoutText(lines); }
 
     Dialog* Open(const char* name) {
         EXPECT_TRUE(ui.manager.LoadLayout(name));

@@ -22,17 +22,12 @@ protected:
         ui.painter.images["dlg"] = {400, 300};
         ui.painter.images["field"] = {200, 80}; // 4 frames of 200 x 20
         ui.registry.Register("UIF_Edits", "Done", &Done);
-        std::string text;
-        for (const LineSpec& line : {
-                 LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
-                 LineSpec("Edit", 1, 10, 10, 210, 30, "Done").Image("field"),
-                 LineSpec("EditHI", 2, 10, 50, 70, 70, "Done").Image("field"),
-             })
-            text += LayoutLine(line);
-        ui.WriteLayout("UIF_Edits", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Edits")) << ui.problems.Last();
-        ui.manager.OpenDialog("UIF_Edits");
-        dialog = ui.manager.FindDialog("UIF_Edits");
+        dialog = ui.OpenLayout("UIF_Edits", {
+                                                LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
+                                                LineSpec("Edit", 1, 10, 10, 210, 30, "Done").Image("field"),
+                                                LineSpec("EditHI", 2, 10, 50, 70, 70, "Done").Image("field"),
+                                            });
+        ASSERT_TRUE(dialog) << ui.problems.Last();
         edit = dialog->GetControlAs<Edit>(1);
         small = dialog->GetControlAs<Edit>(2);
         ASSERT_TRUE(edit && small);

@@ -94,13 +94,8 @@ TEST(LayoutLine, RefusesDamagedLines) {
     EXPECT_EQ(record.Keyword, "END");
 }
 
-std::string Layout(std::initializer_list<LineSpec> lines, bool end = true) {
-    std::string text;
-    for (const LineSpec& line : lines)
-        text += LayoutLine(line);
-    if (end)
-        text += "END\n";
-    return text;
+std::string Layout(const std::vector<LineSpec>& lines, bool end = true) {
+    return SpecLines(lines) + (end ? "END\n" : "");
 }
 
 TEST(LayoutText, PlansWidgetsRowSlotsAndTheMinimiseButton) {

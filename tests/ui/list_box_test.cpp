@@ -31,23 +31,19 @@ protected:
         ui.painter.images["arrow"] = {16, 64};
         ui.painter.images["combo"] = {100, 80};
         ui.registry.Register("UIF_Lists", "Pick", &Pick);
-        std::string text;
-        for (const LineSpec& line : {
-                 LineSpec("Dialog", 0, 0, 0, 400, 400).Image("dlg"),
-                 LineSpec("ScrollBar", 5, 110, 10, 126, 70).Image("track"),
-                 LineSpec("ListBoxText", 5, 10, 10, 110, 30, "Pick").Image("row"),
-                 LineSpec("ListBoxText", 5, 10, 30, 110, 50).Image("row"),
-                 LineSpec("ListBoxText", 5, 10, 50, 110, 70).Image("row"),
-                 LineSpec("ScrollBtnDown", 5, 110, 70, 126, 86).Image("arrow"),
-                 LineSpec("ListBoxTextHI", 6, 200, 10, 300, 30, "Pick").Image("row"),
-                 LineSpec("ListBoxTextHI", 6, 200, 30, 300, 50).Image("row"),
-                 LineSpec("ComboBox", 6, 200, 100, 300, 120).Image("combo"),
-             })
-            text += LayoutLine(line);
-        ui.WriteLayout("UIF_Lists", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Lists")) << ui.problems.Last();
-        ui.manager.OpenDialog("UIF_Lists");
-        dialog = ui.manager.FindDialog("UIF_Lists");
+        dialog = ui.OpenLayout("UIF_Lists",
+                               {
+                                   LineSpec("Dialog", 0, 0, 0, 400, 400).Image("dlg"),
+                                   LineSpec("ScrollBar", 5, 110, 10, 126, 70).Image("track"),
+                                   LineSpec("ListBoxText", 5, 10, 10, 110, 30, "Pick").Image("row"),
+                                   LineSpec("ListBoxText", 5, 10, 30, 110, 50).Image("row"),
+                                   LineSpec("ListBoxText", 5, 10, 50, 110, 70).Image("row"),
+                                   LineSpec("ScrollBtnDown", 5, 110, 70, 126, 86).Image("arrow"),
+                                   LineSpec("ListBoxTextHI", 6, 200, 10, 300, 30, "Pick").Image("row"),
+                                   LineSpec("ListBoxTextHI", 6, 200, 30, 300, 50).Image("row"),
+                                   LineSpec("ComboBox", 6, 200, 100, 300, 120).Image("combo"),
+                               });
+        ASSERT_TRUE(dialog) << ui.problems.Last();
         bar = dialog->GetControlAs<ScrollBar>(1);
         list = dialog->GetControlAs<ListBox>(2);
         down = dialog->GetControlAs<ScrollBtn>(3);
@@ -464,12 +460,10 @@ TEST(TextAndIconList, RowsWithoutAnIconStillShowTheirText) {
     ui.painter.images["dlg"] = {400, 400};
     ui.painter.images["row"] = {100, 80};
     ui.painter.images["icon"] = {16, 16};
-    std::string text;
-    for (const LineSpec& line : {LineSpec("Dialog", 0, 0, 0, 400, 400).Image("dlg"),
-                                 LineSpec("ListBoxTextAndIcon", 1, 10, 10, 110, 30).Image("row"),
-                                 LineSpec("ListBoxTextAndIcon", 1, 10, 30, 110, 50).Image("row")})
-        text += LayoutLine(line);
-    ui.WriteLayout("UIF_Icons", text + "END\n");
+    ui.WriteLayout("UIF_Icons",
+                   LayoutText({LineSpec("Dialog", 0, 0, 0, 400, 400).Image("dlg"),
+                               LineSpec("ListBoxTextAndIcon", 1, 10, 10, 110, 30).Image("row"),
+                               LineSpec("ListBoxTextAndIcon", 1, 10, 30, 110, 50).Image("row")}));
     ASSERT_TRUE(ui.manager.LoadLayout("UIF_Icons"));
     Dialog* dialog = ui.manager.FindDialog("UIF_Icons");
     auto* list = dialog->GetControlAs<ListBox>(1);

@@ -21,22 +21,17 @@ protected:
         ui.painter.images["bar"] = {150, 10};
         ui.painter.images["fill"] = {150, 10};
         ui.registry.Register("UIF_Plain", "Count", &Count);
-        std::string text;
-        for (const LineSpec& line : {
-                 LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
-                 LineSpec("StatusBar", 1, 10, 10, 160, 20).Image("bar"),
-                 LineSpec("StatusBarP", 2, 10, 30, 123, 40).Image("bar"),
-                 LineSpec("StatusBar", 3, 380, 10, 390, 110).Image("bar"),
-                 LineSpec("User", 4, 10, 150, 110, 250, "Count").Image("mask"),
-                 LineSpec("View", 5, 200, 150, 300, 250, "Count").Image("mask"),
-                 LineSpec("User", 6, 300, 10, 350, 60, "Count"),
-             })
-            text += LayoutLine(line);
-        ui.WriteLayout("UIF_Plain", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Plain")) << ui.problems.Last();
-        ui.manager.OpenDialog("UIF_Plain");
-        dialog = ui.manager.FindDialog("UIF_Plain");
-        ASSERT_TRUE(dialog);
+        dialog =
+            ui.OpenLayout("UIF_Plain", {
+                                           LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
+                                           LineSpec("StatusBar", 1, 10, 10, 160, 20).Image("bar"),
+                                           LineSpec("StatusBarP", 2, 10, 30, 123, 40).Image("bar"),
+                                           LineSpec("StatusBar", 3, 380, 10, 390, 110).Image("bar"),
+                                           LineSpec("User", 4, 10, 150, 110, 250, "Count").Image("mask"),
+                                           LineSpec("View", 5, 200, 150, 300, 250, "Count").Image("mask"),
+                                           LineSpec("User", 6, 300, 10, 350, 60, "Count"),
+                                       });
+        ASSERT_TRUE(dialog) << ui.problems.Last();
     }
     UiPoint Centre(int32_t n) {
         const UiRect r = dialog->GetControl(n)->GetLayoutRecord().Rect;

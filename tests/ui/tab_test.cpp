@@ -26,22 +26,16 @@ protected:
         ui.painter.images["btn"] = {60, 80};
         ui.registry.Register("UIF_Tabs", "PageButton", &PageButton);
         ui.registry.Register("UIF_Tabs", "TabPressed", &TabPressed);
-        std::string text;
-        for (const LineSpec& line :
-             {LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
-              LineSpec("Tab", 1, 0, 0, 80, 20).Image("tab").Open("UIF_PageA"),
-              LineSpec("Tab", 1, 80, 0, 160, 20, "TabPressed").Image("tab").Open("UIF_PageB"),
-              LineSpec("Tab", 2, 200, 0, 280, 20).Image("tab")})
-            text += LayoutLine(line);
-        ui.WriteLayout("UIF_Tabs", text + "END\n");
         for (const char* page : {"UIF_PageA", "UIF_PageB"})
             ui.WriteLayout(page,
-                           LayoutLine(LineSpec("Dialog", 0, 0, 0, 400, 280)) +
-                               LayoutLine(LineSpec("Button", 5, 10, 10, 70, 30, "PageButton").Image("btn")) +
-                               "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Tabs")) << ui.problems.Last();
-        ui.manager.OpenDialog("UIF_Tabs");
-        dialog = ui.manager.FindDialog("UIF_Tabs");
+                           LayoutText({LineSpec("Dialog", 0, 0, 0, 400, 280),
+                                       LineSpec("Button", 5, 10, 10, 70, 30, "PageButton").Image("btn")}));
+        dialog = ui.OpenLayout(
+            "UIF_Tabs", {LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
+                         LineSpec("Tab", 1, 0, 0, 80, 20).Image("tab").Open("UIF_PageA"),
+                         LineSpec("Tab", 1, 80, 0, 160, 20, "TabPressed").Image("tab").Open("UIF_PageB"),
+                         LineSpec("Tab", 2, 200, 0, 280, 20).Image("tab")});
+        ASSERT_TRUE(dialog) << ui.problems.Last();
         a = dialog->GetControlAs<Tab>(1);
         b = dialog->GetControlAs<Tab>(2);
         lone = dialog->GetControlAs<Tab>(3);

@@ -18,18 +18,14 @@ protected:
         ui.painter.images["dlg"] = {400, 300};
         ui.registry.Register("UIF_Texts", "Clicked", &Clicked);
         ui.manager.Init("!,", "", {0, 0, 400, 300}, {0, 0, 400, 276});
-        std::string text;
-        for (const LineSpec& line : {
-                 LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
-                 LineSpec("Text", 1, 10, 10, 70, 60), // 60 wide: ten characters a row
-                 LineSpec("TextHI", 2, 10, 100, 110, 120, "Clicked"),
-                 LineSpec("Text", 3, 10, 200, 110, 300).Values(1, 0), // centred
-             })
-            text += LayoutLine(line);
-        ui.WriteLayout("UIF_Texts", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Texts")) << ui.problems.Last();
-        ui.manager.OpenDialog("UIF_Texts");
-        dialog = ui.manager.FindDialog("UIF_Texts");
+        dialog = ui.OpenLayout("UIF_Texts",
+                               {
+                                   LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
+                                   LineSpec("Text", 1, 10, 10, 70, 60), // 60 wide: ten characters a row
+                                   LineSpec("TextHI", 2, 10, 100, 110, 120, "Clicked"),
+                                   LineSpec("Text", 3, 10, 200, 110, 300).Values(1, 0), // centred
+                               });
+        ASSERT_TRUE(dialog) << ui.problems.Last();
         plain = dialog->GetControlAs<Text>(1);
         ASSERT_TRUE(plain);
     }

@@ -15,17 +15,12 @@ protected:
     void SetUp() override {
         ui.painter.images["dlg"] = {300, 300};
         ui.painter.images["arrow"] = {16, 64};
-        std::string text;
-        for (const LineSpec& line : {LineSpec("Dialog", 0, 0, 0, 300, 300).Image("dlg"),
-                                     LineSpec("ScrollBar", 3, 200, 10, 216, 90).Image("arrow"),
-                                     LineSpec("TreeListBox", 3, 10, 10, 200, 30),
-                                     LineSpec("ScrollBtnUp", 3, 200, 10, 216, 26).Image("arrow"),
-                                     LineSpec("ScrollBtnDown", 3, 200, 74, 216, 90).Image("arrow")})
-            text += LayoutLine(line);
-        ui.WriteLayout("UIF_Tree", text + "END\n");
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Tree")) << ui.problems.Last();
-        ui.manager.OpenDialog("UIF_Tree");
-        dialog = ui.manager.FindDialog("UIF_Tree");
+        dialog = ui.OpenLayout("UIF_Tree", {LineSpec("Dialog", 0, 0, 0, 300, 300).Image("dlg"),
+                                            LineSpec("ScrollBar", 3, 200, 10, 216, 90).Image("arrow"),
+                                            LineSpec("TreeListBox", 3, 10, 10, 200, 30),
+                                            LineSpec("ScrollBtnUp", 3, 200, 10, 216, 26).Image("arrow"),
+                                            LineSpec("ScrollBtnDown", 3, 200, 74, 216, 90).Image("arrow")});
+        ASSERT_TRUE(dialog) << ui.problems.Last();
         tree = dialog->GetControlAs<TreeListBox>(2);
         ASSERT_TRUE(tree);
     }
@@ -119,15 +114,11 @@ TEST(TreeDropDown, AComboOpensItsTreeAndAClickChoosesAnItem) {
     UiDriver ui;
     ui.painter.images["dlg"] = {300, 300};
     ui.painter.images["combo"] = {100, 80};
-    std::string text;
-    for (const LineSpec& line :
-         {LineSpec("Dialog", 0, 0, 0, 300, 300).Image("dlg"), LineSpec("TreeListBox", 4, 10, 40, 200, 60),
-          LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo")})
-        text += LayoutLine(line);
-    ui.WriteLayout("UIF_TreeCombo", text + "END\n");
-    ASSERT_TRUE(ui.manager.LoadLayout("UIF_TreeCombo")) << ui.problems.Last();
-    ui.manager.OpenDialog("UIF_TreeCombo");
-    Dialog* dialog = ui.manager.FindDialog("UIF_TreeCombo");
+    Dialog* dialog =
+        ui.OpenLayout("UIF_TreeCombo", {LineSpec("Dialog", 0, 0, 0, 300, 300).Image("dlg"),
+                                        LineSpec("TreeListBox", 4, 10, 40, 200, 60),
+                                        LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo")});
+    ASSERT_TRUE(dialog) << ui.problems.Last();
     auto* tree = dialog->GetControlAs<TreeListBox>(1);
     auto* combo = dialog->GetControlAs<ComboBox>(2);
     ASSERT_TRUE(tree && combo);
@@ -158,14 +149,13 @@ TEST(TreeDropDown, PartnersOfOneIdAreAllBoundAndAClickOpensOnlyTheList) {
     UiDriver ui;
     ui.painter.images["dlg"] = {300, 300};
     ui.painter.images["combo"] = {100, 80};
-    std::string text;
-    for (const LineSpec& line :
-         {LineSpec("Dialog", 0, 0, 0, 300, 300).Image("dlg"), LineSpec("TreeListBox", 4, 10, 40, 200, 60),
-          LineSpec("ScrollBar", 4, 200, 40, 216, 100), LineSpec("ListBoxText", 4, 10, 110, 200, 130),
-          LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo"), LineSpec("Gauge", 5, 0, 0, 10, 10),
-          LineSpec("Text", 6, 0, 0, 10, 10)})
-        text += LayoutLine(line);
-    ui.WriteLayout("UIF_Shared", text + "END\n");
+    ui.WriteLayout(
+        "UIF_Shared",
+        LayoutText({LineSpec("Dialog", 0, 0, 0, 300, 300).Image("dlg"),
+                    LineSpec("TreeListBox", 4, 10, 40, 200, 60), LineSpec("ScrollBar", 4, 200, 40, 216, 100),
+                    LineSpec("ListBoxText", 4, 10, 110, 200, 130),
+                    LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo"),
+                    LineSpec("Gauge", 5, 0, 0, 10, 10), LineSpec("Text", 6, 0, 0, 10, 10)}));
     ASSERT_TRUE(ui.manager.LoadLayout("UIF_Shared")) << ui.problems.Last();
     EXPECT_NE(ui.problems.Last().find("keyword \"Gauge\" makes no widget"), std::string::npos);
     ui.manager.OpenDialog("UIF_Shared");
@@ -199,21 +189,17 @@ protected:
     void SetUp() override {
         ui.painter.images["dlg"] = {400, 300};
         ui.painter.images["combo"] = {100, 80};
-        std::string text;
-        for (const LineSpec& line :
-             {LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"), LineSpec("TreeListBox", 4, 10, 40, 200, 60),
-              LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo"),
-              LineSpec("ListBoxText", 6, 210, 40, 300, 60).Image("combo"),
-              LineSpec("ComboBox", 6, 210, 10, 310, 30).Image("combo"),
-              LineSpec("Button", 7, 10, 250, 110, 270, "Pressed").Image("combo")})
-            text += LayoutLine(line);
-        ui.WriteLayout("UIF_DropDowns", text + "END\n");
         const HandlerEntry handlers[] = {{"Pressed", [](UifControl*) { ++presses; }}};
         ui.registry.RegisterTable("UIF_DropDowns", handlers);
         presses = 0;
-        ASSERT_TRUE(ui.manager.LoadLayout("UIF_DropDowns")) << ui.problems.Last();
-        ui.manager.OpenDialog("UIF_DropDowns");
-        dialog = ui.manager.FindDialog("UIF_DropDowns");
+        dialog = ui.OpenLayout("UIF_DropDowns",
+                               {LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
+                                LineSpec("TreeListBox", 4, 10, 40, 200, 60),
+                                LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo"),
+                                LineSpec("ListBoxText", 6, 210, 40, 300, 60).Image("combo"),
+                                LineSpec("ComboBox", 6, 210, 10, 310, 30).Image("combo"),
+                                LineSpec("Button", 7, 10, 250, 110, 270, "Pressed").Image("combo")});
+        ASSERT_TRUE(dialog) << ui.problems.Last();
         tree = dialog->GetControlAs<TreeListBox>(1);
         treeCombo = dialog->GetControlAs<ComboBox>(2);
         list = dialog->GetControlAs<ListBox>(3);

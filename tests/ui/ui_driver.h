@@ -105,6 +105,16 @@ public:
         install.Write("uif/" + name + ".uif", text);
     }
 
+    // Writes the layout of the lines, reads it and opens its dialog; null
+    // when the layout is refused (`problems` tells why).
+    Dialog* OpenLayout(const std::string& name, const std::vector<LineSpec>& lines) {
+        WriteLayout(name, LayoutText(lines));
+        if (!manager.LoadLayout(name))
+            return nullptr;
+        manager.OpenDialog(name);
+        return manager.FindDialog(name);
+    }
+
     void Move(int32_t x, int32_t y) { mouse.RecordMove({x, y}, 0); }
     void Press() { mouse.RecordPress(MouseInput::Button::Left, mouse.GetMousePos(), 0, kScreen); }
     void Release() { mouse.RecordRelease(MouseInput::Button::Left, mouse.GetMousePos(), 0, kScreen); }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A layout line with the keyword, Id and rectangle given and everything else
 // zero or empty, except the strings named.
@@ -48,6 +49,19 @@ inline std::string LayoutLine(const LineSpec& s) {
     line += " \"" + s.image + "\" \"\" \"\" \"" + s.caption + "\" \"" + s.handler + "\" \"" + s.openLayout +
             "\" \"\" \"\"\n";
     return line;
+}
+
+// The layout lines of the specs, in order, without the END line.
+inline std::string SpecLines(const std::vector<LineSpec>& lines) {
+    std::string text;
+    for (const LineSpec& line : lines)
+        text += LayoutLine(line);
+    return text;
+}
+
+// A layout of the lines, closed by its END line.
+inline std::string LayoutText(const std::vector<LineSpec>& lines) {
+    return SpecLines(lines) + "END\n";
 }
 
 class ScratchInstall {

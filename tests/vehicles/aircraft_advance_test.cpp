@@ -63,16 +63,6 @@ struct AircraftTest : VehicleGameTest {
         return v && Schedule(*v, stops) ? v : nullptr;
     }
 
-    // Runs frame by frame until done() or the frames are used up.
-    bool RunUntil(uint32_t frames, const std::function<bool()>& done) {
-        for (uint32_t i = 0; i < frames; ++i) {
-            if (done())
-                return true;
-            RunFrames(1);
-        }
-        return done();
-    }
-
     // Two airfields with one stand each to offer and three planes flying
     // between them: the later ones wait, hold and take turns.
     std::vector<Vehicle*> SetUpContention(Station*& a, Station*& b) {
@@ -377,20 +367,8 @@ TEST_F(AircraftTest, AGameSavedWhileAPlaneHoldsGoesOnAsOneRunThrough) {
                 return true;
         return false;
     }));
-    std::vector<uint8_t> half;
-    ASSERT_TRUE(SaveGameToMemory(game, half));
-    RunFrames(1500);
-    std::vector<uint8_t> whole;
-    ASSERT_TRUE(SaveGameToMemory(game, whole));
-
-    ASSERT_TRUE(LoadGameFromMemory(game, half));
-    std::vector<uint8_t> again;
-    ASSERT_TRUE(SaveGameToMemory(game, again));
-    EXPECT_EQ(again, half) << "a load and a save changed the game";
-    RunFrames(1500);
-    std::vector<uint8_t> continued;
-    ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    ExpectGoesOnAsUnsaved(
+        game, [&] { RunFrames(1500); }, GoesOnChecks::ResavingAlike());
 }
 
 } // namespace

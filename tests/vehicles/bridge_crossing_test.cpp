@@ -55,15 +55,10 @@ struct LaidBridgeWorld : VehicleTestGame {
             return frame == kCrossedLongFrame ? kCrossedLongTiles : 1;
         };
         RouteNetwork net;
-        net.Path(mode,
-                 {{uint32_t(kCrossedLineX), 4}, {uint32_t(kCrossedLineX), uint32_t(kCrossedBridgeTop - 1)}});
-        net.Path(mode, {{uint32_t(kCrossedLineX), uint32_t(kCrossedBridgeBottom + 1)},
-                        {uint32_t(kCrossedLineX), 50}});
+        // The pieces before the ramps run on onto the bridge.
+        PathAroundASpan(net, mode, kCrossedLineX, kCrossedBridgeTop, kCrossedBridgeBottom, true);
         net.Path(mode, {{uint32_t(kCrossedLineX), kNorthJunctionY}, {30, kNorthJunctionY}});
         net.Path(mode, {{uint32_t(kCrossedLineX), kSouthJunctionY}, {30, kSouthJunctionY}});
-        // The pieces before the ramps run on onto the bridge.
-        net.Mask(mode, uint32_t(kCrossedLineX), uint32_t(kCrossedBridgeTop - 1)) |= DirectionMask(2);
-        net.Mask(mode, uint32_t(kCrossedLineX), uint32_t(kCrossedBridgeBottom + 1)) |= DirectionMask(0);
         net.Apply();
         const int32_t row = ShippedBridgeRow(mode);
         built = row >= 0 && BuildBridge(kCrossedLineX, kCrossedBridgeTop, kCrossedLineX, kCrossedBridgeBottom,
@@ -99,16 +94,8 @@ struct BridgeCrossingTest : testing::Test {
 TEST_F(BridgeCrossingTest, ATrainRunsOverEveryTileOfTheBridge) {
     Vehicle* train = world.Buy(kBridgeTrain);
     ASSERT_NE(train, nullptr);
-    ScheduleBetween(*train, world.stops);
-    auto route = std::make_unique<WaypointList>();
-    route->Add(uint32_t(kCrossedLineX), 40);
-    train->SetState(kStateMoving);
-    train->SetHead(kCrossedLineX, 11);
-    train->SetHead(kCrossedLineX, 12);
-    train->SetRoute(std::move(route));
-    train->SetRoutePosition(0);
-    train->ClaimLanes();
-    train->WakeNow();
+    SendOffTestVehicle(*train, world.stops, {{kCrossedLineX, 11}, {kCrossedLineX, 12}},
+                       WayTo(kCrossedLineX, 40));
     std::vector<int32_t> heads;
     for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y < 36; ++frame) {
         world.RunFrames(1);

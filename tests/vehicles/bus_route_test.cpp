@@ -107,20 +107,12 @@ TEST_F(BusRouteTest, AContinuedGameWithABusReachesTheSameWorld) {
     Vehicle* bus = SetUpLine(pa, pb);
     ASSERT_NE(bus, nullptr);
     RunFrames(400);
-    std::vector<uint8_t> half;
-    ASSERT_TRUE(SaveGameToMemory(game, half));
-    RunFrames(1200);
-    std::vector<uint8_t> whole;
-    ASSERT_TRUE(SaveGameToMemory(game, whole));
-    ASSERT_EQ(AllVehicles().size(), 1u);
-    const uint32_t travelled = AllVehicles()[0]->GetTilesTravelled();
-    EXPECT_GT(travelled, 0u);
-
-    ASSERT_TRUE(LoadGameFromMemory(game, half));
-    RunFrames(1200);
-    std::vector<uint8_t> continued;
-    ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    const auto travelled = [] {
+        ASSERT_EQ(AllVehicles().size(), 1u);
+        EXPECT_GT(AllVehicles()[0]->GetTilesTravelled(), 0u);
+    };
+    ExpectGoesOnAsUnsaved(
+        game, [&] { RunFrames(1200); }, GoesOnChecks::AfterFirstRun(travelled));
 }
 
 TEST_F(BusRouteTest, ArrivingAtAStopPaysTheWayTravelled) {

@@ -63,7 +63,6 @@ struct RingWorld : VehicleTestGame {
         Vehicle* train = Buy(kTrain);
         if (!train)
             return nullptr;
-        ScheduleBetween(*train, stops);
         auto route = std::make_unique<WaypointList>();
         const std::pair<uint32_t, uint32_t> corners[4] = {
             {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}, {kLeft, kTop}};
@@ -72,13 +71,9 @@ struct RingWorld : VehicleTestGame {
                 const auto& c = corners[clockwise ? i : 3 - i];
                 route->Add(c.first, c.second);
             }
-        train->SetState(kStateMoving);
-        train->SetHead(int32_t(clockwise ? x - 1 : x + 1), int32_t(kTop));
-        train->SetHead(int32_t(x), int32_t(kTop));
-        train->SetRoute(std::move(route));
-        train->SetRoutePosition(0);
-        train->ClaimLanes();
-        train->WakeNow();
+        SendOffTestVehicle(*train, stops,
+                           {{int32_t(clockwise ? x - 1 : x + 1), int32_t(kTop)}, {int32_t(x), int32_t(kTop)}},
+                           std::move(route));
         return train;
     }
 

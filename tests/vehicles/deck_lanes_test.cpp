@@ -50,12 +50,9 @@ struct DeckCrossWorld : VehicleTestGame {
         TestVehicleType(kDeckBus, "Deck bus", 0, 1);
         Fund();
         RouteNetwork net;
-        net.Path(0, {{uint32_t(kDeckLineX), 4}, {uint32_t(kDeckLineX), uint32_t(kDeckTop - 1)}});
-        net.Path(0, {{uint32_t(kDeckLineX), uint32_t(kDeckBottom + 1)}, {uint32_t(kDeckLineX), 50}});
-        net.Path(0, {{4, uint32_t(kDeckCrossY)}, {50, uint32_t(kDeckCrossY)}});
         // The pieces before the ramps run on onto the bridge.
-        net.Mask(0, uint32_t(kDeckLineX), uint32_t(kDeckTop - 1)) |= DirectionMask(2);
-        net.Mask(0, uint32_t(kDeckLineX), uint32_t(kDeckBottom + 1)) |= DirectionMask(0);
+        PathAroundASpan(net, 0, kDeckLineX, kDeckTop, kDeckBottom, true);
+        net.Path(0, {{4, uint32_t(kDeckCrossY)}, {50, uint32_t(kDeckCrossY)}});
         net.Apply();
         const int32_t row = ShippedRoadBridgeRow();
         built = row >= 0 && BuildBridge(kDeckLineX, kDeckTop, kDeckLineX, kDeckBottom, row, 0) != 0;
@@ -69,19 +66,11 @@ struct DeckCrossWorld : VehicleTestGame {
         Vehicle* bus = Buy(kDeckBus);
         if (!bus)
             return nullptr;
-        ScheduleBetween(*bus, stops);
-        auto route = std::make_unique<WaypointList>();
-        route->Add(uint32_t(to.first), uint32_t(to.second));
-        const int32_t dx = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;
-        const int32_t dy = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
-        bus->SetState(kStateMoving);
+        const auto [dx, dy] = StepToward(from, to);
+        std::vector<DeckTile> trail;
         for (int32_t back = int32_t(tiles); back >= 0; --back)
-            bus->SetHead(from.first - back * dx, from.second - back * dy);
-        bus->SetOccupiedLength(tiles);
-        bus->SetRoute(std::move(route));
-        bus->SetRoutePosition(0);
-        bus->ClaimLanes();
-        bus->WakeNow();
+            trail.push_back({from.first - back * dx, from.second - back * dy});
+        SendOffTestVehicle(*bus, stops, trail, WayTo(uint32_t(to.first), uint32_t(to.second)), tiles);
         return bus;
     }
 

@@ -6,6 +6,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
+#include "tests/vehicles/saved_mover_record.h"
 #include "tests/world/object_section.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/building_walker.h"
@@ -61,13 +62,6 @@ protected:
                 tiles.push_back({h->GetX(), h->GetY()});
         }
         return tiles;
-    }
-
-    static std::vector<uint8_t> SaveObjects() { return SaveObjectSection(); }
-    // Replaces every object by those of the bytes, as loading a game does.
-    static bool LoadObjects(const std::vector<uint8_t>& bytes) {
-        DeleteAllMapObjects();
-        return LoadObjectSection(bytes);
     }
 };
 
@@ -159,32 +153,23 @@ TEST_F(MoverTest, AHarvesterIsSavedWithItsRecordAndABadRecordEndsIt) {
     UpdateMovingObjects(CurrentGameTimeMs() + 2500);
     const ObjectHandle farmId = farm.GetId();
     const uint32_t nextStep = harvester.GetNextStep();
-    const std::vector<uint8_t> bytes = SaveObjects();
-    ASSERT_TRUE(LoadObjects(bytes));
+    const std::vector<uint8_t> bytes = SaveObjectSection();
+    ASSERT_TRUE(ReloadObjects(bytes));
     auto* loaded = dynamic_cast<Harvester*>(MovingObjectFromId(id));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetX(), 7);
     EXPECT_EQ(loaded->GetSteps(), 3u);
     EXPECT_EQ(loaded->GetFactoryId(), farmId);
     EXPECT_EQ(loaded->GetNextStep(), nextStep);
-    EXPECT_EQ(SaveObjects(), bytes) << "stores again unchanged";
+    EXPECT_EQ(SaveObjectSection(), bytes) << "stores again unchanged";
 
-    // Find the record ("hvt1", u32 chunk size, u32 field size, 60 bytes).
+    // The record ("hvt1", u32 chunk size, u32 field size, 60 bytes).
     const uint8_t tag[4] = {'1', 't', 'v', 'h'};
-    auto at = std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag));
-    ASSERT_NE(at, bytes.end());
-    const size_t record = size_t(at - bytes.begin()) + 12;
-    struct Damage {
-        size_t offset;
-        uint32_t value;
-    } damages[] = {{12, 5000}, {20, 0xFFFFFFFFu}, {28, 3}, {40, 7}};
-    for (const Damage& d : damages) {
-        std::vector<uint8_t> bad = bytes;
-        if (d.offset == 28)
-            bad[record + 28] = uint8_t(d.value);
-        else
-            plat::StoreLE32(bad.data() + record + d.offset, d.value);
-        ASSERT_TRUE(LoadObjects(bad)) << d.offset;
+    const RecordDamage damages[] = {{12, 5000}, {20, 0xFFFFFFFFu}, {28, 3, true}, {40, 7}};
+    for (const RecordDamage& d : damages) {
+        const std::vector<uint8_t> bad = DamagedRecord(bytes, tag, d);
+        ASSERT_FALSE(bad.empty()) << d.offset;
+        ASSERT_TRUE(ReloadObjects(bad)) << d.offset;
         auto* h = dynamic_cast<Harvester*>(MovingObjectFromId(id));
         ASSERT_NE(h, nullptr);
         EXPECT_TRUE(h->IsReadyToBeRemoved()) << d.offset;
@@ -310,7 +295,7 @@ TEST_F(MoverTest, LoadedAnimalsKeepTheirIdsAndStartAgainOnTheirBuilding) {
     const ObjectHandle farmId = farm.GetId();
     std::vector<ObjectHandle> ids;
     ForEachMovingObject([&](MovingObject& o) { return ids.push_back(o.GetId()), true; });
-    ASSERT_TRUE(LoadObjects(SaveObjects()));
+    ASSERT_TRUE(ReloadObjects(SaveObjectSection()));
     RestartBuildingWalkers();
     for (ObjectHandle id : ids) {
         auto* w = dynamic_cast<BuildingWalker*>(MovingObjectFromId(id));

@@ -27,9 +27,7 @@ constexpr int32_t kNextStopType = 960;
 
 struct NextStopRouteTest : VehicleGameTest {
     NextStopRouteTest() {
-        for (int32_t mode = 0; mode < 3; ++mode)
-            TestVehicleType(kNextStopType + mode, "Next stop test " + std::to_string(mode), mode,
-                            TestVehicleKind(mode));
+        TestTypesByMode(kNextStopType, 3, "Next stop test");
         Fund();
     }
 
@@ -45,13 +43,6 @@ struct NextStopRouteTest : VehicleGameTest {
     }
     static bool EndsAt(const WaypointList* route, const LayoutTile& tile) {
         return route && route->Count() > 0 && Is(route->Get(route->Count() - 1), tile.x, tile.y);
-    }
-    // The first route type that lays track; -1 for none.
-    static int32_t FirstTrackRow() {
-        for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row)
-            if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
-                return row;
-        return -1;
     }
 };
 
@@ -167,7 +158,7 @@ TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) 
     ASSERT_LT(ra2.y + ra2.h, 30);
     // The track is of a route type that the player's searches may use,
     // one that a build of the owner's could still be under way for.
-    const int32_t trackRow = FirstTrackRow();
+    const int32_t trackRow = FirstTrackRouteRow();
     ASSERT_GE(trackRow, 0);
     CreateRoutePlanners();
     RouteNetwork net;
@@ -175,11 +166,7 @@ TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) 
                  {uint32_t(pa2.x), 30},
                  {uint32_t(pb1.x), 30},
                  {uint32_t(pb1.x), uint32_t(pb1.y)}});
-    net.Apply();
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-            if (net.Mask(1, x, y) != 0)
-                GetWorldMap().SetRouteType(1, x, y, uint32_t(trackRow));
+    ASSERT_TRUE(LayTestTrack(net));
     PlaceTestStations({a, b});
     RebuildRoutePlannerGraph(1);
     Vehicle* train = Buy(kNextStopType + 1);
@@ -237,11 +224,7 @@ TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) 
                    {uint32_t(pa2.x), 4},
                    {uint32_t(pb1.x), 4},
                    {uint32_t(pb1.x), southEnd}});
-    north.Apply();
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-            if (north.Mask(1, x, y) != 0)
-                GetWorldMap().SetRouteType(1, x, y, uint32_t(trackRow));
+    ASSERT_TRUE(LayTestTrack(north));
     GetWorldMap().ResetCell(uint32_t(pa2.x), 20);
     GetWorldMap().MarkTrackNetworkChanged();
     PlaceTestStations({a, b});
@@ -362,15 +345,10 @@ TEST_F(NextStopRouteTest, ATrainStepsStraightFromItsPlatformOntoTheNextStationsA
     LayoutTile pa, pb;
     ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
     ASSERT_EQ(pa.x, pb.x);
-    const int32_t trackRow = FirstTrackRow();
-    ASSERT_GE(trackRow, 0);
     CreateRoutePlanners();
     RouteNetwork net;
     net.Path(1, {{uint32_t(pa.x), 4}, {uint32_t(pa.x), uint32_t(20 + 2 * h)}});
-    net.Apply();
-    for (uint32_t y = 0; y < 64; ++y)
-        if (net.Mask(1, uint32_t(pa.x), y) != 0)
-            GetWorldMap().SetRouteType(1, uint32_t(pa.x), y, uint32_t(trackRow));
+    ASSERT_TRUE(LayTestTrack(net));
     PlaceTestStations({a, b});
     RebuildRoutePlannerGraph(1);
     // Nothing lies between the two stations' grounds.

@@ -93,14 +93,8 @@ struct LoopWorld : VehicleTestGame {
         if (!train || SearchRouteByMode(kModeTrack, x, y, kEastLine, layout.goalY, route.get(), nullptr, 0, 0,
                                         nullptr, nullptr) == 0)
             return nullptr;
-        ScheduleBetween(*train, stops);
-        train->SetState(kStateMoving);
-        train->SetHead(int32_t(x), int32_t(y - 1));
-        train->SetHead(int32_t(x), int32_t(y));
-        train->SetRoute(std::move(route));
-        train->SetRoutePosition(0);
-        train->ClaimLanes();
-        train->WakeNow();
+        SendOffTestVehicle(*train, stops, {{int32_t(x), int32_t(y - 1)}, {int32_t(x), int32_t(y)}},
+                           std::move(route));
         return train;
     }
 

@@ -35,12 +35,18 @@ constexpr uint32_t kWest = 8;
 
 struct PlaceOnTrackTest : VehicleGameTest {
     PlaceOnTrackTest() {
-        for (int32_t mode = 0; mode < 2; ++mode)
-            TestVehicleType(kPlaceType + mode, "Place test " + std::to_string(mode), mode,
-                            TestVehicleKind(mode));
+        TestTypesByMode(kPlaceType, 2, "Place test");
         Fund();
     }
     ~PlaceOnTrackTest() override { GetUiState().TrainConflicts = 0; }
+
+    // Stations of the mode at (10, 10) and (40, 10); false when the data
+    // has none.
+    static bool TwoStations(int32_t mode, Station*& a, Station*& b) {
+        a = TestStationOf(mode, 10, 10);
+        b = TestStationOf(mode, 40, 10);
+        return a && b;
+    }
 
     // A vehicle of the mode scheduled over two stations and placed at the
     // first; null when that fails.
@@ -59,22 +65,11 @@ struct PlaceOnTrackTest : VehicleGameTest {
         return Placed(0, a, b);
     }
 
-    // Writes the network into the map, its track of a route type that
-    // trains can run on; false when the data has none.
-    static bool LayTrack(RouteNetwork& net) {
-        int32_t trackRow = -1;
-        for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
-            if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
-                trackRow = row;
-        if (trackRow < 0)
-            return false;
-        net.Apply();
-        const WorldMap& map = GetWorldMap();
-        for (uint32_t y = 0; y < map.GetHeight(); ++y)
-            for (uint32_t x = 0; x < map.GetWidth(); ++x)
-                if (net.Mask(1, x, y) != 0)
-                    GetWorldMap().SetRouteType(1, x, y, uint32_t(trackRow));
-        return true;
+    // Track along row 40 from x 10 to 30, away from the stations.
+    static bool LayTrackAlongRow40() {
+        RouteNetwork net;
+        net.Path(1, {{10, 40}, {30, 40}});
+        return LayTestTrack(net);
     }
 
     static std::unique_ptr<WaypointList> Way(std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
@@ -100,9 +95,9 @@ constexpr SignalHoldCase kSignalHoldCases[] = {
 };
 
 TEST_F(PlaceOnTrackTest, TheHeadMovesForwardUntilTheWholeVehicleFitsAndTheTrailRepeatsItsEnd) {
-    Station* a = TestStationOf(0, 10, 10);
-    Station* b = TestStationOf(0, 40, 10);
-    ASSERT_TRUE(a && b);
+    Station* a = nullptr;
+    Station* b = nullptr;
+    ASSERT_TRUE(TwoStations(0, a, b));
     Vehicle* car = Placed(0, a, b);
     ASSERT_NE(car, nullptr);
     // A road from x 10 to 30 on row 40.
@@ -169,15 +164,13 @@ TEST_F(PlaceOnTrackTest, TheHeadMovesForwardUntilTheWholeVehicleFitsAndTheTrailR
 }
 
 TEST_F(PlaceOnTrackTest, ATrainPlacedOnTheTrackHoldsTheSignalInFrontWhereTrainsWatchForEachOther) {
-    Station* a = TestStationOf(1, 10, 10);
-    Station* b = TestStationOf(1, 40, 10);
-    ASSERT_TRUE(a && b);
+    Station* a = nullptr;
+    Station* b = nullptr;
+    ASSERT_TRUE(TwoStations(1, a, b));
     Vehicle* train = Placed(1, a, b);
     ASSERT_NE(train, nullptr);
     // Track on row 40, x 10 to 30.
-    RouteNetwork net;
-    net.Path(1, {{10, 40}, {30, 40}});
-    ASSERT_TRUE(LayTrack(net));
+    ASSERT_TRUE(LayTrackAlongRow40());
     for (const SignalHoldCase& c : kSignalHoldCases) {
         Signal* signal = CreateSignal(21, 40, 0);
         ASSERT_NE(signal, nullptr) << c.what;
@@ -281,9 +274,9 @@ TEST_F(PlaceOnTrackTest, ARoadVehicleLaidOnItsWayWhereItStandsDrivesOnToItsNextS
 }
 
 TEST_F(PlaceOnTrackTest, ATrainWithoutAWayIsLaidAlongItsNewWayWhereItStands) {
-    Station* a = TestStationOf(1, 10, 10);
-    Station* b = TestStationOf(1, 40, 10);
-    ASSERT_TRUE(a && b);
+    Station* a = nullptr;
+    Station* b = nullptr;
+    ASSERT_TRUE(TwoStations(1, a, b));
     LayoutTile pa, pb;
     ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
     ASSERT_LT(pa.y + 5, 30);
@@ -293,7 +286,7 @@ TEST_F(PlaceOnTrackTest, ATrainWithoutAWayIsLaidAlongItsNewWayWhereItStands) {
                  {uint32_t(pa.x), 30},
                  {uint32_t(pb.x), 30},
                  {uint32_t(pb.x), uint32_t(pb.y)}});
-    ASSERT_TRUE(LayTrack(net));
+    ASSERT_TRUE(LayTestTrack(net));
     PlaceTestStations({a, b});
     RebuildRoutePlannerGraph(1);
     Vehicle* train = Placed(1, a, b);
@@ -328,14 +321,12 @@ TEST_F(PlaceOnTrackTest, ATrainWithoutAWayIsLaidAlongItsNewWayWhereItStands) {
 // Track taken up ahead of a running train ends its way there: the train
 // does not run on over the bare ground but waits before it.
 TEST_F(PlaceOnTrackTest, ATrainWaitsBeforeTrackTakenUpAheadOfIt) {
-    Station* sa = TestStationOf(1, 10, 10);
-    Station* sb = TestStationOf(1, 40, 10);
-    ASSERT_TRUE(sa && sb);
+    Station* sa = nullptr;
+    Station* sb = nullptr;
+    ASSERT_TRUE(TwoStations(1, sa, sb));
     Vehicle* train = Placed(1, sa, sb);
     ASSERT_NE(train, nullptr);
-    RouteNetwork net;
-    net.Path(1, {{10, 40}, {30, 40}});
-    ASSERT_TRUE(LayTrack(net));
+    ASSERT_TRUE(LayTrackAlongRow40());
     train->ReleaseReservations();
     ASSERT_TRUE(train->PlaceOnTrack(20, 40, kEast));
     train->SetRoute(Way({{20, 40}, {30, 40}}));
@@ -354,15 +345,13 @@ TEST_F(PlaceOnTrackTest, ATrainWaitsBeforeTrackTakenUpAheadOfIt) {
 // different paths; a train found ahead on the way is judged the same way
 // whatever the setting.
 TEST_F(PlaceOnTrackTest, TrainsMeetingOnATileWaitOrPassByTheSettingAndThePieceTheyShare) {
-    Station* sa = TestStationOf(1, 10, 10);
-    Station* sb = TestStationOf(1, 40, 10);
-    ASSERT_TRUE(sa && sb);
+    Station* sa = nullptr;
+    Station* sb = nullptr;
+    ASSERT_TRUE(TwoStations(1, sa, sb));
     Vehicle* train = Placed(1, sa, sb);
     Vehicle* other = Placed(1, sb, sa);
     ASSERT_TRUE(train && other);
-    RouteNetwork net;
-    net.Path(1, {{10, 40}, {30, 40}});
-    ASSERT_TRUE(LayTrack(net));
+    ASSERT_TRUE(LayTrackAlongRow40());
     InstallSpecialTracks();
     // A plain one-tile piece and a switch, away from the line: the rule
     // reads only which piece each train holds.
@@ -424,9 +413,9 @@ TEST_F(PlaceOnTrackTest, TrainsMeetingOnATileWaitOrPassByTheSettingAndThePieceTh
 }
 
 TEST_F(PlaceOnTrackTest, ATrainLaidAgainAtItsPlatformHoldsTheSignalInFrontWhereTrainsWatchForEachOther) {
-    Station* a = TestStationOf(1, 10, 10);
-    Station* b = TestStationOf(1, 40, 10);
-    ASSERT_TRUE(a && b);
+    Station* a = nullptr;
+    Station* b = nullptr;
+    ASSERT_TRUE(TwoStations(1, a, b));
     Vehicle* train = Placed(1, a, b);
     ASSERT_NE(train, nullptr);
     LayoutRect rect;
@@ -439,7 +428,7 @@ TEST_F(PlaceOnTrackTest, ATrainLaidAgainAtItsPlatformHoldsTheSignalInFrontWhereT
     RouteNetwork net;
     net.Path(
         1, {{uint32_t(fx), uint32_t(fy)}, {uint32_t(across ? fx + 3 : fx), uint32_t(across ? fy : fy + 3)}});
-    ASSERT_TRUE(LayTrack(net));
+    ASSERT_TRUE(LayTestTrack(net));
     // Held against trains coming the other way.
     const uint32_t against = across ? 3 : 0, along = across ? 1 : 2;
     // Laid there first, the train takes its platform's block whatever the
@@ -546,13 +535,7 @@ TEST_F(PlaceOnTrackTest, BusesAndTownCarsWaitBehindEachOther) {
         map.PlaceTownRoad(x, 10, x == 5 ? 2 : x == 15 ? 8 : 10);
     ASSERT_TRUE(BeginPrivateCarPass(CurrentWorld(), CurrentGameTimeMs() + 1000000));
     auto carFacing = [](int32_t x, uint8_t direction) {
-        PrivateCar* car = SpawnPrivateCar(1, x, 10);
-        for (int i = 0; car && car->GetDirection() != direction && i < 100; ++i) {
-            car->ReleaseReservations();
-            car->Init(1, car->GetX(), car->GetY());
-            car->Reserve();
-        }
-        return car && car->GetDirection() == direction ? car : nullptr;
+        return TurnedToHeading(SpawnPrivateCar(1, x, 10), direction);
     };
     Vehicle* bus = NewTestVehicle(kCarBus, 0);
     ASSERT_NE(bus, nullptr);

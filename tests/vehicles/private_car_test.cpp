@@ -5,6 +5,8 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
+#include "tests/vehicles/saved_mover_record.h"
+#include "tests/vehicles/vehicle_setup.h"
 #include "tests/world/object_section.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/movers.h"
@@ -54,12 +56,6 @@ protected:
             EXPECT_TRUE(BeginPrivateCarPass(CurrentWorld(), CurrentGameTimeMs() + 1000000));
         }
         return SpawnPrivateCar(1, x, y);
-    }
-    static std::vector<uint8_t> SaveObjects() { return SaveObjectSection(); }
-    // Replaces every object by those of the bytes, as loading a game does.
-    static bool LoadObjects(const std::vector<uint8_t>& bytes) {
-        DeleteAllMapObjects();
-        return LoadObjectSection(bytes);
     }
 };
 
@@ -138,11 +134,7 @@ TEST_F(PrivateCarTest, ACarWaitsBehindAHolderWithItsBlockerSet) {
     ASSERT_TRUE(front && back);
     // Both head east; the front one is held up by a car parked beyond it.
     for (PrivateCar* c : {front, back})
-        while (c->GetDirection() != 2) {
-            c->ReleaseReservations();
-            c->Init(1, c->GetX(), c->GetY());
-            c->Reserve();
-        }
+        ASSERT_NE(TurnedToHeading(c, 2), nullptr);
     Map().SetRouteSlotValue(10, 10, 0, back->GetId() + 1000, 0, 15); // a stale holder is cleared
     front->Step();
     EXPECT_EQ(front->GetX(), 10);
@@ -168,11 +160,7 @@ TEST_F(PrivateCarTest, AHeldCarKeepsTheWayItWasToLeaveItsTileBy) {
         Map().PlaceTownRoad(10, y, y == 13 ? 1 : 5);
     PrivateCar* car = Car(9, 10);
     ASSERT_NE(car, nullptr);
-    while (car->GetDirection() != 2) {
-        car->ReleaseReservations();
-        car->Init(1, 9, 10);
-        car->Reserve();
-    }
+    ASSERT_NE(TurnedToHeading(car, 2), nullptr);
     PrivateCar* holder = Car(10, 10);
     ASSERT_NE(holder, nullptr);
     car->Step();
@@ -195,11 +183,7 @@ TEST_F(PrivateCarTest, ACarFollowsTheCarAheadAtThatCarsPaceNotTheSlowestPace) {
     PrivateCar* back = Car(9, 10);
     ASSERT_TRUE(front && back);
     for (PrivateCar* c : {front, back})
-        while (c->GetDirection() != 2) {
-            c->ReleaseReservations();
-            c->Init(1, c->GetX(), c->GetY());
-            c->Reserve();
-        }
+        ASSERT_NE(TurnedToHeading(c, 2), nullptr);
     EXPECT_EQ(front->GetSpeed(), 400u) << "a car that has not moved reports its own pace";
     back->Step();
     ASSERT_EQ(back->GetX(), 10);
@@ -215,28 +199,19 @@ TEST_F(PrivateCarTest, ACarIsSavedWithItsTownCountAndABadRecordTakesItOff) {
     ASSERT_NE(car, nullptr);
     const ObjectHandle id = car->GetId();
     UpdateMovingObjects(car->GetNextStep());
-    const std::vector<uint8_t> bytes = SaveObjects();
-    ASSERT_TRUE(LoadObjects(bytes));
+    const std::vector<uint8_t> bytes = SaveObjectSection();
+    ASSERT_TRUE(ReloadObjects(bytes));
     EXPECT_EQ(PrivateCarCount(1), 1u) << "the old car left the count, the loaded one joined it";
     auto* loaded = dynamic_cast<PrivateCar*>(MovingObjectFromId(id));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(SaveObjects(), bytes);
+    EXPECT_EQ(SaveObjectSection(), bytes);
 
     const uint8_t tag[4] = {'1', 'r', 'a', 'c'};
-    auto at = std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag));
-    ASSERT_NE(at, bytes.end());
-    const size_t record = size_t(at - bytes.begin()) + 12;
-    struct Damage {
-        size_t offset;
-        uint32_t value;
-    } damages[] = {{0, 0}, {0, 101}, {12, 64}, {28, 0x80000000u}, {36, 6}, {48, 3}};
-    for (const Damage& d : damages) {
-        std::vector<uint8_t> bad = bytes;
-        if (d.offset == 36)
-            bad[record + 36] = uint8_t(d.value);
-        else
-            plat::StoreLE32(bad.data() + record + d.offset, d.value);
-        ASSERT_TRUE(LoadObjects(bad)) << d.offset;
+    const RecordDamage damages[] = {{0, 0}, {0, 101}, {12, 64}, {28, 0x80000000u}, {36, 6, true}, {48, 3}};
+    for (const RecordDamage& d : damages) {
+        const std::vector<uint8_t> bad = DamagedRecord(bytes, tag, d);
+        ASSERT_FALSE(bad.empty()) << d.offset;
+        ASSERT_TRUE(ReloadObjects(bad)) << d.offset;
         auto* c = dynamic_cast<PrivateCar*>(MovingObjectFromId(id));
         ASSERT_NE(c, nullptr);
         EXPECT_TRUE(c->IsReadyToBeRemoved()) << d.offset;
@@ -318,13 +293,7 @@ protected:
     }
     // A car at i heading that way.
     static PrivateCar* CarHeading(const Line& line, int32_t i, uint8_t direction) {
-        PrivateCar* car = Car(line.X(i), line.Y(i));
-        while (car && car->GetDirection() != direction) {
-            car->ReleaseReservations();
-            car->Init(1, car->GetX(), car->GetY());
-            car->Reserve();
-        }
-        return car;
+        return TurnedToHeading(Car(line.X(i), line.Y(i)), direction);
     }
     // The car's holder of a lane of the deck at i.
     static uint32_t DeckHolder(const Line& line, int32_t i, uint32_t lane) {

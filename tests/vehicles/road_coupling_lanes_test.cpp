@@ -85,20 +85,13 @@ TEST_F(RoadCouplingLanesTest, ATruckCoupledAtAStopHoldsItsLanesAndASaveThenGoesO
     EXPECT_NE(truck->GetUnit(1), 0u);
     EXPECT_TRUE(HoldsItsTiles(*truck));
 
-    std::vector<uint8_t> saved;
-    ASSERT_TRUE(SaveGameToMemory(game, saved));
-    RunFrames(1600);
-    std::vector<uint8_t> whole;
-    ASSERT_TRUE(SaveGameToMemory(game, whole));
-
-    ASSERT_TRUE(LoadGameFromMemory(game, saved));
-    Vehicle* loaded = GetVehicle(id);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_TRUE(HoldsItsTiles(*loaded));
-    RunFrames(1600);
-    std::vector<uint8_t> continued;
-    ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    const auto loadedHoldsItsTiles = [&] {
+        Vehicle* loaded = GetVehicle(id);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(HoldsItsTiles(*loaded));
+    };
+    ExpectGoesOnAsUnsaved(
+        game, [&] { RunFrames(1600); }, GoesOnChecks::AfterLoad(loadedHoldsItsTiles));
 }
 
 } // namespace

@@ -487,20 +487,13 @@ TEST_F(ScheduleBranchesTest, ALoadedGameFindsTheSameJunctionsAndGoesOnAlike) {
     };
     const auto before0 = tiles(0), before1 = tiles(1);
     ASSERT_EQ(before0.size(), 1u) << "the spur's junction";
-    std::vector<uint8_t> half;
-    ASSERT_TRUE(SaveGameToMemory(game, half));
-    RunFrames(600);
-    std::vector<uint8_t> whole;
-    ASSERT_TRUE(SaveGameToMemory(game, whole));
-
-    ASSERT_TRUE(LoadGameFromMemory(game, half));
-    ASSERT_NE(GetSchedule(uint32_t(id)), nullptr);
-    EXPECT_EQ(tiles(0), before0);
-    EXPECT_EQ(tiles(1), before1);
-    RunFrames(600);
-    std::vector<uint8_t> continued;
-    ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    const auto sameBranchTiles = [&] {
+        ASSERT_NE(GetSchedule(uint32_t(id)), nullptr);
+        EXPECT_EQ(tiles(0), before0);
+        EXPECT_EQ(tiles(1), before1);
+    };
+    ASSERT_NO_FATAL_FAILURE(ExpectGoesOnAsUnsaved(
+        game, [&] { RunFrames(600); }, GoesOnChecks::AfterLoad(sameBranchTiles)));
     train = AllVehicles().front();
     EXPECT_EQ(train->GetSchedule()->GetStopLoadPoint(1), 2u) << "the turn was taken in the loaded game too";
 }

@@ -193,18 +193,14 @@ TEST_F(ShorterTrainLanesTest, ATrainBehindRunsOntoTheTilesGivenUpAlsoAfterLoadin
     behind->ClaimLanes();
     behind->WakeNow();
 
-    std::vector<uint8_t> saved, whole, continued;
-    ASSERT_TRUE(SaveGameToMemory(world->game, saved));
-    world->RunFrames(1600);
     // It stops short of the front train's cover, past where the old tail
     // was.
-    EXPECT_GE(behind->Trail()[0].y, oldTail);
-    EXPECT_LT(behind->Trail()[0].y, newTail);
-    ASSERT_TRUE(SaveGameToMemory(world->game, whole));
-    ASSERT_TRUE(LoadGameFromMemory(world->game, saved));
-    world->RunFrames(1600);
-    ASSERT_TRUE(SaveGameToMemory(world->game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    const auto shortOfCover = [&] {
+        EXPECT_GE(behind->Trail()[0].y, oldTail);
+        EXPECT_LT(behind->Trail()[0].y, newTail);
+    };
+    ExpectGoesOnAsUnsaved(
+        world->game, [&] { world->RunFrames(1600); }, GoesOnChecks::AfterFirstRun(shortOfCover));
 }
 
 } // namespace

@@ -43,11 +43,8 @@ struct ChainLineWorld : VehicleTestGame {
         TestVehicleType(kSpanTrain, "Span train", 1, 6);
         Fund();
         RouteNetwork net;
-        net.Path(1, {{uint32_t(kSpanLineX), 4}, {uint32_t(kSpanLineX), uint32_t(kSpanTop - 1)}});
-        net.Path(1, {{uint32_t(kSpanLineX), uint32_t(bottom + 1)}, {uint32_t(kSpanLineX), 50}});
         // The pieces before the ends run on into the chain.
-        net.Mask(1, uint32_t(kSpanLineX), uint32_t(kSpanTop - 1)) |= DirectionMask(kSpanSouth);
-        net.Mask(1, uint32_t(kSpanLineX), uint32_t(bottom + 1)) |= DirectionMask(kSpanNorth);
+        PathAroundASpan(net, 1, kSpanLineX, kSpanTop, uint32_t(bottom), true);
         net.Apply();
         const int32_t row = ShippedTrackChainRow(tunnel ? 2 : 1);
         built = row >= 0 && BuildBridge(kSpanLineX, kSpanTop, kSpanLineX, bottom, row, 0) != 0;
@@ -60,16 +57,8 @@ struct ChainLineWorld : VehicleTestGame {
         Vehicle* train = Buy(kSpanTrain);
         if (!train)
             return nullptr;
-        ScheduleBetween(*train, stops);
-        auto route = std::make_unique<WaypointList>();
-        route->Add(uint32_t(kSpanLineX), uint32_t(y));
-        train->SetState(kStateMoving);
-        train->SetHead(kSpanLineX, 12);
-        train->SetHead(kSpanLineX, 13);
-        train->SetRoute(std::move(route));
-        train->SetRoutePosition(0);
-        train->ClaimLanes();
-        train->WakeNow();
+        SendOffTestVehicle(*train, stops, {{kSpanLineX, 12}, {kSpanLineX, 13}},
+                           WayTo(kSpanLineX, uint32_t(y)));
         for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y != y; ++frame)
             RunFrames(1);
         if (train->Trail()[0].y != y)

@@ -122,6 +122,15 @@ struct TrainTest : VehicleGameTest {
         const std::vector<int32_t> products = {kPassengerCargo, kMailCargo, kFreight};
         return train && Schedule(*train, {a, b}, {products, products}) ? train : nullptr;
     }
+
+    // Runs until the train is out on the line, away from both stations,
+    // with all four of its cars; false when it is not within 3000 frames.
+    bool RunUntilOutWhole(const Vehicle& train) {
+        return RunUntil(3000, [&] {
+            return train.GetState() == kStateMoving && !train.GetStationUnderVehicle() &&
+                   train.MotionRecords().size() == 4;
+        });
+    }
 };
 
 std::vector<int32_t> Kinds(const std::vector<CompositionPart>& parts) {
@@ -252,14 +261,7 @@ TEST_F(TrainTest, AnEngineWithThreeWaggonsRunsFourSquaresLongWaitsBehindAShortPl
     Station* b = nullptr;
     Vehicle* train = SetUpLine(a, b);
     ASSERT_NE(train, nullptr);
-    // Out on the line, away from both stations.
-    bool underway = false;
-    for (uint32_t i = 0; i < 3000 && !underway; ++i) {
-        RunFrames(1);
-        underway = train->GetState() == kStateMoving && !train->GetStationUnderVehicle() &&
-                   train->MotionRecords().size() == 4;
-    }
-    ASSERT_TRUE(underway);
+    ASSERT_TRUE(RunUntilOutWhole(*train));
     EXPECT_EQ(train->GetOccupiedLength(), 4u);
     // The cars left behind at the platform catch up one by one.
     auto allOnTrail = [&] {
@@ -393,27 +395,9 @@ TEST_F(TrainTest, AGameSavedWithALongTrainMidJourneyLoadsAndSavesUnchangedAndGoe
     Station* b = nullptr;
     Vehicle* train = SetUpLine(a, b);
     ASSERT_NE(train, nullptr);
-    bool underway = false;
-    for (uint32_t i = 0; i < 3000 && !underway; ++i) {
-        RunFrames(1);
-        underway = train->GetState() == kStateMoving && !train->GetStationUnderVehicle() &&
-                   train->MotionRecords().size() == 4;
-    }
-    ASSERT_TRUE(underway);
-    std::vector<uint8_t> half;
-    ASSERT_TRUE(SaveGameToMemory(game, half));
-    RunFrames(1200);
-    std::vector<uint8_t> whole;
-    ASSERT_TRUE(SaveGameToMemory(game, whole));
-
-    ASSERT_TRUE(LoadGameFromMemory(game, half));
-    std::vector<uint8_t> again;
-    ASSERT_TRUE(SaveGameToMemory(game, again));
-    EXPECT_EQ(again, half) << "a load and a save changed the game";
-    RunFrames(1200);
-    std::vector<uint8_t> continued;
-    ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    ASSERT_TRUE(RunUntilOutWhole(*train));
+    ExpectGoesOnAsUnsaved(
+        game, [&] { RunFrames(1200); }, GoesOnChecks::ResavingAlike());
 }
 
 TEST_F(TrainTest, ATrainPassesOrIsBlockedByTheOccupantsOfATile) {

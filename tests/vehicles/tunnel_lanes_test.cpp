@@ -93,18 +93,9 @@ struct TunnelLineWorld : VehicleTestGame {
         Vehicle* train = Buy(mode == 0 ? kTunnelBus : kTunnelTrain);
         if (!train)
             return nullptr;
-        ScheduleBetween(*train, stops);
-        auto route = std::make_unique<WaypointList>();
-        route->Add(uint32_t(to.first), uint32_t(to.second));
-        const int32_t dx = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;
-        const int32_t dy = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
-        train->SetState(kStateMoving);
-        train->SetHead(from.first - dx, from.second - dy);
-        train->SetHead(from.first, from.second);
-        train->SetRoute(std::move(route));
-        train->SetRoutePosition(0);
-        train->ClaimLanes();
-        train->WakeNow();
+        const auto [dx, dy] = StepToward(from, to);
+        SendOffTestVehicle(*train, stops, {{from.first - dx, from.second - dy}, from},
+                           WayTo(uint32_t(to.first), uint32_t(to.second)));
         return train;
     }
 
@@ -297,8 +288,7 @@ struct LaidTunnelWorld : VehicleTestGame {
         TestVehicleType(kTunnelTrain, "Tunnel train", 1, kind);
         Fund();
         RouteNetwork net;
-        net.Path(1, {{uint32_t(kTunnelLineX), 4}, {uint32_t(kTunnelLineX), uint32_t(kTunnelTop - 1)}});
-        net.Path(1, {{uint32_t(kTunnelLineX), uint32_t(kTunnelBottom + 1)}, {uint32_t(kTunnelLineX), 50}});
+        PathAroundASpan(net, 1, kTunnelLineX, kTunnelTop, kTunnelBottom, false);
         // Branches east at junctions on both sides of the tunnel, so that
         // the stretch through it is an edge between two nodes.
         net.Path(1, {{uint32_t(kTunnelLineX), kNorthJunctionY}, {30, kNorthJunctionY}});
@@ -377,16 +367,8 @@ int32_t RunSouthThroughTheSpan(LaidTunnelWorld& world) {
     Vehicle* train = world.Buy(kTunnelTrain);
     if (!train)
         return -1;
-    ScheduleBetween(*train, world.stops);
-    auto route = std::make_unique<WaypointList>();
-    route->Add(uint32_t(kTunnelLineX), 40);
-    train->SetState(kStateMoving);
-    train->SetHead(kTunnelLineX, 11);
-    train->SetHead(kTunnelLineX, 12);
-    train->SetRoute(std::move(route));
-    train->SetRoutePosition(0);
-    train->ClaimLanes();
-    train->WakeNow();
+    SendOffTestVehicle(*train, world.stops, {{kTunnelLineX, 11}, {kTunnelLineX, 12}},
+                       WayTo(kTunnelLineX, 40));
     for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y < 36; ++frame)
         world.RunFrames(1);
     return train->Trail()[0].y;
@@ -435,16 +417,8 @@ TEST(LaidSpanKinds, ElectricEnginesPassOnlyTheElectrifiedSpans) {
 TEST_F(LaidTunnelTest, ATrainRunsBelowTheGroundInTheTunnel) {
     Vehicle* train = world.Buy(kTunnelTrain);
     ASSERT_NE(train, nullptr);
-    ScheduleBetween(*train, world.stops);
-    auto route = std::make_unique<WaypointList>();
-    route->Add(uint32_t(kTunnelLineX), 40);
-    train->SetState(kStateMoving);
-    train->SetHead(kTunnelLineX, 11);
-    train->SetHead(kTunnelLineX, 12);
-    train->SetRoute(std::move(route));
-    train->SetRoutePosition(0);
-    train->ClaimLanes();
-    train->WakeNow();
+    SendOffTestVehicle(*train, world.stops, {{kTunnelLineX, 11}, {kTunnelLineX, 12}},
+                       WayTo(kTunnelLineX, 40));
     bool below = false;
     for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y < 36; ++frame) {
         world.RunFrames(1);

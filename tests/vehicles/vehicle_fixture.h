@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Reads the shipped database and station layouts into the process-wide
@@ -62,6 +64,15 @@ struct VehicleTestGame {
             game.Step();
         }
     }
+    // Runs frame by frame until done() or the frames are used up.
+    bool RunUntil(uint32_t frames, const std::function<bool()>& done) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            if (done())
+                return true;
+            RunFrames(1);
+        }
+        return done();
+    }
 
     Game game;
 };
@@ -76,15 +87,41 @@ inline uint32_t SavedGameHash(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
+// What a save-and-go-on check looks at besides the end: the game after its
+// first run, the loaded game before it runs again, and whether a load and
+// a save give the saved bytes back.
+struct GoesOnChecks {
+    std::function<void()> afterFirstRun;
+    std::function<void()> afterLoad;
+    bool resavesAlike = false;
+
+    static GoesOnChecks ResavingAlike() { return {nullptr, nullptr, true}; }
+    static GoesOnChecks AfterFirstRun(std::function<void()> check) {
+        return {std::move(check), nullptr, false};
+    }
+    static GoesOnChecks AfterLoad(std::function<void()> check) { return {nullptr, std::move(check), false}; }
+};
+
 // Saves the game, runs it on, loads the save and runs the same again: the
 // world must end alike both times.
 template <typename Run>
-void ExpectGoesOnAsUnsaved(Game& game, Run&& run) {
+void ExpectGoesOnAsUnsaved(Game& game, Run&& run, const GoesOnChecks& checks = {}) {
     std::vector<uint8_t> half, whole, continued;
     ASSERT_TRUE(SaveGameToMemory(game, half));
     run();
+    if (checks.afterFirstRun)
+        checks.afterFirstRun();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
     ASSERT_TRUE(SaveGameToMemory(game, whole));
     ASSERT_TRUE(LoadGameFromMemory(game, half));
+    if (checks.resavesAlike) {
+        std::vector<uint8_t> again;
+        ASSERT_TRUE(SaveGameToMemory(game, again));
+        EXPECT_EQ(again, half) << "a load and a save changed the game";
+    }
+    if (checks.afterLoad)
+        checks.afterLoad();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
     run();
     ASSERT_TRUE(SaveGameToMemory(game, continued));
     EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));

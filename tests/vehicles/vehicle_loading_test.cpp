@@ -2,6 +2,7 @@
 // factories, their fares on arrival, the income booked to the company, and
 // the capacities and weight that follow from the cars.
 #include "tests/vehicles/cargo_fixture.h"
+#include "tests/vehicles/saved_mover_record.h"
 
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
@@ -18,10 +19,53 @@
 
 namespace {
 
-using LoadingTest = CargoFixture;
-
 constexpr int32_t P = kPassengerCargo;
 constexpr int32_t M = kMailCargo;
+
+// A town at each end of the line: from by stop a, to by stop b.
+struct LinkedTowns {
+    ObjectHandle from;
+    ObjectHandle to;
+};
+
+struct LoadingTest : CargoFixture {
+    LinkedTowns LinkTowns() {
+        const LinkedTowns towns{Town(12, 24), Town(42, 24)};
+        a->LinkBuilding(towns.from);
+        b->LinkBuilding(towns.to);
+        return towns;
+    }
+    // A passenger bus between stops a and b, and a town linked to each.
+    struct TownLine {
+        Vehicle* bus;
+        ObjectHandle from;
+        ObjectHandle to;
+    };
+    TownLine PassengerTownLine() {
+        Vehicle* bus = Line({P}, {P});
+        if (!bus)
+            return {nullptr, 0, 0};
+        const LinkedTowns towns = LinkTowns();
+        return {bus, towns.from, towns.to};
+    }
+};
+
+// The objects saved with the vehicle's saved block changed by `edit`, then
+// loaded back in place of every object; the loaded vehicle, or null when
+// the block is not found in the save or the load fails.
+template <typename Edit>
+Vehicle* ReloadedWithBlockEdited(const Vehicle& vehicle, Edit edit) {
+    const ObjectHandle id = vehicle.GetId();
+    VehicleBlock block = vehicle.Block();
+    const std::vector<uint8_t> image = kVehicleBlockLayout.Image(block);
+    std::vector<uint8_t> bytes = SaveObjectSection();
+    const auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
+    if (at == bytes.end())
+        return nullptr;
+    edit(block);
+    kVehicleBlockLayout.Store(block, std::span(&*at, image.size()));
+    return ReloadObjects(bytes) ? GetVehicle(id) : nullptr;
+}
 
 uint32_t Aboard(const CargoBook& book, ObjectHandle destination) {
     auto it = book.aboard.find(destination);
@@ -45,11 +89,9 @@ void TwoCars(Vehicle& v, int32_t first, int32_t second) {
 }
 
 TEST_F(LoadingTest, PassengersBoardOnePerDestinationAndPass) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24), t3 = Town(44, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const ObjectHandle t3 = Town(44, 24);
     b->LinkBuilding(t3);
     passengersWaiting[t1] = {{t2, 5}, {t3, 1}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
@@ -72,11 +114,9 @@ TEST_F(LoadingTest, PassengersBoardOnePerDestinationAndPass) {
 }
 
 TEST_F(LoadingTest, OnlyPassengersForThePlacesOfTheLineBoard) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24), t3 = Town(44, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const ObjectHandle t3 = Town(44, 24);
     // Those bound for t3, which no stop of the line serves, stay behind.
     passengersWaiting[t1] = {{t2, 2}, {t3, 9}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
@@ -91,9 +131,7 @@ TEST_F(LoadingTest, AFullCarEndsTheCallAndTheNextCarGoesOn) {
     Vehicle* bus = Line({P, P}, {P, P});
     ASSERT_NE(bus, nullptr);
     TwoCars(*bus, P, P);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
+    const auto [t1, t2] = LinkTowns();
     passengersWaiting[t1] = {{t2, 9}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeCarServed);
     EXPECT_EQ(bus->GetServedCar(), P);
@@ -108,11 +146,8 @@ TEST_F(LoadingTest, AFullCarEndsTheCallAndTheNextCarGoesOn) {
 }
 
 TEST_F(LoadingTest, NothingWaitingFinishesOrWaitsByTheStopsSetting) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
     passengersWaiting[t1] = {{t2, 0}};
     EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
     bus->GetSchedule()->SetWaitOption1(0, 1);
@@ -149,9 +184,8 @@ TEST_F(LoadingTest, ArrivalsPayAndCargoForTownsNoLongerServedIsDropped) {
         const int32_t cargo = c.mail ? M : P;
         Vehicle* bus = Line({cargo}, {cargo});
         ASSERT_NE(bus, nullptr);
-        const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24), t4 = Town(46, 24);
-        a->LinkBuilding(t1);
-        b->LinkBuilding(t2);
+        const auto [t1, t2] = LinkTowns();
+        const ObjectHandle t4 = Town(46, 24);
         b->LinkBuilding(t4);
         (c.mail ? mailWaiting : passengersWaiting)[t1] = {{t2, 1}, {t4, 1}};
         EXPECT_EQ(c.mail ? bus->LoadMail(0) : bus->LoadPassengers(0), kServeDone);
@@ -177,11 +211,8 @@ TEST_F(LoadingTest, ArrivalsPayAndCargoForTownsNoLongerServedIsDropped) {
 }
 
 TEST_F(LoadingTest, TheStopServiceBooksTheIncomeToTheCompany) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
     passengersWaiting[t1] = {{t2, 3}};
     bus->SetState(kStateLoading);
     EXPECT_EQ(bus->ServeStop(0), kServeDone);
@@ -310,17 +341,8 @@ TEST_F(LoadingTest, AStopIncomeThatIsNoAmountBooksNothing) {
         Fund();
         Vehicle* bus = Line({P}, {P});
         ASSERT_NE(bus, nullptr);
-        const ObjectHandle id = bus->GetId();
-        VehicleBlock block = bus->Block();
-        const std::vector<uint8_t> image = kVehicleBlockLayout.Image(block);
-        std::vector<uint8_t> bytes = SaveObjectSection();
-        auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
-        ASSERT_NE(at, bytes.end());
-        block.stopIncome = damaged;
-        kVehicleBlockLayout.Store(block, std::span(&*at, image.size()));
-        DeleteAllMapObjects();
-        ASSERT_TRUE(LoadObjectSection(bytes));
-        Vehicle* loaded = GetVehicle(id);
+        Vehicle* loaded =
+            ReloadedWithBlockEdited(*bus, [&](VehicleBlock& block) { block.stopIncome = damaged; });
         ASSERT_NE(loaded, nullptr);
         ASSERT_NE(loaded->GetSchedule(), nullptr);
         Player* owner = GetPlayer(0);
@@ -337,25 +359,13 @@ TEST_F(LoadingTest, AStopIncomeThatIsNoAmountBooksNothing) {
 }
 
 TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
-    Vehicle* bus = Line({P}, {P});
+    const auto [bus, t1, t2] = PassengerTownLine();
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24);
-    a->LinkBuilding(t1);
-    b->LinkBuilding(t2);
     passengersWaiting[t1] = {{t2, 3}};
     ASSERT_EQ(bus->LoadPassengers(0), kServeDone);
-    const ObjectHandle id = bus->GetId();
-    VehicleBlock block = bus->Block();
-    const std::vector<uint8_t> image = kVehicleBlockLayout.Image(block);
-    std::vector<uint8_t> bytes = SaveObjectSection();
     // The saved block says 1000 passengers are aboard.
-    auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
-    ASSERT_NE(at, bytes.end());
-    block.passengersAboard = 1000;
-    kVehicleBlockLayout.Store(block, std::span(&*at, image.size()));
-    DeleteAllMapObjects();
-    ASSERT_TRUE(LoadObjectSection(bytes));
-    Vehicle* loaded = GetVehicle(id);
+    Vehicle* loaded =
+        ReloadedWithBlockEdited(*bus, [](VehicleBlock& block) { block.passengersAboard = 1000; });
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetPassengersAboard(), 3u);
     EXPECT_EQ(Aboard(loaded->PassengerBook(), t2), 3u);

@@ -59,9 +59,7 @@ constexpr const char* kNorthBayStopText = "STATION_DESC_BEGIN 901\n"
 
 struct VehicleMotionTest : VehicleGameTest {
     VehicleMotionTest() {
-        for (int32_t mode = 0; mode < 4; ++mode)
-            TestVehicleType(kFirstType + mode, "Test vehicle " + std::to_string(mode), mode,
-                            TestVehicleKind(mode));
+        TestTypesByMode(kFirstType, 4, "Test vehicle");
         Fund();
     }
 
@@ -95,27 +93,67 @@ struct VehicleMotionTest : VehicleGameTest {
         NoteWaterNetworkChanged();
     }
 
+    // Stations of the mode with their origins at (ax, ay) and (bx, by),
+    // joined by a way between their load points; false when the data has
+    // none of the mode.
+    static bool JoinStations(int32_t mode, Station*& a, Station*& b, int32_t ax = 10, int32_t ay = 10,
+                             int32_t bx = 40, int32_t by = 10) {
+        a = TestStationOf(mode, ax, ay);
+        b = TestStationOf(mode, bx, by);
+        if (!a || !b)
+            return false;
+        LayWay(mode, LoadPointOf(*a), LoadPointOf(*b));
+        Finish(mode, {a, b});
+        return true;
+    }
+
+    static LayoutTile LoadPointOf(const Station& station) {
+        LayoutTile tile;
+        station.GetLoadPoint(1, tile);
+        return tile;
+    }
+
     // A line of the mode: two stations joined by a way, a vehicle bought
     // and scheduled between them. With downPlatforms the second station
     // lies south of the first and the track runs the whole length of both
     // platforms; else it crosses them from their sides.
     Vehicle* SetUpLine(int32_t mode, Station*& a, Station*& b, bool downPlatforms = false) {
-        a = TestStationOf(mode, 10, 10);
-        b = downPlatforms ? TestStationOf(mode, 10, 40) : TestStationOf(mode, 40, 10);
-        if (!a || !b)
-            return nullptr;
         if (downPlatforms) {
-            if (!JoinTestStationsDownPlatforms(a, b))
+            a = TestStationOf(mode, 10, 10);
+            b = TestStationOf(mode, 10, 40);
+            if (!a || !b || !JoinTestStationsDownPlatforms(a, b))
                 return nullptr;
-        } else {
-            LayoutTile pa, pb;
-            a->GetLoadPoint(1, pa);
-            b->GetLoadPoint(1, pb);
-            LayWay(mode, pa, pb);
-            Finish(mode, {a, b});
+        } else if (!JoinStations(mode, a, b)) {
+            return nullptr;
         }
         Vehicle* vehicle = Buy(kFirstType + mode);
         return vehicle && Schedule(*vehicle, {a, b}) ? vehicle : nullptr;
+    }
+
+    // Airfields of the station kind at (10, 10), (40, 10) and, when asked,
+    // (40, 40), placed on the map in that order.
+    static std::vector<Station*> Airfields(int32_t kind, bool third) {
+        std::vector<Station*> stops;
+        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
+            if (y == 40 && !third)
+                break;
+            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            if (!station)
+                return {};
+            station->SetUp(0, 1, kind, x, y);
+            stops.push_back(station);
+        }
+        for (Station* station : stops)
+            PlaceTestStations({station});
+        return stops;
+    }
+
+    // Takes the station down by company 0's command.
+    void DemolishAsCompany0(ObjectHandle station) {
+        DemolishStationCommand demolish(station);
+        demolish.SetPlayerId(0);
+        game.Post(demolish);
+        game.DrainCommands();
     }
 
     static constexpr uint32_t kFramesPerYear = uint32_t(kTicksPerYear);
@@ -182,14 +220,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, VehicleModeTest,
 
 TEST_F(VehicleMotionTest, TrainsMeetingOnASingleTrackGetPastEachOtherWithinTwoSeconds) {
     // One track between two stations; one train leaves each end.
-    Station* a = TestStationOf(1, 10, 10);
-    Station* b = TestStationOf(1, 40, 10);
-    ASSERT_TRUE(a && b);
-    LayoutTile pa, pb;
-    a->GetLoadPoint(1, pa);
-    b->GetLoadPoint(1, pb);
-    LayWay(1, pa, pb);
-    Finish(1, {a, b});
+    Station* a = nullptr;
+    Station* b = nullptr;
+    ASSERT_TRUE(JoinStations(1, a, b));
     Vehicle* east = Buy(kFirstType + 1);
     Vehicle* west = Buy(kFirstType + 1);
     ASSERT_TRUE(east && west);
@@ -237,15 +270,10 @@ TEST_F(VehicleMotionTest, TrainsMeetingOnASingleTrackGetPastEachOtherWithinTwoSe
 // until it arrives, rather than passing whatever it meets later.
 TEST_F(VehicleMotionTest, ShipsThatPassedEachOtherMoveAgainOnceClear) {
     // One straight lane: a ship turning at a bend would start afresh.
-    Station* a = TestStationOf(2, 10, 10);
-    Station* b = TestStationOf(2, 10, 50);
-    ASSERT_TRUE(a && b);
-    LayoutTile pa, pb;
-    a->GetLoadPoint(1, pa);
-    b->GetLoadPoint(1, pb);
-    ASSERT_EQ(pa.x, pb.x);
-    LayWay(2, pa, pb);
-    Finish(2, {a, b});
+    Station* a = nullptr;
+    Station* b = nullptr;
+    ASSERT_TRUE(JoinStations(2, a, b, 10, 10, 10, 50));
+    ASSERT_EQ(LoadPointOf(*a).x, LoadPointOf(*b).x);
     Vehicle* east = Buy(kFirstType + 2);
     Vehicle* west = Buy(kFirstType + 2);
     ASSERT_TRUE(east && west);
@@ -321,14 +349,10 @@ TEST_F(VehicleMotionTest, ADeadlockWhoseFirstMemberAtAStationIsAShipIsLeftAlone)
 }
 
 TEST_F(VehicleMotionTest, ATrainReservesTheBlocksItEntersAndSellingReleasesThem) {
-    Station* a = TestStationOf(1, 10, 10);
-    Station* b = TestStationOf(1, 40, 10);
-    ASSERT_TRUE(a && b);
-    LayoutTile pa, pb;
-    a->GetLoadPoint(1, pa);
-    b->GetLoadPoint(1, pb);
-    LayWay(1, pa, pb);
-    Finish(1, {a, b});
+    Station* a = nullptr;
+    Station* b = nullptr;
+    ASSERT_TRUE(JoinStations(1, a, b));
+    const LayoutTile pa = LoadPointOf(*a);
     const uint32_t y = uint32_t(pa.y);
     Signal* first = CreateSignal(uint32_t(pa.x) + 10, y, 0);
     Signal* second = CreateSignal(uint32_t(pa.x) + 20, y, 0);
@@ -370,14 +394,10 @@ TEST_F(VehicleMotionTest, ATrainReservesTheBlocksItEntersAndSellingReleasesThem)
 }
 
 TEST_F(VehicleMotionTest, RecomputedSignalBlocksCountTheTrainsInThemAlsoAfterALoad) {
-    Station* a = TestStationOf(1, 10, 10);
-    Station* b = TestStationOf(1, 40, 10);
-    ASSERT_TRUE(a && b);
-    LayoutTile pa, pb;
-    a->GetLoadPoint(1, pa);
-    b->GetLoadPoint(1, pb);
-    LayWay(1, pa, pb);
-    Finish(1, {a, b});
+    Station* a = nullptr;
+    Station* b = nullptr;
+    ASSERT_TRUE(JoinStations(1, a, b));
+    const LayoutTile pa = LoadPointOf(*a);
     const uint32_t y = uint32_t(pa.y);
     InstallSignals(game);
     const uint32_t firstId = CreateSignal(uint32_t(pa.x) + 10, y, 0)->id;
@@ -438,17 +458,7 @@ TEST_F(VehicleMotionTest, AGameSavedMidJourneySavesAgainUnchangedAndGoesOnAsOneR
     Station* c = nullptr;
     Station* d = nullptr;
     // A second line, of trains, further down the map.
-    c = TestStationOf(1, 10, 50);
-    d = TestStationOf(1, 40, 50);
-    ASSERT_TRUE(c && d);
-    LayoutTile pc, pd;
-    c->GetLoadPoint(1, pc);
-    d->GetLoadPoint(1, pd);
-    CreateRoutePlanners();
-    RouteNetwork net;
-    net.Path(1, {{uint32_t(pc.x), uint32_t(pc.y)}, {uint32_t(pd.x), uint32_t(pd.y)}});
-    net.Apply();
-    Finish(1, {c, d});
+    ASSERT_TRUE(JoinStations(1, c, d, 10, 50, 40, 50));
     Vehicle* train = Buy(kFirstType + 1);
     ASSERT_NE(train, nullptr);
     ASSERT_TRUE(Schedule(*train, {c, d}));
@@ -462,20 +472,8 @@ TEST_F(VehicleMotionTest, AGameSavedMidJourneySavesAgainUnchangedAndGoesOnAsOneR
             underway = underway && v->GetState() == kStateMoving && !v->GetStationUnderVehicle();
     }
     ASSERT_TRUE(underway);
-    std::vector<uint8_t> half;
-    ASSERT_TRUE(SaveGameToMemory(game, half));
-    RunFrames(1500);
-    std::vector<uint8_t> whole;
-    ASSERT_TRUE(SaveGameToMemory(game, whole));
-
-    ASSERT_TRUE(LoadGameFromMemory(game, half));
-    std::vector<uint8_t> again;
-    ASSERT_TRUE(SaveGameToMemory(game, again));
-    EXPECT_EQ(again, half) << "a load and a save changed the game";
-    RunFrames(1500);
-    std::vector<uint8_t> continued;
-    ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    ExpectGoesOnAsUnsaved(
+        game, [&] { RunFrames(1500); }, GoesOnChecks::ResavingAlike());
 }
 
 // The region index of moving objects follows a bus from region to region
@@ -644,17 +642,8 @@ TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownFliesOnToTheStopAf
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteAllMapObjects();
-        std::vector<Station*> stops;
-        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
-            if (y == 40 && !c.third)
-                break;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            ASSERT_NE(station, nullptr);
-            station->SetUp(0, 1, c.stationKind, x, y);
-            stops.push_back(station);
-        }
-        for (Station* station : stops)
-            PlaceTestStations({station});
+        const std::vector<Station*> stops = Airfields(c.stationKind, c.third);
+        ASSERT_EQ(stops.size(), c.third ? 3u : 2u);
         TestVehicleType(kFirstType + 4, "Test aircraft", 3, c.vehicleKind);
         Vehicle* plane = Buy(kFirstType + 4);
         ASSERT_NE(plane, nullptr);
@@ -674,10 +663,7 @@ TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownFliesOnToTheStopAf
                        plane->GetReservedSlot() == 0 && x > 20;
         }
         ASSERT_TRUE(inFlight);
-        DemolishStationCommand demolish(lost);
-        demolish.SetPlayerId(0);
-        game.Post(demolish);
-        game.DrainCommands();
+        DemolishAsCompany0(lost);
         ASSERT_EQ(GetStation(lost), nullptr);
         // Its next landing is at the stop after the lost one, and never
         // where that stood.
@@ -696,15 +682,8 @@ TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownFliesOnToTheStopAf
 }
 
 TEST_F(VehicleMotionTest, AnAircraftAtItsStandWhenTheNextAirportGoesLeavesTheStandFree) {
-    std::vector<Station*> stops;
-    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
-        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-        ASSERT_NE(station, nullptr);
-        station->SetUp(0, 1, 9, x, y);
-        stops.push_back(station);
-    }
-    for (Station* station : stops)
-        PlaceTestStations({station});
+    const std::vector<Station*> stops = Airfields(9, true);
+    ASSERT_EQ(stops.size(), 3u);
     Vehicle* plane = Buy(kFirstType + 3);
     ASSERT_NE(plane, nullptr);
     ASSERT_TRUE(Schedule(*plane, stops));
@@ -719,10 +698,7 @@ TEST_F(VehicleMotionTest, AnAircraftAtItsStandWhenTheNextAirportGoesLeavesTheSta
                   plane->GetReservedSlot() != 0;
     }
     ASSERT_TRUE(loading);
-    DemolishStationCommand demolish(lost);
-    demolish.SetPlayerId(0);
-    game.Post(demolish);
-    game.DrainCommands();
+    DemolishAsCompany0(lost);
     ASSERT_EQ(GetStation(lost), nullptr);
     // It flies on to the stop after the lost one, and its stand at a is
     // free once it is off the ground there.

@@ -11,9 +11,11 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "transport/waypoint_list.h"
 #include "vehicles/private_car.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/static_object_services.h"
@@ -23,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,12 +71,48 @@ inline VehicleRow* TestVehicleType(int32_t row, const std::string& name, int32_t
     return r;
 }
 
+// A line of the mode north-south along column x from row 4 to row 50,
+// broken over the rows top to bottom where a span is to stand; with runOn
+// the pieces before the break run on into it, so that a span built there
+// joins them.
+inline void PathAroundASpan(RouteNetwork& net, uint32_t mode, uint32_t x, uint32_t top, uint32_t bottom,
+                            bool runOn) {
+    net.Path(mode, {{x, 4}, {x, top - 1}});
+    net.Path(mode, {{x, bottom + 1}, {x, 50}});
+    if (runOn) {
+        net.Mask(mode, x, top - 1) |= DirectionMask(2);
+        net.Mask(mode, x, bottom + 1) |= DirectionMask(0);
+    }
+}
+
+// Plain test types of the first `modes` modes, mode m in row firstRow + m,
+// named by the name and the mode.
+inline void TestTypesByMode(int32_t firstRow, int32_t modes, const std::string& name) {
+    for (int32_t mode = 0; mode < modes; ++mode)
+        TestVehicleType(firstRow + mode, name + " " + std::to_string(mode), mode, TestVehicleKind(mode));
+}
+
 // The first route type that lays track; -1 for none.
 inline int32_t FirstTrackRouteRow() {
     for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row)
         if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
             return row;
     return -1;
+}
+
+// Writes the network into the map, its track of the first route type that
+// lays track (one that trains can run on); false when the data has none.
+inline bool LayTestTrack(RouteNetwork& net) {
+    const int32_t trackRow = FirstTrackRouteRow();
+    if (trackRow < 0)
+        return false;
+    net.Apply();
+    WorldMap& map = GetWorldMap();
+    for (uint32_t y = 0; y < map.GetHeight(); ++y)
+        for (uint32_t x = 0; x < map.GetWidth(); ++x)
+            if (net.Mask(1, x, y) != 0)
+                map.SetRouteType(1, x, y, uint32_t(trackRow));
+    return true;
 }
 
 // A vehicle of the type for the owner, made directly (not bought); null
@@ -106,6 +145,17 @@ inline Station* TestStationOf(int32_t mode, int32_t x, int32_t y, int32_t minAre
     return nullptr;
 }
 
+// The town's car set up afresh on its tile until it heads that way (a
+// direction mask); null when it is null or a hundred tries do not turn it.
+inline PrivateCar* TurnedToHeading(PrivateCar* car, uint8_t direction) {
+    for (int32_t tries = 0; car && car->GetDirection() != direction && tries < 100; ++tries) {
+        car->ReleaseReservations();
+        car->Init(1, car->GetX(), car->GetY());
+        car->Reserve();
+    }
+    return car && car->GetDirection() == direction ? car : nullptr;
+}
+
 // A town's car on the ground at (x, y), heading that way (a direction
 // mask); null when none can be made. The one type on offer drives 400 ms a
 // tile.
@@ -120,13 +170,7 @@ inline PrivateCar* TownCarOnTile(int32_t x, int32_t y, uint8_t direction) {
     row->TravelTimeMsPerSquare = 400;
     if (AvailablePrivateCarTypes() < 0 && !BeginPrivateCarPass(CurrentWorld(), CurrentGameTimeMs() + 1000000))
         return nullptr;
-    PrivateCar* car = SpawnPrivateCar(1, x, y);
-    for (int32_t tries = 0; car && car->GetDirection() != direction && tries < 100; ++tries) {
-        car->ReleaseReservations();
-        car->Init(1, x, y);
-        car->Reserve();
-    }
-    return car && car->GetDirection() == direction ? car : nullptr;
+    return TurnedToHeading(SpawnPrivateCar(1, x, y), direction);
 }
 
 // Writes the stations into the map over the ways laid under them.
@@ -137,7 +181,6 @@ inline void PlaceTestStations(std::initializer_list<Station*> stations) {
     }
 }
 
-// Water cells along the straight legs between the points.
 // Two stations of kind 0 set up at (x0, y) and (x1, y), off any way, that
 // give the trains of a test driven by hand a schedule to hold.
 inline void SetUpScheduleStations(Station* (&stops)[2], int32_t x0, int32_t x1, int32_t y) {
@@ -153,6 +196,44 @@ inline void ScheduleBetween(Vehicle& vehicle, Station* const (&stops)[2]) {
     form.InsertStationStop(0, stops[0]->GetId(), 0, 1);
     form.InsertStationStop(1, stops[1]->GetId(), 0, 1);
     vehicle.SetSchedule(&form);
+}
+
+// A way of one waypoint.
+inline std::unique_ptr<WaypointList> WayTo(uint32_t x, uint32_t y) {
+    auto way = std::make_unique<WaypointList>();
+    way->Add(x, y);
+    return way;
+}
+
+using TestTile = std::pair<int32_t, int32_t>;
+
+// Sends a vehicle driven by hand off: a schedule between the two stations,
+// its head stepped over the trail's tiles (the last is the head), moving
+// along the way with its lanes claimed, due to step at once. A vehicle
+// given how many tiles it occupies takes them before its way.
+inline void SendOffTestVehicle(Vehicle& vehicle, Station* const (&stops)[2],
+                               const std::vector<TestTile>& trail, std::unique_ptr<WaypointList> way,
+                               uint32_t occupiedTiles = 0) {
+    ScheduleBetween(vehicle, stops);
+    vehicle.SetState(kStateMoving);
+    for (const TestTile& tile : trail)
+        vehicle.SetHead(tile.first, tile.second);
+    if (occupiedTiles > 0)
+        vehicle.SetOccupiedLength(occupiedTiles);
+    vehicle.SetRoute(std::move(way));
+    vehicle.SetRoutePosition(0);
+    vehicle.ClaimLanes();
+    vehicle.WakeNow();
+}
+
+// The step from one tile towards another in a straight line.
+inline TestTile StepToward(TestTile from, TestTile to) {
+    return {to.first > from.first   ? 1
+            : to.first < from.first ? -1
+                                    : 0,
+            to.second > from.second   ? 1
+            : to.second < from.second ? -1
+                                      : 0};
 }
 
 // Lays one road (mode 0) or track (mode 1) through the corner points, then
@@ -202,6 +283,7 @@ inline bool JoinTestRoadStops(Station*& a, Station*& b, LayoutTile& pa, LayoutTi
     return true;
 }
 
+// Water cells along the straight legs between the points.
 inline void LayTestWaterWay(std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
     const std::pair<uint32_t, uint32_t>* previous = nullptr;
     for (const auto& p : points) {

@@ -14,6 +14,7 @@
 #include "files/virtual_file_system.h"
 #include "platform/clock.h"
 #include "platform/null_render_device.h"
+#include "tests/view/map_view_setup.h"
 #include "tests/view/null_engine_world.h"
 #include "tests/view/painting_device.h"
 #include "transport/signals.h"
@@ -72,19 +73,10 @@ protected:
         sea->IsWater = 1;
         sea->WaterAnimationType = 1;
         GetWorldMap().SetMapSize(64, 64);
-        ViewHooks hooks;
-        hooks.mapWidth = [] { return 64; };
-        hooks.mapHeight = [] { return 64; };
-        hooks.cursorPosition = [this](int32_t& x, int32_t& y) {
+        ShowTestViewport(64, 7, [this](int32_t& x, int32_t& y) {
             x = mouse.x;
             y = mouse.y;
-        };
-        SetViewHooks(hooks);
-        Viewport::ResetAll();
-        EngineRect rect{0, 0, 1024, 768};
-        Viewport::SetActive(0, true, &rect);
-        Viewport::Select(0);
-        Viewport::SetZoomLevel(7);
+        });
         Viewport::CenterOn(32, 32);
     }
     void TearDown() override {

@@ -11,7 +11,9 @@
 #include "view/map_view_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 // The shipped installation mounted and the map view's tables made; false
 // with the reason when the installation cannot be mounted.
@@ -30,16 +32,22 @@ inline void ReleaseMapView() {
     VfsShutdown();
 }
 
-inline void SetUpMapView(int32_t mapSize, int32_t zoomLevel) {
+// The view hooks of a mapSize square map with the cursor where `cursor`
+// puts it, and viewport 0 alone, 1024 x 768, selected at the zoom level.
+inline void ShowTestViewport(int32_t mapSize, int32_t zoomLevel,
+                             std::function<void(int32_t&, int32_t&)> cursor) {
     ViewHooks view;
     view.mapWidth = [mapSize] { return mapSize; };
     view.mapHeight = [mapSize] { return mapSize; };
-    view.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
+    view.cursorPosition = std::move(cursor);
     SetViewHooks(view);
     Viewport::ResetAll();
     const EngineRect rect{0, 0, 1024, 768};
-    Viewport::SetMainRect(rect);
     Viewport::SetActive(0, true, &rect);
     Viewport::Select(0);
     Viewport::SetZoomLevel(zoomLevel);
+}
+
+inline void SetUpMapView(int32_t mapSize, int32_t zoomLevel) {
+    ShowTestViewport(mapSize, zoomLevel, [](int32_t& x, int32_t& y) { x = 512, y = 384; });
 }

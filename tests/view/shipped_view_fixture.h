@@ -15,6 +15,7 @@
 #include "files/virtual_file_system.h"
 #include "tests/engine/null_engine.h"
 #include "tests/shipped_data.h"
+#include "tests/view/map_view_setup.h"
 #include "transport/special_track.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
@@ -48,16 +49,7 @@ protected:
         CreateGameClock(0);
         GetWorldMap().SetMapSize(kMapSize, kMapSize);
         InstallSpecialTracks();
-        ViewHooks hooks;
-        hooks.mapWidth = [] { return kMapSize; };
-        hooks.mapHeight = [] { return kMapSize; };
-        hooks.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
-        SetViewHooks(hooks);
-        Viewport::ResetAll();
-        EngineRect rect{0, 0, 1024, 768};
-        Viewport::SetActive(0, true, &rect);
-        Viewport::Select(0);
-        Viewport::SetZoomLevel(7);
+        SetUpMapView(kMapSize, 7);
         Viewport::CenterOn(12, 12);
     }
     void TearDown() override {

@@ -20,6 +20,7 @@
 #include "platform/file.h"
 #include "tests/engine/null_engine.h"
 #include "tests/shipped_data.h"
+#include "tests/view/posed_town_car.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "tests/view/sort_item.h"
 #include "tests/world/world_fixture.h"
@@ -1096,6 +1097,17 @@ protected:
             EXPECT_LE(queued.second.y2, 4 * 12 + 3) << what;
         }
     }
+    // A car drawn over LayRoadBridge's road where it is drawn without it,
+    // lifted by `lift` tile heights, upright on the deck's row.
+    static void ExpectLiftedOverTheRoad(const std::pair<int32_t, DrawItem>& over, const DrawItem& bare,
+                                        float lift, const std::string& what) {
+        int32_t tileW = 0, tileH = 0;
+        Viewport::GetTileSize(tileW, tileH);
+        ASSERT_GT(tileH, 0);
+        EXPECT_EQ(over.second.dest.left, bare.dest.left) << what;
+        EXPECT_NEAR(float(bare.dest.top - over.second.dest.top), lift * float(tileH), 1.0f) << what;
+        ExpectUprightOnTheDeckRow(over, lift > 0.0f, what);
+    }
     // A road bridge along x on row 12: a ramp over tiles 9 and 10, the deck
     // over 11 to 13, a ramp over 14 and 15; ramp steps a quarter of a tile
     // height each. False when a piece could not be made.
@@ -1958,10 +1970,6 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
         plain.push_back(draw(c.headX));
 
     ASSERT_TRUE(LayRoadBridge());
-    int32_t tileW = 0, tileH = 0;
-    Viewport::GetTileSize(tileW, tileH);
-    ASSERT_GT(tileH, 0);
-
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const auto over = draw(c.headX);
@@ -1971,10 +1979,7 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
         for (size_t car = 0; car < 2; ++car) {
             const std::string what =
                 (car == 0 ? "bus" : "trailer") + std::string(" with its head on ") + std::to_string(c.headX);
-            const DrawItem &low = plain[i][car].second, &high = over[car].second;
-            EXPECT_EQ(high.dest.left, low.dest.left) << what;
-            EXPECT_NEAR(float(low.dest.top - high.dest.top), lifts[car] * float(tileH), 1.0f) << what;
-            ExpectUprightOnTheDeckRow(over[car], lifts[car] > 0.0f, what);
+            ExpectLiftedOverTheRoad(over[car], plain[i][car].second, lifts[car], what);
         }
     }
 }
@@ -2076,40 +2081,16 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerPassUnderABridge) {
     }
 }
 
-// A town car's pose, fixed by the test.
-class PosedTownCar : public MovingObject {
-public:
-    PosedTownCar() : MovingObject(kPrivateCarSubtype) {}
-    int32_t GetMovingKind() const override { return kMovingKindCar; }
-    bool GetPose(MoverPose& out) const override {
-        out = pose;
-        return true;
-    }
-    MoverPose pose;
-};
-
 // A town car on the road bridge rises and sinks along its ramps and rides
 // on its deck as the bus does, by the same places: lifted by its place on
 // the bridge, an upright sprite of the map's layer on and off it.
 TEST_F(DrawnVehicleTest, ATownCarRidesUpOntoARoadBridge) {
-    int32_t look = -1;
-    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
-        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
-            look = row;
+    const int32_t look = PicturedTownCarType();
     ASSERT_GE(look, 0);
     // Halfway along its step east onto x.
     const auto draw = [&](int32_t x) {
         PosedTownCar car;
-        car.pose.x = x;
-        car.pose.previousX = x - 1;
-        car.pose.beforeX = x - 2;
-        car.pose.y = car.pose.previousY = car.pose.beforeY = 12;
-        car.pose.direction = car.pose.previousDirection = car.pose.directionBefore = 2;
-        car.pose.moved = true;
-        car.pose.stepStart = 1000;
-        car.pose.nextStep = 2000;
-        car.pose.graphicKind = kPrivateCarGraphicKind;
-        car.pose.graphicNumber = look;
+        car.pose = TownCarStepPose({{x - 2, 12}, {x - 1, 12}, {x, 12}, 2, 2, 2}, look);
         ClearLayers();
         DrawMover(car, 1500);
         return Queued();
@@ -2123,18 +2104,12 @@ TEST_F(DrawnVehicleTest, ATownCarRidesUpOntoARoadBridge) {
     for (const Case& c : cases)
         plain.push_back(draw(c.x));
     ASSERT_TRUE(LayRoadBridge());
-    int32_t tileW = 0, tileH = 0;
-    Viewport::GetTileSize(tileW, tileH);
-    ASSERT_GT(tileH, 0);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const auto over = draw(c.x);
         ASSERT_EQ(plain[i].size(), 1u) << c.x;
         ASSERT_EQ(over.size(), 1u) << "drawn, not hidden under the deck, on " << c.x;
-        const DrawItem &low = plain[i][0].second, &high = over[0].second;
-        EXPECT_EQ(high.dest.left, low.dest.left) << c.x;
-        EXPECT_NEAR(float(low.dest.top - high.dest.top), c.lift * float(tileH), 1.0f) << c.x;
-        ExpectUprightOnTheDeckRow(over[0], c.lift > 0.0f, std::to_string(c.x));
+        ExpectLiftedOverTheRoad(over[0], plain[i][0].second, c.lift, std::to_string(c.x));
     }
 }
 
@@ -2144,10 +2119,7 @@ TEST_F(DrawnVehicleTest, ATownCarRidesUpOntoARoadBridge) {
 // the spans' layer of its road's way (2, along y); on a junction beneath
 // the deck it is hidden by the deck.
 TEST_F(DrawnVehicleTest, ATownCarUnderARoadBridgeStaysOnTheGround) {
-    int32_t look = -1;
-    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
-        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
-            look = row;
+    const int32_t look = PicturedTownCarType();
     ASSERT_GE(look, 0);
     struct Case {
         const char* what;
@@ -2159,16 +2131,7 @@ TEST_F(DrawnVehicleTest, ATownCarUnderARoadBridgeStaysOnTheGround) {
     // Halfway along its step south onto the deck's row.
     const auto draw = [&](int32_t x) {
         PosedTownCar car;
-        car.pose.x = car.pose.previousX = car.pose.beforeX = x;
-        car.pose.y = 12;
-        car.pose.previousY = 11;
-        car.pose.beforeY = 10;
-        car.pose.direction = car.pose.previousDirection = car.pose.directionBefore = 4;
-        car.pose.moved = true;
-        car.pose.stepStart = 1000;
-        car.pose.nextStep = 2000;
-        car.pose.graphicKind = kPrivateCarGraphicKind;
-        car.pose.graphicNumber = look;
+        car.pose = TownCarStepPose({{x, 10}, {x, 11}, {x, 12}, 4, 4, 4}, look);
         ClearLayers();
         DrawMover(car, 1500);
         return Queued();
@@ -2202,10 +2165,7 @@ TEST_F(DrawnVehicleTest, ATownCarUnderARoadBridgeStaysOnTheGround) {
 // of its step onto the junction, not straight on across it.
 TEST_F(DrawnVehicleTest, ATownCarHeldWhereItTurnsAtAJunctionStaysTurned) {
     RegisterMoverClasses();
-    int32_t look = -1;
-    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
-        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
-            look = row;
+    const int32_t look = PicturedTownCarType();
     ASSERT_GE(look, 0);
     // The one car type on offer.
     for (int32_t row = 0; row < PrivateCarTable::RowCount(); ++row)
@@ -2266,10 +2226,7 @@ TEST_F(DrawnVehicleTest, ATownCarHeldWhereItTurnsAtAJunctionStaysTurned) {
 // last step east onto (12, 12): on a straight road, on a bend turning south
 // and straight on over a junction.
 TEST_F(DrawnVehicleTest, AWaitingTownCarKeepsItsPlaceAndHeading) {
-    int32_t look = -1;
-    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
-        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
-            look = row;
+    const int32_t look = PicturedTownCarType();
     ASSERT_GE(look, 0);
     struct Case {
         const char* what;
@@ -2279,18 +2236,7 @@ TEST_F(DrawnVehicleTest, AWaitingTownCarKeepsItsPlaceAndHeading) {
     const Case cases[] = {{"a straight road", 10, 2}, {"a bend", 12, 4}, {"a junction", 15, 2}};
     const auto draw = [&](uint8_t before, uint8_t previous, uint8_t next) {
         PosedTownCar car;
-        car.pose.x = 12;
-        car.pose.previousX = 11;
-        car.pose.beforeX = 10;
-        car.pose.y = car.pose.previousY = car.pose.beforeY = 12;
-        car.pose.directionBefore = before;
-        car.pose.previousDirection = previous;
-        car.pose.direction = next;
-        car.pose.moved = next != 0;
-        car.pose.stepStart = 1000;
-        car.pose.nextStep = 2000;
-        car.pose.graphicKind = kPrivateCarGraphicKind;
-        car.pose.graphicNumber = look;
+        car.pose = TownCarStepPose({{10, 12}, {11, 12}, {12, 12}, before, previous, next}, look);
         ClearLayers();
         DrawMover(car, 2000);
         return Queued();
@@ -2326,10 +2272,7 @@ public:
 // the view) without being placed anew, and what is queued is what a fresh
 // drawing queues; each kind of change draws them anew.
 TEST_F(DrawnVehicleTest, MoversAreQueuedAgainOnlyWhileNothingTheyAreDrawnFromChanged) {
-    int32_t look = -1;
-    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
-        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
-            look = row;
+    const int32_t look = PicturedTownCarType();
     ASSERT_GE(look, 0);
     RegisterMapObjectClass(kCategoryMoving, kPrivateCarSubtype,
                            [](int32_t) { return std::make_unique<CountedTownCar>(); });
@@ -2338,18 +2281,12 @@ TEST_F(DrawnVehicleTest, MoversAreQueuedAgainOnlyWhileNothingTheyAreDrawnFromCha
     for (int32_t i = 0; i < 6; ++i) {
         auto* car = dynamic_cast<CountedTownCar*>(CreateMapObject(kCategoryMoving, kPrivateCarSubtype));
         ASSERT_NE(car, nullptr);
-        MoverPose& pose = car->pose;
         const bool east = i % 2 == 0;
-        pose.x = 9 + i, pose.y = 10 + i / 2;
-        pose.previousX = pose.beforeX = east ? pose.x - 1 : pose.x;
-        pose.previousY = pose.beforeY = east ? pose.y : pose.y - 1;
-        pose.direction = pose.previousDirection = pose.directionBefore = east ? 2 : 4;
-        pose.moved = true;
-        pose.stepStart = 1000;
-        pose.nextStep = 2000;
-        pose.graphicKind = kPrivateCarGraphicKind;
-        pose.graphicNumber = look;
-        car->SetPosition(pose.x, pose.y);
+        const PoseTile at = {9 + i, 10 + i / 2};
+        const PoseTile from = east ? PoseTile{at.first - 1, at.second} : PoseTile{at.first, at.second - 1};
+        const uint8_t way = east ? 2 : 4;
+        car->pose = TownCarStepPose({from, from, at, way, way, way}, look);
+        car->SetPosition(at.first, at.second);
         cars.push_back(car);
     }
     const auto frame = [](uint32_t t) {

@@ -8,6 +8,7 @@
 #include "engine/graphic_sets.h"
 #include "engine/viewport.h"
 #include "tests/transport/route_network.h"
+#include "tests/view/posed_town_car.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
@@ -36,6 +37,24 @@
 #include <vector>
 
 namespace {
+
+// The road lanes' displacements all zero: a vehicle is drawn on the road's
+// middle.
+void ClearRoadLanes() {
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    constants->RoadDispX.Resize(4, 4);
+    constants->RoadDispY.Resize(4, 4);
+}
+
+// East into east `right` to the right of the road's middle and `down` below
+// it, west into west as far the other way.
+void SetRoadLanes(float right, float down) {
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    constants->RoadDispX.SetCell(1, 1, right);
+    constants->RoadDispY.SetCell(1, 1, down);
+    constants->RoadDispX.SetCell(3, 3, -right);
+    constants->RoadDispY.SetCell(3, 3, -down);
+}
 
 class LaneSprayTest : public ShippedViewTest {
 protected:
@@ -101,17 +120,12 @@ TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneItHolds) {
     ASSERT_EQ(bus->GetConnectionType(), 0);
     ASSERT_EQ(LaneForHeading(0, 2), 0u);
 
-    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
-    constants->RoadDispX.Resize(4, 4);
-    constants->RoadDispY.Resize(4, 4);
+    ClearRoadLanes();
     const std::optional<EngineRect> middle = Drawn(*bus, 0);
     ASSERT_TRUE(middle.has_value());
     // East into east: a lane 10 right and 5 down of the road's middle;
     // west into west the other side.
-    constants->RoadDispX.SetCell(1, 1, 10.0f);
-    constants->RoadDispY.SetCell(1, 1, 5.0f);
-    constants->RoadDispX.SetCell(3, 3, -10.0f);
-    constants->RoadDispY.SetCell(3, 3, -5.0f);
+    SetRoadLanes(10.0f, 5.0f);
     const float s = Viewport::GetZoomScale();
     const int32_t dx = int32_t(10.0f * s), dy = int32_t(5.0f * s);
     ASSERT_NE(dx, 0);
@@ -159,17 +173,12 @@ TEST_F(LaneSprayTest, TwoBusesMeetingOnARoadKeepToTheirOwnSides) {
     Vehicle* west = Laid(kBusType, 12, -1);
     ASSERT_TRUE(east && west);
 
-    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
-    constants->RoadDispX.Resize(4, 4);
-    constants->RoadDispY.Resize(4, 4);
+    ClearRoadLanes();
     const std::optional<EngineRect> eastMiddle = Drawn(*east, 0), westMiddle = Drawn(*west, 0);
     ASSERT_TRUE(eastMiddle && westMiddle);
     // Each way keeps to its right: east 10 right and 5 down of the road's
     // middle, west as far the other way.
-    constants->RoadDispX.SetCell(1, 1, 10.0f);
-    constants->RoadDispY.SetCell(1, 1, 5.0f);
-    constants->RoadDispX.SetCell(3, 3, -10.0f);
-    constants->RoadDispY.SetCell(3, 3, -5.0f);
+    SetRoadLanes(10.0f, 5.0f);
     const float s = Viewport::GetZoomScale();
     const int32_t dx = int32_t(10.0f * s), dy = int32_t(5.0f * s);
     ASSERT_NE(dx, 0);
@@ -224,9 +233,7 @@ TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
     trailer.length = uint32_t(unit);
     head.carIndex = trailer.carIndex = uint32_t(-1);
 
-    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
-    constants->RoadDispX.Resize(4, 4);
-    constants->RoadDispY.Resize(4, 4);
+    ClearRoadLanes();
     const float s = Viewport::GetZoomScale();
     const int32_t dx = int32_t(4.0f * s), dy = int32_t(2.0f * s);
     ASSERT_NE(dx, 0);
@@ -286,14 +293,10 @@ TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
             });
             return out;
         };
-        constants->RoadDispX.Resize(4, 4);
-        constants->RoadDispY.Resize(4, 4);
+        ClearRoadLanes();
         const std::vector<EngineRect> middle = places();
         ASSERT_EQ(middle.size(), 2u) << c.what;
-        constants->RoadDispX.SetCell(1, 1, 4.0f);
-        constants->RoadDispY.SetCell(1, 1, 2.0f);
-        constants->RoadDispX.SetCell(3, 3, -4.0f);
-        constants->RoadDispY.SetCell(3, 3, -2.0f);
+        SetRoadLanes(4.0f, 2.0f);
         for (const int32_t x : {11, 12})
             for (const uint32_t level : {kGround, kTunnel, kLaneLevelDeck})
                 for (const uint32_t lane : {0u, 1u})
@@ -348,8 +351,7 @@ std::optional<DrawnMiddles> DrawnWithAndWithoutLanes(Draw draw) {
     };
     const auto lanes = middle();
     const ValueTable keptX = constants->RoadDispX, keptY = constants->RoadDispY;
-    constants->RoadDispX.Resize(4, 4);
-    constants->RoadDispY.Resize(4, 4);
+    ClearRoadLanes();
     const auto base = middle();
     constants->RoadDispX = keptX;
     constants->RoadDispY = keptY;
@@ -464,6 +466,30 @@ TEST_F(LaneSprayTest, BusesMeetingOnAStraightRoadPassOnTheirRightHandSides) {
     }
 }
 
+// The bus drawn with and without lanes at 21 moments over its step, added
+// to the samples; a failure names the moment it was not drawn at.
+testing::AssertionResult SampleTheStep(Vehicle& bus, std::vector<DrawnMiddles>& samples) {
+    for (int32_t step = 0; step <= 20; ++step) {
+        const std::optional<DrawnMiddles> at =
+            DrawnWithAndWithoutLanes(bus, bus.GetPreviousWake() + uint32_t(step) * 50);
+        if (!at)
+            return testing::AssertionFailure() << "not drawn at step " << step;
+        samples.push_back(*at);
+    }
+    return testing::AssertionSuccess();
+}
+
+// Tiles east along row 12 from x to the corner at (12, 12), then four
+// north (turnDy -1) or south (1).
+std::vector<std::pair<int32_t, int32_t>> CornerPath(int32_t x, int32_t turnDy) {
+    std::vector<std::pair<int32_t, int32_t>> path;
+    for (; x <= 12; ++x)
+        path.emplace_back(x, 12);
+    for (int32_t k = 1; k <= 4; ++k)
+        path.emplace_back(12, 12 + k * turnDy);
+    return path;
+}
+
 // A bus turning left or right is drawn on its own side of the road all
 // through the turn, never crossing the middle nor leaving the road, and
 // moves on without a jump from step to step: the displacement blends from
@@ -481,12 +507,7 @@ TEST_F(LaneSprayTest, ATurningBusKeepsToItsSideWithoutAJump) {
         RouteNetwork roads;
         roads.Path(0, {{4, 12}, {12, 12}, {12, uint32_t(12 + 6 * c.turnDy)}});
         roads.Apply();
-        // Eastwards to the corner, then north or south.
-        std::vector<std::pair<int32_t, int32_t>> path;
-        for (int32_t x = 4; x <= 12; ++x)
-            path.emplace_back(x, 12);
-        for (int32_t k = 1; k <= 4; ++k)
-            path.emplace_back(12, 12 + k * c.turnDy);
+        const std::vector<std::pair<int32_t, int32_t>> path = CornerPath(4, c.turnDy);
         std::vector<DrawnMiddles> samples;
         // Heads from two tiles before the corner to two after it.
         for (size_t head = 6; head + 1 < path.size(); ++head) {
@@ -496,28 +517,11 @@ TEST_F(LaneSprayTest, ATurningBusKeepsToItsSideWithoutAJump) {
             const uint32_t heading = nx > hx ? 2 : ny < hy ? 1 : 4;
             Vehicle* bus = LaidAlong({path.begin(), path.begin() + ptrdiff_t(head) + 1}, heading);
             ASSERT_NE(bus, nullptr) << c.what;
-            for (int32_t step = 0; step <= 20; ++step) {
-                const std::optional<DrawnMiddles> at =
-                    DrawnWithAndWithoutLanes(*bus, bus->GetPreviousWake() + uint32_t(step) * 50);
-                ASSERT_TRUE(at) << c.what << ", head " << head << ", step " << step;
-                samples.push_back(*at);
-            }
+            ASSERT_TRUE(SampleTheStep(*bus, samples)) << c.what << ", head " << head;
         }
         ExpectRightHandSideWithoutAJump(samples, c.what);
     }
 }
-
-// A town car whose pose the test sets.
-class TownCarInPose : public MovingObject {
-public:
-    TownCarInPose() : MovingObject(kPrivateCarSubtype) {}
-    int32_t GetMovingKind() const override { return kMovingKindCar; }
-    bool GetPose(MoverPose& out) const override {
-        out = pose;
-        return true;
-    }
-    MoverPose pose;
-};
 
 // The direction mask of a single step from a to b.
 uint8_t StepMask(std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b) {
@@ -528,10 +532,7 @@ uint8_t StepMask(std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b) {
 // through the turn and moves on without a jump: the displacement of the
 // tile it leaves blends into the one of the tile it enters, as a bus's.
 TEST_F(LaneSprayTest, ATurningTownCarKeepsToItsSideWithoutAJump) {
-    int32_t look = -1;
-    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
-        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
-            look = row;
+    const int32_t look = PicturedTownCarType();
     ASSERT_GE(look, 0);
     struct Case {
         const char* what;
@@ -539,28 +540,14 @@ TEST_F(LaneSprayTest, ATurningTownCarKeepsToItsSideWithoutAJump) {
     };
     const Case cases[] = {{"turning left", -1}, {"turning right", 1}};
     for (const Case& c : cases) {
-        // Eastwards to the corner, then north or south.
-        std::vector<std::pair<int32_t, int32_t>> path;
-        for (int32_t x = 8; x <= 12; ++x)
-            path.emplace_back(x, 12);
-        for (int32_t k = 1; k <= 4; ++k)
-            path.emplace_back(12, 12 + k * c.turnDy);
+        const std::vector<std::pair<int32_t, int32_t>> path = CornerPath(8, c.turnDy);
         std::vector<DrawnMiddles> samples;
         // Each step from two tiles before the corner to two after it.
         for (size_t i = 2; i + 1 < path.size(); ++i) {
-            TownCarInPose car;
-            MoverPose& pose = car.pose;
-            std::tie(pose.beforeX, pose.beforeY) = path[i - 2];
-            std::tie(pose.previousX, pose.previousY) = path[i - 1];
-            std::tie(pose.x, pose.y) = path[i];
-            pose.directionBefore = StepMask(path[i - 2], path[i - 1]);
-            pose.previousDirection = StepMask(path[i - 1], path[i]);
-            pose.direction = StepMask(path[i], path[i + 1]);
-            pose.moved = true;
-            pose.stepStart = 1000;
-            pose.nextStep = 2000;
-            pose.graphicKind = kPrivateCarGraphicKind;
-            pose.graphicNumber = look;
+            PosedTownCar car;
+            car.pose = TownCarStepPose({path[i - 2], path[i - 1], path[i], StepMask(path[i - 2], path[i - 1]),
+                                        StepMask(path[i - 1], path[i]), StepMask(path[i], path[i + 1])},
+                                       look);
             for (uint32_t step = 0; step <= 20; ++step) {
                 const std::optional<DrawnMiddles> at =
                     DrawnWithAndWithoutLanes([&] { return DrawMover(car, 1000 + step * 50); });
@@ -592,11 +579,7 @@ TEST_F(LaneSprayTest, ABusOnItsRouteKeepsToItsSideAlsoRunningRearFirst) {
         const uint32_t endY = uint32_t(12 + 6 * c.turnDy);
         roads.Path(0, {{4, 12}, {12, 12}, {12, endY}});
         roads.Apply();
-        std::vector<std::pair<int32_t, int32_t>> path;
-        for (int32_t x = 4; x <= 12; ++x)
-            path.emplace_back(x, 12);
-        for (int32_t k = 1; k <= 4; ++k)
-            path.emplace_back(12, 12 + k * c.turnDy);
+        const std::vector<std::pair<int32_t, int32_t>> path = CornerPath(4, c.turnDy);
         std::vector<DrawnMiddles> samples;
         for (size_t head = 6; head + 1 < path.size(); ++head) {
             DeleteAllMapObjects();
@@ -613,12 +596,7 @@ TEST_F(LaneSprayTest, ABusOnItsRouteKeepsToItsSideAlsoRunningRearFirst) {
             // The entry it heads for: past the corner once it stands on it.
             bus->SetRoutePosition(hx == 12 ? 2 : 1);
             bus->SetRouteValue(c.value);
-            for (int32_t step = 0; step <= 20; ++step) {
-                const std::optional<DrawnMiddles> at =
-                    DrawnWithAndWithoutLanes(*bus, bus->GetPreviousWake() + uint32_t(step) * 50);
-                ASSERT_TRUE(at) << c.what << ", head " << head << ", step " << step;
-                samples.push_back(*at);
-            }
+            ASSERT_TRUE(SampleTheStep(*bus, samples)) << c.what << ", head " << head;
         }
         ExpectRightHandSideWithoutAJump(samples, c.what);
     }

@@ -12,8 +12,8 @@
 #include "engine/texture_atlas.h"
 #include "engine/textures.h"
 #include "platform/video/gl_render_device.h"
+#include "tests/platform/video/offscreen_gl.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -34,15 +34,8 @@ uint32_t Blob(int32_t x, int32_t y) {
 }
 
 TEST(SpriteInkOnGl, TrimmedSpritesDrawTheSamePictureAsWholeOnes) {
-    // Kept until exit, as the GL driver stays loaded until then.
-    static plat::Window* shared = new plat::Window;
-    plat::Window& window = *shared;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (!window.IsOpen()) {
-        ASSERT_TRUE(window.Open("ink", 320, 240, false, true)) << window.Error();
-    }
     std::string error;
-    auto device = plat::MakeGlRenderDevice(window, &error);
+    auto device = OffscreenGlDevice(error);
     ASSERT_NE(device, nullptr) << error;
     ASSERT_TRUE(Engine::EngineInit(device.get(), {}, DisplayMode{1024, 768, 32, 60, 0}));
 

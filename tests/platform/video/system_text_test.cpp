@@ -14,8 +14,8 @@
 #include "platform/video/gl_render_device.h"
 #include "platform/video/ttf_text_renderer.h"
 #include "tests/engine/null_engine.h"
+#include "tests/platform/video/offscreen_gl.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,15 +198,10 @@ TEST_F(SystemTextOnNullTest, FontManagerTextGoesThroughTheTextTexture) {
 }
 
 TEST(SystemTextOnGl, ACodePageTextReachesTheScreen) {
-    static plat::Window* shared = new plat::Window; // the GL driver stays loaded until exit
-    plat::Window& window = *shared;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (!window.IsOpen() && !window.Open("text", 320, 240, false, true))
-        GTEST_SKIP() << "no GL context: " << window.Error();
     std::string error;
-    auto device = plat::MakeGlRenderDevice(window, &error);
+    auto device = OffscreenGlDevice(error);
     if (!device)
-        GTEST_SKIP() << "no GL device: " << error;
+        GTEST_SKIP() << "no GL context or device: " << error;
     ASSERT_TRUE(Engine::EngineInit(device.get(), {}, DisplayMode{1024, 768, 16, 60, 0}));
     auto fonts = OpenFont();
     ASSERT_NE(fonts, nullptr);

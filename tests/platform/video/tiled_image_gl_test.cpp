@@ -7,8 +7,8 @@
 #include "engine/tga_writer.h"
 #include "engine/tiled_image.h"
 #include "platform/video/gl_render_device.h"
+#include "tests/platform/video/offscreen_gl.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,15 +19,8 @@ uint32_t Stripe(int32_t x) {
 }
 
 TEST(TiledImageOnGl, CellsMeetWithoutASeamAtOneToOne) {
-    // Kept until exit, as the GL driver stays loaded until then.
-    static plat::Window* shared = new plat::Window;
-    plat::Window& window = *shared;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (!window.IsOpen()) {
-        ASSERT_TRUE(window.Open("tiled", 320, 240, false, true)) << window.Error();
-    }
     std::string error;
-    auto device = plat::MakeGlRenderDevice(window, &error);
+    auto device = OffscreenGlDevice(error);
     ASSERT_NE(device, nullptr) << error;
     ASSERT_TRUE(Engine::EngineInit(device.get(), {}, DisplayMode{1024, 768, 16, 60, 0}));
     Engine::State().caps.maxTextureWidth = 256;

@@ -21,11 +21,12 @@ stop_bytes() {
     echo "$((id & 255)) $(((id >> 8) & 255)) $(((id >> 16) & 255)) $(((id >> 24) & 255))"
 }
 
-# The road scenario's schedule for vehicle $1 between the stops of a saved
-# game $2 at ($3, $4) and ($5, $6), as a script line of the first tick.
+# The road scenario's schedule (the mail scenario's with $7 = road_mail)
+# for vehicle $1 between the stops of a saved game $2 at ($3, $4) and
+# ($5, $6), as a script line of the first tick.
 send_line() {
     sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$1"' \1 /p' \
-        gamedata/scenarios/road_bus.txt |
+        "gamedata/scenarios/${7:-road_bus}.txt" |
         sed "s/ 25 1 8 0 / $(stop_bytes "$2" "$3" "$4") /; s/ 48 0 8 0 / $(stop_bytes "$2" "$5" "$6") /"
 }
 
@@ -115,9 +116,10 @@ suppress_display_leaks() {
 }
 
 # Runs the Python program on standard input with the arguments given, with
-# the screenshot reader (lib/pictures.py) importable.
+# the checks' readers importable: the screenshots' (lib/pictures.py) and the
+# dumps' (lib/dumps.py, which reads the folder of the first argument).
 pictures_lib="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-python_pictures() {
+python_with_lib() {
     PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$pictures_lib${PYTHONPATH:+:$PYTHONPATH}" python3 - "$@"
 }
 
@@ -142,6 +144,109 @@ play_headless() {
         fail "the run of $(basename "$1") ended with $?: $(tail -5 "$work/out")"
 }
 
+# The options of a shipped scenario's map line (its first line, "# map:
+# ..."); a scenario without one ends the check.
+scenario_map_options() {
+    local options
+    options=$(sed -n '1s/^# map: //p' "$1")
+    [ -n "$options" ] || { fail "the scenario has no map line"; finish; }
+    echo "$options"
+}
+
+# Script lines that open the rail construction dialog from the panel and
+# take its station tool.
+rail_station_tool_lines() {
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\npress UIF_ConstructTrains 21\nwait 1\n'
+}
+
+# Plays a shipped scenario's script ($1) headless on a new game of its map
+# line for $2 ticks and saves the game in $3; false when the run fails
+# (a scenario without a map line ends the check).
+play_scenario() {
+    local options
+    options=$(scenario_map_options "$1") || exit 1
+    # shellcheck disable=SC2086
+    "$game" --headless --new $options --script "$1" --ticks "$2" --save "$3" > /dev/null 2>&1
+}
+
+# What player 0's part of a company report ($1) books under the key $2
+# ("sum", "income", ...).
+player_booked() {
+    echo "$1" | awk -v key="$2" '/^player 0 /{p=1; next} /^player /{p=0} p && $1 == key {print $2}'
+}
+
+# What player 0's vehicles of a mode ($2: "road", "water", ...) earned at
+# their stops, from a company report ($1).
+player_earned_by() {
+    echo "$1" | awk -v m="$2" '/^player 0 /{p=1; next} /^player /{p=0}
+        p && $1 == "stop" { for (i = 3; i < NF; i += 2) if ($i == m) print $(i + 1) }'
+}
+
+# The books of a company report ($1) of a game in which the company bought
+# a vehicle of the type $2 (named $3): its money is the start money plus
+# the sum of the bookings, and the purchase is booked at the type's price.
+check_books_balance() {
+    local out=$1 money sum start_money
+    money=$(echo "$out" | sed -n 's/^player 0 money \(-\?[0-9]*\) loan 0$/\1/p')
+    sum=$(player_booked "$out" sum)
+    [ -n "$money" ] && [ -n "$sum" ] || fail "company printed:
+$out"
+    start_money=$("$tool" db get gamedata/config/MDConfig.gen GlobalConstants 0 StartingMoney)
+    [ "$((start_money + sum))" = "$money" ] || fail "money $money is not the start money and the bookings ($sum)"
+    echo "$out" | grep -qx "  purchases $("$tool" db get gamedata/config/MDConfig.gen Vehicle "$2" PurchasePrice)" ||
+        fail "the $3 is not booked as a purchase:
+$out"
+}
+
+# refused_in_one_line SECONDS WHAT PATTERN COMMAND...: the command fails
+# within the seconds with exactly one line on stderr, which matches
+# PATTERN; anything else is counted as a failure.
+refused_in_one_line() {
+    local seconds="$1" what="$2" pattern="$3"
+    shift 3
+    timeout "$seconds" "$@" > /dev/null 2> "$work/stderr"
+    local status=$?
+    if [ "$status" -eq 0 ]; then
+        fail "$what: $*: accepted"
+    elif [ "$status" -eq 124 ]; then
+        fail "$what: $*: still running after $seconds s"
+    elif [ "$status" -gt 128 ]; then
+        fail "$what: $*: died with status $status: $(head -c 300 "$work/stderr")"
+    elif [ "$(wc -l < "$work/stderr")" -ne 1 ]; then
+        fail "$what: $*: not one line: $(head -c 600 "$work/stderr")"
+    elif ! grep -Eq "$pattern" "$work/stderr"; then
+        fail "$what: $*: message '$(head -c 300 "$work/stderr")' lacks '$pattern'"
+    fi
+}
+
+# The port that a network host's output ($1) says it hosts on, once it says
+# so within ten seconds; empty when it does not.
+hosted_port() {
+    local port=""
+    for _ in $(seq 100); do
+        port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$1" 2>/dev/null)
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    echo "$port"
+}
+
+# Plays the check's input script (its `script` function, given the folder
+# for its dumps, $1) headless, without its screenshots.
+play_script_headless() {
+    mkdir -p "$1"
+    script "$1" | grep -v '^screenshot' > "$1.txt"
+    play_headless "$1.txt"
+}
+
+# Plays the input script ($1) in the game's window on the virtual display
+# (on_display); a run that ends badly is counted as a failure with the end
+# of its output.
+play_windowed() {
+    timeout "$timeout_s" "$on_display" "$game" --windowed --input "$1" > "$work/out" 2>&1 ||
+        fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+}
+
 # Input-script lines: a drag of the chosen tool from one tile to another,
 # and a click on a tile.
 drag() {
@@ -150,6 +255,14 @@ drag() {
 }
 click_tile() {
     printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
+}
+# Script lines that dump the game into the folder $1 every $3 frames, $2
+# times: $4_1.json, $4_2.json, ...
+dumps_every() {
+    local i
+    for i in $(seq 1 "$2"); do
+        printf 'wait %s\ndump %s/%s_%s.json\n' "$3" "$1" "$4" "$i"
+    done
 }
 # The schedule window's lines once its stops are picked: the first stop
 # loads what the vehicle carries, the schedule is taken and the vehicle

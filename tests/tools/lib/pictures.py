@@ -99,3 +99,12 @@ def changed(a, b, points):
 def dark(rows, points, limit=24):
     """How many of the points are black, every channel below `limit`."""
     return sum(1 for x, y in points if max(rows[y][4 * x:4 * x + 3]) < limit)
+
+
+def assert_window_shown(rows, name, x0, y0, x1, y1):
+    """Most samples (seven in ten) of the window's rectangle x0 y0 x1 y1 in
+    the picture `name` are blue-grey: the window is drawn there, not the
+    map."""
+    pts = grid(x0, y0, x1, y1, 11, 9)
+    blue = bluish(rows, pts)
+    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
