@@ -3,6 +3,7 @@
 // batched path beside two reference loops that draw the same quads with one
 // draw call per sprite: in queue order with plain states, and in the sorted
 // order with the engine's state blocks. Counters: draw calls a frame.
+#include "bench_main.h"
 #include "busy_frame.h"
 #include "engine/draw_layers.h"
 #include "engine/frame.h"
@@ -169,11 +170,8 @@ BENCHMARK(SortedOneDrawPerSprite)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The engine is taken down before exit; the window
 // stays, so the GL driver is never unloaded.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int status = RunBenchmarks(argc, argv))
+        return status;
     Engine::ReleaseEngine();
     return 0;
 }

@@ -36,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/in_game_hooks.h"
+#include "bench_main.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
@@ -774,11 +775,8 @@ BENCHMARK(BM_PausedFrame)->Arg(0)->Arg(14);
 // The scene and the engine are taken down before exit; the GL window
 // stays, so the GL driver is never unloaded.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int status = RunBenchmarks(argc, argv))
+        return status;
     CurrentScene().reset();
     return 0;
 }
