@@ -5,6 +5,7 @@
 #pragma once
 
 #include "benchmark/benchmark.h"
+#include "default_game.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -96,17 +97,10 @@ inline double Percentile(std::vector<double> times, double p) {
 // data, with the station layouts and without a log; what went wrong, empty
 // when all went well.
 inline std::string StartGeneratedWorld(Game& game, uint32_t size, uint32_t seed) {
-    SetGameLogSink([](const std::string&) {});
-    plat::Clock::UseFake(0);
-    InstallPath() = "gamedata";
-    if (!LoadGameTexts("gamedata", false) || !LoadShippedStationLayouts())
+    if (!ReadDefaultGameTexts() || !LoadShippedStationLayouts())
         return "the default game data cannot be read";
-    GameBuilder().WithPictures().Assemble(game);
-    StartGame(game, 1);
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = size;
-    options.seed = seed;
-    if (!GenerateNewWorld(game, options))
+    StartBenchGame(game);
+    if (!GenerateNewWorld(game, WorldOptions(size, seed)))
         return "the default game data cannot make a map";
     return {};
 }

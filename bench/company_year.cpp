@@ -6,6 +6,7 @@
 //
 // MD_BENCH_YEAR_TICKS (default 9000) plays fewer ticks of the year, so that
 // the tests' short run stays short.
+#include "default_game.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -47,12 +48,8 @@ struct YearResult {
 YearResult PlayYear(uint32_t size, uint32_t opponents) {
     YearResult result;
     Game game;
-    GameBuilder().WithPictures().Assemble(game);
-    StartGame(game, 1);
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = size;
-    options.seed = kSeed;
-    if (!GenerateNewWorld(game, options))
+    StartBenchGame(game);
+    if (!GenerateNewWorld(game, WorldOptions(size, kSeed)))
         return result;
     for (uint32_t i = 0; i < opponents; ++i)
         if (!CreateAIPlayer(-1, 1))
@@ -78,10 +75,7 @@ YearResult PlayYear(uint32_t size, uint32_t opponents) {
 }
 
 void BM_CompanyYear(benchmark::State& state) {
-    SetGameLogSink([](const std::string&) {});
-    plat::Clock::UseFake(0);
-    InstallPath() = "gamedata";
-    if (!LoadGameTexts("gamedata", false)) {
+    if (!ReadDefaultGameTexts()) {
         state.SkipWithError("the game data cannot be read");
         return;
     }

@@ -112,7 +112,9 @@ void BM_TokenizeBaseline(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 
-void BM_Read(benchmark::State& state) {
+// Reads the text into a new database each iteration, applying its tables
+// where asked; making and dropping the database is not timed.
+void ReadFresh(benchmark::State& state, bool apply) {
     const std::string& text = Text();
     for (auto _ : state) {
         state.PauseTiming();
@@ -121,6 +123,8 @@ void BM_Read(benchmark::State& state) {
         state.ResumeTiming();
         if (!db->Read(text))
             state.SkipWithError("read failed");
+        if (apply)
+            benchmark::DoNotOptimize(db->ApplyAllTables(KindSelector::All));
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
@@ -128,23 +132,14 @@ void BM_Read(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 
+void BM_Read(benchmark::State& state) {
+    ReadFresh(state, false);
+}
+
+// Cells that the row records refuse (rows beyond a table's limit) still
+// cost their attempt; the result is not the point here.
 void BM_ReadApply(benchmark::State& state) {
-    const std::string& text = Text();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = std::make_unique<Database>();
-        db->Init();
-        state.ResumeTiming();
-        // Cells that the row records refuse (rows beyond a table's limit)
-        // still cost their attempt; the result is not the point here.
-        if (!db->Read(text))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(db->ApplyAllTables(KindSelector::All));
-        state.PauseTiming();
-        db.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+    ReadFresh(state, true);
 }
 
 void BM_Write(benchmark::State& state) {

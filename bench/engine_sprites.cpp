@@ -5,6 +5,7 @@
 // the device receives; the reference sends one draw per sprite. The same
 // sprites with their textures packed into atlas pages are measured beside
 // the frame on their own textures.
+#include "busy_frame.h"
 #include "engine/draw_layers.h"
 #include "engine/frame.h"
 #include "engine/quad_draw.h"
@@ -21,16 +22,9 @@
 
 namespace {
 
-constexpr int kSprites = 20000;
-constexpr int kTextures = 256;
-
-struct Sprite {
-    TextureHandle texture;
-    size_t textureIndex;
-    EngineRect dest, sort;
-    int32_t blend;
-    uint32_t colour;
-};
+using busy_frame::kSprites;
+using busy_frame::kTextures;
+using busy_frame::Sprite;
 
 struct Scene {
     plat::NullRenderDevice device;
@@ -42,30 +36,8 @@ struct Scene {
 
     Scene() {
         Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0});
-        for (int i = 0; i < kTextures; ++i) {
-            Surface* s = nullptr;
-            Engine::CreateSurface(Engine::InitSurfaceDesc(64, 64, kSurfaceTexture, kFormat4444), &s);
-            TextureRecord r{64, 64, 1 / 64.f, 1 / 64.f, 1, 1, 0.5f / 64, 0.5f / 64, kFormat4444, 0};
-            Engine::SetTextureRecord(s, &r);
-            textures.push_back(Engine::StoreTextureHandle(s));
-        }
-        // Sprites of one map area share few textures, as buildings of a
-        // town or the trees of a forest do.
-        std::mt19937 rng(1);
-        std::uniform_int_distribution<int32_t> pos(0, 8180), size(0, 12), screen(-60, 1024), blend(1, 3);
-        std::uniform_int_distribution<int32_t> tint(0, 7);
-        for (int i = 0; i < kSprites; ++i) {
-            int32_t x = pos(rng), y = pos(rng);
-            int32_t sx = screen(rng) * 3 / 4 + (x % 256), sy = screen(rng) * 3 / 4;
-            Sprite sp;
-            sp.textureIndex = size_t((x / 32 + y / 32 * 7) % kTextures);
-            sp.texture = textures[sp.textureIndex];
-            sp.dest = {sx, sy, sx + 64, sy + 48};
-            sp.sort = {x, y, x + size(rng), y + size(rng)};
-            sp.blend = (x / 512) % 2 ? 1 : blend(rng);
-            sp.colour = tint(rng) == 0 ? 0xFF80C0FF : 0xFFFFFFFF;
-            sprites.push_back(sp);
-        }
+        textures = busy_frame::MakeTextures();
+        sprites = busy_frame::MakeSprites(textures);
         for (TextureHandle t : textures) {
             Surface* s = nullptr;
             Engine::CreateSurface(Engine::InitSurfaceDesc(64, 64, kSurfaceTexture, kFormat4444), &s);
@@ -188,6 +160,15 @@ void DrawOnly(benchmark::State& state) {
 }
 BENCHMARK(DrawOnly)->Unit(benchmark::kMillisecond);
 
+// Times the sort of layer 0 as queued, made unsorted again each time.
+void TimeSorts(benchmark::State& state) {
+    for (auto _ : state) {
+        Engine::Layer(0)->sorted = 0;
+        Engine::SortLayer(0);
+        benchmark::DoNotOptimize(Engine::Layer(0)->order.data());
+    }
+}
+
 void SortOnly(benchmark::State& state) {
     Scene& scene = GetScene();
     Engine::ResetLayer(0);
@@ -195,11 +176,7 @@ void SortOnly(benchmark::State& state) {
         const Sprite& s = scene.sprites[i];
         Engine::QueueSprite(0, s.texture, s.dest, s.sort, i + 1, s.blend, 0, 0, 0);
     }
-    for (auto _ : state) {
-        Engine::Layer(0)->sorted = 0;
-        Engine::SortLayer(0);
-        benchmark::DoNotOptimize(Engine::Layer(0)->order.data());
-    }
+    TimeSorts(state);
 }
 BENCHMARK(SortOnly)->Unit(benchmark::kMillisecond);
 
@@ -217,11 +194,7 @@ void SortOnlyTileGrid(benchmark::State& state) {
         Engine::QueueSprite(0, scene.textures[i % kTextures], {sx, sy, sx + 64, sy + 48}, sort, i + 1, 1, 0,
                             0, uint16_t(flags(rng)));
     }
-    for (auto _ : state) {
-        Engine::Layer(0)->sorted = 0;
-        Engine::SortLayer(0);
-        benchmark::DoNotOptimize(Engine::Layer(0)->order.data());
-    }
+    TimeSorts(state);
     state.counters["sprites"] = double(Engine::Layer(0)->order.size());
 }
 BENCHMARK(SortOnlyTileGrid)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 // the type first. Now 2.26 million, 149 against 210 us four days before
 // (medians of five, in turns, pinned to one core).
 #include "data/generated/economy_tables.h"
+#include "default_game.h"
 #include "economy/factory.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -32,13 +33,9 @@ namespace {
 constexpr int32_t kFactories = 1000;
 
 void BM_FactoryMonth(benchmark::State& state) {
-    SetGameLogSink([](const std::string&) {});
-    plat::Clock::UseFake(0);
-    InstallPath() = "gamedata";
-    const bool texts = LoadGameTexts("gamedata", false).Ok();
+    const bool texts = ReadDefaultGameTexts();
     Game game;
-    GameBuilder().WithPictures().Assemble(game);
-    StartGame(game, 1);
+    StartBenchGame(game);
     NewGameInit(game, 512, 512);
     std::vector<int32_t> types;
     for (int32_t t = 0; t < FactoryTable::RowCount(); ++t)

@@ -5,6 +5,7 @@
 // stream as one field and written to (or read from) the same file; the
 // counter x_reference is the game's time over that reference's. The peaks
 // of memory while a game loads and while it saves are measured apart.
+#include "default_game.h"
 #include "economy/new_world.h"
 #include "files/chunk_stream.h"
 #include "files/file_stream.h"
@@ -48,12 +49,8 @@ struct BenchWorld {
     bool ready = false;
 
     BenchWorld() {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ready = LoadGameTexts("gamedata", false).Ok();
-        GameBuilder().WithPictures().Assemble(game);
-        StartGame(game, 1);
+        ready = ReadDefaultGameTexts();
+        StartBenchGame(game);
     }
 
     bool MakeGame(uint32_t side) {
@@ -61,11 +58,8 @@ struct BenchWorld {
             return false;
         if (side == size)
             return true;
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = side;
-        options.seed = 4242;
         size = 0;
-        if (!GenerateNewWorld(game, options))
+        if (!GenerateNewWorld(game, WorldOptions(side, 4242)))
             return false;
         for (int i = 0; i < 100; ++i) {
             game.AdvanceFrame(25);
@@ -79,6 +73,17 @@ struct BenchWorld {
 BenchWorld& World() {
     static BenchWorld* world = new BenchWorld;
     return *world;
+}
+
+// The world of the size of the benchmark's first argument, or null (the
+// benchmark skipped) when it cannot be made.
+BenchWorld* ReadyWorld(benchmark::State& state) {
+    BenchWorld& w = World();
+    if (!w.MakeGame(uint32_t(state.range(0)))) {
+        state.SkipWithError("the default game data cannot make a map");
+        return nullptr;
+    }
+    return &w;
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -120,34 +125,49 @@ bool LoadReference(const std::string& path, std::vector<uint8_t>& buffer) {
     return CloseStream() && whole;
 }
 
-void BM_SaveGame(benchmark::State& state) {
-    BenchWorld& w = World();
-    if (!w.MakeGame(uint32_t(state.range(0)))) {
-        state.SkipWithError("the default game data cannot make a map");
-        return;
-    }
-    const std::string path = SavePath(state.range(0), "save");
-    const std::string referencePath = SavePath(state.range(0), "reference");
-    std::vector<uint8_t> image;
-    SaveGameToMemory(w.game, image);
-    std::chrono::steady_clock::duration game{}, reference{};
+// Times `ours` in each iteration, after `prepare` where given, and
+// `reference` beside it, both of those untimed; the first that fails
+// skips the benchmark with its message. The counters give the size of
+// `bytes` and how many times the reference's time ours took.
+void TimeAgainstReference(benchmark::State& state, size_t bytes, const std::function<void()>& prepare,
+                          const std::function<bool()>& ours, const char* oursFailed,
+                          const std::function<bool()>& reference) {
+    std::chrono::steady_clock::duration game{}, referenceTime{};
     for (auto _ : state) {
+        if (prepare) {
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+        }
         auto start = std::chrono::steady_clock::now();
-        const bool saved = SaveGame(w.game, path).Ok();
+        const bool done = ours();
         game += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
         start = std::chrono::steady_clock::now();
-        const bool stored = StoreReference(image, referencePath);
-        reference += std::chrono::steady_clock::now() - start;
-        if (!saved || !stored) {
-            state.SkipWithError(saved ? "the reference failed" : "the save failed");
+        const bool matched = reference();
+        referenceTime += std::chrono::steady_clock::now() - start;
+        if (!done || !matched) {
+            state.SkipWithError(done ? "the reference failed" : oursFailed);
             break;
         }
         state.ResumeTiming();
     }
-    state.counters["MB"] = double(image.size()) / (1024.0 * 1024.0);
-    state.counters["x_reference"] = Seconds(game) / Seconds(reference);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
+    state.counters["MB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["x_reference"] = Seconds(game) / Seconds(referenceTime);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_SaveGame(benchmark::State& state) {
+    BenchWorld* w = ReadyWorld(state);
+    if (!w)
+        return;
+    const std::string path = SavePath(state.range(0), "save");
+    const std::string referencePath = SavePath(state.range(0), "reference");
+    std::vector<uint8_t> image;
+    SaveGameToMemory(w->game, image);
+    TimeAgainstReference(
+        state, image.size(), nullptr, [&] { return SaveGame(w->game, path).Ok(); }, "the save failed",
+        [&] { return StoreReference(image, referencePath); });
     std::filesystem::remove(path);
     std::filesystem::remove(referencePath);
 }
@@ -157,43 +177,22 @@ BENCHMARK(BM_SaveGame)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 // prepare is none, each replaces the running game of the same size, as a
 // player's load does.
 void MeasureLoads(benchmark::State& state, const std::function<void(Game&)>& prepare) {
-    BenchWorld& w = World();
-    if (!w.MakeGame(uint32_t(state.range(0)))) {
-        state.SkipWithError("the default game data cannot make a map");
+    BenchWorld* w = ReadyWorld(state);
+    if (!w)
         return;
-    }
     const std::string path = SavePath(state.range(0), "load");
     const std::string referencePath = SavePath(state.range(0), "load-reference");
     std::vector<uint8_t> image;
-    if (!SaveGame(w.game, path) || !SaveGameToMemory(w.game, image) ||
+    if (!SaveGame(w->game, path) || !SaveGameToMemory(w->game, image) ||
         !StoreReference(image, referencePath)) {
         state.SkipWithError("the save failed");
         return;
     }
     std::vector<uint8_t> buffer(image.size());
-    std::chrono::steady_clock::duration game{}, reference{};
-    for (auto _ : state) {
-        if (prepare) {
-            state.PauseTiming();
-            prepare(w.game);
-            state.ResumeTiming();
-        }
-        auto start = std::chrono::steady_clock::now();
-        const bool loaded = LoadGame(w.game, path).Ok();
-        game += std::chrono::steady_clock::now() - start;
-        state.PauseTiming();
-        start = std::chrono::steady_clock::now();
-        const bool read = LoadReference(referencePath, buffer);
-        reference += std::chrono::steady_clock::now() - start;
-        if (!loaded || !read) {
-            state.SkipWithError(loaded ? "the reference failed" : "the load failed");
-            break;
-        }
-        state.ResumeTiming();
-    }
-    state.counters["MB"] = double(buffer.size()) / (1024.0 * 1024.0);
-    state.counters["x_reference"] = Seconds(game) / Seconds(reference);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+    TimeAgainstReference(
+        state, buffer.size(), prepare ? std::function<void()>([&] { prepare(w->game); }) : nullptr,
+        [&] { return LoadGame(w->game, path).Ok(); }, "the load failed",
+        [&] { return LoadReference(referencePath, buffer); });
     std::filesystem::remove(path);
     std::filesystem::remove(referencePath);
 }
@@ -223,30 +222,37 @@ double StatusMegabytes(const std::string& field) {
     return 0;
 }
 
+// The process's resident size before `step` and its peak while `step`
+// runs, in megabytes, of the last iteration; the peak is reset before each
+// (Linux clear_refs), so each step is measured on its own. A failing step
+// skips the benchmark with `failed`.
+void MeasurePeak(benchmark::State& state, const std::function<bool()>& step, const char* failed,
+                 double& running, double& peak) {
+    for (auto _ : state) {
+        running = StatusMegabytes("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        if (!step())
+            state.SkipWithError(failed);
+        peak = StatusMegabytes("VmHWM");
+    }
+}
+
 // Peak memory of loading a game over a running one of the same size: how
 // far the process's resident peak rises above the running game while the
-// load runs, against the saved game's size. The peak is reset before each
-// load (Linux clear_refs), so each load is measured on its own.
+// load runs, against the saved game's size.
 void BM_LoadGamePeak(benchmark::State& state) {
-    BenchWorld& w = World();
-    if (!w.MakeGame(uint32_t(state.range(0)))) {
-        state.SkipWithError("the default game data cannot make a map");
+    BenchWorld* w = ReadyWorld(state);
+    if (!w)
         return;
-    }
     const std::string path = SavePath(state.range(0), "peak");
-    if (!SaveGame(w.game, path)) {
+    if (!SaveGame(w->game, path)) {
         state.SkipWithError("the save failed");
         return;
     }
     const double fileMegabytes = double(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
     double running = 0, peak = 0;
-    for (auto _ : state) {
-        running = StatusMegabytes("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        if (!LoadGame(w.game, path))
-            state.SkipWithError("the load failed");
-        peak = StatusMegabytes("VmHWM");
-    }
+    MeasurePeak(
+        state, [&] { return LoadGame(w->game, path).Ok(); }, "the load failed", running, peak);
     state.counters["file_MB"] = fileMegabytes;
     state.counters["running_MB"] = running;
     state.counters["above_running_MB"] = peak - running;
@@ -260,20 +266,13 @@ BENCHMARK(BM_LoadGamePeak)->Arg(2048)->Iterations(3)->Unit(benchmark::kMilliseco
 // peak rises above the running game while the save runs, against the
 // saved game's size (the peak reset before each save, as above).
 void BM_SaveGamePeak(benchmark::State& state) {
-    BenchWorld& w = World();
-    if (!w.MakeGame(uint32_t(state.range(0)))) {
-        state.SkipWithError("the default game data cannot make a map");
+    BenchWorld* w = ReadyWorld(state);
+    if (!w)
         return;
-    }
     const std::string path = SavePath(state.range(0), "save-peak");
     double running = 0, peak = 0;
-    for (auto _ : state) {
-        running = StatusMegabytes("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        if (!SaveGame(w.game, path))
-            state.SkipWithError("the save failed");
-        peak = StatusMegabytes("VmHWM");
-    }
+    MeasurePeak(
+        state, [&] { return SaveGame(w->game, path).Ok(); }, "the save failed", running, peak);
     const double fileMegabytes =
         std::filesystem::exists(path) ? double(std::filesystem::file_size(path)) / (1024.0 * 1024.0) : 0;
     state.counters["file_MB"] = fileMegabytes;

@@ -21,6 +21,7 @@
 //                         the town's grid, each site tested (13 December);
 //   towns' population     +0.19 billion: counted again at each house built,
 //                         raised or removed (13 December).
+#include "default_game.h"
 #include "economy/city.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
@@ -60,23 +61,24 @@ void BM_GameTicks(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTicks);
 
+// Starts the game on a generated 512 x 512 world; false, the benchmark
+// skipped, when the default game data cannot make one.
+bool StartGeneratedGame(benchmark::State& state, Game& game) {
+    // The texts first, as the game program reads them before its game starts.
+    const bool texts = ReadDefaultGameTexts();
+    StartBenchGame(game);
+    if (!texts || !GenerateNewWorld(game, WorldOptions(512, 4242))) {
+        state.SkipWithError("the default game data cannot make a map");
+        return false;
+    }
+    return true;
+}
+
 // The same loop on a generated world: towns grow, factories produce.
 void BM_GameTicksGenerated(benchmark::State& state) {
-    SetGameLogSink([](const std::string&) {});
-    plat::Clock::UseFake(0);
-    InstallPath() = "gamedata";
-    // The texts first, as the game program reads them before its game starts.
-    const bool texts = LoadGameTexts("gamedata", false).Ok();
     Game game;
-    GameBuilder().WithPictures().Assemble(game);
-    StartGame(game, 1);
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 512;
-    options.seed = 4242;
-    if (!texts || !GenerateNewWorld(game, options)) {
-        state.SkipWithError("the default game data cannot make a map");
+    if (!StartGeneratedGame(state, game))
         return;
-    }
     state.counters["towns"] = double(GetCityCount());
     RunTicks(state, game);
     ResetWorld(game);
@@ -86,20 +88,9 @@ BENCHMARK(BM_GameTicksGenerated)->Unit(benchmark::kMicrosecond);
 // A generated world with 0 or 3 computer companies: the mean and the worst
 // tick.
 void BM_GameTicksOpponents(benchmark::State& state) {
-    SetGameLogSink([](const std::string&) {});
-    plat::Clock::UseFake(0);
-    InstallPath() = "gamedata";
-    const bool texts = LoadGameTexts("gamedata", false).Ok();
     Game game;
-    GameBuilder().WithPictures().Assemble(game);
-    StartGame(game, 1);
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 512;
-    options.seed = 4242;
-    if (!texts || !GenerateNewWorld(game, options)) {
-        state.SkipWithError("the default game data cannot make a map");
+    if (!StartGeneratedGame(state, game))
         return;
-    }
     for (int64_t i = 0; i < state.range(0); ++i)
         CreateAIPlayer(-1, 1);
     double worst = 0.0;

@@ -8,6 +8,7 @@
 //   after ten game years, without computer companies and with three (who
 //   buy and run vehicles); the ratio should stay near 1. It plays ten game
 //   years: minutes on the largest map, so the tests run it on a small one.
+#include "default_game.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -66,18 +67,12 @@ struct ShownGame {
     bool ready = false;
 
     ShownGame() {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ready = LoadGameTexts("gamedata", false).Ok();
-        GameBuilder().WithView().WithPictures().Assemble(game);
-        StartGame(game, 1);
+        ready = ReadDefaultGameTexts();
+        StartBenchGame(game, true);
     }
 
     bool Generate(uint32_t side) {
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = side;
-        options.seed = 4242;
+        const NewWorldOptions options = WorldOptions(side, 4242);
         if (!ready || !GenerateNewWorld(game, options))
             return false;
         Frames(100);

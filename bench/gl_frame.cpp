@@ -3,6 +3,8 @@
 // batched path beside two reference loops that draw the same quads with one
 // draw call per sprite: in queue order with plain states, and in the sorted
 // order with the engine's state blocks. Counters: draw calls a frame.
+#include "bench_main.h"
+#include "busy_frame.h"
 #include "engine/draw_layers.h"
 #include "engine/frame.h"
 #include "engine/quad_draw.h"
@@ -14,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -23,15 +24,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-constexpr int kSprites = 20000;
-constexpr int kTextures = 256;
-
-struct Sprite {
-    TextureHandle texture;
-    EngineRect dest, sort;
-    int32_t blend;
-    uint32_t colour;
-};
+using busy_frame::Sprite;
 
 struct GlScene {
     plat::Window window;
@@ -46,27 +39,8 @@ struct GlScene {
             return;
         if (!Engine::EngineInit(device.get(), {}, DisplayMode{1024, 768, 16, 60, 0}))
             return;
-        for (int i = 0; i < kTextures; ++i) {
-            Surface* s = nullptr;
-            Engine::CreateSurface(Engine::InitSurfaceDesc(64, 64, kSurfaceTexture, kFormat4444), &s);
-            TextureRecord r{64, 64, 1 / 64.f, 1 / 64.f, 1, 1, 0.5f / 64, 0.5f / 64, kFormat4444, 0};
-            Engine::SetTextureRecord(s, &r);
-            textures.push_back(Engine::StoreTextureHandle(s));
-        }
-        std::mt19937 rng(1);
-        std::uniform_int_distribution<int32_t> pos(0, 8180), size(0, 12), screen(-60, 1024), blend(1, 3);
-        std::uniform_int_distribution<int32_t> tint(0, 7);
-        for (int i = 0; i < kSprites; ++i) {
-            const int32_t x = pos(rng), y = pos(rng);
-            const int32_t sx = screen(rng) * 3 / 4 + (x % 256), sy = screen(rng) * 3 / 4;
-            Sprite sp;
-            sp.texture = textures[size_t((x / 32 + y / 32 * 7) % kTextures)];
-            sp.dest = {sx, sy, sx + 64, sy + 48};
-            sp.sort = {x, y, x + size(rng), y + size(rng)};
-            sp.blend = (x / 512) % 2 ? 1 : blend(rng);
-            sp.colour = tint(rng) == 0 ? 0xFF80C0FF : 0xFFFFFFFF;
-            sprites.push_back(sp);
-        }
+        textures = busy_frame::MakeTextures();
+        sprites = busy_frame::MakeSprites(textures);
         // One frame before any timing: the driver compiles its shader
         // variants and allocates its buffers on first use, which would
         // otherwise be charged to whichever benchmark runs first.
@@ -196,11 +170,8 @@ BENCHMARK(SortedOneDrawPerSprite)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The engine is taken down before exit; the window
 // stays, so the GL driver is never unloaded.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int status = RunBenchmarks(argc, argv))
+        return status;
     Engine::ReleaseEngine();
     return 0;
 }

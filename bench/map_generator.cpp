@@ -2,6 +2,7 @@
 // 1024 and 2048 tiles a side from fixed seeds (islands, towns, factory
 // lines, the map checks), with the process's peak memory and a checksum of
 // the saved world, which must not change between runs.
+#include "default_game.h"
 #include "economy/new_world.h"
 #include "files/crc32.h"
 #include "game/game_builder.h"
@@ -32,12 +33,8 @@ struct BenchGame {
     bool ready = false;
 
     BenchGame() {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ready = LoadGameTexts("gamedata", false).Ok();
-        GameBuilder().WithPictures().Assemble(game);
-        StartGame(game, 1);
+        ready = ReadDefaultGameTexts();
+        StartBenchGame(game);
     }
     ~BenchGame() {}
 };
@@ -48,9 +45,7 @@ void BM_GenerateWorld(benchmark::State& state) {
         state.SkipWithError("the default game data cannot be read");
         return;
     }
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = uint32_t(state.range(0));
-    options.seed = 4242;
+    const NewWorldOptions options = WorldOptions(uint32_t(state.range(0)), 4242);
     for (auto _ : state)
         if (!GenerateNewWorld(bench.game, options))
             state.SkipWithError("the map was not generated");
@@ -70,9 +65,7 @@ BENCHMARK(BM_GenerateWorld)
 
 void BM_MapChecks2048(benchmark::State& state) {
     BenchGame bench;
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 2048;
-    options.seed = 4242;
+    const NewWorldOptions options = WorldOptions(2048, 4242);
     if (!bench.ready || !GenerateNewWorld(bench.game, options)) {
         state.SkipWithError("the map was not generated");
         return;

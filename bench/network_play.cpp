@@ -9,6 +9,7 @@
 // MD_BENCH_NET_DAYS (default 100) plays fewer game days, so that the tests'
 // short run stays short.
 #include "app/network_game.h"
+#include "default_game.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
@@ -95,9 +96,7 @@ struct Session {
         {
             WorldScope scope(host.game->GetWorld());
             StartGame(*host.game, kSeed);
-            NewWorldOptions options;
-            options.settings.MapWidth = options.settings.MapHeight = kMapSize;
-            options.seed = kSeed;
+            const NewWorldOptions options = WorldOptions(kMapSize, kSeed);
             if (!GenerateNewWorld(*host.game, options))
                 return;
             lots = Lots(8);
@@ -160,10 +159,7 @@ struct Session {
 };
 
 void BM_NetworkPlay(benchmark::State& state) {
-    SetGameLogSink([](const std::string&) {});
-    plat::Clock::UseFake(0);
-    InstallPath() = "gamedata";
-    if (!LoadGameTexts("gamedata", false) || !LoadShippedStationLayouts()) {
+    if (!ReadDefaultGameTexts() || !LoadShippedStationLayouts()) {
         state.SkipWithError("the game data cannot be read");
         return;
     }

@@ -5,6 +5,7 @@
 // time over that of the first year times the years, which shows how a
 // year's cost grows as the towns do. Also reported: the towns and their
 // inhabitants after the pre-growth.
+#include "default_game.h"
 #include "economy/city.h"
 #include "economy/new_world.h"
 #include "files/crc32.h"
@@ -31,17 +32,11 @@ struct BenchGame {
     std::vector<uint8_t> founded;
 
     BenchGame() {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ready = LoadGameTexts("gamedata", false).Ok();
-        GameBuilder().WithPictures().Assemble(game);
-        StartGame(game, 1);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = 512;
+        ready = ReadDefaultGameTexts();
+        StartBenchGame(game);
+        NewWorldOptions options = WorldOptions(512, 4242);
         // Five times the default density asks for 60 towns.
         options.settings.TownDensity = 500;
-        options.seed = 4242;
         ready = ready && GenerateNewWorld(game, options) && SaveGameToMemory(game, founded);
     }
     ~BenchGame() {}

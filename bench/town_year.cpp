@@ -7,6 +7,7 @@
 //
 // MD_BENCH_YEAR_TICKS (default 9000) plays fewer ticks of the year, so that
 // the tests' short run stays short.
+#include "default_game.h"
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/new_world.h"
@@ -38,12 +39,8 @@ struct YearGame {
     size_t factories = 0;
 
     explicit YearGame(uint32_t size) {
-        GameBuilder().WithPictures().Assemble(game);
-        StartGame(game, 1);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = size;
-        options.seed = 2048;
-        ready = GenerateNewWorld(game, options);
+        StartBenchGame(game);
+        ready = GenerateNewWorld(game, WorldOptions(size, 2048));
         WorldScope scope(game.GetWorld());
         for (int32_t i = 1; i <= GetCityCount(); ++i)
             towns += GetCity(i) ? 1 : 0;
@@ -65,10 +62,7 @@ std::map<int64_t, double>& P99s() {
 }
 
 void BM_TownYearTick(benchmark::State& state) {
-    SetGameLogSink([](const std::string&) {});
-    plat::Clock::UseFake(0);
-    InstallPath() = "gamedata";
-    if (!LoadGameTexts("gamedata", false)) {
+    if (!ReadDefaultGameTexts()) {
         state.SkipWithError("the game data cannot be read");
         return;
     }

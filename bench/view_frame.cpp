@@ -36,10 +36,12 @@
 #include <benchmark/benchmark.h>
 
 #include "app/in_game_hooks.h"
+#include "bench_main.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
+#include "default_game.h"
 #include "economy/new_world.h"
 #include "engine/demo_scene.h"
 #include "engine/draw_layers.h"
@@ -87,6 +89,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -214,20 +217,12 @@ GlTarget& TheGlTarget() {
 
 struct Scene {
     explicit Scene(DeviceKind aKind) : kind(aKind) {
-        SetGameLogSink([](const std::string&) {});
-        // The game time runs by the frames, not by how fast they are made.
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        if (!LoadGameTexts("gamedata", false) || !LoadShippedStationLayouts()) {
+        if (!ReadDefaultGameTexts() || !LoadShippedStationLayouts()) {
             Fail("the shipped game data cannot be read");
             return;
         }
-        GameBuilder().WithView().WithPictures().Assemble(game);
-        StartGame(game, 1);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = kMapSize;
-        options.seed = kSeed;
-        if (!GenerateNewWorld(game, options)) {
+        StartBenchGame(game, true);
+        if (!GenerateNewWorld(game, WorldOptions(kMapSize, kSeed))) {
             Fail("the shipped game data cannot make a map");
             return;
         }
@@ -451,6 +446,15 @@ Scene* Ready(benchmark::State& state, DeviceKind kind = DeviceKind::Null) {
     return &s;
 }
 
+// The scene zoomed to the benchmark's first argument, or null as Ready
+// gives it.
+Scene* ZoomedScene(benchmark::State& state) {
+    Scene* scene = Ready(state);
+    if (scene)
+        scene->Zoom(int32_t(state.range(0)));
+    return scene;
+}
+
 void Report(benchmark::State& state, Scene& s, uint64_t drawCalls) {
     const plat::DeviceStats& d = s.device->Stats();
     state.counters["draw_calls"] = benchmark::Counter(double(drawCalls), benchmark::Counter::kAvgIterations);
@@ -470,46 +474,35 @@ void Report(benchmark::State& state, Scene& s, uint64_t drawCalls) {
     state.counters["other_sprites"] = double(sprites.items.size() - sprites.staticCount);
 }
 
-void BM_FullFrame(benchmark::State& state) {
-    Scene* scene = Ready(state);
+// Times `frame` on the zoomed scene and reports the frames' draw calls.
+void TimeFrames(benchmark::State& state, const std::function<void()>& frame) {
+    Scene* scene = ZoomedScene(state);
     if (!scene)
         return;
-    Scene& s = *scene;
-    s.Zoom(int32_t(state.range(0)));
-    s.device->ResetStats();
-    for (auto _ : state) {
+    scene->device->ResetStats();
+    for (auto _ : state)
+        frame();
+    Report(state, *scene, scene->device->Stats().drawCalls);
+}
+
+void BM_FullFrame(benchmark::State& state) {
+    TimeFrames(state, [] {
         RequestFullRedraw(CurrentWorld());
         RenderMapFrame(CurrentWorld());
-    }
-    Report(state, s, s.device->Stats().drawCalls);
+    });
 }
 
 void BM_ScrollFrame(benchmark::State& state) {
-    Scene* scene = Ready(state);
-    if (!scene)
-        return;
-    Scene& s = *scene;
-    s.Zoom(int32_t(state.range(0)));
-    s.device->ResetStats();
     int32_t sign = 1;
-    for (auto _ : state) {
+    TimeFrames(state, [&sign] {
         ScrollBy(8 * sign, 0);
         sign = -sign;
         RenderMapFrame(CurrentWorld());
-    }
-    Report(state, s, s.device->Stats().drawCalls);
+    });
 }
 
 void BM_SteadyFrame(benchmark::State& state) {
-    Scene* scene = Ready(state);
-    if (!scene)
-        return;
-    Scene& s = *scene;
-    s.Zoom(int32_t(state.range(0)));
-    s.device->ResetStats();
-    for (auto _ : state)
-        RenderMapFrame(CurrentWorld());
-    Report(state, s, s.device->Stats().drawCalls);
+    TimeFrames(state, [] { RenderMapFrame(CurrentWorld()); });
 }
 
 // Steady frames while the game runs: the buses move between frames, as
@@ -517,11 +510,10 @@ void BM_SteadyFrame(benchmark::State& state) {
 // paused game: its loop still runs a tick each frame, but the game time
 // stands.
 void GameFrames(benchmark::State& state, float speed) {
-    Scene* scene = Ready(state);
+    Scene* scene = ZoomedScene(state);
     if (!scene)
         return;
     Scene& s = *scene;
-    s.Zoom(int32_t(state.range(0)));
     const float before = s.game.Clock().GetSpeed();
     s.game.Clock().SetSpeed(speed);
     s.device->ResetStats();
@@ -545,11 +537,10 @@ void BM_PausedFrame(benchmark::State& state) {
 // The same terrain quads drawn straight from a prepared list of rectangles
 // and the picture kept, as a full redraw does without walking the map.
 void BM_PlainReference(benchmark::State& state) {
-    Scene* scene = Ready(state);
+    Scene* scene = ZoomedScene(state);
     if (!scene)
         return;
     Scene& s = *scene;
-    s.Zoom(int32_t(state.range(0)));
     std::vector<std::pair<TextureHandle, EngineRect>> quads;
     const MapViewFrame& f = MapViewFrameOf();
     for (const auto* list : {&f.landBlocks, &f.waterBlocks})
@@ -582,11 +573,10 @@ double CpuSeconds() {
 // A scroll frame (only the uncovered strips redrawn over the kept picture)
 // and a full redraw in each iteration, each timed apart.
 void BM_ScrollVsFull(benchmark::State& state) {
-    Scene* scene = Ready(state);
+    Scene* scene = ZoomedScene(state);
     if (!scene)
         return;
     Scene& s = *scene;
-    s.Zoom(int32_t(state.range(0)));
     s.SettleMovers();
     double scroll = 0, full = 0, redrawn = 0;
     int32_t sign = 1, step = 0;
@@ -785,11 +775,8 @@ BENCHMARK(BM_PausedFrame)->Arg(0)->Arg(14);
 // The scene and the engine are taken down before exit; the GL window
 // stays, so the GL driver is never unloaded.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int status = RunBenchmarks(argc, argv))
+        return status;
     CurrentScene().reset();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -167,6 +168,17 @@ public:
         if (StreamMode() == kStreamLoad && moved > 4)
             Load(bytes, record);
         return moved;
+    }
+
+    // The record as the entry of an object's tag list (TransferTagList)
+    // under one of `recordTags` (the tag stored, and older ones a load still
+    // takes); the list's other tags are passed over.
+    void TransferTagged(std::span<const uint32_t> tags, std::initializer_list<uint32_t> recordTags,
+                        Record& record) const {
+        TransferTagList(tags, [&](uint32_t tag) {
+            if (std::find(recordTags.begin(), recordTags.end(), tag) != recordTags.end())
+                TransferSized(record);
+        });
     }
 
     // The record as one element of a list whose elements are stored bytes

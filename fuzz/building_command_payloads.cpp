@@ -3,6 +3,8 @@
 // 33, 35, 36, 42 or 43), a player byte and the payload bytes, read as a
 // received message would be. Whatever they hold, no command crashes, none
 // gives a company money, and every building stands on cells that name it.
+#include "check.h"
+#include "command_world.h"
 #include "data/database.h"
 #include "game/game_builder.h"
 #include "game_data.h"
@@ -25,24 +27,15 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 struct Setting {
     Game game;
     Setting() {
-        plat::Clock::UseFake(0);
-        fuzz_data::QuietGameLog();
-        fuzz_data::LoadDatabase();
-        GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
-        StartGame(game, 1);
+        fuzz_command::StartGameThrough(game, GameLayer::WorldModel, fuzz_command::Shipped::Database);
     }
 };
 
 constexpr uint16_t kTypes[] = {1, 20, 21, 22, 23, 33, 35, 36, 42, 43};
-constexpr size_t kPayloadBytes = 20;
+constexpr size_t kPayloadBytes[] = {20};
 constexpr uint32_t kSide = 32;
 
 } // namespace
@@ -51,35 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setting* setting = new Setting;
     DeleteAllMapObjects();
     ResetHeadquarters();
-    ResetCellRows();
-    WorldMap& map = GetWorldMap();
-    map.ResetState();
-    map.SetMapSizeNoReset(kSide, kSide);
-    for (WorldCell& cell : map.GetGrid())
-        cell = WorldCell{};
+    WorldMap& map = fuzz_command::EmptyMap(kSide);
     // A straight track down column 8, where water towers may stand.
-    for (uint32_t y = 4; y < 20; ++y) {
-        map.SetRouteKindAndClear(8, y, 1);
-        map.SetRouteType(1, 8, y, 1);
-        map.SetTrackDirections(8, y, 5);
-    }
+    fuzz_command::LayTrack(map, 8, 4, 20, 1);
     int64_t money[kCompanySlotCount] = {};
     for (uint8_t slot = 0; slot < kCompanySlotCount; ++slot)
         if (Player* player = GetPlayer(slot))
             money[slot] = player->GetMoney();
-    for (size_t pos = 0; pos + 2 <= size;) {
-        const uint16_t type = kTypes[data[pos] % std::size(kTypes)];
-        const uint8_t player = data[pos + 1];
-        pos += 2;
-        const size_t n = std::min(kPayloadBytes, size - pos);
-        std::unique_ptr<GameCommand> command = CreateGameCommand(type);
-        Check(command != nullptr);
-        if (command->ReadPayload(data + pos, uint32_t(n))) {
-            command->SetPlayerId(player);
-            command->Execute(setting->game);
-        }
-        pos += n;
-    }
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, kPayloadBytes});
     for (uint8_t slot = 0; slot < kCompanySlotCount; ++slot)
         if (Player* player = GetPlayer(slot))
             Check(player->GetMoney() <= money[slot]);

@@ -3,6 +3,7 @@
 // lists, raw fields, skips, blocks, typed values, vectors and records.
 // Whatever the bytes, nothing is read outside its chunk, no list or string
 // is larger than the input, and a failed load says why.
+#include "check.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "files/memory_stream.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int kMaxNesting = 8;
 size_t inputSize = 0;
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 void LoadObject(int depth) {
     static constexpr uint32_t kTags[] = {

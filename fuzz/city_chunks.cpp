@@ -2,6 +2,7 @@
 // each town's cit1 to cit5 chunks) into a game on a 48 x 48 map. A load
 // either fails or leaves towns that hold together: centres on the map, per
 // tile data of the towns' sizes, and towns that go on growing.
+#include "check.h"
 #include "economy/city.h"
 #include "files/chunk_stream.h"
 #include "files/crc32.h"
@@ -12,6 +13,7 @@
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "running_game.h"
 #include "world/world_map.h"
 
 #include <cstddef>
@@ -20,29 +22,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-struct Setup {
-    Game game;
-    Setup() {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        GameBuilder().Assemble(game);
-        StartGame(game, 5);
-        NewGameInit(game, 48, 48);
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Kept to the process's end: its world outlives every static.
-    static Setup& setup = *new Setup;
+    static fuzz_game::NewGame& setup = *new fuzz_game::NewGame;
     WorldScope scope(setup.game.GetWorld());
     // The stream's checksum is made to fit, so that the section is read.
     std::vector<uint8_t> bytes(data, data + size);

@@ -2,6 +2,7 @@
 // commands in tick order, each of which writes a payload that reads back
 // to the same fields; a refused one says why in one short line.
 #include "gameloop/command_script.h"
+#include "check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,17 +11,8 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string_view text = InputText(data, size);
     std::vector<ScriptedCommand> commands;
     std::string error;
     if (!ParseCommandScript(text, commands, error)) {

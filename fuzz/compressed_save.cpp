@@ -2,6 +2,7 @@
 // packed payload. An accepted file expands to exactly the announced length,
 // packs again and expands to the same bytes; its plain chunk file then
 // reaches the header check.
+#include "check.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "files/packed_save.h"
@@ -16,11 +17,6 @@ namespace {
 
 // Bigger announced lengths are refused the same way; they only slow the run.
 constexpr uint32_t kMaxFuzzedPlainSize = 16u << 20;
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 } // namespace
 

@@ -4,11 +4,13 @@
 // exists and a line of at most ten vehicles, takes its turns and state
 // steps without fault, and the section stores again.
 #include "ai/ai_player.h"
+#include "check.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "running_game.h"
 #include "section_stream.h"
 #include "world/player.h"
 
@@ -19,19 +21,6 @@
 #include <vector>
 
 namespace {
-
-using fuzz_section::Check;
-
-struct Setup {
-    Game game;
-    Setup() {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        GameBuilder().Assemble(game);
-        StartGame(game, 5);
-        NewGameInit(game, 48, 48);
-    }
-};
 
 void ExerciseCompanies(Game& game) {
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
@@ -54,7 +43,7 @@ void ExerciseCompanies(Game& game) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Kept to the process's end: its world outlives every static.
-    static Setup& setup = *new Setup;
+    static fuzz_game::NewGame& setup = *new fuzz_game::NewGame;
     WorldScope scope(setup.game.GetWorld());
     if (!fuzz_section::LoadFirst(std::span(data, size), ChunkTag("plr"), 16, [] { LoadPlayers(); }))
         return 0;

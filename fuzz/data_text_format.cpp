@@ -3,6 +3,7 @@
 // past its values, and the output stays within the text, its values and
 // their widths.
 #include "app/text_format.h"
+#include "check.h"
 #include "transport/text_format.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ size_t Nuls(std::string_view s) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = InputText(data, size);
     const bool plain = text.find('%') == std::string_view::npos;
 
     // Without values, with fewer values than conversions and with more.

@@ -2,6 +2,7 @@
 // A text that reads must write, read back and write again to the same bytes;
 // a text the whole-file reader takes (which also refuses texts cut short)
 // reads as well.
+#include "check.h"
 #include "data/database.h"
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = InputText(data, size);
     Database whole;
     whole.Init();
     const bool readWhole = whole.ReadWholeText(text).Ok();

@@ -3,15 +3,13 @@
 // factories among the objects are read: once as they are and once with the
 // checksum made to fit. A load either succeeds, with every town's centre
 // on the map, or leaves the running game exactly as it was.
+#include "check.h"
 #include "economy/city.h"
-#include "files/crc32.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
-#include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "platform/clock.h"
-#include "platform/endian.h"
+#include "running_game.h"
 #include "world/world_map.h"
 
 #include <cstddef>
@@ -20,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 void LoadInto(std::span<const uint8_t> bytes) {
     Game game;
@@ -55,16 +48,6 @@ void LoadInto(std::span<const uint8_t> bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool setUp = (SetGameLogSink([](const std::string&) {}), plat::Clock::UseFake(0), true);
-    (void)setUp;
-    std::vector<uint8_t> bytes(data, data + size);
-    LoadInto(bytes);
-    if (bytes.size() >= 8) {
-        uint32_t head = plat::LoadLE32(bytes.data() + 4);
-        if (head >= 16 && head <= bytes.size()) {
-            plat::StoreLE32(bytes.data() + head - 4, Crc32(std::span<const uint8_t>(bytes).subspan(head)));
-            LoadInto(bytes);
-        }
-    }
+    fuzz_game::LoadAsIsAndFitted(data, size, [](const std::vector<uint8_t>& bytes) { LoadInto(bytes); });
     return 0;
 }

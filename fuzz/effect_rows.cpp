@@ -3,6 +3,7 @@
 // spray and the animations over them. Whatever the values, nothing reads
 // outside a curve, divides by zero or overflows, and a curve with points
 // evaluates at every time.
+#include "byte_reader.h"
 #include "data/generated/terrain_tables.h"
 #include "data/spray_curves.h"
 #include "view/screen_effects.h"
@@ -11,32 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-namespace {
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(at < size ? data[at++] : 0) << (8 * i);
-        return v;
-    }
-    float F32() {
-        const uint32_t bits = U32();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{data, size};
+    ByteReader in{data, size};
     World world;
     WorldScope scope(world);
     GischtTable::Clear();

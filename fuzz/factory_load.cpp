@@ -3,12 +3,15 @@
 // first byte chooses the factory's type, or the events. Whatever the bytes,
 // the factory's product ids stay in range, its months, weeks, deliveries,
 // texts and events run without fault, and it stores again.
+#include "check.h"
 #include "data/generated/tables.h"
 #include "economy/factory.h"
 #include "economy/factory_events.h"
 #include "economy/factory_types.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "fresh_world.h"
+#include "section_stream.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -25,11 +28,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 ValueTable Table(std::initializer_list<std::initializer_list<float>> rows) {
     ValueTable table;
@@ -51,10 +49,7 @@ ValueTable Table(std::initializer_list<std::initializer_list<float>> rows) {
 constexpr int32_t kTypes[] = {0, 1, 2, 3, 4, 6, 7, 999};
 
 void SetUpWorld() {
-    if (!GetGameClock())
-        CreateGameClock(1);
-    ResetWorldState(CurrentWorld());
-    GetWorldMap().SetMapSizeNoReset(32, 32);
+    FreshWorld(32);
     CreatePlayers();
     RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype,
                            [](int32_t) { return std::make_unique<Factory>(); });
@@ -86,16 +81,6 @@ void SetUpWorld() {
     demand->Probability = 100;
     demand->Modifier = Table({{0.5f, 2}});
     demand->RunTime = Table({{1, 3}});
-}
-
-void StoreAgain(const std::function<void()>& body) {
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    body();
-    Check(CloseStream());
 }
 
 void Exercise(Factory& f) {
@@ -141,8 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUpWorld();
     ResetFactoryEvents();
     const size_t choice = data[0] % (std::size(kTypes) + 1);
-    std::string text;
-    uint32_t version = 0;
     if (choice == std::size(kTypes)) {
         // Two factories for the events to name.
         for (int i = 0; i < 2; ++i) {
@@ -152,43 +135,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             f->Place(2 + 4 * i, 2, kFactorySubtype, 2, 2, 1);
             f->Init();
         }
-        {
-            SaveStreamScope scope;
-            if (BeginSaveStream(OpenMemoryReadStream(std::span(data + 1, size - 1)), text, version)) {
-                for (int i = 0; i < 16; ++i) {
-                    uint32_t tag = 0;
-                    BeginChunk(tag);
-                    const bool found = tag == ChunkTag("FSE");
-                    if (found)
-                        SerializeFactoryEvents();
-                    EndChunk();
-                    if (found || tag == 0)
-                        break;
-                }
-                CloseStream();
-            }
-        }
+        fuzz_section::LoadFirst(std::span(data + 1, size - 1), ChunkTag("FSE"), 16,
+                                [] { SerializeFactoryEvents(); });
         for (const FactoryEventRecord& e : GetFactoryEventState().events)
             Check(e.endMonth <= 11);
         for (int month = 0; month < 30; ++month) {
             GetGameClock()->AddTicks(750);
             UpdateFactoryEvents();
         }
-        StoreAgain([] { SerializeFactoryEvents(); });
+        fuzz_section::WriteStream([] { SerializeFactoryEvents(); });
     } else {
         auto* factory = dynamic_cast<Factory*>(CreateMapObject(kCategoryBuilding, kFactorySubtype));
         Check(factory != nullptr);
         factory->SetTypeIndex(kTypes[choice]);
-        {
-            SaveStreamScope scope;
-            if (BeginSaveStream(OpenMemoryReadStream(std::span(data + 1, size - 1)), text, version)) {
-                factory->Serialize();
-                CloseStream();
-            }
-        }
+        fuzz_section::ReadStream(std::span(data + 1, size - 1), [factory] { factory->Serialize(); });
         Check(factory->GetCategory() == kCategoryBuilding && factory->GetSubtype() == kFactorySubtype);
         Exercise(*factory);
-        StoreAgain([factory] { factory->Serialize(); });
+        fuzz_section::WriteStream([factory] { factory->Serialize(); });
     }
     ResetFactoryEvents();
     ResetWorldState(CurrentWorld());

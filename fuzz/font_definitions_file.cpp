@@ -4,6 +4,7 @@
 // colour file's index, then the colour picture (TGA). The file gives the
 // definitions that the same document gives from memory, and every colour
 // index answers.
+#include "check.h"
 #include "engine/font_manager.h"
 #include "engine/font_registry.h"
 #include "files/file_location_hooks.h"
@@ -16,11 +17,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 bool Same(const FontRegistry& a, const FontRegistry& b) {
     if (a.Count() != b.Count())

@@ -8,6 +8,7 @@
 #include "engine/surfaces.h"
 #include "engine/textures.h"
 #include "engine/tga_texture.h"
+#include "null_engine.h"
 #include "platform/endian.h"
 #include "platform/null_render_device.h"
 
@@ -15,23 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-void StartEngine() {
-    static plat::NullRenderDevice device;
-    EngineState& s = Engine::State();
-    s.device = &device;
-    s.errorCallback = nullptr;
-    Engine::ResetPixelFormats();
-    for (int32_t f = 0; f < 6; ++f)
-        s.formats[size_t(f)].supported = 1;
-    Engine::SetDisplayFormat(kFormat565);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = (StartEngine(), true);
+    static const bool started = (StartNullEngine(), true);
     (void)started;
     if (size < 2)
         return 0;

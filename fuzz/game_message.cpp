@@ -1,6 +1,7 @@
 // Rebuilds arbitrary bytes as a game message and runs the command, as the
 // world's drain does. A message either yields no command or one whose
 // encoding decodes to itself; nothing is read outside the message.
+#include "check.h"
 #include "gameloop/game.h"
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 Game& TheGame() {
     static Game* game = [] {

@@ -2,6 +2,7 @@
 // value kept lies in its range and that a failed read changed nothing; a
 // failed read's salvage, element by element, keeps the ranges too.
 #include "app/game_status.h"
+#include "check.h"
 
 #include <cmath>
 #include <cstddef>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!read && (!(settings == before) || table.Entries() != tableBefore.Entries()))
         __builtin_trap();
     if (!read)
-        SalvageGameStatusText(std::string_view(reinterpret_cast<const char*>(data), size), settings, table);
+        SalvageGameStatusText(InputText(data, size), settings, table);
     const DisplaySettings& d = settings.display;
     if (!(d.Gamma >= kMinGamma && d.Gamma <= kMaxGamma) ||
         !(d.SoundVolume >= 0.0f && d.SoundVolume <= 1.0f) || d.MusicVolume < 0 ||

@@ -3,6 +3,8 @@
 // while. Whatever the values (NaN chances, negative counts, any moving
 // method or rotation count), no extra leaves a mark outside the map or
 // behind it once all are deleted.
+#include "byte_reader.h"
+#include "check.h"
 #include "data/generated/terrain_tables.h"
 #include "view/gimmicks.h"
 #include "world/game_clock.h"
@@ -11,38 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-namespace {
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(at < size ? data[at++] : 0) << (8 * i);
-        return v;
-    }
-    int32_t I32() { return int32_t(U32()); }
-    float F32() {
-        const uint32_t bits = U32();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-};
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{data, size};
+    ByteReader in{data, size};
     World world;
     WorldScope scope(world);
     TerrainTable::Clear();

@@ -3,6 +3,7 @@
 // view's events come in frame order.
 #include "app/input_script.h"
 #include "app/view_script.h"
+#include "check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<InputLine> lines;
     std::string error;
-    const bool read =
-        ParseInputScript(std::string_view(reinterpret_cast<const char*>(data), size), lines, error);
+    const bool read = ParseInputScript(InputText(data, size), lines, error);
     if (!read && error.empty())
         std::abort();
     for (const InputLine& l : lines) {

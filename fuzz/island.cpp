@@ -3,6 +3,7 @@
 // whole world. Whatever the bytes, a load either refuses them with a
 // reason or gives a record whose size matches its cells and whose cells
 // hold no row index; a refused world load leaves the world as it was.
+#include "check.h"
 #include "world/cell_rows.h"
 #include "world/game_clock.h"
 #include "world/island_template.h"
@@ -17,11 +18,6 @@
 #include <span>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 void CheckRecord(const LoadResult& loaded, const IslandTemplate& island) {
     Check(loaded || !loaded.Reason().empty());

@@ -4,9 +4,12 @@
 // either stands on the map with sound directions or is ready to be removed,
 // the movers update without fault beside a farm and a road, and they store
 // again.
+#include "check.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "fresh_world.h"
 #include "platform/endian.h"
+#include "section_stream.h"
 #include "vehicles/building_walker.h"
 #include "vehicles/harvester.h"
 #include "vehicles/mover_steps.h"
@@ -27,34 +30,24 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 // The object's chunks: a plain "gob1" on tile (3, 3), the closing chunk,
 // then the fuzzed chunk and its closing chunk.
 std::vector<uint8_t> Stream(uint32_t tag, std::span<const uint8_t> payload) {
-    std::vector<uint8_t> bytes;
-    std::string text = "fuzz";
-    uint32_t version = 1;
-    SaveStreamScope scope;
-    BeginSaveStream(OpenMemoryWriteStream(bytes), text, version);
-    uint32_t t = ChunkTag("gob1");
-    BeginChunk(t);
-    uint8_t base[32] = {};
-    plat::StoreLE32(base + 12, 3);
-    plat::StoreLE32(base + 16, 3);
-    TransferSized(base, sizeof base);
-    EndChunk();
-    for (uint32_t next : {0u, tag, 0u}) {
-        BeginChunk(next);
-        if (next != 0)
-            TransferInChunk(const_cast<uint8_t*>(payload.data()), uint32_t(payload.size()));
+    return fuzz_section::WriteStream([&] {
+        uint32_t t = ChunkTag("gob1");
+        BeginChunk(t);
+        uint8_t base[32] = {};
+        plat::StoreLE32(base + 12, 3);
+        plat::StoreLE32(base + 16, 3);
+        TransferSized(base, sizeof base);
         EndChunk();
-    }
-    CloseStream();
-    return bytes;
+        for (uint32_t next : {0u, tag, 0u}) {
+            BeginChunk(next);
+            if (next != 0)
+                TransferInChunk(const_cast<uint8_t*>(payload.data()), uint32_t(payload.size()));
+            EndChunk();
+        }
+    });
 }
 
 } // namespace
@@ -62,10 +55,7 @@ std::vector<uint8_t> Stream(uint32_t tag, std::span<const uint8_t> payload) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 4096)
         return 0;
-    if (!GetGameClock())
-        CreateGameClock(1);
-    ResetWorldState(CurrentWorld());
-    GetWorldMap().SetMapSizeNoReset(32, 32);
+    FreshWorld(32);
     RegisterMoverClasses();
     const uint32_t pick = data[0] % 3;
     const bool machine = pick == 0;
@@ -79,15 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(object != nullptr);
     const std::vector<uint8_t> bytes =
         Stream(machine ? ChunkTag("hvt1") : ChunkTag("wlk1"), std::span(data + 1, size - 1));
-    {
-        std::string text;
-        uint32_t version = 0;
-        SaveStreamScope scope;
-        if (BeginSaveStream(OpenMemoryReadStream(bytes), text, version)) {
-            object->Load();
-            CloseStream();
-        }
-    }
+    fuzz_section::ReadStream(bytes, [object] { object->Load(); });
     if (auto* harvester = dynamic_cast<Harvester*>(object); harvester && !harvester->IsReadyToBeRemoved()) {
         MoverPose pose;
         Check(harvester->GetPose(pose));
@@ -104,13 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t t = 0; t < 40000 && MovingObjectFromId(id); t += 997)
         UpdateMovingObjects(t);
     if (MapObject* still = MovingObjectFromId(id)) {
-        std::vector<uint8_t> out;
-        std::string text = "again";
-        uint32_t version = 1;
-        SaveStreamScope scope;
-        Check(BeginSaveStream(OpenMemoryWriteStream(out), text, version));
-        still->Save();
-        Check(CloseStream());
+        fuzz_section::WriteStream([still] { still->Save(); });
     }
     DeleteAllMapObjects();
     return 0;

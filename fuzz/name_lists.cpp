@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the company-name list ("AINames.txt") and as a
 // town-name list, from memory and from the files the game reads. Names are
 // single lines within their lengths; the files give what the text gives.
+#include "check.h"
 #include "scratch_file.h"
 #include "world/game_settings.h"
 #include "world/map_generator.h"
@@ -12,20 +13,11 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzScratch scratch;
     static const bool setUp = (InstallPath() = scratch.Folder(), ConfigFolderName() = "config", true);
     (void)setUp;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = InputText(data, size);
 
     const std::vector<std::string> companies = ParseAINames(text);
     for (const std::string& entry : companies) {

@@ -4,6 +4,7 @@
 // requests stay in order, within the block announced and within the window
 // of requests; no piece is read outside its bytes, placed out of order or
 // past the block's end, and of two pieces at one offset the first counts.
+#include "check.h"
 #include "gameloop/game_log.h"
 #include "gameloop/net_carrier.h"
 #include "gameloop/net_messages.h"
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 // A client whose host answers the requests waiting, in order, as the input
 // says. Each pump reads a byte: the number of requests answered now (its low

@@ -3,6 +3,7 @@
 // bytes; the host's services take them from a client, and a client takes
 // them from the host, without reading outside them or trusting a field.
 #include "gameloop/net_messages.h"
+#include "check.h"
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
 #include "gameloop/loopback_carrier.h"
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 // A client that takes any bytes as if the host had sent them.
 class FromHost final : public NetCarrier {

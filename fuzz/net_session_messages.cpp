@@ -2,6 +2,7 @@
 // time records, notices, commands and anything else, drained as the world
 // loop drains them while its tick counter runs on. Nothing is read outside
 // a message, a refused time record changes nothing, and turns never fall.
+#include "check.h"
 #include "gameloop/game_communication.h"
 #include "gameloop/game_log.h"
 #include "gameloop/session.h"
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 struct Slots : PlayerSlots {
     bool IsOccupied(uint8_t slot) const override { return slot < 5; }

@@ -3,20 +3,12 @@
 // or gives a check whose message is the same bytes (but the header's spare
 // byte).
 #include "gameloop/out_of_sync_check.h"
+#include "check.h"
 #include "gameloop/game_command.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact copy, so that reading past the message is caught.

@@ -2,6 +2,7 @@
 // the bytes, every slot holds at most one player of a known kind, the
 // current player is one of them, money can still be paid and the section
 // stores again.
+#include "check.h"
 #include "section_stream.h"
 #include "world/game_clock.h"
 #include "world/player.h"
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-using fuzz_section::Check;
 
 void ExercisePlayers() {
     Player* current = GetCurrentPlayer();

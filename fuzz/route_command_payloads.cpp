@@ -4,6 +4,8 @@
 // would be. Whatever they hold, no command crashes, the queue's pending
 // counts match its steps, the workers finish, and demolishing every
 // company's way afterwards runs through.
+#include "check.h"
+#include "command_world.h"
 #include "data/database.h"
 #include "game/game_builder.h"
 #include "game_data.h"
@@ -26,19 +28,10 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 struct Setting {
     Game game;
     Setting() {
-        plat::Clock::UseFake(0);
-        fuzz_data::QuietGameLog();
-        fuzz_data::LoadDatabase();
-        GameBuilder().Through(GameLayer::Transport).Assemble(game);
-        StartGame(game, 1);
+        fuzz_command::StartGameThrough(game, GameLayer::Transport, fuzz_command::Shipped::Database);
         TerrainTable::GetOrCreateRow(1)->CanBuildRoute = 1;
         TerrainRow* water = TerrainTable::GetOrCreateRow(2);
         water->IsWater = 1;
@@ -54,41 +47,18 @@ constexpr size_t kPayloadBytes[] = {20, 16, 12, 0};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setting* setting = new Setting;
     DeleteAllMapObjects();
-    ResetCellRows();
     GetConstructionQueue().Clear();
-    WorldMap& map = GetWorldMap();
-    map.ResetState();
-    map.SetMapSizeNoReset(24, 24);
-    for (WorldCell& cell : map.GetGrid())
-        cell = WorldCell{};
-    for (WorldCell& cell : map.GetGrid())
-        cell.SetTerrainIndex(1);
+    WorldMap& map = fuzz_command::EmptyMap(24, 1);
     for (uint32_t y = 2; y < 12; ++y)
         map.CellAt(8, y)->SetTerrainIndex(2);
     for (uint32_t y = 0; y < 24; ++y)
         map.PlaceTownRoad(16, y, y == 0 ? 4 : y == 23 ? 1 : 5);
-    for (size_t pos = 0; pos + 2 <= size;) {
-        const size_t pick = data[pos] % std::size(kTypes);
-        const uint8_t player = data[pos + 1];
-        pos += 2;
-        const size_t n = std::min(kPayloadBytes[pick], size - pos);
-        std::unique_ptr<GameCommand> command = CreateGameCommand(kTypes[pick]);
-        Check(command != nullptr);
-        if (command->ReadPayload(data + pos, uint32_t(n))) {
-            command->SetPlayerId(player % 5);
-            command->Execute(setting->game);
-        }
-        pos += n;
-    }
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, kPayloadBytes, 5});
     ConstructionQueue& queue = GetConstructionQueue();
-    uint64_t queued = 0, pending = 0;
-    for (const auto& rows : queue.players)
-        for (const ConstructionRowRecord& record : rows)
-            for (size_t j = 0; j < record.jobs.size(); ++j)
-                queued += record.jobs[j].size() - (j == 0 ? record.index : 0);
+    uint64_t pending = 0;
     for (const auto& [id, build] : queue.pending)
         pending += build.steps;
-    Check(pending == queued);
+    Check(pending == fuzz_command::QueuedSteps());
     // Rounds far apart: each finishes whatever its worker has queued.
     for (uint32_t t = 1; t < 20 && !queue.pending.empty(); ++t)
         StepRouteConstruction(t * 100000000u);

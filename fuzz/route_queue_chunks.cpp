@@ -4,6 +4,7 @@
 // queue as it was; an accepted one holds only steps on the map of a known
 // kind, pending counts that match the queued steps, lets the worker run,
 // and saves and loads back to the same bytes.
+#include "check.h"
 #include "section_stream.h"
 #include "transport/route_construction.h"
 #include "world/game_clock.h"
@@ -18,22 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kSectionTag = ChunkTag("ROUT");
-
-using fuzz_section::Check;
-
-std::vector<uint8_t> Save() {
-    return fuzz_section::Save(kSectionTag, SerializeRoutePlannerState);
-}
-
-bool LoadSaved(std::span<const uint8_t> bytes) {
-    return fuzz_section::Load(bytes, SerializeRoutePlannerState);
-}
-
-// The bytes as the content of a route section.
-bool Load(std::span<const uint8_t> section) {
-    return fuzz_section::LoadContent(kSectionTag, section, SerializeRoutePlannerState);
-}
+const fuzz_section::Section kRoutes{ChunkTag("ROUT"), SerializeRoutePlannerState};
 
 } // namespace
 
@@ -47,12 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.PlaceTownRoad(3, 4, 10);
     AddConstructionStep(3, 4, 0, 8, 0, 0, 0, true);
     AddConstructionStep(4, 4, 0, 8, 0, 0, 0, false);
-    const std::vector<uint8_t> before = Save();
-
-    if (!Load(std::span(data, size))) {
-        Check(Save() == before);
+    if (!kRoutes.LoadContentOrKeep(std::span(data, size)))
         return 0;
-    }
     ConstructionQueue& queue = GetConstructionQueue();
     uint64_t queued = 0;
     for (const auto& rows : queue.players) {
@@ -71,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [id, build] : queue.pending)
         pending += build.steps;
     Check(pending == queued);
-    const std::vector<uint8_t> saved = Save();
-    Check(LoadSaved(saved));
-    Check(Save() == saved);
+    const std::vector<uint8_t> saved = kRoutes.Save();
+    Check(kRoutes.Load(saved));
+    Check(kRoutes.Save() == saved);
     if (queued <= 4096) {
         for (uint32_t t = 0; t < 8; ++t)
             StepRouteConstruction(t * 100000);

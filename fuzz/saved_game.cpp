@@ -4,10 +4,6 @@
 // save is loaded back for the next input) or leaves the running game
 // exactly as it was.
 #include "gameloop/saved_game.h"
-#include "files/crc32.h"
-#include "gameloop/game_log.h"
-#include "platform/clock.h"
-#include "platform/endian.h"
 #include "running_game.h"
 
 #include <cstddef>
@@ -25,20 +21,6 @@ void LoadInto(std::span<const uint8_t> bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The game clock stands still between the saves before and after a
-    // load, as it does in a headless game; on the real clock their times
-    // would differ by however long the load took.
-    static bool setUp = (SetGameLogSink([](const std::string&) {}), plat::Clock::UseFake(0), true);
-    (void)setUp;
-    std::vector<uint8_t> bytes(data, data + size);
-    LoadInto(bytes);
-    // The checksum behind the header's text, made to fit the sections.
-    if (bytes.size() >= 8) {
-        uint32_t head = plat::LoadLE32(bytes.data() + 4);
-        if (head >= 16 && head <= bytes.size()) {
-            plat::StoreLE32(bytes.data() + head - 4, Crc32(std::span<const uint8_t>(bytes).subspan(head)));
-            LoadInto(bytes);
-        }
-    }
+    fuzz_game::LoadAsIsAndFitted(data, size, [](const std::vector<uint8_t>& bytes) { LoadInto(bytes); });
     return 0;
 }

@@ -6,6 +6,7 @@
 // "GC" with "rand" and "cont", "WIN") included. One game serves every
 // input: a load either succeeds, and the game's own save is loaded back,
 // or leaves the running game exactly as it was.
+#include "check.h"
 #include "files/crc32.h"
 #include "gameloop/game_log.h"
 #include "platform/clock.h"
@@ -27,7 +28,7 @@ const std::vector<size_t>& SectionStarts(const std::vector<uint8_t>& image) {
         for (size_t pos = plat::LoadLE32(image.data() + 4); pos + 8 <= image.size();
              pos += plat::LoadLE32(image.data() + pos + 4))
             at.push_back(pos);
-        fuzz_game::Check(at.size() == kSaveSectionCount);
+        Check(at.size() == kSaveSectionCount);
         return at;
     }();
     return starts;

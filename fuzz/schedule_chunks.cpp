@@ -2,8 +2,10 @@
 // the bytes, a load that succeeds leaves schedules whose ids are their
 // slots, that answer their lookups and flat form, and that save and load
 // again to the same bytes.
+#include "check.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "section_stream.h"
 #include "vehicles/schedule_list.h"
 #include "world/game_clock.h"
 #include "world/world.h"
@@ -16,37 +18,14 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 std::vector<uint8_t> SaveSection() {
-    std::vector<uint8_t> bytes;
-    std::string text = "fuzz";
-    uint32_t version = 1;
-    SaveStreamScope scope;
-    if (!BeginSaveStream(OpenMemoryWriteStream(bytes), text, version))
-        return {};
-    uint32_t tag = ChunkTag("sch");
-    BeginChunk(tag);
-    Check(SaveSchedules());
-    EndChunk();
-    Check(CloseStream());
-    return bytes;
+    return fuzz_section::Save(ChunkTag("sch"), [] { return SaveSchedules(); });
 }
 
+// Only a first chunk of schedules loads.
 bool LoadSection(std::span<const uint8_t> data) {
-    std::string text;
-    uint32_t version = 0;
-    SaveStreamScope scope;
-    if (!BeginSaveStream(OpenMemoryReadStream(data), text, version))
-        return false;
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    const bool loaded = tag == ChunkTag("sch") && LoadSchedules();
-    EndChunk();
-    CloseStream();
+    bool loaded = false;
+    fuzz_section::LoadFirst(data, ChunkTag("sch"), 1, [&loaded] { loaded = LoadSchedules(); });
     return loaded;
 }
 

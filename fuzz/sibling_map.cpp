@@ -1,6 +1,7 @@
 // Imports arbitrary bytes, written to a file, as a map of the older format
 // into a running game. An import either gives a map of the size the file
 // names or leaves the running game exactly as it was.
+#include "check.h"
 #include "data/generated/terrain_tables.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 // Terrain rows of a land and a water kind and the older format's rows that
 // match them, one without a match and one whose key is out of range.

@@ -3,6 +3,7 @@
 // refused section leaves the signals as they were; an accepted one holds
 // only signals on the map with ids that match their slots, its blocks can
 // be recomputed and reserved, and it saves and loads back to the same bytes.
+#include "check.h"
 #include "section_stream.h"
 #include "transport/route_planner.h"
 #include "transport/signals.h"
@@ -18,18 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kSectionTag = ChunkTag("SIGL");
-
-using fuzz_section::Check;
-
-std::vector<uint8_t> Save() {
-    return fuzz_section::Save(kSectionTag, SerializeSignals);
-}
-
-// The bytes as the content of a "SIGL" section.
-bool Load(std::span<const uint8_t> section) {
-    return fuzz_section::LoadContent(kSectionTag, section, SerializeSignals);
-}
+const fuzz_section::Section kSignals{ChunkTag("SIGL"), SerializeSignals};
 
 } // namespace
 
@@ -44,12 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         map.SetTrackDirections(x, 5, x == 1 ? 2 : x == 14 ? 8 : 10);
     }
     CreateSignal(3, 5, 0);
-    const std::vector<uint8_t> before = Save();
-
-    if (!Load(std::span(data, size))) {
-        Check(Save() == before);
+    if (!kSignals.LoadContentOrKeep(std::span(data, size)))
         return 0;
-    }
     Check(SignalSlotCount() <= kMaxMapSize * kMaxMapSize);
     for (uint32_t id = 1; id <= SignalSlotCount(); ++id) {
         if (const Signal* signal = GetSignal(id)) {
@@ -69,18 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     Check(direction.counter >= 0);
             }
         }
-        const std::vector<uint8_t> saved = Save();
+        const std::vector<uint8_t> saved = kSignals.Save();
         DeleteAllSignals();
-        std::string text;
-        uint32_t version = 0;
-        SaveStreamScope scope;
-        Check(BeginSaveStream(OpenMemoryReadStream(std::span<const uint8_t>(saved)), text, version));
-        uint32_t tag = 0;
-        BeginChunk(tag);
-        Check(SerializeSignals());
-        EndChunk();
-        Check(CloseStream());
-        Check(Save() == saved);
+        Check(kSignals.Load(saved));
+        Check(kSignals.Save() == saved);
     }
     return 0;
 }

@@ -6,6 +6,8 @@
 // crashes, every signal stands on a track tile that names it, the queue
 // holds no more steps than the pieces' paths, and removing every piece
 // gives the track back.
+#include "check.h"
+#include "command_world.h"
 #include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "game/game_builder.h"
@@ -13,6 +15,7 @@
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "special_track_rows.h"
 #include "transport/route_construction.h"
 #include "transport/signal_commands.h"
 #include "transport/signals.h"
@@ -28,35 +31,12 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
-    ValueTable t;
-    t.Resize(columns, uint32_t(cells.size()) / columns);
-    t.Cells().assign(cells);
-    return t;
-}
-
 struct Setting {
     Game game;
     Setting() {
-        plat::Clock::UseFake(0);
-        fuzz_data::QuietGameLog();
-        fuzz_data::LoadDatabase();
-        GameBuilder().Through(GameLayer::Transport).Assemble(game);
-        StartGame(game, 1);
-        SpecialTracksRow* sw = SpecialTracksTable::GetOrCreateRow(3);
-        sw->AreaDescription = Table(2, {1, 2, 1, 2, 1, 0});
-        sw->Directions = Table(2, {5, 6, 5, 9, 5, 0});
-        sw->PathTable = Table(2, {0, 0, 0, 1, 0, 2});
-        sw->IsSwitch = 1;
-        sw->ConstructionCostMultiplier = 2;
-        SpecialTracksRow* crossing = SpecialTracksTable::GetOrCreateRow(4);
-        crossing->AreaDescription = Table(1, {2});
-        crossing->PathTable = Table(2, {0, 0});
+        fuzz_command::StartGameThrough(game, GameLayer::Transport, fuzz_command::Shipped::Database);
+        fuzz_track::DefineSwitchAndCrossing();
+        SpecialTracksTable::GetOrCreateRow(3)->ConstructionCostMultiplier = 2;
     }
 };
 
@@ -72,40 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeleteAllMapObjects();
     DeleteAllSignals();
     GetConstructionQueue().Clear();
-    ResetCellRows();
-    WorldMap& map = GetWorldMap();
-    map.ResetState();
-    map.SetMapSizeNoReset(16, 16);
-    for (WorldCell& cell : map.GetGrid())
-        cell = WorldCell{};
-    for (WorldCell& cell : map.GetGrid())
-        cell.SetTerrainIndex(1);
-    for (uint32_t y = 1; y < 15; ++y) {
-        map.SetRouteKindAndClear(4, y, 1);
-        map.SetRouteType(1, 4, y, 2);
-        map.SetTrackDirections(4, y, 5);
-    }
-    for (size_t pos = 0; pos + 2 <= size;) {
-        const size_t pick = data[pos] % std::size(kTypes);
-        const uint8_t player = data[pos + 1];
-        pos += 2;
-        const size_t n = std::min(kPayloadBytes[pick], size - pos);
-        std::unique_ptr<GameCommand> command = CreateGameCommand(kTypes[pick]);
-        Check(command != nullptr);
-        if (command->ReadPayload(data + pos, uint32_t(n))) {
-            command->SetPlayerId(player % 5);
-            command->Execute(setting->game);
-        }
-        pos += n;
+    WorldMap& map = fuzz_command::EmptyMap(16, 1);
+    fuzz_command::LayTrack(map, 4, 1, 15, 2);
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, kPayloadBytes, 5}, [] {
         setting->game.AdvanceFrame(kFrameMs);
         setting->game.Step();
-    }
+    });
     // Each piece has one step queued per point of its path at most.
-    size_t queued = 0, paths = 0;
-    for (const auto& rows : GetConstructionQueue().players)
-        for (const ConstructionRowRecord& record : rows)
-            for (size_t j = 0; j < record.jobs.size(); ++j)
-                queued += record.jobs[j].size() - (j == 0 ? record.index : 0);
+    const uint64_t queued = fuzz_command::QueuedSteps();
+    size_t paths = 0;
     for (SpecialTrack* piece : BuildingsOf<SpecialTrack>(kSpecialTrackSubtype))
         if (const SpecialTracksRow* row = SpecialTracksTable::Find(piece->GetType()))
             paths += row->PathTable.RowCount();

@@ -2,9 +2,11 @@
 // Whatever the bytes, every running event and planned row names an event of
 // its kind, plans stay within their limit, and ten years of monthly steps
 // run without fault.
+#include "check.h"
 #include "data/generated/tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "section_stream.h"
 #include "world/game_clock.h"
 #include "world/special_events.h"
 
@@ -14,11 +16,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 void EnsureEvents() {
     if (SpecialEventsTable::RowCount() > 0)
@@ -63,24 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameClock& clock = *GetGameClock();
     clock.SetYear(1850 + uint32_t(size % 120));
     SpecialEvents::EndAll();
-    std::string text;
-    uint32_t version = 0;
-    {
-        SaveStreamScope scope;
-        if (!BeginSaveStream(OpenMemoryReadStream(std::span(data, size)), text, version))
-            return 0;
-        for (int i = 0; i < 16; ++i) {
-            uint32_t tag = 0;
-            BeginChunk(tag);
-            const bool found = tag == ChunkTag("SPE");
-            if (found)
-                SpecialEvents::Load();
-            EndChunk();
-            if (found || tag == 0)
-                break;
-        }
-        CloseStream();
-    }
+    if (!fuzz_section::LoadFirst(std::span(data, size), ChunkTag("SPE"), 16, [] { SpecialEvents::Load(); }))
+        return 0;
     CheckState();
     for (uint32_t month = 0; month < 120; ++month) {
         clock.AddTicks(uint32_t(749 - clock.GetTicks() % 750));

@@ -3,8 +3,10 @@
 // Whatever the bytes, every piece loaded answers its queries over and
 // around its footprint, saves and loads again to the same bytes, and gives
 // back its tiles when removed.
+#include "check.h"
 #include "data/generated/route_tables.h"
 #include "section_stream.h"
+#include "special_track_rows.h"
 #include "transport/special_track.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
@@ -19,28 +21,12 @@
 
 namespace {
 
-using fuzz_section::Check;
-
-ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
-    ValueTable t;
-    t.Resize(columns, uint32_t(cells.size()) / columns);
-    t.Cells().assign(cells);
-    return t;
-}
-
 void DefineShapes() {
     static bool defined = false;
     if (defined)
         return;
     defined = true;
-    SpecialTracksRow* sw = SpecialTracksTable::GetOrCreateRow(3);
-    sw->AreaDescription = Table(2, {1, 2, 1, 2, 1, 0});
-    sw->Directions = Table(2, {5, 6, 5, 9, 5, 0});
-    sw->PathTable = Table(2, {0, 0, 0, 1, 0, 2});
-    sw->IsSwitch = 1;
-    SpecialTracksRow* crossing = SpecialTracksTable::GetOrCreateRow(4);
-    crossing->AreaDescription = Table(1, {2});
-    crossing->PathTable = Table(2, {0, 0});
+    fuzz_track::DefineSwitchAndCrossing();
 }
 
 void ExercisePieces() {

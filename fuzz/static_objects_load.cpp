@@ -3,9 +3,12 @@
 // stream holding the object's chunks. Whatever the bytes, the object keeps
 // its class's identity, its queries and calendar hooks run, a bridge chain
 // walk ends, and the object stores again.
+#include "check.h"
 #include "data/generated/tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "fresh_world.h"
+#include "section_stream.h"
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
 #include "world/headquarter.h"
@@ -31,11 +34,6 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 struct Kind {
     int32_t category;
     int32_t subtype;
@@ -43,10 +41,7 @@ struct Kind {
 constexpr Kind kKinds[] = {{3, 0}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 9}, {1, 10}, {-1, -1}};
 
 void SetUpWorld() {
-    if (!GetGameClock())
-        CreateGameClock(1);
-    ResetWorldState(CurrentWorld());
-    GetWorldMap().SetMapSizeNoReset(32, 32);
+    FreshWorld(32);
     CreatePlayers();
     if (MountainsTable::RowCount() == 0) {
         ValueTable shape;
@@ -95,16 +90,6 @@ void Exercise(MapObject& object) {
     }
 }
 
-void StoreAgain(const std::function<void()>& body) {
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    body();
-    Check(CloseStream());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,27 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         object = CreateMapObject(kind.category, kind.subtype);
         Check(object != nullptr);
     }
-    std::string text;
-    uint32_t version = 0;
-    {
-        SaveStreamScope scope;
-        if (BeginSaveStream(OpenMemoryReadStream(std::span(data + 1, size - 1)), text, version)) {
-            if (object)
-                object->Serialize();
-            else
-                stock.Serialize();
-            CloseStream();
-        }
-    }
+    fuzz_section::ReadStream(std::span(data + 1, size - 1), [&] {
+        if (object)
+            object->Serialize();
+        else
+            stock.Serialize();
+    });
     if (object) {
         Check(object->GetCategory() == kind.category && object->GetSubtype() == kind.subtype);
         Check(MapObjectFromId(object->GetId()) == object);
         Exercise(*object);
-        StoreAgain([object] { object->Serialize(); });
+        fuzz_section::WriteStream([object] { object->Serialize(); });
     } else {
         stock.StartNewPeriod();
         stock.ClearQuantities();
-        StoreAgain([&stock] { stock.Serialize(); });
+        fuzz_section::WriteStream([&stock] { stock.Serialize(); });
     }
     ResetWorldState(CurrentWorld());
     ResetHeadquarters();

@@ -3,6 +3,7 @@
 // bytes, every station loaded keeps a name that fits its field and a
 // rotation that is a direction, answers its lookups and texts, and saves
 // and loads again to the same bytes.
+#include "check.h"
 #include "data/database.h"
 #include "game_data.h"
 #include "section_stream.h"
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-using fuzz_section::Check;
 
 void LoadGameData() {
     static bool loaded = false;

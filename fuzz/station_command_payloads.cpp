@@ -4,6 +4,8 @@
 // hold, no command crashes, a refused build changes nothing, every station
 // keeps a name that its field can hold, and once every station is removed
 // no map cell names one.
+#include "check.h"
+#include "command_world.h"
 #include "data/database.h"
 #include "game/game_builder.h"
 #include "game_data.h"
@@ -26,49 +28,23 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 struct Setting {
     Game game;
     Setting() {
-        plat::Clock::UseFake(0);
-        fuzz_data::QuietGameLog();
-        fuzz_data::LoadDatabase();
-        fuzz_data::LoadStationLayouts();
-        GameBuilder().Through(GameLayer::Transport).Assemble(game);
-        StartGame(game, 1);
+        fuzz_command::StartGameThrough(game, GameLayer::Transport, fuzz_command::Shipped::DatabaseAndLayouts);
     }
 };
 
 constexpr uint16_t kTypes[] = {2, 3, 24, 25, 26, 27, RenameStationCommand::kTypeId};
-constexpr size_t kPayloadBytes = 24;
+constexpr size_t kPayloadBytes[] = {24};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setting* setting = new Setting;
     DeleteAllMapObjects();
-    ResetCellRows();
-    GetWorldMap().ResetState();
-    GetWorldMap().SetMapSizeNoReset(64, 64);
-    for (WorldCell& cell : GetWorldMap().GetGrid())
-        cell = WorldCell{};
-    for (size_t pos = 0; pos + 2 <= size;) {
-        const uint16_t type = kTypes[data[pos] % std::size(kTypes)];
-        const uint8_t player = data[pos + 1];
-        pos += 2;
-        const size_t n = std::min(kPayloadBytes, size - pos);
-        std::unique_ptr<GameCommand> command = CreateGameCommand(type);
-        Check(command != nullptr);
-        if (command->ReadPayload(data + pos, uint32_t(n))) {
-            command->SetPlayerId(player);
-            command->Execute(setting->game);
-        }
-        pos += n;
-    }
+    fuzz_command::EmptyMap(64);
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, kPayloadBytes});
     for (Station* station : AllStations()) {
         Check(station->GetName().size() < Station::kNameBytes && NameFault(station->GetName()) == nullptr);
         RemoveStation(station->GetId(), false);

@@ -2,23 +2,15 @@
 // layout has more loading areas than can be reserved, every query by
 // rotation answers without fault, and a second read of the same text into
 // the same table gives the same layouts.
+#include "check.h"
 #include "transport/station_layout.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = InputText(data, size);
     StationLayouts layouts;
     layouts.Read(text, "fuzz");
     Check(layouts.Size() <= StationLayouts::kMaxLayoutNumber + 1);

@@ -4,12 +4,14 @@
 // shift and the texture format. The cells cover the picture, every frame
 // is drawn, blitted and read back, and the textures are released.
 #include "engine/tiled_image.h"
+#include "check.h"
 #include "engine/draw_layers.h"
 #include "engine/engine_state.h"
 #include "engine/frame.h"
 #include "engine/surfaces.h"
 #include "engine/texture_atlas.h"
 #include "engine/textures.h"
+#include "null_engine.h"
 #include "platform/null_render_device.h"
 
 #include <cstddef>
@@ -17,20 +19,8 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 void StartEngine() {
-    static plat::NullRenderDevice device;
-    EngineState& s = Engine::State();
-    s.device = &device;
-    s.errorCallback = nullptr;
-    Engine::ResetPixelFormats();
-    for (int32_t f = 0; f < 6; ++f)
-        s.formats[size_t(f)].supported = 1;
-    Engine::SetDisplayFormat(kFormat565);
+    EngineState& s = StartNullEngine();
     s.caps.maxTextureWidth = s.caps.maxTextureHeight = 64;
 }
 

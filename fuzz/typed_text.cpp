@@ -1,6 +1,7 @@
 // Decodes arbitrary bytes as the window's typed text: only characters come
 // out (no surrogate, nothing above U+10FFFF, never more than the bytes),
 // and a text of those characters decodes to them again.
+#include "check.h"
 #include "platform/utf8.h"
 #include "platform/video/window.h"
 
@@ -12,8 +13,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<uint32_t> decoded =
-        plat::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::vector<uint32_t> decoded = plat::DecodeUtf8(InputText(data, size));
     if (decoded.size() > size)
         std::abort();
     std::string text;

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a ".uif" layout: no crash, and a layout that is
 // accepted has a frame first and only widgets that a keyword makes.
+#include "check.h"
 #include "ui/layout_reader.h"
 
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = InputText(data, size);
     LayoutPlan plan;
     std::string error;
     if (!ReadLayoutText(text, plan, error)) {

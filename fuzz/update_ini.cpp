@@ -3,6 +3,7 @@
 // update is refused, and the title stays bounded.
 #include "app/ini_file.h"
 #include "app/update_installer.h"
+#include "check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IniFile ini;
-    ini.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    ini.Parse(InputText(data, size));
     const UpdatePlan plan = ReadUpdatePlan(ini);
     if (plan.title.size() > 512)
         std::abort();

@@ -5,6 +5,8 @@
 // air), the rest is the object's chunk stream. Whatever the bytes, the loaded vehicle keeps a
 // state the game knows, its 74 cars and 128 trail points, updates without
 // fault beside a road, and stores again.
+#include "check.h"
+#include "command_world.h"
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
@@ -13,6 +15,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "section_stream.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
@@ -27,25 +30,11 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 struct Setting {
     Game game;
     Setting() {
-        plat::Clock::UseFake(0);
-        // Refused chunks, the usual case here, would log a line each.
-        SetGameLogSink([](const std::string&) {});
-        GameBuilder().Through(GameLayer::Vehicles).Assemble(game);
-        StartGame(game, 1);
-        for (int32_t type = 0; type < 4; ++type) {
-            VehicleRow* row = VehicleTable::GetOrCreateRow(type);
-            row->ConnectionType = type;
-            row->PurchasePrice = 100;
-            row->TravelTimeMsPerSquare = type == 3 ? 0 : 300;
-        }
+        fuzz_command::StartGameThrough(game, GameLayer::Vehicles, fuzz_command::Shipped::Nothing);
+        fuzz_command::AddVehicleTypes();
         WorldMap& map = GetWorldMap();
         for (uint32_t x = 2; x < 30; ++x)
             map.PlaceTownRoad(x, 10, x == 2 ? 2 : x == 29 ? 8 : 10);
@@ -63,15 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* vehicle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
     Check(vehicle != nullptr);
     vehicle->Init(int32_t(data[0] % 4), 0, 0);
-    {
-        std::string text;
-        uint32_t version = 0;
-        SaveStreamScope stream;
-        if (BeginSaveStream(OpenMemoryReadStream(std::span(data + 1, size - 1)), text, version)) {
-            vehicle->Load();
-            CloseStream();
-        }
-    }
+    fuzz_section::ReadStream(std::span(data + 1, size - 1), [vehicle] { vehicle->Load(); });
     Check(vehicle->GetState() >= -3 && vehicle->GetState() <= 19);
     Check(vehicle->Cars().size() == Vehicle::kCars);
     Check(vehicle->Trail().size() == Vehicle::kTrail);
@@ -82,13 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto* still = dynamic_cast<Vehicle*>(MovingObjectFromId(id))) {
         Check(still->Cars().size() == Vehicle::kCars);
         Check(still->Trail().size() == Vehicle::kTrail);
-        std::vector<uint8_t> out;
-        std::string text = "again";
-        uint32_t version = 1;
-        SaveStreamScope stream;
-        Check(BeginSaveStream(OpenMemoryWriteStream(out), text, version));
-        still->Save();
-        Check(CloseStream());
+        fuzz_section::WriteStream([still] { still->Save(); });
     }
     if (MovingObjectFromId(id))
         DeleteMapObject(id);

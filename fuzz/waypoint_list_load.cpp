@@ -1,8 +1,10 @@
 // Loads arbitrary bytes as a saved waypoint list ("rut1" and the end
 // chunk). Whatever the bytes, the list keeps count <= capacity, its edits
 // and walks stay inside it, and it saves and loads back to the same image.
+#include "check.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "section_stream.h"
 #include "transport/waypoint_list.h"
 
 #include <cstddef>
@@ -13,30 +15,13 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 std::vector<uint8_t> Save(WaypointList& list) {
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    Check(list.Transfer());
-    Check(CloseStream());
-    return bytes;
+    return fuzz_section::WriteStream([&list] { Check(list.Transfer()); });
 }
 
 bool Load(std::span<const uint8_t> bytes, WaypointList& list) {
-    SaveStreamScope scope;
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenMemoryReadStream(bytes), text, version))
-        return false;
-    const bool ok = list.Transfer();
-    CloseStream();
+    bool ok = false;
+    fuzz_section::ReadStream(bytes, [&] { ok = list.Transfer(); });
     return ok;
 }
 

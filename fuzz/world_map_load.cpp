@@ -2,6 +2,7 @@
 // bytes, the load either refuses them with a reason or leaves a map whose
 // every row index is sound: each cell is read through every accessor and
 // then turned back into a bare plain cell, which releases all of its rows.
+#include "check.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "world/cell_rows.h"
@@ -16,11 +17,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
 
 void ExerciseMap() {
     WorldMap& map = GetWorldMap();

@@ -1,4 +1,5 @@
 // Loads arbitrary bytes as interface texts, then looks up what was found.
+#include "check.h"
 #include "data/xlat_texts.h"
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XlatTexts texts;
-    texts.Load(std::string_view(reinterpret_cast<const char*>(data), size));
+    texts.Load(InputText(data, size));
     const char letters[] = {'g', 'e', '#', '$', '&', ' ', 'G'};
     for (char letter : letters) {
         texts.SetLetter(letter);

@@ -165,21 +165,14 @@ bool NullRenderDevice::LockTexture(TextureId id, TextureLock& lock) {
     lock = {};
     if (!Begin("LockTexture", [&] { return std::to_string(id); }))
         return false;
-    Texture* t = Find(id);
-    if (t == nullptr)
-        return Fail("LockTexture: unknown texture");
-    t->locked = true;
-    lock = t->view;
-    return true;
+    return TakeLock(Find(id), lock);
 }
 
 bool NullRenderDevice::UnlockTexture(TextureId id, const DeviceRect*) {
     if (!Begin("UnlockTexture", [&] { return std::to_string(id); }))
         return false;
-    Texture* t = Find(id);
-    if (t == nullptr || !t->locked)
-        return Fail("UnlockTexture: texture not locked");
-    t->locked = false;
+    if (!TakeUnlock(Find(id)))
+        return false;
     ++stats_.uploads;
     return true;
 }

@@ -1,8 +1,9 @@
 // What every render device keeps alike: its caps, last error, mode, the
 // picture's margin and size, where the screen lies on it, the state and
 // the bound textures, and the counters; the accessors and the bookkeeping
-// of a state change and a bind, with the shared checks before them. The
-// devices derive from it; nothing here is a virtual call of its own.
+// of a state change, a bind and a texture's lock, with the shared checks
+// before them. The devices derive from it; nothing here is a virtual call
+// of its own.
 #pragma once
 
 #include "platform/device_checks.h"
@@ -58,6 +59,25 @@ protected:
         for (TextureId& bound : bound_)
             if (bound == id)
                 bound = kNoTexture;
+    }
+    // Marks the device's texture `t` (null when unknown) locked and gives
+    // its pixels' view.
+    template <typename Texture>
+    bool TakeLock(Texture* t, TextureLock& lock) {
+        if (t == nullptr)
+            return Fail("LockTexture: unknown texture");
+        t->locked = true;
+        lock = t->view;
+        return true;
+    }
+    // Marks the device's locked texture `t` unlocked; false when it is
+    // unknown or not locked.
+    template <typename Texture>
+    bool TakeUnlock(Texture* t) {
+        if (t == nullptr || !t->locked)
+            return Fail("UnlockTexture: texture not locked");
+        t->locked = false;
+        return true;
     }
     // The picture's size from the mode and the margin, the screen in its
     // middle.

@@ -107,11 +107,7 @@ struct BridgeSpanRecordFields {
 
 void BridgeSpan::Serialize() {
     MapObject::Serialize();
-    TransferTagList(kTags, [this](uint32_t tag) {
-        if (tag != kTagSpan)
-            return;
-        BridgeSpanRecordFields::kLayout.TransferSized(*this);
-    });
+    BridgeSpanRecordFields::kLayout.TransferTagged(kTags, {kTagSpan}, *this);
 }
 
 bool BridgeSpan::IsTunnel() const {

@@ -50,11 +50,7 @@ void Building::SerializeBuildingChunk() {
             BuildingRecordFields::kLayout.Load(std::span(bytes, kSize), *this);
             return;
         }
-    TransferTagList(kTags, [this](uint32_t tag) {
-        if (tag != ChunkTag("bld1") && tag != ChunkTag("data"))
-            return;
-        BuildingRecordFields::kLayout.TransferSized(*this);
-    });
+    BuildingRecordFields::kLayout.TransferTagged(kTags, {ChunkTag("bld1"), ChunkTag("data")}, *this);
 }
 
 bool Building::Place(int32_t x, int32_t y, int32_t subtype, int32_t width, int32_t height, uint8_t force) {

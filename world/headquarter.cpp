@@ -128,11 +128,7 @@ struct HeadquarterRecordFields {
 
 void Headquarter::Serialize() {
     Building::Serialize();
-    TransferTagList(kHeadquarterTags, [this](uint32_t tag) {
-        if (tag != kTagParts)
-            return;
-        HeadquarterRecordFields::kLayout.TransferSized(*this);
-    });
+    HeadquarterRecordFields::kLayout.TransferTagged(kHeadquarterTags, {kTagParts}, *this);
     if (StreamMode() == kStreamLoad) {
         // The part count follows from the parts; a damaged one would pick a
         // graphic that does not exist.

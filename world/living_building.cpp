@@ -107,11 +107,7 @@ void LivingBuilding::Serialize() {
             LivingBuildingRecordFields::kLayout.Load(std::span(bytes, kHouseBytes), *this);
             return;
         }
-    TransferTagList(kLivingBuildingTags, [this](uint32_t tag) {
-        if (tag != kTagHouse)
-            return;
-        LivingBuildingRecordFields::kLayout.TransferSized(*this);
-    });
+    LivingBuildingRecordFields::kLayout.TransferTagged(kLivingBuildingTags, {kTagHouse}, *this);
 }
 
 uint32_t LivingBuilding::GetHighlight() const {

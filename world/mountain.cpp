@@ -94,11 +94,7 @@ struct MountainRecordFields {
 
 void Mountain::Serialize() {
     Building::Serialize();
-    TransferTagList(kMountainTags, [this](uint32_t tag) {
-        if (tag != kTagMountain && tag != kTagMountainOld)
-            return;
-        MountainRecordFields::kLayout.TransferSized(*this);
-    });
+    MountainRecordFields::kLayout.TransferTagged(kMountainTags, {kTagMountain, kTagMountainOld}, *this);
 }
 
 void Mountain::Place(int32_t x, int32_t y, int32_t graphicNumber, int32_t templateIndex, int32_t, int32_t,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bitset>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -48,6 +49,18 @@ float RouteModifier(World& world, const RouteBuilderRow& row) {
 
 int32_t Product(int64_t a, int64_t b) {
     return SaturateToInt32(double(a * b));
+}
+
+// A column of a table's row scaled by the modifier; 0 without the row.
+template <class Table, class Row, class Value>
+int32_t ScaledColumn(int32_t row, Value Row::*column, float modifier) {
+    const Row* found = Table::Find(row);
+    if (!found)
+        return 0;
+    if constexpr (std::is_floating_point_v<Value>)
+        return ScaleFloat(found->*column, modifier);
+    else
+        return Scale(found->*column, modifier);
 }
 
 } // namespace
@@ -111,38 +124,35 @@ int32_t GetStationBaseCosts(int32_t kind, uint32_t row) {
 }
 
 int32_t GetStationExtentionPrice(int32_t extension) {
-    const StationExtentionRow* row = StationExtentionTable::Find(extension);
-    return row ? Scale(row->Price, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<StationExtentionTable>(extension, &StationExtentionRow::Price,
+                                               GetTrafficCostModifier());
 }
 
 int32_t GetStationExtentionPrice(World& world, int32_t extension) {
-    const StationExtentionRow* row = StationExtentionTable::Find(extension);
-    return row ? Scale(row->Price, GetTrafficCostModifier(world)) : 0;
+    return ScaledColumn<StationExtentionTable>(extension, &StationExtentionRow::Price,
+                                               GetTrafficCostModifier(world));
 }
 
 int32_t GetStationExtentionBaseCosts(int32_t extension) {
-    const StationExtentionRow* row = StationExtentionTable::Find(extension);
-    return row ? Scale(row->BaseCosts, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<StationExtentionTable>(extension, &StationExtentionRow::BaseCosts,
+                                               GetTrafficCostModifier());
 }
 
 int32_t GetStationExtentionIncome(int32_t extension) {
-    const StationExtentionRow* row = StationExtentionTable::Find(extension);
-    return row ? ScaleFloat(row->Income, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<StationExtentionTable>(extension, &StationExtentionRow::Income,
+                                               GetTrafficCostModifier());
 }
 
 int32_t GetWaterTowerPrice(int32_t row) {
-    const WaterTowerRow* tower = WaterTowerTable::Find(row);
-    return tower ? Scale(tower->Price, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::Price, GetTrafficCostModifier());
 }
 
 int32_t GetWaterTowerDemolitionCost(int32_t row) {
-    const WaterTowerRow* tower = WaterTowerTable::Find(row);
-    return tower ? Scale(tower->DemolistionCosts, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::DemolistionCosts, GetTrafficCostModifier());
 }
 
 int32_t GetWaterTowerBaseCosts(int32_t row) {
-    const WaterTowerRow* tower = WaterTowerTable::Find(row);
-    return tower ? Scale(tower->BaseCosts, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::BaseCosts, GetTrafficCostModifier());
 }
 
 int32_t GetHeadquarterPrice(int32_t row) {
@@ -150,8 +160,7 @@ int32_t GetHeadquarterPrice(int32_t row) {
 }
 
 int32_t GetHeadquarterPrice(World& world, int32_t row) {
-    const HeadquarterRow* part = HeadquarterTable::Find(row);
-    return part ? Scale(part->Price, GetTrafficCostModifier(world)) : 0;
+    return ScaledColumn<HeadquarterTable>(row, &HeadquarterRow::Price, GetTrafficCostModifier(world));
 }
 
 int32_t GetHeadquarterBaseCosts(int32_t row) {
@@ -159,23 +168,19 @@ int32_t GetHeadquarterBaseCosts(int32_t row) {
 }
 
 int32_t GetHeadquarterBaseCosts(World& world, int32_t row) {
-    const HeadquarterRow* part = HeadquarterTable::Find(row);
-    return part ? Scale(part->BaseCosts, GetTrafficCostModifier(world)) : 0;
+    return ScaledColumn<HeadquarterTable>(row, &HeadquarterRow::BaseCosts, GetTrafficCostModifier(world));
 }
 
 int32_t GetStoragePlacePrice(int32_t row) {
-    const StoragePlaceRow* place = StoragePlaceTable::Find(row);
-    return place ? Scale(place->Price, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<StoragePlaceTable>(row, &StoragePlaceRow::Price, GetTrafficCostModifier());
 }
 
 int32_t GetSignalPrice(int32_t row) {
-    const SignalRow* signal = SignalTable::Find(row);
-    return signal ? Scale(signal->Price, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<SignalTable>(row, &SignalRow::Price, GetTrafficCostModifier());
 }
 
 int32_t GetSignalDemolitionCost(int32_t row) {
-    const SignalRow* signal = SignalTable::Find(row);
-    return signal ? Scale(signal->DemolitionCost, GetTrafficCostModifier()) : 0;
+    return ScaledColumn<SignalTable>(row, &SignalRow::DemolitionCost, GetTrafficCostModifier());
 }
 
 namespace {

@@ -37,11 +37,7 @@ struct TrackEndPieceRecordFields {
 
 void TrackEndPiece::Serialize() {
     Building::Serialize();
-    TransferTagList(kSmallStaticObjectsTags, [this](uint32_t tag) {
-        if (tag != kTagEndPiece)
-            return;
-        TrackEndPieceRecordFields::kLayout.TransferSized(*this);
-    });
+    TrackEndPieceRecordFields::kLayout.TransferTagged(kSmallStaticObjectsTags, {kTagEndPiece}, *this);
 }
 
 SpriteRef TrackEndPiece::GetGraphic() const {

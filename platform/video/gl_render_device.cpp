@@ -547,19 +547,13 @@ void GlRenderDevice::Upload(Texture& t, const DeviceRect& r) {
 
 bool GlRenderDevice::LockTexture(TextureId id, TextureLock& lock) {
     lock = {};
-    Texture* t = Find(id);
-    if (t == nullptr)
-        return Fail("LockTexture: unknown texture");
-    t->locked = true;
-    lock = t->view;
-    return true;
+    return TakeLock(Find(id), lock);
 }
 
 bool GlRenderDevice::UnlockTexture(TextureId id, const DeviceRect* dirty) {
     Texture* t = Find(id);
-    if (t == nullptr || !t->locked)
-        return Fail("UnlockTexture: texture not locked");
-    t->locked = false;
+    if (!TakeUnlock(t))
+        return false;
     DeviceRect r{0, 0, t->view.width, t->view.height};
     if (dirty != nullptr) {
         r.left = std::clamp(dirty->left, 0, t->view.width);

@@ -41,9 +41,7 @@ int RunCompany(const Args& args) {
         return Usage(kCompanyUsage);
     ToolGame tool;
     // The vehicle table tells each vehicle's transport mode.
-    if (!LoadToolGameData("gamedata"))
-        return 1;
-    if (!LoadSavedGame(tool, args[0]))
+    if (!LoadDataAndSavedGame(tool, "gamedata", args[0]))
         return 1;
     for (uint32_t slot = 0; slot < 5; ++slot) {
         const Player* player = GetPlayer(slot);

@@ -2,6 +2,7 @@
 // the Null device and writes the back buffer as a PNG screenshot.
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/png_encode.h"
+#include "tools/mdtool/shot.h"
 
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
@@ -48,20 +49,11 @@ int RunDemo(const Args& args) {
     if (!Engine::DemoScene::MountInstallation(data, error))
         return Fail(error);
 
-    // The GL device draws into a hidden window of the off-screen video
-    // driver unless the caller chose another driver.
     plat::Window window;
-    std::unique_ptr<plat::RenderDevice> device;
-    if (gl) {
-        plat::PreferOffscreenVideo();
-        if (!window.Open("Marrowdale engine demo", width, height, false, true))
-            return Fail(window.Error());
-        device = plat::MakeGlRenderDevice(window, &error);
-        if (!device)
-            return Fail(error);
-    } else {
-        device = plat::MakeNullRenderDevice();
-    }
+    std::unique_ptr<plat::RenderDevice> device =
+        OpenShotDevice(gl, window, "Marrowdale engine demo", width, height, error);
+    if (!device)
+        return Fail(error);
 
     // Small textures, so that the scene's large picture is cut into a grid.
     plat::RenderCaps caps = device->Caps();
@@ -95,15 +87,9 @@ int RunDemo(const Args& args) {
     Engine::ReleaseEngine();
     device.reset();
     window.Close();
-    if (!drawn)
-        return Fail(error.empty() ? "the scene could not be drawn" : error);
-    if (!read)
-        return Fail("cannot read the back buffer");
-
-    std::vector<uint8_t> png;
-    if (!EncodePngImage(pixels, width, height, png) ||
-        !plat::WriteFileAtomically(out, png.data(), png.size()))
-        return Fail("cannot write " + out);
+    if (const int failed = WriteShot(drawn, error.empty() ? "the scene could not be drawn" : error, read,
+                                     pixels, width, height, out))
+        return failed;
     std::printf("%s: %dx%d on %s, %u draw calls, %u state changes, %u texture binds\n", out.c_str(), width,
                 height, gl ? "OpenGL" : "Null", stats.drawCalls, stats.stateChanges, stats.textureBinds);
     return 0;

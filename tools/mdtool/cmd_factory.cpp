@@ -19,9 +19,7 @@ int RunFactory(const Args& args) {
     const std::string data = args.size() == 4 ? args[3] : "gamedata";
     InstallPath() = data;
     ToolGame tool;
-    if (!LoadToolGameData(data))
-        return 1;
-    if (!LoadSavedGame(tool, args[1]))
+    if (!LoadDataAndSavedGame(tool, data, args[1]))
         return 1;
     for (const Factory* f : AllFactories()) {
         std::string made, accepts;

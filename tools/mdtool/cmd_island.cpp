@@ -1,6 +1,7 @@
 // mdtool island: draws an island from a seed and saves it as an island
 // file, lists the island files of an installation, and checks one file.
 #include "tools/mdtool/command.h"
+#include "tools/mdtool/tool_args.h"
 
 #include "data/database.h"
 #include "data/generated/tables.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr const char* kIslandUsage =
     "island make --digits DDDD --seed S --size W H --out FILE [--db FILE] | island list INSTALLDIR | "
     "island check FILE [--db FILE] | island test INSTALLDIR [--db FILE]";
-constexpr const char* kDefaultDatabase = "gamedata/config/MDConfig.gen";
 // The default data's terrain rows: land, water, and land on which nothing
 // may be built.
 constexpr uint32_t kLand = 1, kWater = 2, kRock = 3;
@@ -69,27 +69,6 @@ private:
     uint32_t columns_;
     std::vector<uint32_t> values_;
 };
-
-bool ParseU32(const std::string& text, uint32_t& out) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value > 0xFFFFFFFFul)
-        return false;
-    out = uint32_t(value);
-    return true;
-}
-
-// Pulls "--db FILE" out of the arguments.
-std::string TakeDatabaseOption(Args& args) {
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--db") {
-            std::string path = args[i + 1];
-            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-            return path;
-        }
-    }
-    return kDefaultDatabase;
-}
 
 bool LoadDatabase(const std::string& path) {
     Database& db = GetDatabase();

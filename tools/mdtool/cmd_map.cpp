@@ -186,9 +186,7 @@ int Picture(const Args& args) {
     std::string data = args.size() == 5 ? args[4] : "gamedata";
     InstallPath() = data;
     ToolGame tool;
-    if (!LoadToolGameData(data))
-        return 1;
-    if (!LoadSavedGame(tool, args[1]))
+    if (!LoadDataAndSavedGame(tool, data, args[1]))
         return 1;
     const WorldMap& map = GetWorldMap();
     const uint32_t w = map.GetWidth(), h = map.GetHeight();

@@ -61,7 +61,7 @@ bool ParseGoal(const std::string& kindName, const std::string& valueText, Missio
 
 int Show(const std::string& path) {
     ToolGame tool;
-    if (!LoadToolGameData("gamedata") || !LoadSavedGame(tool, path))
+    if (!LoadDataAndSavedGame(tool, "gamedata", path))
         return 1;
     const uint32_t mission = GetUiState().CurrentMission;
     if (mission == 0xFFFFFFFFu)
@@ -102,7 +102,7 @@ int Set(const Args& args) {
         goals.push_back(goal);
     }
     ToolGame tool;
-    if (!LoadToolGameData("gamedata") || !LoadSavedGame(tool, args[1]))
+    if (!LoadDataAndSavedGame(tool, "gamedata", args[1]))
         return 1;
     GetUiState().CurrentMission = uint32_t(number);
     GetUiState().MissionDifficulty = 0xFFFFFFFFu;
@@ -215,7 +215,7 @@ int Brief(const Args& args) {
     if (!ParseSigned(args[6], next) || next < -1 || next >= int64_t(kMaxRowNumber))
         return Fail("--next takes a mission row or -1, not '" + args[6] + "'");
     ToolGame tool;
-    if (!LoadToolGameData("gamedata") || !LoadSavedGame(tool, args[1]))
+    if (!LoadDataAndSavedGame(tool, "gamedata", args[1]))
         return 1;
     const uint32_t mission = GetUiState().CurrentMission;
     if (mission > uint32_t(kMaxRowNumber))

@@ -41,19 +41,6 @@ bool ParseMode(const std::string& text, uint32_t& mode) {
     return false;
 }
 
-// A world saved by itself (the world's sections without a game around them).
-bool LoadWorldFile(const std::string& path) {
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenFileReadStream(path), text, version)) {
-        CloseStream();
-        return false;
-    }
-    DeleteAllMapObjects();
-    const bool ok = LoadWorldSections(CurrentWorld()).Ok();
-    return CloseStream() && ok;
-}
-
 int RunPath(const Args& args) {
     if (args.size() != 7 && args.size() != 9)
         return Usage(kPathUsage);
@@ -81,7 +68,7 @@ int RunPath(const Args& args) {
     if (!LoadToolGameData(data))
         return 1;
     StartGame(game, 0);
-    if (!LoadGame(game, args[0]) && !LoadWorldFile(args[0]))
+    if (!LoadGame(game, args[0]) && !LoadWorldFile(game.GetWorld(), args[0]))
         return Fail(args[0] + ": not a saved game or world this build can load");
     // A loaded game redoes its open-water marking.
     MarkOpenWaterTiles();

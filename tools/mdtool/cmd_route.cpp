@@ -31,19 +31,6 @@ bool ParseCoordinate(const std::string& text, uint32_t& value) {
     return error == std::errc() && end == text.data() + text.size() && value <= 0xFFFF;
 }
 
-// A world saved by itself (the world's sections without a game around them).
-bool LoadWorldFile(const std::string& path) {
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenFileReadStream(path), text, version)) {
-        CloseStream();
-        return false;
-    }
-    DeleteAllMapObjects();
-    const bool ok = LoadWorldSections(CurrentWorld()).Ok();
-    return CloseStream() && ok;
-}
-
 struct RouteTool {
     Game game;
     RouteTool() {
@@ -59,7 +46,8 @@ struct RouteTool {
         if (!LoadToolGameData(data))
             return false;
         StartGame(game, 0);
-        const bool loaded = LooksLikeSavedGame(path) ? LoadGame(game, path).Ok() : LoadWorldFile(path);
+        const bool loaded =
+            LooksLikeSavedGame(path) ? LoadGame(game, path).Ok() : LoadWorldFile(game.GetWorld(), path);
         if (!loaded) {
             Fail(path + ": not a saved game or world this build can load");
             return false;

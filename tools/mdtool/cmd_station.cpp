@@ -1,6 +1,7 @@
 // mdtool station: checks and lists a station layout file against the
 // `Station` rows of the default game data.
 #include "tools/mdtool/command.h"
+#include "tools/mdtool/tool_args.h"
 #include "tools/mdtool/tool_game.h"
 
 #include "data/database.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr const char* kStationUsage = "station layouts [FILE] | station list FILE [--data FOLDER] [--slots]";
 constexpr const char* kGameData = "gamedata";
-constexpr const char* kDefaultDatabase = "gamedata/config/MDConfig.gen";
 
 void PrintLayout(uint32_t number, const StationLayout& layout) {
     auto count = [](const auto& table) {

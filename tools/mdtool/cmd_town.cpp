@@ -18,9 +18,7 @@ int RunList(const Args& args) {
     const std::string data = args.size() == 4 ? args[3] : "gamedata";
     ToolGame tool;
     // The houses' inhabitants come from the database.
-    if (!LoadToolGameData(data))
-        return 1;
-    if (!LoadSavedGame(tool, args[1]))
+    if (!LoadDataAndSavedGame(tool, data, args[1]))
         return 1;
     WorldScope scope(tool.game.GetWorld());
     for (int32_t i = 1; i <= GetCityCount(); ++i) {

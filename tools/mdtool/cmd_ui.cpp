@@ -3,6 +3,7 @@
 // writes the bitmap use report of a folder.
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/png_encode.h"
+#include "tools/mdtool/shot.h"
 
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
@@ -89,17 +90,10 @@ int RunShot(const Args& args) {
 
     constexpr int32_t kWidth = 1024, kHeight = 768;
     plat::Window window;
-    std::unique_ptr<plat::RenderDevice> device;
-    if (gl) {
-        plat::PreferOffscreenVideo();
-        if (!window.Open("Marrowdale layout", kWidth, kHeight, false, true))
-            return Fail(window.Error());
-        device = plat::MakeGlRenderDevice(window, &error);
-        if (!device)
-            return Fail(error);
-    } else {
-        device = plat::MakeNullRenderDevice();
-    }
+    std::unique_ptr<plat::RenderDevice> device =
+        OpenShotDevice(gl, window, "Marrowdale layout", kWidth, kHeight, error);
+    if (!device)
+        return Fail(error);
     if (!Engine::EngineInit(device.get(), {}, DisplayMode{kWidth, kHeight, 16, 60, 0}))
         return Fail("the engine does not start");
     Viewport::SetMainRect({0, 0, kWidth, kHeight});
@@ -136,14 +130,8 @@ int RunShot(const Args& args) {
     Engine::ReleaseEngine();
     device.reset();
     window.Close();
-    if (!drawn)
-        return Fail(error);
-    if (!read)
-        return Fail("cannot read the back buffer");
-    std::vector<uint8_t> png;
-    if (!EncodePngImage(pixels, kWidth, kHeight, png) ||
-        !plat::WriteFileAtomically(out, png.data(), png.size()))
-        return Fail("cannot write " + out);
+    if (const int failed = WriteShot(drawn, error, read, pixels, kWidth, kHeight, out))
+        return failed;
     std::printf("%s: %s on %s\n", out.c_str(), names.c_str(), gl ? "OpenGL" : "Null");
     return 0;
 }

@@ -24,9 +24,7 @@ int RunVehicle(const Args& args) {
         return Usage(kVehicleUsage);
     ToolGame tool;
     // The vehicle table tells each vehicle's transport mode.
-    if (!LoadToolGameData("gamedata"))
-        return 1;
-    if (!LoadSavedGame(tool, args[1]))
+    if (!LoadDataAndSavedGame(tool, "gamedata", args[1]))
         return 1;
     for (const Vehicle* v : AllVehicles()) {
         int32_t x = 0;

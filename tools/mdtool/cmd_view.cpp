@@ -2,6 +2,7 @@
 // off-screen on the GL device (or on the recording Null device), and writes
 // the picture as a PNG.
 #include "tools/mdtool/command.h"
+#include "tools/mdtool/shot.h"
 
 #include "app/command_line.h"
 #include "tools/mdtool/png_encode.h"
@@ -111,17 +112,10 @@ int RunShot(const Args& args) {
         return Fail(o.save + ": not a saved game this build can load");
 
     plat::Window window;
-    std::unique_ptr<plat::RenderDevice> device;
-    if (o.gl) {
-        plat::PreferOffscreenVideo();
-        if (!window.Open("Marrowdale view", o.width, o.height, false, true))
-            return Fail(window.Error());
-        device = plat::MakeGlRenderDevice(window, &error);
-        if (!device)
-            return Fail(error);
-    } else {
-        device = plat::MakeNullRenderDevice();
-    }
+    std::unique_ptr<plat::RenderDevice> device =
+        OpenShotDevice(o.gl, window, "Marrowdale view", o.width, o.height, error);
+    if (!device)
+        return Fail(error);
     const DisplayMode mode{o.width, o.height, 16, 60, 0};
     if (!Engine::EngineInit(device.get(), {}, mode))
         return Fail("the engine does not start in " + std::to_string(o.width) + "x" +
@@ -209,14 +203,9 @@ int RunShot(const Args& args) {
     Engine::ReleaseEngine();
     device.reset();
     window.Close();
-    if (!drawn)
-        return Fail("the frame could not be drawn");
-    if (!read)
-        return Fail("cannot read the back buffer");
-    std::vector<uint8_t> png;
-    if (!EncodePngImage(pixels, o.width, o.height, png) ||
-        !plat::WriteFileAtomically(o.out, png.data(), png.size()))
-        return Fail("cannot write " + o.out);
+    if (const int failed =
+            WriteShot(drawn, "the frame could not be drawn", read, pixels, o.width, o.height, o.out))
+        return failed;
     std::printf(
         "%s: %dx%d at %d %d zoom %d, %zu buildings, %zu route tiles, %u moving images; on %s, %u draw "
         "calls, %u state changes, %u texture binds\n",

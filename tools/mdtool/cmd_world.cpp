@@ -1,6 +1,7 @@
 // mdtool world: a small scripted world saved as chunks, a load and save
 // again of such a file, and a summary of one.
 #include "tools/mdtool/command.h"
+#include "tools/mdtool/tool_args.h"
 #include "tools/mdtool/tool_game.h"
 #include "tools/mdtool/world_economy.h"
 
@@ -33,7 +34,6 @@ constexpr const char* kWorldUsage =
     "world demo --size W H --seed S --out FILE [--db FILE] | world resave IN OUT "
     "[--db FILE] | world info FILE [--db FILE] | world run FILE --months N --out FILE2 [--db FILE] "
     "| world check FILE [--db FILE] (info, resave and check take world files and saved games)";
-constexpr const char* kDefaultDatabase = "gamedata/config/MDConfig.gen";
 constexpr uint32_t kLand = 1, kWater = 2, kRock = 3;
 
 // The terrain rows the world reads: from the database when it can be read,
@@ -164,27 +164,6 @@ LoadResult LoadFrom(const std::string& path) {
     return loaded;
 }
 
-// Pulls "--db FILE" out of the arguments.
-std::string TakeDatabaseOption(Args& args) {
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--db") {
-            std::string path = args[i + 1];
-            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-            return path;
-        }
-    }
-    return kDefaultDatabase;
-}
-
-bool ParseU32(const std::string& text, uint32_t& out) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value > 0xFFFFFFFFul)
-        return false;
-    out = uint32_t(value);
-    return true;
-}
-
 int Demo(const Args& args) {
     uint32_t w = 0, h = 0, seed = 0;
     std::string out;
@@ -231,20 +210,26 @@ int Resave(const Args& args) {
     return 0;
 }
 
+// Loads a saved game into a tool game of its own, kept in `tool`, or a
+// world file into the current world; false, after one line saying why,
+// when it cannot be loaded.
+bool LoadSavedGameOrWorld(const std::string& path, std::unique_ptr<ToolGame>& tool) {
+    if (LooksLikeSavedGame(path)) {
+        tool = std::make_unique<ToolGame>();
+        return LoadSavedGame(*tool, path);
+    }
+    if (const LoadResult loaded = LoadFrom(path); !loaded)
+        return Fail(path + ": " + loaded.Reason()), false;
+    return true;
+}
+
 int Info(const Args& args) {
     if (args.size() != 2)
         return Usage(kWorldUsage);
     std::unique_ptr<ToolGame> tool;
-    if (LooksLikeSavedGame(args[1])) {
-        tool = std::make_unique<ToolGame>();
-        if (!LoadSavedGame(*tool, args[1]))
-            return 1;
-        std::printf("kind saved game\n");
-    } else {
-        if (const LoadResult loaded = LoadFrom(args[1]); !loaded)
-            return Fail(args[1] + ": " + loaded.Reason());
-        std::printf("kind world file\n");
-    }
+    if (!LoadSavedGameOrWorld(args[1], tool))
+        return 1;
+    std::printf("kind %s\n", tool ? "saved game" : "world file");
     // The world the file or the saved game was read into.
     ::World& world = CurrentWorld();
     WorldMap& map = world.Map();
@@ -285,13 +270,8 @@ int Check(const Args& args) {
     if (args.size() != 2)
         return Usage(kWorldUsage);
     std::unique_ptr<ToolGame> tool;
-    if (LooksLikeSavedGame(args[1])) {
-        tool = std::make_unique<ToolGame>();
-        if (!LoadSavedGame(*tool, args[1]))
-            return 1;
-    } else if (const LoadResult loaded = LoadFrom(args[1]); !loaded) {
-        return Fail(args[1] + ": " + loaded.Reason());
-    }
+    if (!LoadSavedGameOrWorld(args[1], tool))
+        return 1;
     const uint32_t cleared = ClearStaleRouteReservations();
     const bool cells = MapCheck::CheckCells();
     const bool blocks = MapCheck();

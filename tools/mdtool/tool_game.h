@@ -1,11 +1,12 @@
 // A game on the world model with towns and factories for the tool's
-// commands, its time moved only by the tool, and the test that tells a
-// saved game from a world file.
+// commands, its time moved only by the tool, a world file's load, and the
+// test that tells a saved game from a world file.
 #pragma once
 
 #include "economy/game_data_check.h"
 #include "files/chunk_head.h"
 #include "files/chunk_stream.h"
+#include "files/file_stream.h"
 #include "files/packed_save.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -15,6 +16,9 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tools/mdtool/command.h"
+#include "world/object_manager.h"
+#include "world/world.h"
+#include "world/world_sections.h"
 
 #include <cstdint>
 #include <string>
@@ -79,6 +83,26 @@ inline bool LoadSavedGame(ToolGame& tool, const std::string& path) {
     return LoadSavedGameSaying(
         tool, [&path](Game& game) { return LoadGame(game, path); }, "",
         path + ": a saved game that cannot be loaded");
+}
+
+// The game data of the folder (LoadToolGameData), then the saved game
+// (LoadSavedGame); false, after one line saying why, when either fails.
+inline bool LoadDataAndSavedGame(ToolGame& tool, const std::string& data, const std::string& path) {
+    return LoadToolGameData(data) && LoadSavedGame(tool, path);
+}
+
+// Loads a world saved by itself (the world's sections without a game
+// around them) into the world; whether it loaded.
+inline bool LoadWorldFile(World& world, const std::string& path) {
+    std::string text;
+    uint32_t version = 0;
+    if (!BeginSaveStream(OpenFileReadStream(path), text, version)) {
+        CloseStream();
+        return false;
+    }
+    DeleteAllMapObjects(world);
+    const bool ok = LoadWorldSections(world).Ok();
+    return CloseStream() && ok;
 }
 
 // Whether the plain chunk file at path is laid out as a saved game (its
