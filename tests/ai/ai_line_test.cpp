@@ -14,6 +14,7 @@
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
+#include "tests/gameloop/game_hash.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"
@@ -1075,14 +1076,7 @@ TEST_F(AILineTest, ATrialLeavesTheWorldAsItWas) {
     ai_->SetIgnoreMoney(true);
     ai_->SetMode(0);
     ai_->SetState(AIPlayer::kBuildLine);
-    auto hash = [&] {
-        std::vector<uint8_t> bytes;
-        uint32_t h = 0;
-        std::string reason;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
-        return h;
-    };
+    auto hash = [&] { return GameHash(game_); };
     const uint32_t before = hash();
     ai_->Step();
     ASSERT_EQ(ai_->GetState(), uint32_t(AIPlayer::kUpgradeStations));

@@ -10,6 +10,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "tests/economy/square_world.h"
 #include "world/game_settings.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,7 @@ inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed,
     }
     GameBuilder().WithPictures().Assemble(game);
     StartGame(game, gameSeed);
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = size;
-    options.seed = worldSeed;
-    options.startYear = startYear;
-    if (!GenerateNewWorld(game, options)) {
+    if (!GenerateNewWorld(game, SquareWorld(size, worldSeed, startYear))) {
         ADD_FAILURE() << "no world of seed " << worldSeed;
         return false;
     }

@@ -11,6 +11,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/economy/square_world.h"
 #include "transport/station.h"
 #include "world/game_settings.h"
 
@@ -22,12 +23,9 @@ class FactoryWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(StartShippedGame(game_));
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = 256;
         // A seed whose factory lines take in a mine as well as the
         // woodland and farm lines.
-        options.seed = 7;
-        ASSERT_TRUE(GenerateNewWorld(game_, options));
+        ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(256, 7)));
     }
     void TearDown() override { InstallPath() = "."; }
 

@@ -16,6 +16,8 @@
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/economy/square_world.h"
+#include "tests/gameloop/game_hash.h"
 #include "tests/sanitizer_build.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
@@ -44,11 +46,7 @@ protected:
     void TearDown() override { InstallPath() = "."; }
 
     std::vector<uint8_t> Generate(uint32_t seed, uint32_t size = 256, uint32_t startYear = 1850) {
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = size;
-        options.seed = seed;
-        options.startYear = startYear;
-        EXPECT_TRUE(GenerateNewWorld(game_, options));
+        EXPECT_TRUE(GenerateNewWorld(game_, SquareWorld(size, seed, startYear)));
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(SaveGameToMemory(game_, bytes));
         return bytes;
@@ -181,14 +179,7 @@ TEST_F(GeneratedWorldTest, ALoadedGameContinuesExactly) {
             game_.Step();
         }
     };
-    auto hash = [this] {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        uint32_t value = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, value, reason)) << reason;
-        return value;
-    };
+    auto hash = [this] { return GameHash(game_); };
     // A game of the first year, and one whose towns lay and pave their
     // roads as the asphalt road.
     for (const uint32_t year : {1850u, 1925u}) {
@@ -266,11 +257,7 @@ TEST_F(GeneratedWorldTest, AGameWithStationsSavesLoadsAndContinuesExactly) {
     run(3000);
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game_, continued));
-    uint32_t a = 0, b = 0;
-    std::string reason;
-    ASSERT_TRUE(HashSavedGame(whole, a, reason)) << reason;
-    ASSERT_TRUE(HashSavedGame(continued, b, reason)) << reason;
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(SavedGameHash(whole), SavedGameHash(continued));
 
     // A reset of the running world leaves it empty, the same each time.
     ResetWorld(game_);
@@ -286,10 +273,8 @@ TEST_F(GeneratedWorldTest, AGameWithStationsSavesLoadsAndContinuesExactly) {
 
 // The clock stands while the map is made, and the new world's clock runs.
 TEST_F(GeneratedWorldTest, TheClockStandsWhileTheMapIsMade) {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 128;
     std::vector<float> speeds;
-    ASSERT_TRUE(GenerateNewWorld(game_, options, [&](int32_t, float, float) {
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(128), [&](int32_t, float, float) {
         speeds.push_back(GetGameClock() ? GetGameClock()->GetSpeed() : -1.0f);
     }));
     ASSERT_FALSE(speeds.empty());
@@ -304,9 +289,7 @@ TEST_F(GeneratedWorldTest, SettingsThatMakeNoMapLeaveTheWorldAlone) {
     std::vector<uint8_t> before;
     ASSERT_TRUE(SaveGameToMemory(game_, before));
     for (uint32_t size : {0u, 255u, 4096u}) {
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = size;
-        EXPECT_FALSE(GenerateNewWorld(game_, options)) << size;
+        EXPECT_FALSE(GenerateNewWorld(game_, SquareWorld(size))) << size;
     }
     std::vector<uint8_t> after;
     ASSERT_TRUE(SaveGameToMemory(game_, after));
@@ -314,15 +297,11 @@ TEST_F(GeneratedWorldTest, SettingsThatMakeNoMapLeaveTheWorldAlone) {
 }
 
 TEST_F(GeneratedWorldTest, TownsGrowUpToALaterStartYear) {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
-    options.seed = 5;
-    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(kSeedMapSize, 5)));
     uint32_t early = 0;
     for (int32_t i = 1; i <= GetCityCount(); ++i)
         early += GetCity(i) ? GetCity(i)->GetPopulation() : 0;
-    options.startYear = 1870;
-    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(kSeedMapSize, 5, 1870)));
     uint32_t later = 0;
     for (int32_t i = 1; i <= GetCityCount(); ++i)
         later += GetCity(i) ? GetCity(i)->GetPopulation() : 0;
@@ -349,11 +328,7 @@ TEST_F(GeneratedWorldTest, TownsGrowUpToALaterStartYear) {
 // a road type the map draws and road vehicles take, never a bridge's or a
 // track's row.
 TEST_F(GeneratedWorldTest, TownRoadsOfALaterStartYearAreRoads) {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
-    options.seed = 5;
-    options.startYear = 1925;
-    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(kSeedMapSize, 5, 1925)));
     const WorldMap& map = GetWorldMap();
     std::map<uint32_t, uint32_t> rows;
     for (uint32_t y = 0; y < map.GetHeight(); ++y)
@@ -376,10 +351,7 @@ TEST_F(GeneratedWorldTest, TownRoadsOfALaterStartYearAreRoads) {
 // are those the factories make, and each town centre is linked to every
 // other town centre and attraction.
 TEST_F(GeneratedWorldTest, AWideMapFoundsItsTownsAndLinksItsFactoriesBeforeGrowth) {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 512;
-    options.seed = 4242;
-    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(512, 4242)));
     WorldScope scope(game_.GetWorld());
     int32_t towns = 0;
     for (int32_t i = 1; i <= GetCityCount(); ++i)
@@ -481,19 +453,9 @@ struct PlayedGame {
     explicit PlayedGame(uint32_t seed) {
         GameBuilder().Assemble(game);
         StartGame(game, seed);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = 128;
-        options.seed = seed;
-        EXPECT_TRUE(GenerateNewWorld(game, options));
+        EXPECT_TRUE(GenerateNewWorld(game, SquareWorld(128, seed)));
     }
-    uint32_t Hash() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game, bytes));
-        uint32_t hash = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, hash, reason)) << reason;
-        return hash;
-    }
+    uint32_t Hash() { return GameHash(game); }
     uint32_t Towns() {
         WorldScope scope(game.GetWorld());
         return uint32_t(GetCityCount());
@@ -540,16 +502,12 @@ TEST_F(GeneratedWorldTest, TwoWorldsPlayedInTurnEachGiveTheirOwnHash) {
 // Two sets of settings that differ in every choice the generator's passes
 // read.
 NewWorldOptions NorthernEurope() {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
-    options.seed = 31;
-    return options;
+    return SquareWorld(kSeedMapSize, 31);
 }
 
 NewWorldOptions SouthernAmerica() {
-    NewWorldOptions options;
+    NewWorldOptions options = SquareWorld(kSeedMapSize, 32, 1860);
     MapGeneratorSettings& s = options.settings;
-    s.MapWidth = s.MapHeight = kSeedMapSize;
     s.RegionCode = 2;
     s.Climate = 2;
     s.OverlapIslands = 0;
@@ -558,8 +516,6 @@ NewWorldOptions SouthernAmerica() {
     s.FertileIslandShare = 30;
     s.TownDensity = 150;
     s.FactoryDensity = 60;
-    options.seed = 32;
-    options.startYear = 1860;
     return options;
 }
 

@@ -372,12 +372,7 @@ std::vector<QueryRow> QueryRows() {
          },
          true},
         {"a storage hall of no type", Fixed<BuildStorageHallCommand>(10u, 10u, 99999u), false},
-        {"that storage hall demolished",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             const auto spot = p.spots["storage hall"];
-             return std::make_unique<DemolishStorageHallCommand>(spot.first, spot.second);
-         },
-         true},
+        {"that storage hall demolished", AtSpot<DemolishStorageHallCommand>("storage hall"), true},
         {"a missing storage hall demolished", Fixed<DemolishStorageHallCommand>(1u, 1u), false},
         {"a water tower beside the track", WaterTowerBesideTheTrack("water tower", 0), true},
         {"a water tower on a lot away from track",
@@ -386,12 +381,7 @@ std::vector<QueryRow> QueryRows() {
                                                              0u);
          },
          false},
-        {"that water tower demolished",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             const auto spot = p.spots["water tower"];
-             return std::make_unique<DemolishWaterTowerCommand>(spot.first, spot.second);
-         },
-         true},
+        {"that water tower demolished", AtSpot<DemolishWaterTowerCommand>("water tower"), true},
         {"a missing water tower demolished", Fixed<DemolishWaterTowerCommand>(1u, 1u), false},
         {"a water tower placed tentatively", WaterTowerBesideTheTrack("tentative tower", 1), true},
         {"that water tower committed at its offered price",

@@ -5,6 +5,7 @@
 // stays as it was.
 #include "files/crc32.h"
 #include "tests/game/played_game.h"
+#include "tests/gameloop/log_capture.h"
 #include "transport/special_track.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ size_t FindTagged(const ListBytes& bytes, const char (&tag)[5]) {
 class ObjectListsLoad : public PlayedGameTest {};
 
 TEST_F(ObjectListsLoad, ListsCountingMoreRecordsThanTheyHoldAreRefused) {
-    const GameLogSink quiet = SetGameLogSink([](const std::string&) {});
+    GameLogCapture quiet;
     PlayedGame played(3);
     ASSERT_TRUE(played.error.empty()) << played.error;
     ListBytes good;
@@ -79,7 +80,6 @@ TEST_F(ObjectListsLoad, ListsCountingMoreRecordsThanTheyHoldAreRefused) {
     // The file as saved loads.
     const LoadResult loaded = LoadGameFromMemory(*running.game, good);
     EXPECT_TRUE(loaded) << loaded.Reason();
-    SetGameLogSink(quiet);
 }
 
 } // namespace

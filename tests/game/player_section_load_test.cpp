@@ -8,6 +8,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
+#include "tests/gameloop/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@ namespace {
 using SaveBytes = std::vector<uint8_t>;
 
 struct PlayerSectionLoad : testing::Test {
-    PlayerSectionLoad() {
-        previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
-    }
-    ~PlayerSectionLoad() override { SetGameLogSink(previous); }
-
     // A game of the world model's sections on a small map, and its save.
     static SaveBytes Start(Game& game, uint32_t seed) {
         GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
@@ -37,8 +33,7 @@ struct PlayerSectionLoad : testing::Test {
         return bytes;
     }
 
-    std::vector<std::string> log;
-    GameLogSink previous;
+    GameLogCapture quiet;
 };
 
 // The checksum of the sections behind the header's text, made to fit.

@@ -13,6 +13,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "tests/gameloop/log_capture.h"
 #include "world/player.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@ namespace {
 // drains the received messages and the world changes by commands alone.
 struct CommandExecution : testing::Test {
     CommandExecution() {
-        previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         plat::Clock::UseFake(0);
         // An empty database, whatever another test read: no land to build on.
         ResetAllTables();
@@ -39,12 +39,9 @@ struct CommandExecution : testing::Test {
             game.Step();
         }
         game.Session().StopSession();
-        log.clear();
+        captured.lines.clear();
     }
-    ~CommandExecution() override {
-        SetGameLogSink(previous);
-        plat::Clock::UseReal();
-    }
+    ~CommandExecution() override { plat::Clock::UseReal(); }
     std::vector<uint8_t> Bytes() {
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(SaveGameToMemory(game, bytes));
@@ -58,8 +55,7 @@ struct CommandExecution : testing::Test {
     }
 
     Game game;
-    std::vector<std::string> log;
-    GameLogSink previous;
+    GameLogCapture captured;
 };
 
 std::vector<uint8_t> Message(uint16_t type, uint8_t player, size_t payload, uint32_t kind = 0) {
@@ -87,12 +83,12 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
             type == SetMissionGoalsCommand::kTypeId)
             continue;
         SCOPED_TRACE(type);
-        log.clear();
+        captured.lines.clear();
         ASSERT_TRUE(game.Post(*command));
         game.Step();
         EXPECT_EQ(game.Session().QueuedMessages(), 0u);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_NE(log[0].find(command->Name()), std::string::npos) << log[0];
+        ASSERT_EQ(captured.lines.size(), 1u);
+        EXPECT_NE(captured.lines[0].find(command->Name()), std::string::npos) << captured.lines[0];
     }
     EXPECT_EQ(Bytes(), before);
 }
@@ -101,11 +97,11 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
 // executed quietly and changes nothing.
 TEST_F(CommandExecution, RouteRecordRebuildChangesNothing) {
     std::vector<uint8_t> before = Bytes();
-    log.clear();
+    captured.lines.clear();
     ASSERT_TRUE(game.Post(RefreshRouteCacheCommand()));
     game.Step();
     EXPECT_EQ(game.Session().QueuedMessages(), 0u);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(captured.lines.empty());
     EXPECT_EQ(Bytes(), before);
 }
 
@@ -144,19 +140,21 @@ TEST_F(CommandExecution, OutcomesReachTheListenerOfTheirScopeAndRefusalsElseTheL
         game.SetOutcomeListener(c.listening ? CommandOutcomeListener(listener) : nullptr, c.scope);
         for (const GameCommand* command : std::vector<const GameCommand*>{&own, &neutral}) {
             heard.clear();
-            log.clear();
+            captured.lines.clear();
             ASSERT_TRUE(game.Post(*command));
             game.Step();
             const size_t expected = command == &own ? c.heardOwn : c.heardNeutral;
             ASSERT_EQ(heard.size(), expected);
-            EXPECT_EQ(log.size(), 1 - expected);
-            const std::string reason = expected ? heard[0].outcome.reason : log.empty() ? "" : log[0];
+            EXPECT_EQ(captured.lines.size(), 1 - expected);
+            const std::string reason = expected                 ? heard[0].outcome.reason
+                                       : captured.lines.empty() ? ""
+                                                                : captured.lines[0];
             EXPECT_NE(reason.find("has no building 99999"), std::string::npos) << reason;
             if (expected) {
                 EXPECT_EQ(heard[0].name, "SetBuildingLinkCommand");
                 EXPECT_FALSE(heard[0].outcome.accepted);
-            } else if (!log.empty()) {
-                EXPECT_EQ(log[0].rfind("SetBuildingLinkCommand: ", 0), 0u) << log[0];
+            } else if (!captured.lines.empty()) {
+                EXPECT_EQ(captured.lines[0].rfind("SetBuildingLinkCommand: ", 0), 0u) << captured.lines[0];
             }
         }
     }
@@ -182,7 +180,7 @@ TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothin
     for (const std::vector<uint8_t>& m : messages)
         ASSERT_TRUE(game.Session().SendBytes(m.data(), uint32_t(m.size())));
     DrainAll();
-    EXPECT_EQ(log.size(), messages.size());
+    EXPECT_EQ(captured.lines.size(), messages.size());
     EXPECT_EQ(Bytes(), before);
 }
 
@@ -204,15 +202,16 @@ TEST_F(CommandExecution, TheScriptRunnerReportsEachRefusalWithItsTick) {
         }
         EXPECT_EQ(runner.RefusedCount(), 2u);
     }
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0], "tick 2: SetBuildingLinkCommand refused: player 0 has no building 99999");
-    EXPECT_EQ(log[1], "tick 4: RemoveDecorationCommand refused: player 4 has no decoration at (7, 8)");
+    ASSERT_EQ(captured.lines.size(), 2u);
+    EXPECT_EQ(captured.lines[0], "tick 2: SetBuildingLinkCommand refused: player 0 has no building 99999");
+    EXPECT_EQ(captured.lines[1],
+              "tick 4: RemoveDecorationCommand refused: player 4 has no decoration at (7, 8)");
     // Gone with the runner, its listener hears nothing more.
-    log.clear();
+    captured.lines.clear();
     ASSERT_TRUE(game.Post(RemoveDecorationCommand(7, 8)));
     game.Step();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].rfind("RemoveDecorationCommand: ", 0), 0u) << log[0];
+    ASSERT_EQ(captured.lines.size(), 1u);
+    EXPECT_EQ(captured.lines[0].rfind("RemoveDecorationCommand: ", 0), 0u) << captured.lines[0];
 }
 
 // A name that the name field cannot keep or the lists cannot show is

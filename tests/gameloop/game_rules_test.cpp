@@ -13,6 +13,8 @@
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
 #include "platform/file.h"
+#include "tests/gameloop/game_hash.h"
+#include "tests/gameloop/log_capture.h"
 #include "world/game_settings.h"
 
 #include <gtest/gtest.h>
@@ -90,30 +92,21 @@ std::vector<uint8_t> SizedChunk(const char (&tag)[5], const std::vector<uint8_t>
 
 struct GameRules : testing::Test {
     GameRules() {
-        previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         StartGame(game, 99);
         for (int i = 0; i < 200; ++i) {
             game.AdvanceFrame(25);
             game.Step();
         }
     }
-    ~GameRules() override { SetGameLogSink(previous); }
-
     std::vector<uint8_t> Bytes(Game& g) {
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(SaveGameToMemory(g, bytes));
         return bytes;
     }
-    uint32_t Hash(const std::vector<uint8_t>& bytes) {
-        uint32_t hash = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, hash, reason)) << reason;
-        return hash;
-    }
+    static uint32_t Hash(const std::vector<uint8_t>& bytes) { return SavedGameHash(bytes); }
 
+    GameLogCapture captured;
     Game game;
-    std::vector<std::string> log;
-    GameLogSink previous;
 };
 
 // Every rule goes with the saved game and counts in its hash, so that

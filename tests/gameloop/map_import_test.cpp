@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "tests/files/scratch_folder.h"
+#include "tests/gameloop/log_capture.h"
 #include "world/island_template.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -46,7 +47,6 @@ struct SiblingFile {
 
 struct MapImportTest : testing::Test {
     MapImportTest() {
-        previous = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 5);
@@ -69,7 +69,6 @@ struct MapImportTest : testing::Test {
         ResetWorld(game);
         TerrainTable::Clear();
         TerrainSB2Table::Clear();
-        SetGameLogSink(previous);
         plat::Clock::UseReal();
     }
     std::vector<uint8_t> Saved() {
@@ -84,7 +83,7 @@ struct MapImportTest : testing::Test {
 
     ScratchFolder folder;
     Game game;
-    GameLogSink previous;
+    GameLogCapture quiet;
 };
 
 TEST_F(MapImportTest, EveryOtherSourceCellPaintsItsTwoByTwoTiles) {

@@ -10,6 +10,8 @@
 #include "platform/file.h"
 #include "tests/files/file_size_limit.h"
 #include "tests/files/scratch_folder.h"
+#include "tests/gameloop/game_hash.h"
+#include "tests/gameloop/log_capture.h"
 #include "world/game_clock.h"
 #include "world/random_streams.h"
 
@@ -25,14 +27,11 @@ namespace {
 
 struct SavedGame : testing::Test {
     SavedGame() {
-        previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         StartGame(game, 1234);
         game.Goals().Add({GoalState::Open, GoalKind::Money, 1000});
         game.Goals().Add({GoalState::Open, GoalKind::Deadline, 1990});
         Run(game, 4000);
     }
-    ~SavedGame() override { SetGameLogSink(previous); }
-
     static void Run(Game& g, int frames) {
         for (int i = 0; i < frames; ++i) {
             g.AdvanceFrame(25);
@@ -46,9 +45,8 @@ struct SavedGame : testing::Test {
         return bytes;
     }
 
+    GameLogCapture captured;
     Game game;
-    std::vector<std::string> log;
-    GameLogSink previous;
 };
 
 // The top-level chunks of a saved game: the header, then the sections.
@@ -125,7 +123,7 @@ TEST_F(SavedGame, AFileHoldsTheBytesOfTheGameSavedToMemory) {
         EXPECT_TRUE(LoadGame(loaded, path));
         EXPECT_TRUE(Bytes(loaded) == file);
     }
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(captured.lines.empty());
 }
 
 // A load takes over the grid storage of the world it replaced before:
@@ -151,11 +149,7 @@ TEST_F(SavedGame, ALoadedGameContinuesExactlyAsTheOriginal) {
     Run(loaded, 3000);
     EXPECT_EQ(loaded.Random().State(), game.Random().State());
     EXPECT_EQ(loaded.Clock().GetTickCount(), game.Clock().GetTickCount());
-    uint32_t a = 0, b = 0;
-    std::string reason;
-    ASSERT_TRUE(HashSavedGame(Bytes(game), a, reason));
-    ASSERT_TRUE(HashSavedGame(Bytes(loaded), b, reason));
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(SavedGameHash(Bytes(game)), SavedGameHash(Bytes(loaded)));
 }
 
 // A town table of 100 places, as far as the saved game sees it.
@@ -408,7 +402,7 @@ TEST_F(SavedGame, TimesThatDisagreeWithTheClockAreRefused) {
     const std::vector<uint8_t> before = Bytes(running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
+        captured.lines.clear();
         Game fresh;
         const LoadResult fresher = LoadGameFromMemory(fresh, c.bytes);
         EXPECT_EQ(fresher.Ok(), c.logged == nullptr) << fresher.Reason();
@@ -419,8 +413,8 @@ TEST_F(SavedGame, TimesThatDisagreeWithTheClockAreRefused) {
         EXPECT_EQ(Bytes(running), before);
         EXPECT_NE(refused.Reason().find(c.logged), std::string::npos) << refused.Reason();
         // The refusal is logged as well, in the same words.
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.back(), refused.Reason());
+        ASSERT_FALSE(captured.lines.empty());
+        EXPECT_EQ(captured.lines.back(), refused.Reason());
     }
 }
 
@@ -529,7 +523,7 @@ TEST_F(SavedGame, AFailedSaveSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        log.clear();
+        captured.lines.clear();
         LoadResult saved;
         {
             std::unique_ptr<FileSizeLimit> limit;
@@ -538,11 +532,11 @@ TEST_F(SavedGame, AFailedSaveSaysWhy) {
             saved = SaveGame(game, c.path, c.packed);
         }
         EXPECT_FALSE(saved);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_NE(log[0].find("cannot be written"), std::string::npos) << log[0];
-        EXPECT_NE(log[0].find(c.reason), std::string::npos) << log[0];
+        ASSERT_EQ(captured.lines.size(), 1u);
+        EXPECT_NE(captured.lines[0].find("cannot be written"), std::string::npos) << captured.lines[0];
+        EXPECT_NE(captured.lines[0].find(c.reason), std::string::npos) << captured.lines[0];
         // The caller gets the same line from the result.
-        EXPECT_EQ(saved.Reason(), log[0]);
+        EXPECT_EQ(saved.Reason(), captured.lines[0]);
     }
 }
 
@@ -554,11 +548,12 @@ TEST_F(SavedGame, ASectionThatRefusesToBeStoredIsNamedWithItsReason) {
                               [] { return LoadResult::Refused("the news list is in use"); });
     for (const bool packed : {false, true}) {
         SCOPED_TRACE(packed ? "packed" : "plain");
-        log.clear();
+        captured.lines.clear();
         const std::string path = folder / (packed ? "game.mdp" : "game.mds");
         const LoadResult saved = SaveGame(game, path, packed);
         EXPECT_FALSE(saved);
-        for (const std::string& said : {saved.Reason(), log.empty() ? std::string() : log[0]}) {
+        for (const std::string& said :
+             {saved.Reason(), captured.lines.empty() ? std::string() : captured.lines[0]}) {
             EXPECT_NE(said.find("DLGC"), std::string::npos) << said;
             EXPECT_NE(said.find("the news list is in use"), std::string::npos) << said;
         }
@@ -699,8 +694,8 @@ TEST_F(Autosave, AReadOnlyAutosaveIsKeptAndNoneIsWritten) {
     game.SetMessageSink([&told](const std::string& text) { told.push_back(text); });
     RunToNextYear();
     EXPECT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find("\"Game_map_1851.mds\""), std::string::npos);
+    ASSERT_FALSE(captured.lines.empty());
+    EXPECT_NE(captured.lines.back().find("\"Game_map_1851.mds\""), std::string::npos);
     // The player is told, not only the log.
     EXPECT_EQ(told, std::vector<std::string>{"\"Game_map_1851.mds\" " + TextTables::GetFE(82)});
 }

@@ -5,6 +5,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "tests/gameloop/log_capture.h"
 #include "world/bridge_span.h"
 #include "world/cell_rows.h"
 #include "world/mountain.h"
@@ -22,15 +23,11 @@ namespace {
 // The game on the world model, in a world of its own.
 struct WorldGame : testing::Test {
     WorldGame() {
-        previous = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 99);
     }
-    ~WorldGame() override {
-        SetGameLogSink(previous);
-        plat::Clock::UseReal();
-    }
+    ~WorldGame() override { plat::Clock::UseReal(); }
     void Run(int frames) {
         for (int i = 0; i < frames; ++i) {
             game.AdvanceFrame(25);
@@ -43,8 +40,8 @@ struct WorldGame : testing::Test {
         return bytes;
     }
 
+    GameLogCapture quiet;
     Game game;
-    GameLogSink previous;
 };
 
 TEST_F(WorldGame, StartsOnTheWorldsMapPlayersAndClock) {

@@ -17,6 +17,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
+#include "tests/gameloop/game_hash.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/path_costs.h"
@@ -411,11 +412,7 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
             ASSERT_TRUE(LoadGameFromMemory(game_, saved));
             Play(3000);
             ASSERT_TRUE(SaveGameToMemory(game_, reloaded));
-            uint32_t straightHash = 0, reloadedHash = 0;
-            std::string reason;
-            ASSERT_TRUE(HashSavedGame(straight, straightHash, reason)) << reason;
-            ASSERT_TRUE(HashSavedGame(reloaded, reloadedHash, reason)) << reason;
-            EXPECT_EQ(straightHash, reloadedHash);
+            EXPECT_EQ(SavedGameHash(straight), SavedGameHash(reloaded));
             ai_ = dynamic_cast<AIPlayer*>(GetPlayer(slot_));
             ASSERT_NE(ai_, nullptr);
         }

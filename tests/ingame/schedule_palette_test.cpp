@@ -64,10 +64,7 @@ constexpr int32_t kProducts = 50, kPaletteList = 85, kPaletteFirstButton = 89;
 
 class SchedulePaletteTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedDatabase());
-        ASSERT_TRUE(LoadShippedStationLayouts());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
 
     void SetUp() override {
         GameBuilder().WithView().Assemble(game_);

@@ -34,7 +34,6 @@
 namespace {
 
 constexpr int64_t kRefusalMoney = 100000000;
-constexpr uint32_t kRefusalLand = 1;
 // A track row of the shipped route builder table.
 constexpr uint16_t kRefusalTrackRow = 9;
 
@@ -48,13 +47,7 @@ public:
     void SetUp() override {
         StartTransportGame(game_);
         ResetHeadquarters();
-        DefineLand(kRefusalLand);
-        DeleteAllMapObjects();
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        for (WorldCell& cell : GetWorldMap().GetGrid()) {
-            cell = WorldCell{};
-            cell.SetTerrainIndex(kRefusalLand);
-        }
+        ClearMapToLand(64);
         ASSERT_NE(GetPlayer(0), nullptr);
         SetMoney(kRefusalMoney);
         game_.SetOutcomeListener(
@@ -66,7 +59,7 @@ public:
         ResetHeadquarters();
     }
 
-    static void SetMoney(int64_t money) { GetPlayer(0)->Pay(money - GetPlayer(0)->GetMoney(), -1, 0); }
+    static void SetMoney(int64_t money) { SetCompanyMoney(0, money); }
     // Posts the command and executes it; the outcome that the issuer heard.
     CommandOutcome Run(const GameCommand& command) {
         heard_.reset();
