@@ -14,7 +14,7 @@
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
-#include "tests/gameloop/game_hash.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"

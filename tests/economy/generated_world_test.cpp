@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
 #include "tests/economy/square_world.h"
-#include "tests/gameloop/game_hash.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/sanitizer_build.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
@@ -47,9 +47,7 @@ protected:
 
     std::vector<uint8_t> Generate(uint32_t seed, uint32_t size = 256, uint32_t startYear = 1850) {
         EXPECT_TRUE(GenerateNewWorld(game_, SquareWorld(size, seed, startYear)));
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        return bytes;
+        return SavedGameBytes(game_);
     }
 
     // Whether a road tile carries a road type of the twentieth century.
@@ -519,12 +517,6 @@ NewWorldOptions SouthernAmerica() {
     return options;
 }
 
-std::vector<uint8_t> SavedBytes(Game& game) {
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(SaveGameToMemory(game, bytes));
-    return bytes;
-}
-
 // A game of its own, assembled and started as the fixture's, with a
 // generated world.
 std::vector<uint8_t> GeneratedAlone(const NewWorldOptions& options) {
@@ -532,7 +524,7 @@ std::vector<uint8_t> GeneratedAlone(const NewWorldOptions& options) {
     GameBuilder().Assemble(game);
     StartGame(game, 1);
     EXPECT_TRUE(GenerateNewWorld(game, options));
-    return SavedBytes(game);
+    return SavedGameBytes(game);
 }
 
 // Two games make their worlds in one process, one while the other is still
@@ -557,13 +549,13 @@ TEST_F(GeneratedWorldTest, WorldsMadeInTurnWithOtherSettingsAreEachTheirOwn) {
         EXPECT_TRUE(GenerateNewWorld(second, b));
     }));
     EXPECT_TRUE(nested);
-    EXPECT_TRUE(SavedBytes(first) == aloneA) << "the world made around the other";
-    EXPECT_TRUE(SavedBytes(second) == aloneB) << "the world made inside the other's run";
+    EXPECT_TRUE(SavedGameBytes(first) == aloneA) << "the world made around the other";
+    EXPECT_TRUE(SavedGameBytes(second) == aloneB) << "the world made inside the other's run";
 
     ASSERT_TRUE(GenerateNewWorld(second, b));
     ASSERT_TRUE(GenerateNewWorld(first, a));
-    EXPECT_TRUE(SavedBytes(first) == aloneA) << "the world made after the other";
-    EXPECT_TRUE(SavedBytes(second) == aloneB) << "the world made before the other";
+    EXPECT_TRUE(SavedGameBytes(first) == aloneA) << "the world made after the other";
+    EXPECT_TRUE(SavedGameBytes(second) == aloneB) << "the world made before the other";
     EXPECT_TRUE(GetMapGeneratorFlag(first.GetWorld()));
     EXPECT_TRUE(GetMapGeneratorFlag(second.GetWorld()));
 }

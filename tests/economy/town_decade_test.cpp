@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
 #include "tests/economy/square_world.h"
-#include "tests/gameloop/game_hash.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/sanitizer_build.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"

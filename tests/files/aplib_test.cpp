@@ -73,14 +73,8 @@ std::optional<Bytes> Pack(const Bytes& src) {
                        [&](std::span<uint8_t> out) { return AplibPack(src, out); });
 }
 
-struct DepackCase {
-    const char* name;
-    Bytes stream;
-    std::optional<std::string> output; // nothing: the stream is refused
-};
-
 TEST(AplibDepackTest, ReadsEachToken) {
-    const DepackCase cases[] = {
+    const DecodeCase cases[] = {
         {"first byte, literal, end", {0x61, 0x60, 0x62, 0x00}, "ab"},
         {"one-byte match one back", {0x61, 0xE3, 0x80, 0x00}, "aa"},
         {"normal match after literals", {0x61, 0x29, 0x62, 0x63, 0x03, 0x30, 0x00}, "abcabcabc"},
@@ -96,14 +90,7 @@ TEST(AplibDepackTest, ReadsEachToken) {
         {"bytes after the end token are ignored", {0x61, 0x60, 0x62, 0x00, 0xFF, 0xFF}, "ab"},
         {"empty stream", {}, ""},
     };
-    for (const DepackCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<Bytes> out = Depack(c.stream);
-        ASSERT_EQ(out.has_value(), c.output.has_value());
-        if (out) {
-            EXPECT_EQ(std::string(out->begin(), out->end()), *c.output);
-        }
-    }
+    ExpectDecodes(AplibDepack, 1 << 20, cases);
 }
 
 // A normal match stores its length less 2 below offset 128, as it is from

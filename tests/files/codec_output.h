@@ -28,6 +28,29 @@ CodecOutput(size_t capacity, const std::function<std::optional<size_t>(std::span
     return out;
 }
 
+// A stream and what decoding it gives: its text, or nothing where the
+// stream is refused.
+struct DecodeCase {
+    const char* name;
+    std::vector<uint8_t> stream;
+    std::optional<std::string> output;
+};
+
+using Decoder = std::function<std::optional<size_t>(std::span<const uint8_t>, std::span<uint8_t>)>;
+
+// Decodes each case's stream into a buffer of the capacity.
+inline void ExpectDecodes(const Decoder& decode, size_t capacity, std::span<const DecodeCase> cases) {
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::vector<uint8_t>> out =
+            CodecOutput(capacity, [&](std::span<uint8_t> buffer) { return decode(c.stream, buffer); });
+        ASSERT_EQ(out.has_value(), c.output.has_value());
+        if (out) {
+            EXPECT_EQ(std::string(out->begin(), out->end()), *c.output);
+        }
+    }
+}
+
 // Decodes the stream into buffers of each capacity with guard bytes after
 // them: the decoder answers the whole output only where it fits, and
 // writes nothing past the capacity.

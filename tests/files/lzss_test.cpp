@@ -52,12 +52,6 @@ TEST(LzssTest, StreamOfMixedCorpusIsStable) {
     EXPECT_EQ(Crc32(stream), 0xB8D86D12u);
 }
 
-struct DecodeCase {
-    const char* name;
-    Bytes stream;
-    std::optional<std::string> output; // nothing: the stream is refused
-};
-
 TEST(LzssTest, DecodesEdgeStreams) {
     const DecodeCase cases[] = {
         {"empty", {}, ""},
@@ -70,15 +64,7 @@ TEST(LzssTest, DecodesEdgeStreams) {
         {"half a match", {0x00, 0xDC}, std::nullopt},
         {"half a match after a literal", {0x01, 'a', 0x12}, std::nullopt},
     };
-    for (const DecodeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes out(64);
-        std::optional<size_t> n = LzssDecode(c.stream, out);
-        ASSERT_EQ(n.has_value(), c.output.has_value());
-        if (n) {
-            EXPECT_EQ(std::string(out.begin(), out.begin() + *n), *c.output);
-        }
-    }
+    ExpectDecodes(LzssDecode, 64, cases);
 }
 
 TEST(LzssTest, DecoderStaysWithinCapacity) {

@@ -13,7 +13,7 @@
 #include "gameloop/session.h"
 #include "platform/clock.h"
 #include "tests/economy/square_world.h"
-#include "tests/gameloop/game_hash.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/shipped_game_test.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"

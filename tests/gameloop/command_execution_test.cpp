@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "tests/gameloop/log_capture.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "world/player.h"
 
 #include <gtest/gtest.h>
@@ -42,11 +43,6 @@ struct CommandExecution : testing::Test {
         captured.lines.clear();
     }
     ~CommandExecution() override { plat::Clock::UseReal(); }
-    std::vector<uint8_t> Bytes() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game, bytes));
-        return bytes;
-    }
     // Frames until the queue is empty (each dropped message ends a drain).
     void DrainAll() {
         for (int i = 0; i < 100 && game.Session().QueuedMessages() > 0; ++i)
@@ -70,7 +66,7 @@ std::vector<uint8_t> Message(uint16_t type, uint8_t player, size_t payload, uint
 // way, are refused with a line naming them, and leave the world alone. A
 // command whose part gets built leaves this loop for tests of its own.
 TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     for (uint16_t type = 1; type <= kLastCommandTypeId; ++type) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(type);
         // Sprite cells act on the world model alone, 34 has nothing to
@@ -90,19 +86,19 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
         ASSERT_EQ(captured.lines.size(), 1u);
         EXPECT_NE(captured.lines[0].find(command->Name()), std::string::npos) << captured.lines[0];
     }
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 // The route-record rebuild after removals finds no cache to rebuild: it is
 // executed quietly and changes nothing.
 TEST_F(CommandExecution, RouteRecordRebuildChangesNothing) {
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     captured.lines.clear();
     ASSERT_TRUE(game.Post(RefreshRouteCacheCommand()));
     game.Step();
     EXPECT_EQ(game.Session().QueuedMessages(), 0u);
     EXPECT_TRUE(captured.lines.empty());
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 // The local player's listener hears the outcome of that player's commands
@@ -134,7 +130,7 @@ TEST_F(CommandExecution, OutcomesReachTheListenerOfTheirScopeAndRefusalsElseTheL
         {"the local player's listener", true, OutcomeScope::LocalPlayer, 1, 0},
         {"a listener of every slot", true, OutcomeScope::EverySlot, 1, 1},
     };
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game.SetOutcomeListener(c.listening ? CommandOutcomeListener(listener) : nullptr, c.scope);
@@ -159,11 +155,11 @@ TEST_F(CommandExecution, OutcomesReachTheListenerOfTheirScopeAndRefusalsElseTheL
         }
     }
     game.SetOutcomeListener({});
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothing) {
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     std::vector<std::vector<uint8_t>> messages = {
         {0, 0, 0, 0, 0},       // shorter than a header
         Message(3, 0, 4, 1),   // not a command message
@@ -181,7 +177,7 @@ TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothin
         ASSERT_TRUE(game.Session().SendBytes(m.data(), uint32_t(m.size())));
     DrainAll();
     EXPECT_EQ(captured.lines.size(), messages.size());
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 // The script runner posts each command at its tick and reports each

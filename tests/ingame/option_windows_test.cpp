@@ -97,6 +97,17 @@ protected:
         GetUiState() = UiState();
     }
 
+    // The first factory type that stands at (60, 60), built there: the only
+    // factory of the map.
+    void BuildAFactory() {
+        for (uint32_t type = 0; type < 40 && AllFactories().empty(); ++type) {
+            BuildFactoryCommand build(60, 60, type, 0, 0);
+            game_.Post(build);
+            game_.DrainCommands();
+        }
+        ASSERT_EQ(AllFactories().size(), 1u);
+    }
+
     void Frame() {
         dialogs_.Frame([this] { ProgramInGameHooks().step(game_); });
     }
@@ -837,12 +848,7 @@ namespace {
 // Factories go into the list of their group under their type's name; one
 // removed after the list was made is passed over by GoTo.
 TEST_F(OptionWindows, BuildingListNamesFactoriesAndPassesOverRemovedOnes) {
-    for (uint32_t type = 0; type < 40 && AllFactories().empty(); ++type) {
-        BuildFactoryCommand build(60, 60, type, 0, 0);
-        game_.Post(build);
-        game_.DrainCommands();
-    }
-    ASSERT_EQ(AllFactories().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(BuildAFactory());
     Factory* factory = AllFactories().front();
     const bool attraction = factory->GetFactoryTyp() == 5 || factory->GetFactoryTyp() == 6;
     ASSERT_TRUE(OpenBuildingList({attraction ? 0 : 1}));
@@ -869,12 +875,7 @@ namespace {
 // A demand event's news keeps what it is about: the factor, the month and
 // year it ends and the factory, and its pop-up says them.
 TEST_F(OptionWindows, DemandNewsSaysWhatTheFactoryPaysAndUntilWhen) {
-    for (uint32_t type = 0; type < 40 && AllFactories().empty(); ++type) {
-        BuildFactoryCommand build(60, 60, type, 0, 0);
-        game_.Post(build);
-        game_.DrainCommands();
-    }
-    ASSERT_EQ(AllFactories().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(BuildAFactory());
     const Factory& factory = *AllFactories().front();
     const int32_t id = int32_t(factory.GetId());
     game_.Hooks().AddNewsAt(kNewsFactoryDemand, 61, 61, 2, {1.5f, 1853, 2, id});

@@ -15,7 +15,7 @@
 #include "platform/endian.h"
 #include "platform/file.h"
 #include "tests/files/memory_save.h"
-#include "tests/gameloop/game_hash.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "tests/transport/transport_game.h"
