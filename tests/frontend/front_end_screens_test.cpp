@@ -125,6 +125,16 @@ protected:
         Find("FE_Load")->GetControlAs<ListBox>(1)->SetSelection(int32_t(found - games.begin()));
         return true;
     }
+    // The question whether to quit is shown, with Okay and Cancel; Cancel
+    // answers it and the program goes on.
+    void CancelTheQuitQuestion() {
+        ASSERT_TRUE(OpenMessageBoxText().has_value());
+        EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
+        EXPECT_TRUE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
+        MessageBox_Dlg::Cancel(nullptr);
+        Frame();
+        EXPECT_FALSE(ProgramQuitRequested());
+    }
     // Saves the game as it stands under the file name and moves its random
     // stream on; the stream's state at the save.
     uint32_t SaveAndMoveOn(const std::string& file) {
@@ -195,12 +205,7 @@ TEST_F(FrontEndScreens, AFailedContinueKeepsTheLastGameAndStaysInTheMenu) {
 TEST_F(FrontEndScreens, ExitQuitsOnlyOnOkay) {
     Press("FE_Main", "Exit");
     Frame();
-    ASSERT_TRUE(OpenMessageBoxText().has_value());
-    EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
-    EXPECT_TRUE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
-    MessageBox_Dlg::Cancel(nullptr);
-    Frame();
-    EXPECT_FALSE(ProgramQuitRequested());
+    CancelTheQuitQuestion();
     Press("FE_Main", "Exit");
     Frame();
     MessageBox_Dlg::Okay(nullptr);
@@ -226,12 +231,7 @@ TEST_F(FrontEndScreens, ANetworkGameAsksToLeaveInsteadOfOpeningTheMenu) {
         way();
         Frame();
         EXPECT_EQ(StackNames(), Stack({"Idle"}));
-        ASSERT_TRUE(OpenMessageBoxText().has_value());
-        EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
-        EXPECT_TRUE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
-        MessageBox_Dlg::Cancel(nullptr);
-        Frame();
-        EXPECT_FALSE(ProgramQuitRequested());
+        CancelTheQuitQuestion();
     }
     EXPECT_EQ(game_.Random().State(), kept);
     std::error_code noFolder;
