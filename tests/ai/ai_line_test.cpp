@@ -55,8 +55,7 @@ protected:
         row_ = AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()));
         saved_ = *row_;
         // Two bus stop sites some way apart on open land.
-        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1)));
-        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2)));
+        ASSERT_TRUE(FindSitesApart(ai_->Plan(1), ai_->Plan(2)));
     }
     void TearDown() override {
         *row_ = saved_;
@@ -89,6 +88,12 @@ protected:
         }
         return false;
     }
+    // Two sites of the kind some way apart: the first from (kFirstX,
+    // kFirstY) on, the second from kApartX and kApartY beyond it.
+    bool FindSitesApart(AIStationPlan& from, AIStationPlan& to, int32_t kind = kBusStop) {
+        return FindSite(kFirstX, kFirstY, from, kind) &&
+               FindSite(from.x + kApartX, from.y + kApartY, to, kind);
+    }
     // A new game of the same seeds with a fresh company.
     void NewGame() {
         ResetWorld(game_);
@@ -102,8 +107,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(NewGame());
         ai_->SetMode(1);
         ai_->Pay(10000000, 0, 0);
-        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1), kind));
-        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2), kind));
+        ASSERT_TRUE(FindSitesApart(ai_->Plan(1), ai_->Plan(2), kind));
     }
     uint32_t Distance() const {
         return uint32_t(std::abs(int32_t(ai_->Plan(1).x) - int32_t(ai_->Plan(2).x)) +
@@ -212,8 +216,7 @@ TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
     row_->MaxLengthOfWay = 1000;
     ai_->SetMode(1);
     AIStationPlan from, to;
-    ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
-    ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+    ASSERT_TRUE(FindSitesApart(from, to, kHalt));
     EXPECT_GT(ai_->PlanRoute(from, to), 0);
     // The ground beyond both ends of the destination's loading area built
     // over; along its long sides the land stays open, but a track cannot
@@ -288,8 +291,7 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
         ai_->SetMode(1);
         ai_->Pay(10000000, 0, 0);
         AIStationPlan from, to;
-        ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
-        ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+        ASSERT_TRUE(FindSitesApart(from, to, kHalt));
         LayoutRect strip;
         ASSERT_TRUE(GetLayoutLoadArea(kHalt, 1, 1, int32_t(to.x), int32_t(to.y), strip));
         const bool alongX = strip.w >= strip.h;
@@ -401,8 +403,7 @@ TEST_F(AILineTest, ATrackTrialKeepsClearOfTheFeederLaidBeforeIt) {
     row_->MaxLengthOfWay = 1000;
     ai_->SetMode(1);
     AIStationPlan from, to;
-    ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
-    ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+    ASSERT_TRUE(FindSitesApart(from, to, kHalt));
     LayoutTile start;
     ASSERT_TRUE(GetLayoutLoadPoint(kHalt, 1, 1, int32_t(from.x), int32_t(from.y), start));
     // A feeder running right across the map between the two stations, and

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "tests/economy/square_world.h"
 #include "world/game_settings.h"
+#include "world/player.h"
 
 #include <gtest/gtest.h>
 
@@ -34,5 +35,17 @@ inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed,
         ADD_FAILURE() << "no world of seed " << worldSeed;
         return false;
     }
+    return true;
+}
+
+// The game started as above, with the number of computer companies in it.
+inline bool StartComputerGameWithCompanies(Game& game, uint32_t seed, int companies) {
+    if (!StartComputerGame(game, seed, seed))
+        return false;
+    for (int i = 0; i < companies; ++i)
+        if (!CreateAIPlayer(-1, 1)) {
+            ADD_FAILURE() << "no room for computer company " << i;
+            return false;
+        }
     return true;
 }
