@@ -120,6 +120,11 @@ protected:
         ScreenStack::InGame().PushScreen(std::move(screen));
         ScreenStack::InGame().UpdateScreens();
     }
+    // The same over a main menu, as the menu's entries open it.
+    static void EnterOverTheMenu(std::unique_ptr<Screen> screen) {
+        ScreenStack::InGame().PushScreen(std::make_unique<NamedScreen>("FE_Main"));
+        Enter(std::move(screen));
+    }
     static Dialog* Shown(const char* layout) { return DialogManager::Program().FindDialog(layout); }
     // Runs the layout's handler as the program's table binds it.
     static void PressOn(const char* layout, const char* handler) {
@@ -191,8 +196,7 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
             SCOPED_TRACE(std::string(m.layout) + " region " + std::to_string(c.region));
             const int32_t other = m.otherModesRegion;
             m.region = 0;
-            ScreenStack::InGame().PushScreen(std::make_unique<NamedScreen>("FE_Main"));
-            Enter(m.make());
+            EnterOverTheMenu(m.make());
             if (c.select)
                 PressOn(m.layout, c.select);
             else
@@ -223,8 +227,7 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
 TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
     std::ofstream(home_.Path() + "/maps/eur/Broken_1850.mds") << "not a saved game";
     const uint32_t width = GetWorldMap().GetWidth();
-    ScreenStack::InGame().PushScreen(std::make_unique<NamedScreen>("FE_Main"));
-    Enter(std::make_unique<FE_EndlessGame>());
+    EnterOverTheMenu(std::make_unique<FE_EndlessGame>());
     Dialog* dialog = Shown("FE_EndlessGame");
     ASSERT_NE(dialog, nullptr);
     ListBox* list = dialog->GetControlAs<ListBox>(1);
@@ -253,8 +256,7 @@ TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
 
 TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
     CopyShippedMap();
-    ScreenStack::InGame().PushScreen(std::make_unique<NamedScreen>("FE_Main"));
-    Enter(std::make_unique<FE_EndlessGame>());
+    EnterOverTheMenu(std::make_unique<FE_EndlessGame>());
     Dialog* dialog = Shown("FE_EndlessGame");
     ASSERT_NE(dialog, nullptr);
     dialog->GetControlAs<ListBox>(1)->SetSelection(0);
@@ -363,8 +365,7 @@ TEST_F(EndlessSetup, TheStartAppliesTheSettingsVehicleColour) {
 
 TEST_F(EndlessSetup, CancelGoesBackToTheMenuOrOpensOne) {
     // Over the menu: back to it, never a second menu.
-    ScreenStack::InGame().PushScreen(std::make_unique<NamedScreen>("FE_Main"));
-    Enter(std::make_unique<FE_RandomYear>());
+    EnterOverTheMenu(std::make_unique<FE_RandomYear>());
     PressOn("FE_RandomYear", "Cancel");
     EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
     ReturnToMainMenu(true);
@@ -380,8 +381,7 @@ TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
     s.TargetLandCoverage = 45;
     s.MaxIslandOverlap = 10;
     s.Climate = 2;
-    ScreenStack::InGame().PushScreen(std::make_unique<NamedScreen>("FE_Main"));
-    Enter(std::make_unique<FE_MapGenerator>());
+    EnterOverTheMenu(std::make_unique<FE_MapGenerator>());
     Dialog* dialog = Shown("FE_MapGenerator");
     ASSERT_NE(dialog, nullptr);
     Spin* water = dialog->GetControlAs<Spin>(23);

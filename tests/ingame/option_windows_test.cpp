@@ -182,6 +182,15 @@ protected:
     }
     std::string Year() { return std::to_string(game_.Clock().GetCurrentYear()); }
     static std::string BoxText() { return OpenMessageBoxText().value_or(""); }
+    // Deletes the save of the typed name: the question asked says the text,
+    // and Okay answers it.
+    void DeleteTyped(const std::string& name, const std::string& asked) {
+        Type(name);
+        Press("UIF_LoadSaveDlg", "Delete");
+        Frame();
+        EXPECT_NE(BoxText().find(asked), std::string::npos) << BoxText();
+        Answer(true);
+    }
 
     ScratchHome home_;
     Game game_;
@@ -365,22 +374,14 @@ TEST_F(OptionWindows, DeleteRemovesTheRowOfTheDeletedFile) {
     SaveList()->SetSelection(alpha);
     Press("UIF_LoadSaveDlg", "Select");
     EXPECT_EQ(NameField()->GetText(), "Alpha");
-    Type("Beta");
-    Press("UIF_LoadSaveDlg", "Delete");
-    Frame();
-    EXPECT_NE(BoxText().find("Delete the save 'Beta'"), std::string::npos) << BoxText();
-    Answer(true);
+    DeleteTyped("Beta", "Delete the save 'Beta'");
     EXPECT_EQ(Files(), (std::vector<std::string>{"Alpha_1850.mds", "Locked_1850.mds"}));
     std::vector<std::string> left = RowKeys();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Alpha_1850", "Locked_1850"}));
     EXPECT_EQ(NameField()->GetText(), "");
 
-    Type("Locked");
-    Press("UIF_LoadSaveDlg", "Delete");
-    Frame();
-    EXPECT_NE(BoxText().find("write-protected"), std::string::npos) << BoxText();
-    Answer(true);
+    DeleteTyped("Locked", "write-protected");
     EXPECT_EQ(Files(), (std::vector<std::string>{"Alpha_1850.mds", "Locked_1850.mds"}));
     // An escaping name deletes nothing.
     Type("../Alpha_1850");
