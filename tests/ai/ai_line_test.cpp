@@ -14,6 +14,7 @@
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
+#include "tests/ai/station_site.h"
 #include "tests/gameloop/saved_game_checks.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
@@ -63,30 +64,10 @@ protected:
         InstallPath() = ".";
     }
 
-    // The first site at or after (x, y), row by row, where a station of the
-    // kind fits (a bus stop unless told).
+    // The first site at or after (x, y) where a station of the kind fits
+    // (a bus stop unless told).
     bool FindSite(uint32_t x0, uint32_t y0, AIStationPlan& plan, int32_t kind = kBusStop) {
-        const WorldMap& map = GetWorldMap();
-        for (uint32_t y = y0; y + 8 < map.GetHeight(); ++y) {
-            for (uint32_t x = y == y0 ? x0 : 4; x + 8 < map.GetWidth(); ++x) {
-                int32_t clearing = 0;
-                LayoutTile entrance;
-                // A road stop's entrance lies outside it, on free ground.
-                const bool entered =
-                    kind != kBusStop || (GetLayoutPoint(kind, 0, 1, int32_t(x), int32_t(y), entrance) &&
-                                         IsFreeGround(uint32_t(entrance.x), uint32_t(entrance.y)));
-                if (CanPlaceStation(kind, 1, int32_t(x), int32_t(y), int32_t(GetPlayerIndex(ai_)),
-                                    clearing) &&
-                    clearing == 0 && entered) {
-                    plan = AIStationPlan{};
-                    plan.x = x;
-                    plan.y = y;
-                    plan.kind = uint32_t(kind);
-                    return true;
-                }
-            }
-        }
-        return false;
+        return FindStationSite(x0, y0, kind, int32_t(GetPlayerIndex(ai_)), kind == kBusStop, plan);
     }
     // Two sites of the kind some way apart: the first from (kFirstX,
     // kFirstY) on, the second from kApartX and kApartY beyond it.
