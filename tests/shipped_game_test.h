@@ -5,6 +5,7 @@
 
 #include "gameloop/game_log.h"
 #include "platform/clock.h"
+#include "tests/gameloop/log_capture.h"
 #include "tests/shipped_layouts.h"
 #include "world/game_settings.h"
 
@@ -16,17 +17,13 @@ class ShippedGameTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
     void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         savedInstall_ = InstallPath();
         InstallPath() = "gamedata";
     }
-    void TearDown() override {
-        InstallPath() = savedInstall_;
-        SetGameLogSink(previous_);
-    }
+    void TearDown() override { InstallPath() = savedInstall_; }
 
 private:
-    GameLogSink previous_;
+    GameLogCapture quiet_;
     std::string savedInstall_;
 };

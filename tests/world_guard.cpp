@@ -21,29 +21,10 @@ namespace {
 class WorldGuard final : public testing::EmptyTestEventListener {
     // A suite's own set-up and tear-down (SetUpTestSuite) run on a world of
     // the suite's, under each test's.
-    void OnTestSuiteStart(const testing::TestSuite&) override {
-        suiteWorld_ = std::make_unique<World>();
-        suiteHold_.emplace(*suiteWorld_);
-        BindScreens(suiteScreens_);
-    }
-    void OnTestSuiteEnd(const testing::TestSuite&) override {
-        UnbindScreens(suiteScreens_);
-        suiteHold_.reset();
-        suiteWorld_.reset();
-    }
-    void OnTestStart(const testing::TestInfo&) override {
-        world_ = std::make_unique<World>();
-        hold_.emplace(*world_);
-        BindScreens(screens_);
-    }
-    void OnTestEnd(const testing::TestInfo&) override {
-        UnbindScreens(screens_);
-        hold_.reset();
-        world_.reset();
-    }
-
-    std::unique_ptr<World> suiteWorld_, world_;
-    std::optional<WorldHold> suiteHold_, hold_;
+    void OnTestSuiteStart(const testing::TestSuite&) override { suite_.Bind(); }
+    void OnTestSuiteEnd(const testing::TestSuite&) override { suite_.Unbind(); }
+    void OnTestStart(const testing::TestInfo&) override { test_.Bind(); }
+    void OnTestEnd(const testing::TestInfo&) override { test_.Unbind(); }
 
 #if MD_GUARD_SCREENS
     struct BoundScreens {
@@ -62,7 +43,26 @@ class WorldGuard final : public testing::EmptyTestEventListener {
     static void BindScreens(Screens&) {}
     static void UnbindScreens(Screens&) {}
 #endif
-    Screens suiteScreens_, screens_;
+
+    // A fresh world held on the thread, and the screens made after it and
+    // gone before it.
+    struct Bound {
+        void Bind() {
+            world = std::make_unique<World>();
+            hold.emplace(*world);
+            BindScreens(screens);
+        }
+        void Unbind() {
+            UnbindScreens(screens);
+            hold.reset();
+            world.reset();
+        }
+
+        std::unique_ptr<World> world;
+        std::optional<WorldHold> hold;
+        Screens screens;
+    };
+    Bound suite_, test_;
 };
 
 const bool kWorldGuardInstalled = [] {

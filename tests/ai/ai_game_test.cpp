@@ -40,9 +40,7 @@ constexpr uint32_t kFrames = 8000;
 
 TEST(AIGameTest, CompaniesBuildTheirLinesThroughTheirOwnCommandsOnly) {
     Game game;
-    ASSERT_TRUE(StartComputerGame(game, 3, 3));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_NE(CreateAIPlayer(-1, 1), nullptr);
+    ASSERT_TRUE(StartComputerGameWithCompanies(game, 3, 3));
 
     // Accepted station builds and vehicle purchases, sales by slot.
     std::array<int64_t, kPlayerSlotCount> stationsBuilt{}, vehiclesBought{};
@@ -92,9 +90,7 @@ TEST(AIGameTest, CompaniesBuildTheirLinesThroughTheirOwnCommandsOnly) {
 // transport mode, nor sold without a successor.
 TEST(AIGameTest, WornOutVehiclesRunOnWhenNothingIsOnSale) {
     Game game;
-    ASSERT_TRUE(StartComputerGame(game, 3, 3));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_NE(CreateAIPlayer(-1, 1), nullptr);
+    ASSERT_TRUE(StartComputerGameWithCompanies(game, 3, 3));
     for (uint32_t frame = 0; frame < kFrames; ++frame) {
         game.AdvanceFrame(25);
         game.Step();
@@ -136,9 +132,7 @@ constexpr uint32_t kFramesPerYear = 36000;
 // taken from a richer economy leaves it sitting on its earnings.
 TEST(AIGameTest, CompaniesOpenASecondLineFromTheirFirstYearsEarnings) {
     Game game;
-    ASSERT_TRUE(StartComputerGame(game, 9, 9));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_NE(CreateAIPlayer(-1, 1), nullptr);
+    ASSERT_TRUE(StartComputerGameWithCompanies(game, 9, 3));
     std::array<int64_t, kPlayerSlotCount> lowest{};
     lowest.fill(INT64_MAX);
     for (uint32_t frame = 0; frame < kFramesPerYear; ++frame) {

@@ -14,6 +14,8 @@
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
+#include "tests/ai/station_site.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"
@@ -54,8 +56,7 @@ protected:
         row_ = AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()));
         saved_ = *row_;
         // Two bus stop sites some way apart on open land.
-        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1)));
-        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2)));
+        ASSERT_TRUE(FindSitesApart(ai_->Plan(1), ai_->Plan(2)));
     }
     void TearDown() override {
         *row_ = saved_;
@@ -63,30 +64,16 @@ protected:
         InstallPath() = ".";
     }
 
-    // The first site at or after (x, y), row by row, where a station of the
-    // kind fits (a bus stop unless told).
+    // The first site at or after (x, y) where a station of the kind fits
+    // (a bus stop unless told).
     bool FindSite(uint32_t x0, uint32_t y0, AIStationPlan& plan, int32_t kind = kBusStop) {
-        const WorldMap& map = GetWorldMap();
-        for (uint32_t y = y0; y + 8 < map.GetHeight(); ++y) {
-            for (uint32_t x = y == y0 ? x0 : 4; x + 8 < map.GetWidth(); ++x) {
-                int32_t clearing = 0;
-                LayoutTile entrance;
-                // A road stop's entrance lies outside it, on free ground.
-                const bool entered =
-                    kind != kBusStop || (GetLayoutPoint(kind, 0, 1, int32_t(x), int32_t(y), entrance) &&
-                                         IsFreeGround(uint32_t(entrance.x), uint32_t(entrance.y)));
-                if (CanPlaceStation(kind, 1, int32_t(x), int32_t(y), int32_t(GetPlayerIndex(ai_)),
-                                    clearing) &&
-                    clearing == 0 && entered) {
-                    plan = AIStationPlan{};
-                    plan.x = x;
-                    plan.y = y;
-                    plan.kind = uint32_t(kind);
-                    return true;
-                }
-            }
-        }
-        return false;
+        return FindStationSite(x0, y0, kind, int32_t(GetPlayerIndex(ai_)), kind == kBusStop, plan);
+    }
+    // Two sites of the kind some way apart: the first from (kFirstX,
+    // kFirstY) on, the second from kApartX and kApartY beyond it.
+    bool FindSitesApart(AIStationPlan& from, AIStationPlan& to, int32_t kind = kBusStop) {
+        return FindSite(kFirstX, kFirstY, from, kind) &&
+               FindSite(from.x + kApartX, from.y + kApartY, to, kind);
     }
     // A new game of the same seeds with a fresh company.
     void NewGame() {
@@ -101,8 +88,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(NewGame());
         ai_->SetMode(1);
         ai_->Pay(10000000, 0, 0);
-        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1), kind));
-        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2), kind));
+        ASSERT_TRUE(FindSitesApart(ai_->Plan(1), ai_->Plan(2), kind));
     }
     uint32_t Distance() const {
         return uint32_t(std::abs(int32_t(ai_->Plan(1).x) - int32_t(ai_->Plan(2).x)) +
@@ -211,8 +197,7 @@ TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
     row_->MaxLengthOfWay = 1000;
     ai_->SetMode(1);
     AIStationPlan from, to;
-    ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
-    ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+    ASSERT_TRUE(FindSitesApart(from, to, kHalt));
     EXPECT_GT(ai_->PlanRoute(from, to), 0);
     // The ground beyond both ends of the destination's loading area built
     // over; along its long sides the land stays open, but a track cannot
@@ -287,8 +272,7 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
         ai_->SetMode(1);
         ai_->Pay(10000000, 0, 0);
         AIStationPlan from, to;
-        ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
-        ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+        ASSERT_TRUE(FindSitesApart(from, to, kHalt));
         LayoutRect strip;
         ASSERT_TRUE(GetLayoutLoadArea(kHalt, 1, 1, int32_t(to.x), int32_t(to.y), strip));
         const bool alongX = strip.w >= strip.h;
@@ -400,8 +384,7 @@ TEST_F(AILineTest, ATrackTrialKeepsClearOfTheFeederLaidBeforeIt) {
     row_->MaxLengthOfWay = 1000;
     ai_->SetMode(1);
     AIStationPlan from, to;
-    ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
-    ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+    ASSERT_TRUE(FindSitesApart(from, to, kHalt));
     LayoutTile start;
     ASSERT_TRUE(GetLayoutLoadPoint(kHalt, 1, 1, int32_t(from.x), int32_t(from.y), start));
     // A feeder running right across the map between the two stations, and
@@ -1075,14 +1058,7 @@ TEST_F(AILineTest, ATrialLeavesTheWorldAsItWas) {
     ai_->SetIgnoreMoney(true);
     ai_->SetMode(0);
     ai_->SetState(AIPlayer::kBuildLine);
-    auto hash = [&] {
-        std::vector<uint8_t> bytes;
-        uint32_t h = 0;
-        std::string reason;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
-        return h;
-    };
+    auto hash = [&] { return GameHash(game_); };
     const uint32_t before = hash();
     ai_->Step();
     ASSERT_EQ(ai_->GetState(), uint32_t(AIPlayer::kUpgradeStations));

@@ -10,7 +10,9 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "tests/economy/square_world.h"
 #include "world/game_settings.h"
+#include "world/player.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +31,21 @@ inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed,
     }
     GameBuilder().WithPictures().Assemble(game);
     StartGame(game, gameSeed);
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = size;
-    options.seed = worldSeed;
-    options.startYear = startYear;
-    if (!GenerateNewWorld(game, options)) {
+    if (!GenerateNewWorld(game, SquareWorld(size, worldSeed, startYear))) {
         ADD_FAILURE() << "no world of seed " << worldSeed;
         return false;
     }
+    return true;
+}
+
+// The game started as above, with the number of computer companies in it.
+inline bool StartComputerGameWithCompanies(Game& game, uint32_t seed, int companies) {
+    if (!StartComputerGame(game, seed, seed))
+        return false;
+    for (int i = 0; i < companies; ++i)
+        if (!CreateAIPlayer(-1, 1)) {
+            ADD_FAILURE() << "no room for computer company " << i;
+            return false;
+        }
     return true;
 }

@@ -2,6 +2,7 @@
 // waggon-type map, the mountain shapes and the spray curves.
 #include "data/column_hooks.h"
 #include "data/generated/tables.h"
+#include "tests/data/value_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,6 @@
 #include <vector>
 
 namespace {
-
-ValueTable MakeTable(uint32_t columns, std::initializer_list<std::initializer_list<float>> rows) {
-    ValueTable table;
-    table.Resize(columns, uint32_t(rows.size()));
-    uint32_t r = 0;
-    for (const auto& row : rows) {
-        uint32_t c = 0;
-        for (float cell : row)
-            table.SetCell(c++, r, cell);
-        ++r;
-    }
-    return table;
-}
 
 class ColumnHooksTest : public ::testing::Test {
 protected:

@@ -15,6 +15,14 @@ namespace {
 
 using CityRulesTest = TownTest;
 
+// Block set 4 holding the size line "5 6" the given number of times.
+std::string SizeSetOf4(int sizes) {
+    std::string text = "BLOCK_SIZE_DISTRIBUTION_SET_BEGIN 4\n";
+    for (int i = 0; i < sizes; ++i)
+        text += "5 6\n";
+    return text + "BLOCK_SIZE_DISTRIBUTION_SET_END\n";
+}
+
 TEST_F(CityRulesTest, TheRulesFileKeepsWhatHoldsAndLeavesOutTheRest) {
     struct Case {
         const char* what;
@@ -35,26 +43,8 @@ TEST_F(CityRulesTest, TheRulesFileKeepsWhatHoldsAndLeavesOutTheRest) {
          "BLOCK_SIZE_DISTRIBUTION_SET_BEGIN 100\n5 5\nBLOCK_SIZE_DISTRIBUTION_SET_END\n", false, 99, 0, 0, 0},
         {"a negative set", "BLOCK_SIZE_DISTRIBUTION_SET_BEGIN -1\n5 5\nBLOCK_SIZE_DISTRIBUTION_SET_END\n",
          false, 0, 0, 0, 0},
-        {"22 sizes overflow the set",
-         "BLOCK_SIZE_DISTRIBUTION_SET_BEGIN 4\n" +
-             [] {
-                 std::string lines;
-                 for (int i = 0; i < 22; ++i)
-                     lines += "5 6\n";
-                 return lines;
-             }() +
-             "BLOCK_SIZE_DISTRIBUTION_SET_END\n",
-         false, 4, 0, 0, 0},
-        {"21 sizes fit",
-         "BLOCK_SIZE_DISTRIBUTION_SET_BEGIN 4\n" +
-             [] {
-                 std::string lines;
-                 for (int i = 0; i < 21; ++i)
-                     lines += "5 6\n";
-                 return lines;
-             }() +
-             "BLOCK_SIZE_DISTRIBUTION_SET_END\n",
-         true, 4, 21, 25, 0},
+        {"22 sizes overflow the set", SizeSetOf4(22), false, 4, 0, 0, 0},
+        {"21 sizes fit", SizeSetOf4(21), true, 4, 21, 25, 0},
         {"the end of the file ends a block set", "BLOCK_SIZE_DISTRIBUTION_SET_BEGIN 2\n5 5\n6 6", false, 2, 2,
          6, 0},
         {"a bad size line is skipped",

@@ -304,16 +304,7 @@ std::vector<uint8_t> SaveSection() {
 }
 
 bool LoadSection(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
-        return false;
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    bool ok = LoadCities(CurrentWorld());
-    EndChunk();
-    CloseStream();
-    return ok;
+    return ReadsSection(bytes, [] { return LoadCities(CurrentWorld()); });
 }
 
 std::vector<uint8_t> CraftedSection(const std::function<void()>& body) {
@@ -478,9 +469,7 @@ TEST_F(CityTest, EachTownKeepsToItsFourChunksAndTheLayersFollowTheTowns) {
         Grow(*city, 40);
     }
     const std::vector<uint8_t> saved = SaveSection();
-    std::string text;
-    uint32_t version = 0;
-    ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span(saved)), text, version));
+    ASSERT_TRUE(BeginMemoryLoad(saved));
     uint32_t tag = 0;
     BeginChunk(tag);
     uint8_t counters[20];

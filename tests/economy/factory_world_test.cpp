@@ -11,6 +11,8 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/economy/square_world.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "transport/station.h"
 #include "world/game_settings.h"
 
@@ -22,12 +24,9 @@ class FactoryWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(StartShippedGame(game_));
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = 256;
         // A seed whose factory lines take in a mine as well as the
         // woodland and farm lines.
-        options.seed = 7;
-        ASSERT_TRUE(GenerateNewWorld(game_, options));
+        ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(256, 7)));
     }
     void TearDown() override { InstallPath() = "."; }
 
@@ -43,11 +42,6 @@ protected:
         while (game_.Clock().GetMonth() == month ||
                game_.Clock().GetNextTickMonth() == game_.Clock().GetMonth())
             Run(1);
-    }
-    std::vector<uint8_t> Saved() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        return bytes;
     }
 
     Game game_;
@@ -114,12 +108,12 @@ TEST_F(FactoryWorldTest, FactoriesProduceAcceptAndStockByTheirKinds) {
 TEST_F(FactoryWorldTest, AGameSavedAtAMonthChangeGoesOnExactly) {
     Run(500);
     RunToMonthChange();
-    const std::vector<uint8_t> atChange = Saved();
+    const std::vector<uint8_t> atChange = SavedGameBytes(game_);
     Run(3100);
-    const std::vector<uint8_t> ran = Saved();
+    const std::vector<uint8_t> ran = SavedGameBytes(game_);
     ASSERT_TRUE(LoadGameFromMemory(game_, atChange));
     Run(3100);
-    EXPECT_EQ(Saved(), ran);
+    EXPECT_EQ(SavedGameBytes(game_), ran);
 }
 
 } // namespace

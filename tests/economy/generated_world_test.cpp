@@ -16,6 +16,8 @@
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/economy/square_world.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/sanitizer_build.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
@@ -44,14 +46,8 @@ protected:
     void TearDown() override { InstallPath() = "."; }
 
     std::vector<uint8_t> Generate(uint32_t seed, uint32_t size = 256, uint32_t startYear = 1850) {
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = size;
-        options.seed = seed;
-        options.startYear = startYear;
-        EXPECT_TRUE(GenerateNewWorld(game_, options));
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        return bytes;
+        EXPECT_TRUE(GenerateNewWorld(game_, SquareWorld(size, seed, startYear)));
+        return SavedGameBytes(game_);
     }
 
     // Whether a road tile carries a road type of the twentieth century.
@@ -181,14 +177,7 @@ TEST_F(GeneratedWorldTest, ALoadedGameContinuesExactly) {
             game_.Step();
         }
     };
-    auto hash = [this] {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        uint32_t value = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, value, reason)) << reason;
-        return value;
-    };
+    auto hash = [this] { return GameHash(game_); };
     // A game of the first year, and one whose towns lay and pave their
     // roads as the asphalt road.
     for (const uint32_t year : {1850u, 1925u}) {
@@ -266,11 +255,7 @@ TEST_F(GeneratedWorldTest, AGameWithStationsSavesLoadsAndContinuesExactly) {
     run(3000);
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game_, continued));
-    uint32_t a = 0, b = 0;
-    std::string reason;
-    ASSERT_TRUE(HashSavedGame(whole, a, reason)) << reason;
-    ASSERT_TRUE(HashSavedGame(continued, b, reason)) << reason;
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(SavedGameHash(whole), SavedGameHash(continued));
 
     // A reset of the running world leaves it empty, the same each time.
     ResetWorld(game_);
@@ -286,10 +271,8 @@ TEST_F(GeneratedWorldTest, AGameWithStationsSavesLoadsAndContinuesExactly) {
 
 // The clock stands while the map is made, and the new world's clock runs.
 TEST_F(GeneratedWorldTest, TheClockStandsWhileTheMapIsMade) {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 128;
     std::vector<float> speeds;
-    ASSERT_TRUE(GenerateNewWorld(game_, options, [&](int32_t, float, float) {
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(128), [&](int32_t, float, float) {
         speeds.push_back(GetGameClock() ? GetGameClock()->GetSpeed() : -1.0f);
     }));
     ASSERT_FALSE(speeds.empty());
@@ -304,9 +287,7 @@ TEST_F(GeneratedWorldTest, SettingsThatMakeNoMapLeaveTheWorldAlone) {
     std::vector<uint8_t> before;
     ASSERT_TRUE(SaveGameToMemory(game_, before));
     for (uint32_t size : {0u, 255u, 4096u}) {
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = size;
-        EXPECT_FALSE(GenerateNewWorld(game_, options)) << size;
+        EXPECT_FALSE(GenerateNewWorld(game_, SquareWorld(size))) << size;
     }
     std::vector<uint8_t> after;
     ASSERT_TRUE(SaveGameToMemory(game_, after));
@@ -314,15 +295,11 @@ TEST_F(GeneratedWorldTest, SettingsThatMakeNoMapLeaveTheWorldAlone) {
 }
 
 TEST_F(GeneratedWorldTest, TownsGrowUpToALaterStartYear) {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
-    options.seed = 5;
-    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(kSeedMapSize, 5)));
     uint32_t early = 0;
     for (int32_t i = 1; i <= GetCityCount(); ++i)
         early += GetCity(i) ? GetCity(i)->GetPopulation() : 0;
-    options.startYear = 1870;
-    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(kSeedMapSize, 5, 1870)));
     uint32_t later = 0;
     for (int32_t i = 1; i <= GetCityCount(); ++i)
         later += GetCity(i) ? GetCity(i)->GetPopulation() : 0;
@@ -349,11 +326,7 @@ TEST_F(GeneratedWorldTest, TownsGrowUpToALaterStartYear) {
 // a road type the map draws and road vehicles take, never a bridge's or a
 // track's row.
 TEST_F(GeneratedWorldTest, TownRoadsOfALaterStartYearAreRoads) {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
-    options.seed = 5;
-    options.startYear = 1925;
-    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(kSeedMapSize, 5, 1925)));
     const WorldMap& map = GetWorldMap();
     std::map<uint32_t, uint32_t> rows;
     for (uint32_t y = 0; y < map.GetHeight(); ++y)
@@ -376,10 +349,7 @@ TEST_F(GeneratedWorldTest, TownRoadsOfALaterStartYearAreRoads) {
 // are those the factories make, and each town centre is linked to every
 // other town centre and attraction.
 TEST_F(GeneratedWorldTest, AWideMapFoundsItsTownsAndLinksItsFactoriesBeforeGrowth) {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 512;
-    options.seed = 4242;
-    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(512, 4242)));
     WorldScope scope(game_.GetWorld());
     int32_t towns = 0;
     for (int32_t i = 1; i <= GetCityCount(); ++i)
@@ -481,19 +451,9 @@ struct PlayedGame {
     explicit PlayedGame(uint32_t seed) {
         GameBuilder().Assemble(game);
         StartGame(game, seed);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = 128;
-        options.seed = seed;
-        EXPECT_TRUE(GenerateNewWorld(game, options));
+        EXPECT_TRUE(GenerateNewWorld(game, SquareWorld(128, seed)));
     }
-    uint32_t Hash() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game, bytes));
-        uint32_t hash = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, hash, reason)) << reason;
-        return hash;
-    }
+    uint32_t Hash() { return GameHash(game); }
     uint32_t Towns() {
         WorldScope scope(game.GetWorld());
         return uint32_t(GetCityCount());
@@ -540,16 +500,12 @@ TEST_F(GeneratedWorldTest, TwoWorldsPlayedInTurnEachGiveTheirOwnHash) {
 // Two sets of settings that differ in every choice the generator's passes
 // read.
 NewWorldOptions NorthernEurope() {
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
-    options.seed = 31;
-    return options;
+    return SquareWorld(kSeedMapSize, 31);
 }
 
 NewWorldOptions SouthernAmerica() {
-    NewWorldOptions options;
+    NewWorldOptions options = SquareWorld(kSeedMapSize, 32, 1860);
     MapGeneratorSettings& s = options.settings;
-    s.MapWidth = s.MapHeight = kSeedMapSize;
     s.RegionCode = 2;
     s.Climate = 2;
     s.OverlapIslands = 0;
@@ -558,15 +514,7 @@ NewWorldOptions SouthernAmerica() {
     s.FertileIslandShare = 30;
     s.TownDensity = 150;
     s.FactoryDensity = 60;
-    options.seed = 32;
-    options.startYear = 1860;
     return options;
-}
-
-std::vector<uint8_t> SavedBytes(Game& game) {
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(SaveGameToMemory(game, bytes));
-    return bytes;
 }
 
 // A game of its own, assembled and started as the fixture's, with a
@@ -576,7 +524,7 @@ std::vector<uint8_t> GeneratedAlone(const NewWorldOptions& options) {
     GameBuilder().Assemble(game);
     StartGame(game, 1);
     EXPECT_TRUE(GenerateNewWorld(game, options));
-    return SavedBytes(game);
+    return SavedGameBytes(game);
 }
 
 // Two games make their worlds in one process, one while the other is still
@@ -601,13 +549,13 @@ TEST_F(GeneratedWorldTest, WorldsMadeInTurnWithOtherSettingsAreEachTheirOwn) {
         EXPECT_TRUE(GenerateNewWorld(second, b));
     }));
     EXPECT_TRUE(nested);
-    EXPECT_TRUE(SavedBytes(first) == aloneA) << "the world made around the other";
-    EXPECT_TRUE(SavedBytes(second) == aloneB) << "the world made inside the other's run";
+    EXPECT_TRUE(SavedGameBytes(first) == aloneA) << "the world made around the other";
+    EXPECT_TRUE(SavedGameBytes(second) == aloneB) << "the world made inside the other's run";
 
     ASSERT_TRUE(GenerateNewWorld(second, b));
     ASSERT_TRUE(GenerateNewWorld(first, a));
-    EXPECT_TRUE(SavedBytes(first) == aloneA) << "the world made after the other";
-    EXPECT_TRUE(SavedBytes(second) == aloneB) << "the world made before the other";
+    EXPECT_TRUE(SavedGameBytes(first) == aloneA) << "the world made after the other";
+    EXPECT_TRUE(SavedGameBytes(second) == aloneB) << "the world made before the other";
     EXPECT_TRUE(GetMapGeneratorFlag(first.GetWorld()));
     EXPECT_TRUE(GetMapGeneratorFlag(second.GetWorld()));
 }

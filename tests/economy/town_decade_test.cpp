@@ -13,6 +13,8 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/economy/square_world.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/sanitizer_build.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
@@ -52,10 +54,7 @@ class TownDecadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(StartShippedGame(game_));
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = 128;
-        options.seed = 9;
-        ASSERT_TRUE(GenerateNewWorld(game_, options));
+        ASSERT_TRUE(GenerateNewWorld(game_, SquareWorld(128, 9)));
         ASSERT_LT(GetFactoryDifficulty(), 2) << "the rules below are those of the easy and medium levels";
     }
     void TearDown() override { InstallPath() = "."; }
@@ -72,14 +71,7 @@ protected:
             game_.Step();
         }
     }
-    uint32_t Hash() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        uint32_t value = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, value, reason)) << reason;
-        return value;
-    }
+    uint32_t Hash() { return GameHash(game_); }
 
     Game game_;
 };

@@ -5,6 +5,7 @@
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "files/memory_stream.h"
+#include "tests/files/memory_save.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,12 @@ constexpr uint32_t kGridSaveTown = 7;
 
 // The bytes of a stream holding whatever write puts there.
 std::vector<uint8_t> GridStream(const std::function<void()>& write) {
-    std::vector<uint8_t> bytes;
-    std::string text = "grid";
-    uint32_t version = 1;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    write();
-    EXPECT_TRUE(CloseStream());
-    return bytes;
+    return StoreInMemory(write);
 }
 
 bool ReadGridStream(const std::vector<uint8_t>& bytes, const std::function<bool()>& read) {
-    std::string text = "grid";
-    uint32_t version = 1;
-    if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
-        return false;
-    const bool ok = read();
-    CloseStream();
-    return ok;
+    bool ok = false;
+    return LoadFromMemory(bytes, [&] { ok = read(); }) && ok;
 }
 
 // A "data" chunk as a plan's, its head cut to headBytes.

@@ -10,14 +10,11 @@
 #include "files/lzss.h"
 #include "platform/endian.h"
 #include "tests/files/codec_corpus.h"
+#include "tests/files/codec_output.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes FromText(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
 
 // Lays out a stream from raw token fields: control bits go into tag bytes
 // that are placed where their first bit is needed and filled from the top.
@@ -68,31 +65,16 @@ private:
 };
 
 std::optional<Bytes> Depack(const Bytes& stream, size_t capacity = 1 << 20) {
-    Bytes out(capacity);
-    std::optional<size_t> n = AplibDepack(stream, out);
-    if (!n)
-        return std::nullopt;
-    out.resize(*n);
-    return out;
+    return CodecOutput(capacity, [&](std::span<uint8_t> out) { return AplibDepack(stream, out); });
 }
 
 std::optional<Bytes> Pack(const Bytes& src) {
-    Bytes out(AplibMaxPackedSize(src.size()));
-    std::optional<size_t> n = AplibPack(src, out);
-    if (!n)
-        return std::nullopt;
-    out.resize(*n);
-    return out;
+    return CodecOutput(AplibMaxPackedSize(src.size()),
+                       [&](std::span<uint8_t> out) { return AplibPack(src, out); });
 }
 
-struct DepackCase {
-    const char* name;
-    Bytes stream;
-    std::optional<std::string> output; // nothing: the stream is refused
-};
-
 TEST(AplibDepackTest, ReadsEachToken) {
-    const DepackCase cases[] = {
+    const DecodeCase cases[] = {
         {"first byte, literal, end", {0x61, 0x60, 0x62, 0x00}, "ab"},
         {"one-byte match one back", {0x61, 0xE3, 0x80, 0x00}, "aa"},
         {"normal match after literals", {0x61, 0x29, 0x62, 0x63, 0x03, 0x30, 0x00}, "abcabcabc"},
@@ -108,14 +90,7 @@ TEST(AplibDepackTest, ReadsEachToken) {
         {"bytes after the end token are ignored", {0x61, 0x60, 0x62, 0x00, 0xFF, 0xFF}, "ab"},
         {"empty stream", {}, ""},
     };
-    for (const DepackCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<Bytes> out = Depack(c.stream);
-        ASSERT_EQ(out.has_value(), c.output.has_value());
-        if (out) {
-            EXPECT_EQ(std::string(out->begin(), out->end()), *c.output);
-        }
-    }
+    ExpectDecodes(AplibDepack, 1 << 20, cases);
 }
 
 // A normal match stores its length less 2 below offset 128, as it is from
@@ -163,15 +138,7 @@ TEST(AplibDepackTest, RefusesMalformedStreams) {
 
 TEST(AplibDepackTest, StaysWithinCapacity) {
     const Bytes stream = {0x61, 0x29, 0x62, 0x63, 0x03, 0x30, 0x00}; // "abcabcabc"
-    constexpr uint8_t kGuard = 0xA5;
-    for (size_t capacity : {0, 1, 3, 4, 8, 9, 10}) {
-        SCOPED_TRACE(capacity);
-        Bytes out(capacity + 8, kGuard);
-        std::optional<size_t> n = AplibDepack(stream, std::span(out).first(capacity));
-        EXPECT_EQ(n, capacity < 9 ? std::nullopt : std::optional<size_t>(9));
-        for (size_t i = capacity; i < out.size(); ++i)
-            ASSERT_EQ(out[i], kGuard) << "written past the capacity at " << i;
-    }
+    ExpectDecodingWithinCapacity(AplibDepack, stream, 9, {0, 1, 3, 4, 8, 9, 10});
 }
 
 TEST(AplibDepackTest, GrowingOutputFollowsWhatTheStreamProduces) {
@@ -276,12 +243,8 @@ Bytes PackContainer(const Bytes& src) {
 }
 
 std::optional<Bytes> UnpackContainer(const Bytes& container, size_t capacity) {
-    Bytes out(capacity);
-    std::optional<size_t> n = AplibUnpackContainer(container, out);
-    if (!n)
-        return std::nullopt;
-    out.resize(*n);
-    return out;
+    return CodecOutput(capacity,
+                       [&](std::span<uint8_t> out) { return AplibUnpackContainer(container, out); });
 }
 
 TEST(AplibContainerTest, HeaderDescribesTheStream) {

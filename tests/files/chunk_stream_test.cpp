@@ -654,9 +654,7 @@ TEST(ChunkStream, CallsWithoutAStreamDoNothing) {
 
 TEST(ChunkStream, TransfersOutsideChunksFailTheStream) {
     Bytes bytes;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    ASSERT_TRUE(BeginMemorySave(bytes));
     uint8_t byte = 0;
     EXPECT_EQ(TransferInChunk(&byte, 1), 0u);
     EXPECT_FALSE(CloseStream());

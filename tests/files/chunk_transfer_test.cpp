@@ -48,6 +48,21 @@ bool LoadFromChunk(const Bytes& payload, const std::function<void()>& body) {
     return ok && nextTag == ChunkTag("next");
 }
 
+// A store of one value, by the transfer of its kind; the bytes it reports
+// moved.
+template <typename T>
+std::function<uint32_t()> Stores(T value) {
+    return [value]() mutable { return Transfer(value); };
+}
+template <typename T>
+std::function<uint32_t()> StoresSized(T value) {
+    return [value]() mutable { return TransferSizedValue(value); };
+}
+template <typename T>
+std::function<uint32_t()> StoresVector(std::vector<T> value) {
+    return [value]() mutable { return TransferVector(value); };
+}
+
 TEST(ChunkTransfer, ValuesLieLittleEndian) {
     struct Case {
         const char* name;
@@ -55,90 +70,22 @@ TEST(ChunkTransfer, ValuesLieLittleEndian) {
         Bytes expected;
     };
     const Case cases[] = {
-        {"u8",
-         [] {
-             uint8_t v = 0xAB;
-             return Transfer(v);
-         },
-         {0xAB}},
-        {"i16",
-         [] {
-             int16_t v = -2;
-             return Transfer(v);
-         },
-         {0xFE, 0xFF}},
-        {"u32",
-         [] {
-             uint32_t v = 0x01020304;
-             return Transfer(v);
-         },
-         {4, 3, 2, 1}},
-        {"i64",
-         [] {
-             int64_t v = -0x0102030405060708;
-             return Transfer(v);
-         },
-         {0xF8, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE}},
-        {"bool",
-         [] {
-             bool v = true;
-             return Transfer(v);
-         },
-         {1}},
-        {"scoped enum",
-         [] {
-             Kind v = Kind::Road;
-             return Transfer(v);
-         },
-         {2, 1}},
-        {"plain enum",
-         [] {
-             Weather v = Storm;
-             return Transfer(v);
-         },
-         {0xFD}},
-        {"float",
-         [] {
-             float v = 1.0f;
-             return Transfer(v);
-         },
-         {0, 0, 0x80, 0x3F}},
-        {"double",
-         [] {
-             double v = -2.0;
-             return Transfer(v);
-         },
-         {0, 0, 0, 0, 0, 0, 0, 0xC0}},
-        {"sized u16",
-         [] {
-             uint16_t v = 0x0102;
-             return TransferSizedValue(v);
-         },
-         {2, 0, 0, 0, 2, 1}},
-        {"string",
-         [] {
-             std::string v = "ab";
-             return Transfer(v);
-         },
-         {3, 0, 0, 0, 'a', 'b', 0}},
-        {"vector of i16",
-         [] {
-             std::vector<int16_t> v = {1, -1};
-             return TransferVector(v);
-         },
-         {2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0xFF, 0xFF}},
+        {"u8", Stores<uint8_t>(0xAB), {0xAB}},
+        {"i16", Stores<int16_t>(-2), {0xFE, 0xFF}},
+        {"u32", Stores<uint32_t>(0x01020304), {4, 3, 2, 1}},
+        {"i64", Stores<int64_t>(-0x0102030405060708), {0xF8, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE}},
+        {"bool", Stores<bool>(true), {1}},
+        {"scoped enum", Stores<Kind>(Kind::Road), {2, 1}},
+        {"plain enum", Stores<Weather>(Storm), {0xFD}},
+        {"float", Stores<float>(1.0f), {0, 0, 0x80, 0x3F}},
+        {"double", Stores<double>(-2.0), {0, 0, 0, 0, 0, 0, 0, 0xC0}},
+        {"sized u16", StoresSized<uint16_t>(0x0102), {2, 0, 0, 0, 2, 1}},
+        {"string", Stores<std::string>("ab"), {3, 0, 0, 0, 'a', 'b', 0}},
+        {"vector of i16", StoresVector<int16_t>({1, -1}), {2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0xFF, 0xFF}},
         {"vector of double",
-         [] {
-             std::vector<double> v = {-2.0};
-             return TransferVector(v);
-         },
+         StoresVector<double>({-2.0}),
          {1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0}},
-        {"empty vector",
-         [] {
-             std::vector<uint32_t> v;
-             return TransferVector(v);
-         },
-         {0, 0, 0, 0, 4, 0, 0, 0}},
+        {"empty vector", StoresVector<uint32_t>({}), {0, 0, 0, 0, 4, 0, 0, 0}},
         {"records field by field",
          [] {
              std::vector<std::pair<uint16_t, uint8_t>> v = {{0x0102, 3}, {4, 5}};
@@ -358,9 +305,7 @@ TEST(ChunkTransfer, RecordListsReadAcrossVersions) {
 TEST(ChunkTransfer, RecordsOfAnotherSizeThanTheirListFailTheSave) {
     std::vector<StopV1> stops = {{1, 10}};
     Bytes bytes;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    ASSERT_TRUE(BeginMemorySave(bytes));
     uint32_t tag = ChunkTag("test");
     BeginChunk(tag);
     TransferList(stops, 8, [](StopV1& s) { s.Serialize(); });

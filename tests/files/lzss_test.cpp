@@ -7,22 +7,15 @@
 #include "files/crc32.h"
 #include "files/lzss.h"
 #include "tests/files/codec_corpus.h"
+#include "tests/files/codec_output.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FromText(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
 std::optional<Bytes> Encode(const Bytes& src) {
-    Bytes out(LzssMaxPackedSize(src.size()));
-    std::optional<size_t> n = LzssEncode(src, out);
-    if (!n)
-        return std::nullopt;
-    out.resize(*n);
-    return out;
+    return CodecOutput(LzssMaxPackedSize(src.size()),
+                       [&](std::span<uint8_t> out) { return LzssEncode(src, out); });
 }
 
 struct EncodeCase {
@@ -59,12 +52,6 @@ TEST(LzssTest, StreamOfMixedCorpusIsStable) {
     EXPECT_EQ(Crc32(stream), 0xB8D86D12u);
 }
 
-struct DecodeCase {
-    const char* name;
-    Bytes stream;
-    std::optional<std::string> output; // nothing: the stream is refused
-};
-
 TEST(LzssTest, DecodesEdgeStreams) {
     const DecodeCase cases[] = {
         {"empty", {}, ""},
@@ -77,28 +64,12 @@ TEST(LzssTest, DecodesEdgeStreams) {
         {"half a match", {0x00, 0xDC}, std::nullopt},
         {"half a match after a literal", {0x01, 'a', 0x12}, std::nullopt},
     };
-    for (const DecodeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes out(64);
-        std::optional<size_t> n = LzssDecode(c.stream, out);
-        ASSERT_EQ(n.has_value(), c.output.has_value());
-        if (n) {
-            EXPECT_EQ(std::string(out.begin(), out.begin() + *n), *c.output);
-        }
-    }
+    ExpectDecodes(LzssDecode, 64, cases);
 }
 
 TEST(LzssTest, DecoderStaysWithinCapacity) {
     const Bytes stream = {0x01, 'a', 0xEE, 0xF6}; // ten bytes of 'a'
-    constexpr uint8_t kGuard = 0xA5;
-    for (size_t capacity : {0, 1, 5, 9, 10, 11}) {
-        SCOPED_TRACE(capacity);
-        Bytes out(capacity + 8, kGuard);
-        std::optional<size_t> n = LzssDecode(stream, std::span(out).first(capacity));
-        EXPECT_EQ(n, capacity < 10 ? std::nullopt : std::optional<size_t>(10));
-        for (size_t i = capacity; i < out.size(); ++i)
-            ASSERT_EQ(out[i], kGuard) << "written past the capacity at " << i;
-    }
+    ExpectDecodingWithinCapacity(LzssDecode, stream, 10, {0, 1, 5, 9, 10, 11});
 }
 
 TEST(LzssTest, EncoderFailsWhenDestinationIsTooSmall) {

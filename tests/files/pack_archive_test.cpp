@@ -56,6 +56,15 @@ PackEntry Stored(std::string name, uint32_t offset, uint32_t size) {
     return entry;
 }
 
+// An entry packed into one byte that claims to unpack to 4 GiB: a damaged
+// index that the reader must refuse.
+PackEntry Unpackable(std::string name) {
+    PackEntry entry = Stored(std::move(name), 0, 0xFFFFFFFF);
+    entry.compressedFlag = kPackCompressedFlag;
+    entry.packedSize = 1;
+    return entry;
+}
+
 class PackArchiveTest : public ::testing::TestWithParam<uint8_t> {
 protected:
     void SetUp() override {
@@ -626,10 +635,7 @@ TEST(PackArchiveExtract, RefusesNamesThatLeaveTheFolder) {
 TEST(PackArchiveExtract, DamagedEntriesAreLeftOutAndTheRestIsWritten) {
     ScratchFolder folder;
     const std::string path = folder / "gfx.pkq";
-    PackEntry huge = Stored("huge", 0, 0xFFFFFFFF);
-    huge.compressedFlag = kPackCompressedFlag;
-    huge.packedSize = 1;
-    WriteArchive(path, kMethodAplib, {huge, Stored("sub\\ok", 1, 1)}, "xy");
+    WriteArchive(path, kMethodAplib, {Unpackable("huge"), Stored("sub\\ok", 1, 1)}, "xy");
     PackArchive archive;
     ASSERT_TRUE(archive.Open(path, 1, 2));
     EXPECT_FALSE(archive.ExtractAll(folder / "out"));
@@ -641,12 +647,9 @@ TEST(PackArchiveExtract, DamagedEntriesAreLeftOutAndTheRestIsWritten) {
 TEST(PackArchiveExtract, EveryFailureIsReportedAndLinksInsideTheDestinationAreNotFollowed) {
     ScratchFolder folder;
     const std::string path = folder / "gfx.pkq";
-    PackEntry huge = Stored("huge", 0, 0xFFFFFFFF);
-    huge.compressedFlag = kPackCompressedFlag;
-    huge.packedSize = 1;
     WriteArchive(path, kMethodAplib,
-                 {huge, Stored("..\\up", 0, 1), Stored("linked\\file", 1, 1), Stored("target", 1, 1),
-                  Stored("ok", 0, 1)},
+                 {Unpackable("huge"), Stored("..\\up", 0, 1), Stored("linked\\file", 1, 1),
+                  Stored("target", 1, 1), Stored("ok", 0, 1)},
                  "xy");
     folder.MakeFolder("outside");
     folder.Write("outside/target", "kept");

@@ -9,6 +9,7 @@
 #include "platform/endian.h"
 #include "platform/file.h"
 #include "tests/files/codec_corpus.h"
+#include "tests/files/codec_output.h"
 #include "tests/files/scratch_folder.h"
 
 namespace {
@@ -17,12 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 std::optional<Bytes> ExpandBuffer(const PackMemBuffer& buffer, uint8_t method, uint32_t packedSize,
                                   size_t capacity) {
-    Bytes out(capacity);
-    std::optional<size_t> n = buffer.Expand(out, method, packedSize);
-    if (!n)
-        return std::nullopt;
-    out.resize(*n);
-    return out;
+    return CodecOutput(capacity,
+                       [&](std::span<uint8_t> out) { return buffer.Expand(out, method, packedSize); });
 }
 
 TEST(PackMemBufferTest, BothMethodsRoundTripThroughTheBuffer) {

@@ -1,6 +1,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "files/record_layout.h"
+#include "tests/files/memory_save.h"
 
 #include <gtest/gtest.h>
 
@@ -129,28 +130,24 @@ TEST(RecordLayout, AShortImageChangesNothing) {
 // Through the chunk stream the record is a sized field; a stored record
 // shorter than the table changes only the fields it holds whole.
 TEST(RecordLayout, TransfersTheImageAsASizedField) {
-    std::vector<uint8_t> bytes;
-    std::string text = "layout";
-    uint32_t version = 1;
-    ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = ChunkTag("rec1");
-    BeginChunk(tag);
-    SampleRecord stored = Sample();
-    EXPECT_EQ(kSampleLayout.TransferSized(stored), 4u + 32u);
-    uint8_t shortRecord[8] = {0x11, 0, 0x00, 0x00, 0x07, 0, 0, 0};
-    TransferSized(shortRecord, 8);
-    EndChunk();
-    ASSERT_TRUE(CloseStream());
-
-    ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version));
-    tag = 0;
-    BeginChunk(tag);
-    EXPECT_EQ(tag, ChunkTag("rec1"));
+    const std::vector<uint8_t> bytes = StoreSection(
+        [] {
+            SampleRecord stored = Sample();
+            EXPECT_EQ(kSampleLayout.TransferSized(stored), 4u + 32u);
+            uint8_t shortRecord[8] = {0x11, 0, 0x00, 0x00, 0x07, 0, 0, 0};
+            TransferSized(shortRecord, 8);
+        },
+        ChunkTag("rec1"));
     SampleRecord whole, part = Sample();
-    EXPECT_EQ(kSampleLayout.TransferSized(whole), 4u + 32u);
-    EXPECT_EQ(kSampleLayout.TransferSized(part), 4u + 8u);
-    EndChunk();
-    ASSERT_TRUE(CloseStream());
+    const bool read = ReadsSection(
+        bytes,
+        [&] {
+            EXPECT_EQ(kSampleLayout.TransferSized(whole), 4u + 32u);
+            EXPECT_EQ(kSampleLayout.TransferSized(part), 4u + 8u);
+            return true;
+        },
+        ChunkTag("rec1"));
+    ASSERT_TRUE(read);
     EXPECT_EQ(whole, Sample());
     SampleRecord expected = Sample();
     expected.flag = 0x11;
@@ -162,40 +159,34 @@ TEST(RecordLayout, TransfersTheImageAsASizedField) {
 // As list elements of another stored size: a longer element's extra bytes
 // are skipped, a shorter one changes only the fields it holds whole.
 TEST(RecordLayout, TransfersRecordsAsListElementsOfTheStoredSize) {
-    std::vector<uint8_t> bytes;
-    std::string text = "layout";
-    uint32_t version = 1;
-    ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = ChunkTag("rec2");
-    BeginChunk(tag);
-    uint32_t count = 1;
-    TransferListHeader(count, 36);
-    std::vector<uint8_t> longer(36, 0);
-    kSampleLayout.Store(Sample(), longer);
-    longer[32] = 0x77;
-    TransferListElement(longer.data(), 36, 36);
-    count = 1;
-    TransferListHeader(count, 8);
-    SampleRecord shortened = Sample();
-    shortened.level = 9;
-    std::vector<uint8_t> shorter = kSampleLayout.Image(shortened);
-    TransferListElement(shorter.data(), 8, 8);
-    EndChunk();
-    ASSERT_TRUE(CloseStream());
-
-    ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version));
-    tag = 0;
-    BeginChunk(tag);
+    const std::vector<uint8_t> bytes = StoreSection(
+        [] {
+            uint32_t count = 1;
+            TransferListHeader(count, 36);
+            std::vector<uint8_t> longer(36, 0);
+            kSampleLayout.Store(Sample(), longer);
+            longer[32] = 0x77;
+            TransferListElement(longer.data(), 36, 36);
+            count = 1;
+            TransferListHeader(count, 8);
+            SampleRecord shortened = Sample();
+            shortened.level = 9;
+            std::vector<uint8_t> shorter = kSampleLayout.Image(shortened);
+            TransferListElement(shorter.data(), 8, 8);
+        },
+        ChunkTag("rec2"));
     SampleRecord whole, part;
-    count = 0;
-    const uint32_t longSize = TransferListHeader(count, kSampleLayout.Size());
-    ASSERT_EQ(longSize, 36u);
-    kSampleLayout.TransferElement(whole, longSize);
-    const uint32_t shortSize = TransferListHeader(count, kSampleLayout.Size());
-    ASSERT_EQ(shortSize, 8u);
-    kSampleLayout.TransferElement(part, shortSize);
-    EndChunk();
-    ASSERT_TRUE(CloseStream());
+    const bool read = ReadsSection(bytes, [&] {
+        uint32_t count = 0;
+        const uint32_t longSize = TransferListHeader(count, kSampleLayout.Size());
+        EXPECT_EQ(longSize, 36u);
+        kSampleLayout.TransferElement(whole, longSize);
+        const uint32_t shortSize = TransferListHeader(count, kSampleLayout.Size());
+        EXPECT_EQ(shortSize, 8u);
+        kSampleLayout.TransferElement(part, shortSize);
+        return longSize == 36u && shortSize == 8u;
+    });
+    ASSERT_TRUE(read);
     EXPECT_EQ(whole, Sample());
     SampleRecord expected;
     expected.flag = Sample().flag;

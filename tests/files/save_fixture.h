@@ -7,6 +7,7 @@
 #include "files/memory_stream.h"
 #include "platform/endian.h"
 #include "tests/files/file_size_limit.h"
+#include "tests/files/memory_save.h"
 #include "tests/files/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,7 @@ inline bool Storing() {
 // Stores through the chunk calls into memory, after the game's header chunk.
 inline Bytes Store(const std::function<void()>& body) {
     Bytes bytes;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    EXPECT_TRUE(BeginMemorySave(bytes));
     body();
     EXPECT_TRUE(CloseStream()) << StreamError();
     return bytes;
@@ -36,9 +35,7 @@ inline Bytes Store(const std::function<void()>& body) {
 
 // Loads with the same calls; the result of CloseStream.
 inline bool Load(const Bytes& bytes, const std::function<void()>& body) {
-    std::string text;
-    uint32_t version = 0;
-    BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version);
+    BeginMemoryLoad(bytes);
     body();
     return CloseStream();
 }

@@ -99,15 +99,6 @@ TEST(EndlessMapList, SortedByLettersWithoutTheirCase) {
     EXPECT_EQ(EndlessRegionFolder(3), "");
 }
 
-class ChainScreen : public Screen {
-public:
-    explicit ChainScreen(std::string n) { name = std::move(n); }
-};
-
-std::vector<std::string> EndlessStackNames() {
-    return ScreenStack::InGame().Names();
-}
-
 class EndlessSetup : public FrontEndTest {
 protected:
     void SetUp() override {
@@ -118,7 +109,7 @@ protected:
         RegisterEndlessGameHandlers(HandlerRegistry::Program());
         RegisterRandomMapHandlers(HandlerRegistry::Program());
         RegisterMessageBoxHandlers(HandlerRegistry::Program());
-        GetIdleScreenHooks().makeMainMenu = [] { return std::make_unique<ChainScreen>("FE_Main"); };
+        GetIdleScreenHooks().makeMainMenu = [] { return std::make_unique<NamedScreen>("FE_Main"); };
         ProgramInGameHooks().enter(game_);
         // A player's first choices, in Europe where the scratch maps lie.
         EndlessChoice() = EndlessChoices{.region = 1};
@@ -128,6 +119,11 @@ protected:
     static void Enter(std::unique_ptr<Screen> screen) {
         ScreenStack::InGame().PushScreen(std::move(screen));
         ScreenStack::InGame().UpdateScreens();
+    }
+    // The same over a main menu, as the menu's entries open it.
+    static void EnterOverTheMenu(std::unique_ptr<Screen> screen) {
+        ScreenStack::InGame().PushScreen(std::make_unique<NamedScreen>("FE_Main"));
+        Enter(std::move(screen));
     }
     static Dialog* Shown(const char* layout) { return DialogManager::Program().FindDialog(layout); }
     // Runs the layout's handler as the program's table binds it.
@@ -200,8 +196,7 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
             SCOPED_TRACE(std::string(m.layout) + " region " + std::to_string(c.region));
             const int32_t other = m.otherModesRegion;
             m.region = 0;
-            ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
-            Enter(m.make());
+            EnterOverTheMenu(m.make());
             if (c.select)
                 PressOn(m.layout, c.select);
             else
@@ -218,7 +213,7 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
             EXPECT_EQ(dialog->GetControlAs<Text>(1)->GetText(), m.title);
 
             PressOn(m.layout, "Okay");
-            EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main", m.next}));
+            EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_Main", m.next}));
             ScreenStack::InGame().UpdateScreens();
             DialogManager::Program().CloseDialog(m.next);
             ScreenStack::InGame().CloseTopScreen();
@@ -232,8 +227,7 @@ TEST_F(EndlessSetup, BothRegionScreensKeepTheirModesRegion) {
 TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
     std::ofstream(home_.Path() + "/maps/eur/Broken_1850.mds") << "not a saved game";
     const uint32_t width = GetWorldMap().GetWidth();
-    ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
-    Enter(std::make_unique<FE_EndlessGame>());
+    EnterOverTheMenu(std::make_unique<FE_EndlessGame>());
     Dialog* dialog = Shown("FE_EndlessGame");
     ASSERT_NE(dialog, nullptr);
     ListBox* list = dialog->GetControlAs<ListBox>(1);
@@ -253,7 +247,7 @@ TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     EXPECT_NE(OpenMessageBoxText()->find("Broken_1850."), std::string::npos) << *OpenMessageBoxText();
     // The player is where they were: the list shown, the game untouched.
-    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main", "FE_EndlessGame"}));
+    EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_Main", "FE_EndlessGame"}));
     ASSERT_NE(Shown("FE_EndlessGame"), nullptr);
     EXPECT_TRUE(Shown("FE_EndlessGame")->IsVisible());
     EXPECT_EQ(Shown("ProcessDlg"), nullptr);
@@ -262,14 +256,13 @@ TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
 
 TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
     CopyShippedMap();
-    ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
-    Enter(std::make_unique<FE_EndlessGame>());
+    EnterOverTheMenu(std::make_unique<FE_EndlessGame>());
     Dialog* dialog = Shown("FE_EndlessGame");
     ASSERT_NE(dialog, nullptr);
     dialog->GetControlAs<ListBox>(1)->SetSelection(0);
     PressOn("FE_EndlessGame", "Load");
     EXPECT_FALSE(OpenMessageBoxText().has_value());
-    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
+    EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
     EXPECT_EQ(GetWorldMap().GetWidth(), 128u);
     EXPECT_EQ(game_.Clock().GetSpeed(), 0.0f);
     EXPECT_EQ(GetGameSettingsBlock().mission, -1);
@@ -277,10 +270,10 @@ TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
     // The year's Okay does nothing until its dialog is open.
     EndlessChoice().yearIndex = 1;
     PressOn("FE_EndlessYear", "Okay");
-    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
+    EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
     ScreenStack::InGame().UpdateScreens();
     PressOn("FE_EndlessYear", "Okay");
-    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessDifficulty"}));
+    EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_EndlessDifficulty"}));
     EXPECT_EQ(game_.Clock().GetCurrentYear(), 1875u);
     EXPECT_EQ(GetGameSettingsBlock().startYear, 1875u);
 }
@@ -313,7 +306,7 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
         EXPECT_EQ(player->GetMoney(),
                   c.startMoney ? EndlessStartMoney(CurrentWorld(), int32_t(c.difficulty)) : 123)
             << c.choice;
-        EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessOpponent"}));
+        EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_EndlessOpponent"}));
         ScreenStack::InGame().CloseTopScreen();
     }
     EXPECT_GT(EndlessStartMoney(CurrentWorld(), 0), 0);
@@ -337,7 +330,7 @@ TEST_F(EndlessSetup, OpponentsAreMadeAndTheGameRuns) {
         EXPECT_EQ(MapFlags().worldInput, 0);
         PressOn("FE_EndlessOpponent", "Okay");
         EXPECT_EQ(CountPlayers(), before + uint32_t(count));
-        EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle"}));
+        EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle"}));
         EXPECT_EQ(MapFlags().worldInput, 1);
         EXPECT_EQ(game_.Clock().GetSpeed(), 1.0f);
     }
@@ -372,15 +365,14 @@ TEST_F(EndlessSetup, TheStartAppliesTheSettingsVehicleColour) {
 
 TEST_F(EndlessSetup, CancelGoesBackToTheMenuOrOpensOne) {
     // Over the menu: back to it, never a second menu.
-    ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
-    Enter(std::make_unique<FE_RandomYear>());
+    EnterOverTheMenu(std::make_unique<FE_RandomYear>());
     PressOn("FE_RandomYear", "Cancel");
-    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
+    EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
     ReturnToMainMenu(true);
     // After a map was loaded no menu is left: a new one opens.
     Enter(std::make_unique<FE_EndlessDifficulty>());
     PressOn("FE_EndlessDifficulty", "Cancel");
-    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
+    EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
 }
 
 TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
@@ -389,8 +381,7 @@ TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
     s.TargetLandCoverage = 45;
     s.MaxIslandOverlap = 10;
     s.Climate = 2;
-    ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
-    Enter(std::make_unique<FE_MapGenerator>());
+    EnterOverTheMenu(std::make_unique<FE_MapGenerator>());
     Dialog* dialog = Shown("FE_MapGenerator");
     ASSERT_NE(dialog, nullptr);
     Spin* water = dialog->GetControlAs<Spin>(23);
@@ -420,7 +411,7 @@ TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
 
     // Cancel deep in the branch goes back to the menu below.
     PressOn("FE_MapGenerator", "Cancel");
-    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
+    EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
     s = saved;
 }
 

@@ -19,12 +19,25 @@
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
+#include "ui/screen_stack.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+// A screen of no content under a name, standing for a screen of the stack.
+class NamedScreen : public Screen {
+public:
+    explicit NamedScreen(std::string n) { name = std::move(n); }
+};
+
+inline std::vector<std::string> InGameStackNames() {
+    return ScreenStack::InGame().Names();
+}
 
 class FrontEndTest : public ::testing::Test {
 protected:

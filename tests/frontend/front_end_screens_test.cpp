@@ -125,6 +125,33 @@ protected:
         Find("FE_Load")->GetControlAs<ListBox>(1)->SetSelection(int32_t(found - games.begin()));
         return true;
     }
+    // The question whether to quit is shown, with Okay and Cancel; Cancel
+    // answers it and the program goes on.
+    void CancelTheQuitQuestion() {
+        ASSERT_TRUE(OpenMessageBoxText().has_value());
+        EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
+        EXPECT_TRUE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
+        MessageBox_Dlg::Cancel(nullptr);
+        Frame();
+        EXPECT_FALSE(ProgramQuitRequested());
+    }
+    // Saves the game as it stands under the file name and moves its random
+    // stream on; the stream's state at the save.
+    uint32_t SaveAndMoveOn(const std::string& file) {
+        const uint32_t saved = game_.Random().State();
+        EXPECT_TRUE(SaveGame(game_, SaveFolder() + "/" + file));
+        game_.Random().Next();
+        return saved;
+    }
+    // Loads the selected save: the game runs on from it, with no screen of
+    // the front end and no message left.
+    void LoadSelectedSave(uint32_t randomState) {
+        Press("FE_Load", "Load");
+        Frame();
+        EXPECT_EQ(StackNames(), Stack({"Idle"}));
+        EXPECT_FALSE(OpenMessageBoxText().has_value());
+        EXPECT_EQ(game_.Random().State(), randomState);
+    }
 
     ScratchHome home_;
     std::string savedInstall_;
@@ -178,12 +205,7 @@ TEST_F(FrontEndScreens, AFailedContinueKeepsTheLastGameAndStaysInTheMenu) {
 TEST_F(FrontEndScreens, ExitQuitsOnlyOnOkay) {
     Press("FE_Main", "Exit");
     Frame();
-    ASSERT_TRUE(OpenMessageBoxText().has_value());
-    EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
-    EXPECT_TRUE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
-    MessageBox_Dlg::Cancel(nullptr);
-    Frame();
-    EXPECT_FALSE(ProgramQuitRequested());
+    CancelTheQuitQuestion();
     Press("FE_Main", "Exit");
     Frame();
     MessageBox_Dlg::Okay(nullptr);
@@ -209,12 +231,7 @@ TEST_F(FrontEndScreens, ANetworkGameAsksToLeaveInsteadOfOpeningTheMenu) {
         way();
         Frame();
         EXPECT_EQ(StackNames(), Stack({"Idle"}));
-        ASSERT_TRUE(OpenMessageBoxText().has_value());
-        EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
-        EXPECT_TRUE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
-        MessageBox_Dlg::Cancel(nullptr);
-        Frame();
-        EXPECT_FALSE(ProgramQuitRequested());
+        CancelTheQuitQuestion();
     }
     EXPECT_EQ(game_.Random().State(), kept);
     std::error_code noFolder;
@@ -274,15 +291,10 @@ TEST_F(FrontEndScreens, AGameThatDoesNotLoadLeavesThePlayerOnTheList) {
 }
 
 TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
-    const uint32_t saved = game_.Random().State();
-    ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/mine_1850.mds"));
-    game_.Random().Next();
+    const uint32_t saved = SaveAndMoveOn("mine_1850.mds");
     Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("mine_1850"));
-    Press("FE_Load", "Load");
-    Frame();
-    EXPECT_EQ(StackNames(), Stack({"Idle"}));
-    EXPECT_EQ(game_.Random().State(), saved);
+    LoadSelectedSave(saved);
     // The path of the game last loaded is kept.
     EXPECT_EQ(CurrentGamePath(), SaveFolder() + "/mine_1850.mds");
     EXPECT_EQ(LoadScreenSaveKind(), SaveKind::Local);
@@ -337,9 +349,7 @@ TEST_F(FrontEndScreens, LoadRowsReadDateTimeYearAndName) {
 // A save whose name holds ".mds" deletes and loads from its row.
 TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
     const std::string old = Save("old.mds_1849.mds");
-    const uint32_t saved = game_.Random().State();
-    ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/mine.mds_1850.mds"));
-    game_.Random().Next();
+    const uint32_t saved = SaveAndMoveOn("mine.mds_1850.mds");
     Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("old.mds_1849"));
     Press("FE_Load", "Delete");
@@ -349,11 +359,7 @@ TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
     Frames(2);
     EXPECT_FALSE(fs::exists(old));
     ASSERT_TRUE(SelectSave("mine.mds_1850"));
-    Press("FE_Load", "Load");
-    Frame();
-    EXPECT_EQ(StackNames(), Stack({"Idle"}));
-    EXPECT_FALSE(OpenMessageBoxText().has_value());
-    EXPECT_EQ(game_.Random().State(), saved);
+    LoadSelectedSave(saved);
 }
 
 // Of several autosaves, the row chosen is the one loaded, not the first by
@@ -361,16 +367,10 @@ TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
 TEST_F(FrontEndScreens, AnAutosaveRowLoadsItsOwnFile) {
     const std::string autosave = GetAutosaveName();
     Save(autosave + "_a_1850.mds");
-    const uint32_t saved = game_.Random().State();
-    ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/" + autosave + "_map_1851.mds"));
-    game_.Random().Next();
+    const uint32_t saved = SaveAndMoveOn(autosave + "_map_1851.mds");
     Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave(autosave + "_map_1851"));
-    Press("FE_Load", "Load");
-    Frame();
-    EXPECT_EQ(StackNames(), Stack({"Idle"}));
-    EXPECT_FALSE(OpenMessageBoxText().has_value());
-    EXPECT_EQ(game_.Random().State(), saved);
+    LoadSelectedSave(saved);
 }
 
 TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {

@@ -28,15 +28,6 @@
 
 namespace {
 
-class NamedScreen : public Screen {
-public:
-    explicit NamedScreen(std::string n) { name = std::move(n); }
-};
-
-std::vector<std::string> InGameStackNames() {
-    return ScreenStack::InGame().Names();
-}
-
 class FrontEndWays : public FrontEndTest {
 protected:
     void SetUp() override {

@@ -183,6 +183,15 @@ MakeCommand WaterTowerBesideTheTrack(const char* name, uint32_t preview) {
     };
 }
 
+// The command of the class along a stretch of a lot, from (x1, y1) to
+// (x2, y2) inside it, with the rest of its arguments.
+template <typename C, typename... A>
+MakeCommand AcrossLot(size_t lot, int32_t x1, int32_t y1, int32_t x2, int32_t y2, A... args) {
+    return [=](QueryPlace& p) -> std::unique_ptr<GameCommand> {
+        return std::make_unique<C>(p.X(lot, x1), p.Y(lot, y1), p.X(lot, x2), p.Y(lot, y2), args...);
+    };
+}
+
 // The command made at the tile a row before remembered under the name.
 template <typename C, typename... A>
 MakeCommand AtSpot(const char* name, A... args) {
@@ -228,50 +237,25 @@ std::vector<QueryRow> QueryRows() {
     const uint32_t road = QueryStationKind(0), rail = QueryStationKind(1), air = QueryStationKind(3);
     return {
         // Ways.
-        {"a road on a lot",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             return std::make_unique<TrackRouteCommand>(p.X(12, 1), p.Y(12, 1), p.X(12, 10), p.Y(12, 6),
-                                                        kQueryRoadRow, 0u, 0u);
-         },
-         true},
+        {"a road on a lot", AcrossLot<TrackRouteCommand>(12, 1, 1, 10, 6, kQueryRoadRow, 0u, 0u), true},
         {"a way off the map",
          Fixed<TrackRouteCommand>(int16_t(-2), int16_t(5), int16_t(300), int16_t(-1), kQueryTrackRow, 0u, 0u),
          false},
         {"a track placed tentatively", TrackAcrossLotTwo(1), true},
         {"that track committed at its price", TrackAcrossLotTwo(0), true, true},
         {"a computer's track on a lot",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             return std::make_unique<ComputerRouteCommand>(p.X(1, 1), p.Y(1, 4), p.X(1, 10), p.Y(1, 4),
-                                                           kQueryTrackRow, uint16_t(0));
-         },
-         true},
+         AcrossLot<ComputerRouteCommand>(1, 1, 4, 10, 4, kQueryTrackRow, uint16_t(0)), true},
         {"a computer's way off the map",
          Fixed<ComputerRouteCommand>(int16_t(-2), int16_t(5), int16_t(3), int16_t(5), kQueryTrackRow,
                                      uint16_t(0)),
          false},
         {"a computer's free track bending on a lot",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             return std::make_unique<ComputerRouteCommand>(p.X(3, 4), p.Y(3, 4), p.X(3, 10), p.Y(3, 6),
-                                                           kQueryTrackRow, uint16_t(8 | 16));
-         },
-         true},
+         AcrossLot<ComputerRouteCommand>(3, 4, 4, 10, 6, kQueryTrackRow, uint16_t(8 | 16)), true},
         {"a computer's bridge too short to span",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             return std::make_unique<ComputerRouteCommand>(p.X(3, 1), p.Y(3, 7), p.X(3, 5), p.Y(3, 7),
-                                                           kQueryTrackBridgeRow, uint16_t(0));
-         },
-         false},
-        {"a stretch of that track removed",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             return std::make_unique<RemoveRouteCommand>(p.X(1, 4), p.Y(1, 4), p.X(1, 5), p.Y(1, 4),
-                                                         kQueryTrackRow, 0u);
-         },
+         AcrossLot<ComputerRouteCommand>(3, 1, 7, 5, 7, kQueryTrackBridgeRow, uint16_t(0)), false},
+        {"a stretch of that track removed", AcrossLot<RemoveRouteCommand>(1, 4, 4, 5, 4, kQueryTrackRow, 0u),
          true},
-        {"a removal where nothing stands",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             return std::make_unique<RemoveRouteCommand>(p.X(2, 2), p.Y(2, 2), p.X(2, 6), p.Y(2, 2),
-                                                         kQueryTrackRow, 0u);
-         },
+        {"a removal where nothing stands", AcrossLot<RemoveRouteCommand>(2, 2, 2, 6, 2, kQueryTrackRow, 0u),
          false},
         {"the build closed", Fixed<RefreshRouteCacheCommand>(), true},
         {"a signal placed tentatively on the rail line", OnTheRailLine<SignalCommand>(3, 1u, 0u, 0u), true},
@@ -372,12 +356,7 @@ std::vector<QueryRow> QueryRows() {
          },
          true},
         {"a storage hall of no type", Fixed<BuildStorageHallCommand>(10u, 10u, 99999u), false},
-        {"that storage hall demolished",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             const auto spot = p.spots["storage hall"];
-             return std::make_unique<DemolishStorageHallCommand>(spot.first, spot.second);
-         },
-         true},
+        {"that storage hall demolished", AtSpot<DemolishStorageHallCommand>("storage hall"), true},
         {"a missing storage hall demolished", Fixed<DemolishStorageHallCommand>(1u, 1u), false},
         {"a water tower beside the track", WaterTowerBesideTheTrack("water tower", 0), true},
         {"a water tower on a lot away from track",
@@ -386,12 +365,7 @@ std::vector<QueryRow> QueryRows() {
                                                              0u);
          },
          false},
-        {"that water tower demolished",
-         [](QueryPlace& p) -> std::unique_ptr<GameCommand> {
-             const auto spot = p.spots["water tower"];
-             return std::make_unique<DemolishWaterTowerCommand>(spot.first, spot.second);
-         },
-         true},
+        {"that water tower demolished", AtSpot<DemolishWaterTowerCommand>("water tower"), true},
         {"a missing water tower demolished", Fixed<DemolishWaterTowerCommand>(1u, 1u), false},
         {"a water tower placed tentatively", WaterTowerBesideTheTrack("tentative tower", 1), true},
         {"that water tower committed at its offered price",

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/files/scratch_folder.h"
+#include "tests/gameloop/log_capture.h"
 #include "world/game_settings.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,13 @@ namespace fs = std::filesystem;
 class DamagedLayouts : public testing::Test {
 protected:
     void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
         savedInstall_ = InstallPath();
         // A folder of this run's own: the test executable's shards run at
         // once.
         folder_ = fs::path(scratch_.Path());
         fs::create_directories(folder_ / "config");
     }
-    void TearDown() override {
-        InstallPath() = savedInstall_;
-        SetGameLogSink(previous_);
-    }
+    void TearDown() override { InstallPath() = savedInstall_; }
 
     // The shipped file under the folder, the first third of it only when cut.
     void Copy(const std::string& name, bool cut) const {
@@ -43,7 +40,7 @@ protected:
         ASSERT_TRUE(plat::WriteFileAtomically((folder_ / name).string(), text));
     }
 
-    GameLogSink previous_;
+    GameLogCapture quiet_;
     std::string savedInstall_;
     ScratchFolder scratch_;
     fs::path folder_;

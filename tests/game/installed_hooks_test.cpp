@@ -12,6 +12,8 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/economy/square_world.h"
+#include "tests/gameloop/log_capture.h"
 #include "view/gimmicks.h"
 #include "view/screen_effects.h"
 #include "view/spray.h"
@@ -109,16 +111,10 @@ std::vector<std::string> EmptyHandlers(const CommandHandlers& h) {
 
 class InstalledHooks : public testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
-        savedInstall_ = InstallPath();
-    }
-    void TearDown() override {
-        InstallPath() = savedInstall_;
-        SetGameLogSink(previous_);
-    }
+    void SetUp() override { savedInstall_ = InstallPath(); }
+    void TearDown() override { InstallPath() = savedInstall_; }
 
-    GameLogSink previous_;
+    GameLogCapture quiet_;
     std::string savedInstall_;
 };
 
@@ -135,10 +131,7 @@ TEST_F(InstalledHooks, EveryHookIsSetInANewALoadedAndAGeneratedGame) {
     ASSERT_TRUE(LoadGameFromMemory(game, bytes));
     EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "loaded game";
 
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 64;
-    options.seed = 3;
-    ASSERT_TRUE(GenerateNewWorld(game, options));
+    ASSERT_TRUE(GenerateNewWorld(game, SquareWorld(64, 3)));
     EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "generated game";
 }
 

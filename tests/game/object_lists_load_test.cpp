@@ -5,6 +5,8 @@
 // stays as it was.
 #include "files/crc32.h"
 #include "tests/game/played_game.h"
+#include "tests/gameloop/log_capture.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "transport/special_track.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +21,6 @@ using namespace played;
 
 using ListBytes = std::vector<uint8_t>;
 
-ListBytes SavedBytes(Game& game) {
-    ListBytes bytes;
-    EXPECT_TRUE(SaveGameToMemory(game, bytes));
-    return bytes;
-}
-
 // Where the first chunk of the tag begins in the saved bytes, or the end.
 size_t FindTagged(const ListBytes& bytes, const char (&tag)[5]) {
     uint8_t le[4];
@@ -35,7 +31,7 @@ size_t FindTagged(const ListBytes& bytes, const char (&tag)[5]) {
 class ObjectListsLoad : public PlayedGameTest {};
 
 TEST_F(ObjectListsLoad, ListsCountingMoreRecordsThanTheyHoldAreRefused) {
-    const GameLogSink quiet = SetGameLogSink([](const std::string&) {});
+    GameLogCapture quiet;
     PlayedGame played(3);
     ASSERT_TRUE(played.error.empty()) << played.error;
     ListBytes good;
@@ -46,7 +42,7 @@ TEST_F(ObjectListsLoad, ListsCountingMoreRecordsThanTheyHoldAreRefused) {
         ASSERT_NE(CreateSpecialTrack(int32_t(lots[0].first), int32_t(lots[0].second), 0, 0, 1, 0), nullptr);
     }
     PlayFrames({&played}, 400);
-    good = SavedBytes(*played.game);
+    good = SavedGameBytes(*played.game);
     struct Case {
         const char* what;
         const char (&tag)[5];
@@ -59,7 +55,7 @@ TEST_F(ObjectListsLoad, ListsCountingMoreRecordsThanTheyHoldAreRefused) {
     };
     PlayedGame running(5);
     ASSERT_TRUE(running.error.empty()) << running.error;
-    const ListBytes before = SavedBytes(*running.game);
+    const ListBytes before = SavedGameBytes(*running.game);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ListBytes bytes = good;
@@ -74,12 +70,11 @@ TEST_F(ObjectListsLoad, ListsCountingMoreRecordsThanTheyHoldAreRefused) {
         EXPECT_NE(loaded.Reason().find("section obj is damaged: object section refused:"), std::string::npos)
             << loaded.Reason();
         EXPECT_NE(loaded.Reason().find(c.reason), std::string::npos) << loaded.Reason();
-        EXPECT_EQ(SavedBytes(*running.game), before);
+        EXPECT_EQ(SavedGameBytes(*running.game), before);
     }
     // The file as saved loads.
     const LoadResult loaded = LoadGameFromMemory(*running.game, good);
     EXPECT_TRUE(loaded) << loaded.Reason();
-    SetGameLogSink(quiet);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "gameloop/saved_game.h"
 #include "gameloop/session.h"
 #include "platform/clock.h"
+#include "tests/economy/square_world.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/shipped_game_test.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
@@ -90,10 +92,7 @@ struct PlayedGame {
         : game(builder.Build()) {
         WorldScope scope(game->GetWorld());
         StartGame(*game, seed);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = kMapSize;
-        options.seed = seed;
-        if (!GenerateNewWorld(*game, options)) {
+        if (!GenerateNewWorld(*game, SquareWorld(kMapSize, seed))) {
             error = "no world generated";
             return;
         }
@@ -180,14 +179,7 @@ struct PlayedGame {
             }
     }
 
-    uint32_t Hash() {
-        std::vector<uint8_t> bytes;
-        uint32_t hash = 0;
-        std::string reason;
-        EXPECT_TRUE(SaveGameToMemory(*game, bytes));
-        EXPECT_TRUE(HashSavedGame(bytes, hash, reason)) << reason;
-        return hash;
-    }
+    uint32_t Hash() { return GameHash(*game); }
 
     // The vehicles that have left their first stop.
     uint32_t Travelled() {

@@ -8,6 +8,8 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
+#include "tests/gameloop/log_capture.h"
+#include "tests/gameloop/saved_game_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +21,15 @@ namespace {
 using SaveBytes = std::vector<uint8_t>;
 
 struct PlayerSectionLoad : testing::Test {
-    PlayerSectionLoad() {
-        previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
-    }
-    ~PlayerSectionLoad() override { SetGameLogSink(previous); }
-
     // A game of the world model's sections on a small map, and its save.
     static SaveBytes Start(Game& game, uint32_t seed) {
         GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, seed);
         NewGameInit(game, 16, 16);
-        return Saved(game);
-    }
-    static SaveBytes Saved(Game& game) {
-        SaveBytes bytes;
-        EXPECT_TRUE(SaveGameToMemory(game, bytes));
-        return bytes;
+        return SavedGameBytes(game);
     }
 
-    std::vector<std::string> log;
-    GameLogSink previous;
+    GameLogCapture quiet;
 };
 
 // The checksum of the sections behind the header's text, made to fit.
@@ -97,18 +88,15 @@ TEST_F(PlayerSectionLoad, ASectionWhoseRecordsDoNotMatchItsListIsRefused) {
         {"a count one above the directory", countUp, "players but its directory lists"},
     };
     Game running;
-    const SaveBytes before = Start(running, 77);
+    Start(running, 77);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const LoadResult loaded = LoadGameFromMemory(running, c.bytes);
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(Saved(running), before);
-        EXPECT_NE(loaded.Reason().find("section plr is damaged: player section refused:"), std::string::npos)
-            << loaded.Reason();
+        const LoadResult loaded =
+            ExpectLoadRefused(running, c.bytes, "section plr is damaged: player section refused:");
         EXPECT_NE(loaded.Reason().find(c.reason), std::string::npos) << loaded.Reason();
     }
     ASSERT_TRUE(LoadGameFromMemory(running, good));
-    EXPECT_EQ(Saved(running), good);
+    EXPECT_EQ(SavedGameBytes(running), good);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/gameloop/log_capture.h"
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
 #include "view/interface_state.h"
@@ -35,17 +36,13 @@ constexpr TypeRow kTypes[] = {
 
 class YearEnd : public testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
-    }
     void TearDown() override {
         for (const TypeRow& t : kTypes)
             if (VehicleRow* row = VehicleTable::FindMutable(t.row))
                 *row = VehicleRow();
         CurrentRegion() = 1;
-        SetGameLogSink(previous_);
     }
-    GameLogSink previous_;
+    GameLogCapture quiet_;
 };
 
 TEST_F(YearEnd, NewVehicleTypesOfTheRegionAreNews) {

@@ -13,6 +13,8 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "tests/gameloop/log_capture.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "world/player.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,6 @@ namespace {
 // drains the received messages and the world changes by commands alone.
 struct CommandExecution : testing::Test {
     CommandExecution() {
-        previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         plat::Clock::UseFake(0);
         // An empty database, whatever another test read: no land to build on.
         ResetAllTables();
@@ -39,17 +40,9 @@ struct CommandExecution : testing::Test {
             game.Step();
         }
         game.Session().StopSession();
-        log.clear();
+        captured.lines.clear();
     }
-    ~CommandExecution() override {
-        SetGameLogSink(previous);
-        plat::Clock::UseReal();
-    }
-    std::vector<uint8_t> Bytes() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game, bytes));
-        return bytes;
-    }
+    ~CommandExecution() override { plat::Clock::UseReal(); }
     // Frames until the queue is empty (each dropped message ends a drain).
     void DrainAll() {
         for (int i = 0; i < 100 && game.Session().QueuedMessages() > 0; ++i)
@@ -58,8 +51,7 @@ struct CommandExecution : testing::Test {
     }
 
     Game game;
-    std::vector<std::string> log;
-    GameLogSink previous;
+    GameLogCapture captured;
 };
 
 std::vector<uint8_t> Message(uint16_t type, uint8_t player, size_t payload, uint32_t kind = 0) {
@@ -74,7 +66,7 @@ std::vector<uint8_t> Message(uint16_t type, uint8_t player, size_t payload, uint
 // way, are refused with a line naming them, and leave the world alone. A
 // command whose part gets built leaves this loop for tests of its own.
 TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     for (uint16_t type = 1; type <= kLastCommandTypeId; ++type) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(type);
         // Sprite cells act on the world model alone, 34 has nothing to
@@ -87,26 +79,26 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
             type == SetMissionGoalsCommand::kTypeId)
             continue;
         SCOPED_TRACE(type);
-        log.clear();
+        captured.lines.clear();
         ASSERT_TRUE(game.Post(*command));
         game.Step();
         EXPECT_EQ(game.Session().QueuedMessages(), 0u);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_NE(log[0].find(command->Name()), std::string::npos) << log[0];
+        ASSERT_EQ(captured.lines.size(), 1u);
+        EXPECT_NE(captured.lines[0].find(command->Name()), std::string::npos) << captured.lines[0];
     }
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 // The route-record rebuild after removals finds no cache to rebuild: it is
 // executed quietly and changes nothing.
 TEST_F(CommandExecution, RouteRecordRebuildChangesNothing) {
-    std::vector<uint8_t> before = Bytes();
-    log.clear();
+    std::vector<uint8_t> before = SavedGameBytes(game);
+    captured.lines.clear();
     ASSERT_TRUE(game.Post(RefreshRouteCacheCommand()));
     game.Step();
     EXPECT_EQ(game.Session().QueuedMessages(), 0u);
-    EXPECT_TRUE(log.empty());
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_TRUE(captured.lines.empty());
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 // The local player's listener hears the outcome of that player's commands
@@ -138,34 +130,36 @@ TEST_F(CommandExecution, OutcomesReachTheListenerOfTheirScopeAndRefusalsElseTheL
         {"the local player's listener", true, OutcomeScope::LocalPlayer, 1, 0},
         {"a listener of every slot", true, OutcomeScope::EverySlot, 1, 1},
     };
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game.SetOutcomeListener(c.listening ? CommandOutcomeListener(listener) : nullptr, c.scope);
         for (const GameCommand* command : std::vector<const GameCommand*>{&own, &neutral}) {
             heard.clear();
-            log.clear();
+            captured.lines.clear();
             ASSERT_TRUE(game.Post(*command));
             game.Step();
             const size_t expected = command == &own ? c.heardOwn : c.heardNeutral;
             ASSERT_EQ(heard.size(), expected);
-            EXPECT_EQ(log.size(), 1 - expected);
-            const std::string reason = expected ? heard[0].outcome.reason : log.empty() ? "" : log[0];
+            EXPECT_EQ(captured.lines.size(), 1 - expected);
+            const std::string reason = expected                 ? heard[0].outcome.reason
+                                       : captured.lines.empty() ? ""
+                                                                : captured.lines[0];
             EXPECT_NE(reason.find("has no building 99999"), std::string::npos) << reason;
             if (expected) {
                 EXPECT_EQ(heard[0].name, "SetBuildingLinkCommand");
                 EXPECT_FALSE(heard[0].outcome.accepted);
-            } else if (!log.empty()) {
-                EXPECT_EQ(log[0].rfind("SetBuildingLinkCommand: ", 0), 0u) << log[0];
+            } else if (!captured.lines.empty()) {
+                EXPECT_EQ(captured.lines[0].rfind("SetBuildingLinkCommand: ", 0), 0u) << captured.lines[0];
             }
         }
     }
     game.SetOutcomeListener({});
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothing) {
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     std::vector<std::vector<uint8_t>> messages = {
         {0, 0, 0, 0, 0},       // shorter than a header
         Message(3, 0, 4, 1),   // not a command message
@@ -182,8 +176,8 @@ TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothin
     for (const std::vector<uint8_t>& m : messages)
         ASSERT_TRUE(game.Session().SendBytes(m.data(), uint32_t(m.size())));
     DrainAll();
-    EXPECT_EQ(log.size(), messages.size());
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(captured.lines.size(), messages.size());
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 // The script runner posts each command at its tick and reports each
@@ -204,15 +198,16 @@ TEST_F(CommandExecution, TheScriptRunnerReportsEachRefusalWithItsTick) {
         }
         EXPECT_EQ(runner.RefusedCount(), 2u);
     }
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0], "tick 2: SetBuildingLinkCommand refused: player 0 has no building 99999");
-    EXPECT_EQ(log[1], "tick 4: RemoveDecorationCommand refused: player 4 has no decoration at (7, 8)");
+    ASSERT_EQ(captured.lines.size(), 2u);
+    EXPECT_EQ(captured.lines[0], "tick 2: SetBuildingLinkCommand refused: player 0 has no building 99999");
+    EXPECT_EQ(captured.lines[1],
+              "tick 4: RemoveDecorationCommand refused: player 4 has no decoration at (7, 8)");
     // Gone with the runner, its listener hears nothing more.
-    log.clear();
+    captured.lines.clear();
     ASSERT_TRUE(game.Post(RemoveDecorationCommand(7, 8)));
     game.Step();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].rfind("RemoveDecorationCommand: ", 0), 0u) << log[0];
+    ASSERT_EQ(captured.lines.size(), 1u);
+    EXPECT_EQ(captured.lines[0].rfind("RemoveDecorationCommand: ", 0), 0u) << captured.lines[0];
 }
 
 // A name that the name field cannot keep or the lists cannot show is

@@ -5,6 +5,7 @@
 #include "gameloop/net_messages.h"
 #include "platform/endian.h"
 #include "platform/net/net_endpoint.h"
+#include "tests/gameloop/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@
 namespace {
 
 constexpr uint32_t kEnetVersion = 77;
-
-struct EnetQuietLog {
-    EnetQuietLog() {
-        previous = SetGameLogSink([](const std::string&) {});
-    }
-    ~EnetQuietLog() { SetGameLogSink(previous); }
-    GameLogSink previous;
-};
 
 std::vector<uint8_t> EnetCommand(uint8_t player, uint16_t type) {
     std::vector<uint8_t> m(20, 0x5A);
@@ -76,7 +69,7 @@ std::vector<std::vector<std::vector<uint8_t>>> Collect(std::vector<EnetCarrier*>
 }
 
 TEST(EnetCarrier, HostAndClientsOn127001ShareOneOrderAndARogueIsDropped) {
-    EnetQuietLog log;
+    GameLogCapture log;
     std::string error;
     uint32_t now = 0;
     auto host = EnetCarrier::HostSession("127.0.0.1", 0, kEnetVersion, error, [&] { return now; });
@@ -132,7 +125,7 @@ TEST(EnetCarrier, HostAndClientsOn127001ShareOneOrderAndARogueIsDropped) {
 // host's reason word is its refusal, and a link that ends without one (it
 // timed out) is a host that did not answer, not one that refused.
 TEST(EnetCarrier, AJoinReadsTheEndOfItsLinkAsTheHostsRefusalOrAsNoAnswer) {
-    EnetQuietLog log;
+    GameLogCapture log;
     const struct {
         uint32_t word;
         NetRefusal refusal;
@@ -169,8 +162,7 @@ TEST(EnetCarrier, AJoinReadsTheEndOfItsLinkAsTheHostsRefusalOrAsNoAnswer) {
 // from a client and from the host; one byte more is refused at the sender
 // with a log line, and nothing of it arrives.
 TEST(EnetCarrier, TheLargestGameMessageArrivesWholeAndALargerOneIsRefusedAtTheSender) {
-    std::vector<std::string> lines;
-    const GameLogSink previous = SetGameLogSink([&](const std::string& line) { lines.push_back(line); });
+    GameLogCapture captured;
     std::string error;
     auto host = EnetCarrier::HostSession("127.0.0.1", 0, kEnetVersion, error, [] { return 0u; });
     ASSERT_TRUE(host) << error;
@@ -197,19 +189,18 @@ TEST(EnetCarrier, TheLargestGameMessageArrivesWholeAndALargerOneIsRefusedAtTheSe
         m.resize(c.size);
         for (size_t i = 8; i < m.size(); ++i)
             m[i] = uint8_t(i * 31 + c.size);
-        const size_t logged = lines.size();
+        const size_t logged = captured.lines.size();
         EXPECT_EQ(c.from->Send(m.data(), uint32_t(m.size())), c.sent) << c.what;
         if (c.sent)
             sent.push_back(m);
         else
-            EXPECT_GT(lines.size(), logged) << c.what << ": a log line says why";
+            EXPECT_GT(captured.lines.size(), logged) << c.what << ": a log line says why";
         host->Pump();
     }
     const auto got = Collect({host.get(), client.get()}, sent.size());
     EXPECT_EQ(got[0], sent) << "every peer has each message whole, in one order, and nothing more";
     EXPECT_EQ(got[1], sent);
     EXPECT_TRUE(client->IsConnected());
-    SetGameLogSink(previous);
 }
 
 } // namespace
@@ -232,7 +223,7 @@ void SearchWhilePumping(EnetCarrier& host, NetHostSearch& search) {
 // while it takes players, and nothing once it is closed for joining or for
 // another version; the client's name reaches the host.
 TEST(EnetCarrier, ASearchOnTheNetworkFindsAnOpenSessionAndTheHostLearnsItsPlayersNames) {
-    EnetQuietLog quiet;
+    GameLogCapture quiet;
     std::string error;
     std::unique_ptr<EnetCarrier> host = EnetCarrier::HostSession("127.0.0.1", 0, kEnetVersion, error);
     ASSERT_TRUE(host) << error;

@@ -4,6 +4,7 @@
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
+#include "tests/gameloop/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@ namespace {
 
 struct AllSlots : PlayerSlots {
     bool IsOccupied(uint8_t slot) const override { return slot != 2; }
-};
-
-// Collects log lines for the test's lifetime.
-struct LogCapture {
-    LogCapture() {
-        previous = SetGameLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { SetGameLogSink(previous); }
-    std::vector<std::string> lines;
-    GameLogSink previous;
 };
 
 std::vector<uint8_t> Message(uint16_t type, uint8_t player, const std::vector<uint8_t>& payload,
@@ -244,7 +235,7 @@ TEST(GameCommandMessage, MalformedMessagesAreDroppedWithALogLine) {
         {"larger than a message may be", Message(34, 0, std::vector<uint8_t>(kMaxPayloadSize + 1))},
     };
     for (const Case& c : cases) {
-        LogCapture log;
+        GameLogCapture log;
         EXPECT_EQ(CommandFromMessage(c.message.data(), uint32_t(c.message.size()), players), nullptr)
             << c.name;
         EXPECT_EQ(log.lines.size(), 1u) << c.name;

@@ -2,6 +2,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/station_commands.h"
+#include "tests/gameloop/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,14 @@ struct Recorder : WorldHooks {
 
 struct GameLoop : testing::Test {
     GameLoop() {
-        previous = SetGameLogSink([](const std::string&) {});
         game.SetWorldHooks(&world);
         StartGame(game, 0);
     }
-    ~GameLoop() override { SetGameLogSink(previous); }
     FrameClock& Clock() { return *game.GetFrameClock(); }
 
+    GameLogCapture quiet;
     Recorder world;
     Game game;
-    GameLogSink previous;
 };
 
 TEST(GameRandomTest, FollowsItsSequence) {
@@ -199,10 +198,9 @@ TEST_F(GameLoop, NewGameIsAnEmpty256MapWithAFreshClock) {
 }
 
 TEST(GameTexts, AreReadFromTheDataFolder) {
-    auto quiet = SetGameLogSink([](const std::string&) {});
+    GameLogCapture quiet;
     EXPECT_TRUE(LoadGameTexts("gamedata", true));
     EXPECT_FALSE(LoadGameTexts("tests/no-such-folder", false));
-    SetGameLogSink(quiet);
 }
 
 // A region's database is read with the installation's interface texts; a
@@ -210,8 +208,7 @@ TEST(GameTexts, AreReadFromTheDataFolder) {
 // that names the file refused. Only a refused database is damaged data.
 // The reason is the result's alone: the load writes no log line of it.
 TEST(GameTexts, ARegionsDatabaseIsReadWithTheInterfaceTexts) {
-    std::vector<std::string> log;
-    auto quiet = SetGameLogSink([&log](const std::string& line) { log.push_back(line); });
+    GameLogCapture captured;
     const struct {
         const char* base;
         const char* database;
@@ -229,15 +226,15 @@ TEST(GameTexts, ARegionsDatabaseIsReadWithTheInterfaceTexts) {
         EXPECT_EQ(result.Ok(), c.read) << c.database;
         EXPECT_EQ(result.DataDamaged(), c.damaged) << c.database;
         EXPECT_NE(result.Reason().find(c.named), std::string::npos) << result.Reason();
-        EXPECT_TRUE(log.empty()) << log.front();
+        EXPECT_TRUE(captured.lines.empty()) << captured.lines.front();
         // A caller whose log says it gets the reason there, once.
         const GameDataResult logged = LoggedRefusal(LoadRegionTexts(c.base, c.database, true));
-        EXPECT_EQ(log, c.read ? std::vector<std::string>{} : std::vector<std::string>{result.Reason()});
+        EXPECT_EQ(captured.lines,
+                  c.read ? std::vector<std::string>{} : std::vector<std::string>{result.Reason()});
         EXPECT_EQ(logged.Reason(), result.Reason());
-        log.clear();
+        captured.lines.clear();
     }
     EXPECT_TRUE(LoadGameTexts("gamedata", true));
-    SetGameLogSink(quiet);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
 #include "platform/file.h"
+#include "tests/gameloop/log_capture.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "world/game_settings.h"
 
 #include <gtest/gtest.h>
@@ -90,37 +92,22 @@ std::vector<uint8_t> SizedChunk(const char (&tag)[5], const std::vector<uint8_t>
 
 struct GameRules : testing::Test {
     GameRules() {
-        previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         StartGame(game, 99);
         for (int i = 0; i < 200; ++i) {
             game.AdvanceFrame(25);
             game.Step();
         }
     }
-    ~GameRules() override { SetGameLogSink(previous); }
 
-    std::vector<uint8_t> Bytes(Game& g) {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(g, bytes));
-        return bytes;
-    }
-    uint32_t Hash(const std::vector<uint8_t>& bytes) {
-        uint32_t hash = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, hash, reason)) << reason;
-        return hash;
-    }
-
+    GameLogCapture captured;
     Game game;
-    std::vector<std::string> log;
-    GameLogSink previous;
 };
 
 // Every rule goes with the saved game and counts in its hash, so that
 // peers or runs whose rules differ never pass for the same world.
 TEST_F(GameRules, EveryRuleTravelsWithTheSaveAndCountsInTheHash) {
     const UiState defaults;
-    const uint32_t plainHash = Hash(Bytes(game));
+    const uint32_t plainHash = SavedGameHash(SavedGameBytes(game));
     const struct Case {
         const char* what;
         UiState rules;
@@ -138,21 +125,21 @@ TEST_F(GameRules, EveryRuleTravelsWithTheSaveAndCountsInTheHash) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RulesOf(game.GetWorld()) = c.rules;
-        const std::vector<uint8_t> bytes = Bytes(game);
-        EXPECT_NE(Hash(bytes), plainHash);
+        const std::vector<uint8_t> bytes = SavedGameBytes(game);
+        EXPECT_NE(SavedGameHash(bytes), plainHash);
         Game loaded;
         ASSERT_TRUE(LoadGameFromMemory(loaded, bytes));
         EXPECT_TRUE(RulesOf(loaded.GetWorld()) == c.rules);
-        EXPECT_EQ(Bytes(loaded), bytes);
+        EXPECT_EQ(SavedGameBytes(loaded), bytes);
     }
     RulesOf(game.GetWorld()) = defaults;
-    EXPECT_EQ(Hash(Bytes(game)), plainHash);
+    EXPECT_EQ(SavedGameHash(SavedGameBytes(game)), plainHash);
 }
 
 // A load starts from the default rules: what the running game had does not
 // leak into the loaded one.
 TEST_F(GameRules, ALoadDoesNotKeepTheRunningGamesRules) {
-    const std::vector<uint8_t> plain = Bytes(game);
+    const std::vector<uint8_t> plain = SavedGameBytes(game);
     Game running;
     StartGame(running, 5);
     RulesOf(running.GetWorld()) = Rules(2, 1, 4, 1, 1, 1, 1, 1);
@@ -162,7 +149,7 @@ TEST_F(GameRules, ALoadDoesNotKeepTheRunningGamesRules) {
 
 TEST_F(GameRules, DamagedRulesAreRefusedAndLeaveTheRunningGame) {
     RulesOf(game.GetWorld()) = Rules(2, 1, kNone, kNone, 0, 1, 1, 0);
-    const std::vector<uint8_t> good = Bytes(game);
+    const std::vector<uint8_t> good = SavedGameBytes(game);
     const Span chunk = SessionChunk(good, ChunkTag("rule"));
     ASSERT_NE(chunk.size, 0u);
     // Offsets from the chunk's start: its header, the field's size, then
@@ -181,16 +168,12 @@ TEST_F(GameRules, DamagedRulesAreRefusedAndLeaveTheRunningGame) {
     Game running;
     StartGame(running, 5);
     RulesOf(running.GetWorld()) = Rules(4, 2, kNone, 2, 0, 0, 0, 1);
-    const std::vector<uint8_t> before = Bytes(running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = good;
         bytes[chunk.at + c.offset] = c.value;
         FixChecksum(bytes);
-        const LoadResult loaded = LoadGameFromMemory(running, bytes);
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(Bytes(running), before);
-        EXPECT_NE(loaded.Reason().find(c.reason), std::string::npos) << loaded.Reason();
+        ExpectLoadRefused(running, bytes, c.reason);
     }
 }
 
@@ -225,7 +208,7 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
          Rules(1, 0, kNone, kNone, 0, 0, 1, 0)},
         {"an empty section", {}, UiState{}},
     };
-    const std::vector<uint8_t> current = Bytes(game);
+    const std::vector<uint8_t> current = SavedGameBytes(game);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = current;
@@ -244,7 +227,7 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
         EXPECT_TRUE(RulesOf(loaded.GetWorld()) == c.rules);
         // Saved again, the session section carries them.
         Game again;
-        ASSERT_TRUE(LoadGameFromMemory(again, Bytes(loaded)));
+        ASSERT_TRUE(LoadGameFromMemory(again, SavedGameBytes(loaded)));
         EXPECT_TRUE(RulesOf(again.GetWorld()) == c.rules);
     }
 }
@@ -253,7 +236,7 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
 // is refused, saying that the interface section's rules cannot be read, and
 // the running game stays as it was.
 TEST_F(GameRules, ACutSetupBlockOfAnOlderSaveIsRefusedWithItsReason) {
-    std::vector<uint8_t> bytes = Bytes(game);
+    std::vector<uint8_t> bytes = SavedGameBytes(game);
     const Span rules = SessionChunk(bytes, ChunkTag("rule"));
     ASSERT_NE(rules.size, 0u);
     Splice(bytes, size_t(SaveSection::Session), rules.at, rules.size, {});
@@ -265,12 +248,7 @@ TEST_F(GameRules, ACutSetupBlockOfAnOlderSaveIsRefusedWithItsReason) {
     Game running;
     StartGame(running, 5);
     RulesOf(running.GetWorld()) = Rules(4, 2, kNone, 2, 0, 0, 0, 1);
-    const std::vector<uint8_t> before = Bytes(running);
-    const LoadResult loaded = LoadGameFromMemory(running, bytes);
-    EXPECT_FALSE(loaded);
-    EXPECT_NE(loaded.Reason().find("the rules of the interface section cannot be read"), std::string::npos)
-        << loaded.Reason();
-    EXPECT_EQ(Bytes(running), before);
+    ExpectLoadRefused(running, bytes, "the rules of the interface section cannot be read");
 }
 
 // A small game saved before the session section carried the rules, by the
@@ -288,7 +266,7 @@ TEST_F(GameRules, AGameSavedBeforeTheRulesChunkLoadsWithItsRules) {
     ASSERT_TRUE(LoadGame(*loaded, path, true));
     const UiState rules = Rules(1, 0, kNone, kNone, 0, 1, 1, 0);
     EXPECT_TRUE(RulesOf(loaded->GetWorld()) == rules);
-    const std::vector<uint8_t> again = Bytes(*loaded);
+    const std::vector<uint8_t> again = SavedGameBytes(*loaded);
     EXPECT_NE(SessionChunk(again, ChunkTag("rule")).size, 0u);
     std::unique_ptr<Game> reloaded = GameBuilder().WithPictures().Build();
     ASSERT_TRUE(LoadGameFromMemory(*reloaded, again));

@@ -7,6 +7,8 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "tests/files/scratch_folder.h"
+#include "tests/gameloop/log_capture.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "world/island_template.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -46,7 +48,6 @@ struct SiblingFile {
 
 struct MapImportTest : testing::Test {
     MapImportTest() {
-        previous = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 5);
@@ -69,13 +70,7 @@ struct MapImportTest : testing::Test {
         ResetWorld(game);
         TerrainTable::Clear();
         TerrainSB2Table::Clear();
-        SetGameLogSink(previous);
         plat::Clock::UseReal();
-    }
-    std::vector<uint8_t> Saved() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game, bytes));
-        return bytes;
     }
     std::string Write(const std::string& name, const std::string& bytes) {
         folder.Write(name, bytes);
@@ -84,7 +79,7 @@ struct MapImportTest : testing::Test {
 
     ScratchFolder folder;
     Game game;
-    GameLogSink previous;
+    GameLogCapture quiet;
 };
 
 TEST_F(MapImportTest, EveryOtherSourceCellPaintsItsTwoByTwoTiles) {
@@ -147,13 +142,13 @@ TEST_F(MapImportTest, BadOrShortFilesAreRefusedBeforeTheWorldChanges) {
     cases.push_back({"block past the end", lost});
 
     GetWorldMap().CellAt(5, 5)->SetTerrainIndex(3);
-    const std::vector<uint8_t> before = Saved();
+    const std::vector<uint8_t> before = SavedGameBytes(game);
     for (const Case& c : cases) {
         EXPECT_FALSE(ImportSiblingMap(game, Write("bad.sb2", c.bytes))) << c.name << " " << c.bytes.size();
         EXPECT_EQ(GetWorldMap().GetWidth(), 256u) << c.name;
     }
     EXPECT_FALSE(ImportSiblingMap(game, folder / "missing.sb2"));
-    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 TEST_F(MapImportTest, AnIslandFileBecomesTheWholeWorld) {
@@ -166,10 +161,10 @@ TEST_F(MapImportTest, AnIslandFileBecomesTheWholeWorld) {
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(plat::ReadWholeFile(island, bytes));
-    const std::vector<uint8_t> before = Saved();
+    const std::vector<uint8_t> before = SavedGameBytes(game);
     EXPECT_FALSE(ImportMapFile(game, Write("cut.mdi", std::string(bytes.begin(), bytes.end() - 3))));
     EXPECT_FALSE(ImportMapFile(game, folder / "none.MDI"));
-    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 
     ASSERT_TRUE(ImportMapFile(game, island));
     EXPECT_EQ(GetWorldMap().GetWidth(), 32u);

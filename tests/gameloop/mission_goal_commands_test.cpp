@@ -7,6 +7,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
+#include "tests/gameloop/saved_game_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,6 @@ struct MissionGoalCommand : testing::Test {
         game.Goals().Clear();
         game.Goals().Add(NewGoal(GoalKind::Money, 5));
         game.Goals().Decide(MissionOutcome::Won);
-    }
-    std::vector<uint8_t> Bytes() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game, bytes));
-        return bytes;
     }
 
     Game game;
@@ -141,12 +137,12 @@ TEST_F(MissionGoalCommand, TheGoalsItSetsAreSavedAsGoalsWrittenDirectly) {
     game.Goals().Clear();
     for (const MissionGoal& goal : goals)
         game.Goals().Add(goal);
-    const std::vector<uint8_t> direct = Bytes();
+    const std::vector<uint8_t> direct = SavedGameBytes(game);
     Reset();
     SetMissionGoalsCommand command(goals);
     command.SetPlayerId(0);
     ASSERT_TRUE(game.ExecuteCommand(command).accepted);
-    EXPECT_EQ(Bytes(), direct);
+    EXPECT_EQ(SavedGameBytes(game), direct);
 }
 
 } // namespace

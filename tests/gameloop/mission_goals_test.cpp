@@ -3,6 +3,8 @@
 #include "gameloop/game_log.h"
 #include "gameloop/mission_goals.h"
 #include "platform/endian.h"
+#include "tests/files/memory_save.h"
+#include "tests/gameloop/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -112,28 +114,11 @@ TEST(MissionGoals, ADecidedMissionStaysDecided) {
 
 // Saves the goals inside a "WIN" chunk and returns the stream's bytes.
 std::vector<uint8_t> Save(MissionGoals& goals) {
-    std::vector<uint8_t> bytes;
-    std::string header(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    EXPECT_TRUE(BeginSaveStream(std::make_unique<MemoryWriteStream>(bytes), header, version));
-    uint32_t tag = ChunkTag("WIN");
-    BeginChunk(tag);
-    EXPECT_TRUE(goals.Serialize());
-    EndChunk();
-    EXPECT_TRUE(CloseStream());
-    return bytes;
+    return StoreSection([&] { EXPECT_TRUE(goals.Serialize()); }, ChunkTag("WIN"));
 }
 
 bool Load(const std::vector<uint8_t>& bytes, MissionGoals& goals) {
-    std::string header;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenMemoryReadStream(bytes), header, version))
-        return false;
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    bool ok = goals.Serialize();
-    EndChunk();
-    return CloseStream() && ok;
+    return ReadsSection(bytes, [&] { return goals.Serialize(); });
 }
 
 // The offset of the first goal record: after the header chunk, the section
@@ -186,7 +171,7 @@ TEST(MissionGoals, LoadsRecordsOfAnotherSize) {
 }
 
 TEST(MissionGoals, DamagedRecordsFailTheLoad) {
-    auto quiet = SetGameLogSink([](const std::string&) {});
+    GameLogCapture quiet;
     MissionGoals goals;
     goals.Add(Goal(GoalKind::Money, 1));
     std::vector<uint8_t> bytes = Save(goals);
@@ -201,7 +186,6 @@ TEST(MissionGoals, DamagedRecordsFailTheLoad) {
         EXPECT_FALSE(Load(damaged, loaded));
         EXPECT_TRUE(loaded.Goals().empty());
     }
-    SetGameLogSink(quiet);
 }
 
 } // namespace

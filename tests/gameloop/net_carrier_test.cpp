@@ -3,6 +3,7 @@
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/net_messages.h"
 #include "platform/endian.h"
+#include "tests/gameloop/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@
 namespace {
 
 constexpr uint32_t kVersion = 0x1234;
-
-struct NetQuietLog {
-    NetQuietLog() {
-        previous = SetGameLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~NetQuietLog() { SetGameLogSink(previous); }
-    std::vector<std::string> lines;
-    GameLogSink previous;
-};
 
 struct Received {
     NetReceive code;
@@ -204,7 +196,7 @@ TEST(NetMessages, NamesAndHostAnswersHoldOnlyTextOfTheirLength) {
 }
 
 TEST(NetHost, TheHostKnowsEachPlayersNameUntilThePlayerLeaves) {
-    NetQuietLog log;
+    GameLogCapture log;
     LoopbackSession s;
     s.host->SetPlayerName("Hosting");
     LoopbackCarrier& a = s.Join();
@@ -293,7 +285,7 @@ TEST(NetHost, EveryPeerSeesCommandsAndTimeRecordsInOneOrder) {
 // The computer companies run on every peer; a client leaves their commands
 // to the host, whose copies every peer plays, and sends its own.
 TEST(NetHost, AClientSendsOnlyItsOwnCompanysCommands) {
-    NetQuietLog log;
+    GameLogCapture log;
     LoopbackSession s;
     LoopbackCarrier& client = s.Join();
     client.Pump();
@@ -462,7 +454,7 @@ TEST(NetHost, AClientWhoseCheckDiffersFromTheHostsIsDroppedAsOutOfSync) {
         {"one compared word differs, the client's check first", 101, 7, "Host Co", true, true},
     };
     for (const Case& c : cases) {
-        NetQuietLog log;
+        GameLogCapture log;
         LoopbackSession s;
         LoopbackCarrier& a = s.Join();
         NetHostServices& host = *s.host->Host();
@@ -509,7 +501,7 @@ TEST(NetHost, AFalseCheckIsJudgedWithoutWaitingForAThirdPlayer) {
         {"a player that sends checks between the periods", {60001, 61000, 90000}},
     };
     for (const Case& c : cases) {
-        NetQuietLog log;
+        GameLogCapture log;
         LoopbackSession s;
         LoopbackCarrier& a = s.Join();
         LoopbackCarrier& rogue = s.Join();
@@ -530,7 +522,7 @@ TEST(NetHost, AFalseCheckIsJudgedWithoutWaitingForAThirdPlayer) {
 }
 
 TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
-    NetQuietLog log;
+    GameLogCapture log;
     LoopbackSession s;
     std::vector<uint8_t> saved(3000);
     for (size_t i = 0; i < saved.size(); ++i)
@@ -576,7 +568,7 @@ TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
 }
 
 TEST(NetHost, BlocksOfEverySizeArriveWholeWithManyPiecesAsked) {
-    NetQuietLog log;
+    GameLogCapture log;
     LoopbackSession s;
     NetHostServices& host = *s.host->Host();
     LoopbackCarrier& a = s.Join();
@@ -605,7 +597,7 @@ TEST(NetHost, BlocksOfEverySizeArriveWholeWithManyPiecesAsked) {
 }
 
 TEST(NetHost, PlayerFlagsAreSetOnlyForTheAskingPlayer) {
-    NetQuietLog log;
+    GameLogCapture log;
     LoopbackSession s;
     LoopbackCarrier& a = s.Join();
     std::vector<std::tuple<uint32_t, uint32_t, bool>> hooked;
@@ -645,7 +637,7 @@ TEST(NetHost, RoguePeerIsDroppedAndTheOthersStayInStep) {
         {"two bytes", {0, 0}, false},
     };
     for (const Case& c : cases) {
-        NetQuietLog log;
+        GameLogCapture log;
         LoopbackSession s;
         LoopbackCarrier& honest = s.Join();
         LoopbackCarrier& rogue = s.Join();

@@ -12,6 +12,8 @@
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "tests/files/memory_save.h"
+#include "tests/gameloop/log_capture.h"
 #include "world/player.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +30,6 @@ namespace {
 
 struct Slots : PlayerSlots {
     bool IsOccupied(uint8_t slot) const override { return slot == 0 || slot == 4; }
-};
-
-struct QuietLog {
-    QuietLog() {
-        previous = SetGameLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~QuietLog() { SetGameLogSink(previous); }
-    std::vector<std::string> lines;
-    GameLogSink previous;
 };
 
 // A carrier that hands out the messages a test gives it, in order, and
@@ -121,7 +114,7 @@ struct NetSessionTest : testing::Test {
         return session.ReceiveMessage(buffer.data(), uint32_t(buffer.size()), size);
     }
 
-    QuietLog log;
+    GameLogCapture log;
     ScriptedCarrier::Script script;
     NetSession session;
     uint32_t now = 5000;
@@ -491,24 +484,11 @@ TEST_F(NetSessionTest, ALoadedClockRunsOnFromTheSavedTick) {
     WorldScope worldScope(world);
     world.services.isNetworkGame = [] { return true; };
     world.services.networkSpeed = [] { return 0.0f; };
-    std::vector<uint8_t> bytes;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    {
-        SaveStreamScope scope;
-        ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        ASSERT_TRUE(clock.Serialize());
-        ASSERT_TRUE(CloseStream());
-    }
+    const std::vector<uint8_t> bytes = StoreInMemory([&] { ASSERT_TRUE(clock.Serialize()); });
     session.SetTickCounter(7);
     session.SetNetTime(0);
     session.ContinueDateStepsAt(0);
-    {
-        SaveStreamScope scope;
-        ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version));
-        ASSERT_TRUE(clock.Serialize());
-        CloseStream();
-    }
+    LoadFromMemory(bytes, [&] { ASSERT_TRUE(clock.Serialize()); });
     EXPECT_EQ(clock.GetTime(), 100050u);
     EXPECT_EQ(session.GetTickCounter(), 4003u);
     EXPECT_EQ(session.GetNetTime(), 100050u);
@@ -630,7 +610,7 @@ struct NetworkGame : testing::Test {
     void RunTo(uint32_t allowedTime, uint32_t inSync = 1) { peer.RunTo(allowedTime, inSync); }
     std::vector<OutOfSyncCheck> SentChecks() const { return peer.SentChecks(); }
 
-    QuietLog log;
+    GameLogCapture log;
     FakeRealTime realTime;
     NetPeer peer{99};
     Game& game = peer.game;
@@ -682,7 +662,7 @@ TEST_F(NetworkGame, TheRefereesVerdictReachesThePlayer) {
 }
 
 TEST(TwoNetworkGames, EachRunsOnItsOwnClockAndTheirChecksAgree) {
-    QuietLog log;
+    GameLogCapture log;
     FakeRealTime realTime;
     NetPeer first(7);
     NetPeer second(7);
@@ -715,7 +695,7 @@ TEST(TwoNetworkGames, EachRunsOnItsOwnClockAndTheirChecksAgree) {
 // of a network game: hosted, it goes on from the first tick at or after
 // that time, where its loop already stands, and the load takes it.
 TEST(HostedLocalGame, ASaveBetweenTwoTicksLoadsAndRunsOnFromTheNextTick) {
-    QuietLog log;
+    GameLogCapture log;
     FakeRealTime realTime;
     Game local;
     GameBuilder().Through(GameLayer::WorldModel).Assemble(local);
@@ -753,7 +733,7 @@ TEST(HostedLocalGame, ASaveBetweenTwoTicksLoadsAndRunsOnFromTheNextTick) {
 }
 
 TEST(LocalGameCheck, ALocalGameMakesNoCheckAndDrawsNoValueForOne) {
-    QuietLog log;
+    GameLogCapture log;
     Game local;
     StartGame(local, 5);
     const uint32_t seeded = local.Random().State();

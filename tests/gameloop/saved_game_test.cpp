@@ -10,6 +10,8 @@
 #include "platform/file.h"
 #include "tests/files/file_size_limit.h"
 #include "tests/files/scratch_folder.h"
+#include "tests/gameloop/log_capture.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "world/game_clock.h"
 #include "world/random_streams.h"
 
@@ -25,14 +27,11 @@ namespace {
 
 struct SavedGame : testing::Test {
     SavedGame() {
-        previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         StartGame(game, 1234);
         game.Goals().Add({GoalState::Open, GoalKind::Money, 1000});
         game.Goals().Add({GoalState::Open, GoalKind::Deadline, 1990});
         Run(game, 4000);
     }
-    ~SavedGame() override { SetGameLogSink(previous); }
-
     static void Run(Game& g, int frames) {
         for (int i = 0; i < frames; ++i) {
             g.AdvanceFrame(25);
@@ -40,15 +39,9 @@ struct SavedGame : testing::Test {
             g.Step();
         }
     }
-    std::vector<uint8_t> Bytes(Game& g) {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(g, bytes));
-        return bytes;
-    }
 
+    GameLogCapture captured;
     Game game;
-    std::vector<std::string> log;
-    GameLogSink previous;
 };
 
 // The top-level chunks of a saved game: the header, then the sections.
@@ -62,7 +55,7 @@ std::vector<std::pair<uint32_t, size_t>> TopChunks(const std::vector<uint8_t>& b
 }
 
 TEST_F(SavedGame, HoldsTheHeaderAndSixteenSectionsInOrder) {
-    std::vector<uint8_t> bytes = Bytes(game);
+    std::vector<uint8_t> bytes = SavedGameBytes(game);
     auto chunks = TopChunks(bytes);
     ASSERT_EQ(chunks.size(), 17u);
     EXPECT_EQ(chunks[0].first, kHeaderChunkTag);
@@ -72,10 +65,10 @@ TEST_F(SavedGame, HoldsTheHeaderAndSixteenSectionsInOrder) {
 }
 
 TEST_F(SavedGame, SaveLoadSaveIsByteIdentical) {
-    std::vector<uint8_t> first = Bytes(game);
+    std::vector<uint8_t> first = SavedGameBytes(game);
     Game other;
     ASSERT_TRUE(LoadGameFromMemory(other, first));
-    EXPECT_EQ(Bytes(other), first);
+    EXPECT_EQ(SavedGameBytes(other), first);
     EXPECT_EQ(other.Goals().Goals().size(), 2u);
     EXPECT_EQ(other.Times().lastTownUpdate, game.Times().lastTownUpdate);
 }
@@ -83,9 +76,9 @@ TEST_F(SavedGame, SaveLoadSaveIsByteIdentical) {
 // The header carries the version the start configuration names; the saves
 // of another version, and the default one, load all the same.
 TEST_F(SavedGame, TheHeaderCarriesTheConfiguredVersion) {
-    const std::vector<uint8_t> plain = Bytes(game);
+    const std::vector<uint8_t> plain = SavedGameBytes(game);
     SetSaveHeaderText("MRD - Version  0.05");
-    const std::vector<uint8_t> configured = Bytes(game);
+    const std::vector<uint8_t> configured = SavedGameBytes(game);
     SetSaveHeaderText(std::string(kSaveHeaderText));
     const std::string text(configured.begin() + 20, configured.begin() + 39);
     EXPECT_EQ(text, "MRD - Version  0.05");
@@ -120,18 +113,18 @@ TEST_F(SavedGame, AFileHoldsTheBytesOfTheGameSavedToMemory) {
         std::vector<uint8_t> file;
         std::string error;
         ASSERT_TRUE(plat::ReadWholeFile(path, file, uint64_t(1) << 26, &error)) << error;
-        EXPECT_TRUE(file == Bytes(*g)) << file.size();
+        EXPECT_TRUE(file == SavedGameBytes(*g)) << file.size();
         Game loaded;
         EXPECT_TRUE(LoadGame(loaded, path));
-        EXPECT_TRUE(Bytes(loaded) == file);
+        EXPECT_TRUE(SavedGameBytes(loaded) == file);
     }
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(captured.lines.empty());
 }
 
 // A load takes over the grid storage of the world it replaced before:
 // nothing of the cells that storage held shows in the game loaded next.
 TEST_F(SavedGame, ALoadKeepsNoCellOfTheWorldItReplaced) {
-    const std::vector<uint8_t> saved = Bytes(game);
+    const std::vector<uint8_t> saved = SavedGameBytes(game);
     Game running;
     StartGame(running, 5);
     std::vector<WorldCell>& cells = running.GetWorld().Map().GetGrid();
@@ -140,22 +133,18 @@ TEST_F(SavedGame, ALoadKeepsNoCellOfTheWorldItReplaced) {
         cells[i].SetTerrainIndex(uint32_t(i % 7 + 2));
     for (int load = 0; load < 3; ++load) {
         ASSERT_TRUE(LoadGameFromMemory(running, saved)) << load;
-        EXPECT_EQ(Bytes(running), saved) << load;
+        EXPECT_EQ(SavedGameBytes(running), saved) << load;
     }
 }
 
 TEST_F(SavedGame, ALoadedGameContinuesExactlyAsTheOriginal) {
     Game loaded;
-    ASSERT_TRUE(LoadGameFromMemory(loaded, Bytes(game)));
+    ASSERT_TRUE(LoadGameFromMemory(loaded, SavedGameBytes(game)));
     Run(game, 3000);
     Run(loaded, 3000);
     EXPECT_EQ(loaded.Random().State(), game.Random().State());
     EXPECT_EQ(loaded.Clock().GetTickCount(), game.Clock().GetTickCount());
-    uint32_t a = 0, b = 0;
-    std::string reason;
-    ASSERT_TRUE(HashSavedGame(Bytes(game), a, reason));
-    ASSERT_TRUE(HashSavedGame(Bytes(loaded), b, reason));
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(SavedGameHash(SavedGameBytes(game)), SavedGameHash(SavedGameBytes(loaded)));
 }
 
 // A town table of 100 places, as far as the saved game sees it.
@@ -187,7 +176,7 @@ TEST_F(SavedGame, TheClockStandsWhileAGameIsSavedOrLoaded) {
         seen.push_back({game.Clock().GetSpeed(), game.PausedForSaving()});
         return true;
     });
-    const std::vector<uint8_t> bytes = Bytes(game);
+    const std::vector<uint8_t> bytes = SavedGameBytes(game);
     EXPECT_EQ(seen, (std::vector<std::pair<float, bool>>{{0.0f, true}}));
     EXPECT_EQ(game.Clock().GetSpeed(), 2.0f);
     EXPECT_FALSE(game.PausedForSaving());
@@ -260,7 +249,7 @@ TEST_F(SavedGame, TheLoopStateTravelsInTheSessionsTrailingChunk) {
     game.Times() = {101, 202, 303, 404, 505};
     SeedRuntimeRandom(111);
     HouseRandomStream().Seed(222);
-    std::vector<uint8_t> bytes = Bytes(game);
+    std::vector<uint8_t> bytes = SavedGameBytes(game);
 
     SeedRuntimeRandom(1);
     HouseRandomStream().Seed(2);
@@ -275,14 +264,14 @@ TEST_F(SavedGame, TheLoopStateTravelsInTheSessionsTrailingChunk) {
     EXPECT_EQ(loadedTowns.cursor, 7u);
     EXPECT_EQ(GetRuntimeRandomState(), 111u);
     EXPECT_EQ(HouseRandomStream().State(), 222u);
-    EXPECT_EQ(Bytes(loaded), bytes);
+    EXPECT_EQ(SavedGameBytes(loaded), bytes);
 }
 
 // A file from before the chunk: the loop's times are those a load sets,
 // the towns' timer at the clock's time, and the streams stay as they are.
 TEST_F(SavedGame, AFileWithoutTheTrailingChunkLoadsWithTheTimesALoadSets) {
     game.Times() = {101, 202, 303, 404, 505};
-    std::vector<uint8_t> bytes = Bytes(game);
+    std::vector<uint8_t> bytes = SavedGameBytes(game);
     size_t chunk = ContinuationChunk(bytes);
     uint32_t chunkSize = plat::LoadLE32(bytes.data() + chunk + 4);
     bytes.erase(bytes.begin() + chunk, bytes.begin() + chunk + chunkSize);
@@ -310,7 +299,7 @@ TEST_F(SavedGame, AFileWithoutTheTrailingChunkLoadsWithTheTimesALoadSets) {
 }
 
 TEST_F(SavedGame, ADamagedTrailingChunkIsRefusedAndLeavesTheRunningGame) {
-    const std::vector<uint8_t> good = Bytes(game);
+    const std::vector<uint8_t> good = SavedGameBytes(game);
     const size_t chunk = ContinuationChunk(good);
     struct Case {
         const char* name;
@@ -329,21 +318,17 @@ TEST_F(SavedGame, ADamagedTrailingChunkIsRefusedAndLeavesTheRunningGame) {
     running.SetWorldHooks(&towns);
     StartGame(running, 77);
     Run(running, 300);
-    const std::vector<uint8_t> before = Bytes(running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bytes = good;
         plat::StoreLE32(bytes.data() + chunk + c.offset, c.value);
         FixChecksum(bytes);
-        const LoadResult loaded = LoadGameFromMemory(running, bytes);
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(Bytes(running), before);
-        EXPECT_NE(loaded.Reason().find(c.logged), std::string::npos) << loaded.Reason();
+        ExpectLoadRefused(running, bytes, c.logged);
     }
 }
 
 TEST_F(SavedGame, AClockPastItsLargestTimeIsRefused) {
-    std::vector<uint8_t> bytes = Bytes(game);
+    std::vector<uint8_t> bytes = SavedGameBytes(game);
     // The "time" section: its header, then the frame clock's sized field
     // whose first word is the game time.
     const size_t time = TopChunks(bytes)[1].second + 8 + 4;
@@ -356,7 +341,7 @@ TEST_F(SavedGame, AClockPastItsLargestTimeIsRefused) {
         EXPECT_NE(refused.Reason().find("past its largest"), std::string::npos) << refused.Reason();
     }
     // At its largest time, with the session and the loop gone along.
-    bytes = WithClock(Bytes(game), kLargestGameTime, true);
+    bytes = WithClock(SavedGameBytes(game), kLargestGameTime, true);
     Game loaded;
     const LoadResult atLargest = LoadGameFromMemory(loaded, bytes);
     EXPECT_TRUE(atLargest) << atLargest.Reason();
@@ -369,7 +354,7 @@ TEST_F(SavedGame, AClockPastItsLargestTimeIsRefused) {
 // each lies at or before the clock and trails it by a year of date steps at
 // most; else the first tick would catch up for as long as the file asks.
 TEST_F(SavedGame, TimesThatDisagreeWithTheClockAreRefused) {
-    const std::vector<uint8_t> good = Bytes(game);
+    const std::vector<uint8_t> good = SavedGameBytes(game);
     const TimeFields fields = FindTimeFields(good);
     const uint32_t clock = plat::LoadLE32(good.data() + fields.clock);
     constexpr uint32_t kYear = 9000 * 100;
@@ -405,54 +390,50 @@ TEST_F(SavedGame, TimesThatDisagreeWithTheClockAreRefused) {
     Game running;
     StartGame(running, 77);
     Run(running, 300);
-    const std::vector<uint8_t> before = Bytes(running);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
+        captured.lines.clear();
         Game fresh;
         const LoadResult fresher = LoadGameFromMemory(fresh, c.bytes);
         EXPECT_EQ(fresher.Ok(), c.logged == nullptr) << fresher.Reason();
         if (!c.logged)
             continue;
-        const LoadResult refused = LoadGameFromMemory(running, c.bytes);
-        EXPECT_FALSE(refused);
-        EXPECT_EQ(Bytes(running), before);
-        EXPECT_NE(refused.Reason().find(c.logged), std::string::npos) << refused.Reason();
+        const LoadResult refused = ExpectLoadRefused(running, c.bytes, c.logged);
         // The refusal is logged as well, in the same words.
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.back(), refused.Reason());
+        ASSERT_FALSE(captured.lines.empty());
+        EXPECT_EQ(captured.lines.back(), refused.Reason());
     }
 }
 
 TEST_F(SavedGame, ATruncatedFileFailsAndLeavesTheRunningGame) {
-    std::vector<uint8_t> bytes = Bytes(game);
+    std::vector<uint8_t> bytes = SavedGameBytes(game);
     Game other;
     StartGame(other, 99);
     Run(other, 10);
-    std::vector<uint8_t> before = Bytes(other);
+    std::vector<uint8_t> before = SavedGameBytes(other);
     // Every chunk boundary, nested ones included, and a few bytes inside.
     for (size_t cut = 0; cut < bytes.size(); cut += (cut < 200 ? 1 : 7)) {
         std::vector<uint8_t> cutFile(bytes.begin(), bytes.begin() + cut);
         ASSERT_FALSE(LoadGameFromMemory(other, cutFile)) << cut;
     }
-    EXPECT_EQ(Bytes(other), before);
+    EXPECT_EQ(SavedGameBytes(other), before);
 }
 
 TEST_F(SavedGame, FlippedBytesFailTheLoadAndLeaveTheRunningGame) {
-    std::vector<uint8_t> bytes = Bytes(game);
+    std::vector<uint8_t> bytes = SavedGameBytes(game);
     Game other;
     StartGame(other, 99);
-    std::vector<uint8_t> before = Bytes(other);
+    std::vector<uint8_t> before = SavedGameBytes(other);
     for (size_t at = 0; at < bytes.size(); ++at) {
         std::vector<uint8_t> flipped = bytes;
         flipped[at] ^= 0x40;
         EXPECT_FALSE(LoadGameFromMemory(other, flipped)) << at;
     }
-    EXPECT_EQ(Bytes(other), before);
+    EXPECT_EQ(SavedGameBytes(other), before);
 }
 
 TEST_F(SavedGame, ADamagedSectionBehindACorrectChecksumRestoresTheWorld) {
-    std::vector<uint8_t> bytes = Bytes(game);
+    std::vector<uint8_t> bytes = SavedGameBytes(game);
     // Damage the stored map size, then make the checksum fit again.
     auto chunks = TopChunks(bytes);
     size_t map = chunks[3].second;
@@ -462,9 +443,9 @@ TEST_F(SavedGame, ADamagedSectionBehindACorrectChecksumRestoresTheWorld) {
     Game other;
     StartGame(other, 5);
     other.SetMapSize(64, 32);
-    std::vector<uint8_t> before = Bytes(other);
+    std::vector<uint8_t> before = SavedGameBytes(other);
     EXPECT_FALSE(LoadGameFromMemory(other, bytes));
-    EXPECT_EQ(Bytes(other), before);
+    EXPECT_EQ(SavedGameBytes(other), before);
     EXPECT_TRUE(other.IsStarted());
 }
 
@@ -476,19 +457,19 @@ TEST_F(SavedGame, FilesAreReplacedWholeOrNotAtAll) {
     EXPECT_FALSE(LoadGame(loaded, folder / "missing.mds"));
     EXPECT_FALSE(loaded.IsStarted());
     ASSERT_TRUE(LoadGame(loaded, path));
-    EXPECT_EQ(Bytes(loaded), Bytes(game));
+    EXPECT_EQ(SavedGameBytes(loaded), SavedGameBytes(game));
     // A file that cannot be opened leaves a running game as it was.
-    std::vector<uint8_t> running = Bytes(game);
+    std::vector<uint8_t> running = SavedGameBytes(game);
     EXPECT_FALSE(LoadGame(game, folder / "missing.mds"));
     EXPECT_TRUE(game.IsStarted());
-    EXPECT_EQ(Bytes(game), running);
+    EXPECT_EQ(SavedGameBytes(game), running);
     // A save into a folder that does not exist fails and writes nothing.
     EXPECT_FALSE(SaveGame(game, folder / "no/such/folder.mds"));
     // The packed variant round-trips too.
     ASSERT_TRUE(SaveGame(game, folder / "game.mdp", true));
     Game unpacked;
     ASSERT_TRUE(LoadGame(unpacked, folder / "game.mdp", true));
-    EXPECT_EQ(Bytes(unpacked), Bytes(game));
+    EXPECT_EQ(SavedGameBytes(unpacked), SavedGameBytes(game));
 }
 
 // The progress screen hears ten percent more after each section, and the
@@ -503,7 +484,7 @@ TEST_F(SavedGame, ProgressAdvancesTenPercentASection) {
     ASSERT_TRUE(LoadGame(back, folder / "game.mds", [&loaded](int32_t p) { loaded.push_back(p); }));
     EXPECT_EQ(loaded, (std::vector<int32_t>{10, 10, 20, 30, 40, 50, 60, 70, 80, 90, 90, 90, 90, 90, 90, 90,
                                             90, 100}));
-    EXPECT_EQ(Bytes(back), Bytes(game));
+    EXPECT_EQ(SavedGameBytes(back), SavedGameBytes(game));
     // A failed load ends without its 100.
     loaded.clear();
     EXPECT_FALSE(LoadGame(back, folder / "missing.mds", [&loaded](int32_t p) { loaded.push_back(p); }));
@@ -529,7 +510,7 @@ TEST_F(SavedGame, AFailedSaveSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        log.clear();
+        captured.lines.clear();
         LoadResult saved;
         {
             std::unique_ptr<FileSizeLimit> limit;
@@ -538,11 +519,11 @@ TEST_F(SavedGame, AFailedSaveSaysWhy) {
             saved = SaveGame(game, c.path, c.packed);
         }
         EXPECT_FALSE(saved);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_NE(log[0].find("cannot be written"), std::string::npos) << log[0];
-        EXPECT_NE(log[0].find(c.reason), std::string::npos) << log[0];
+        ASSERT_EQ(captured.lines.size(), 1u);
+        EXPECT_NE(captured.lines[0].find("cannot be written"), std::string::npos) << captured.lines[0];
+        EXPECT_NE(captured.lines[0].find(c.reason), std::string::npos) << captured.lines[0];
         // The caller gets the same line from the result.
-        EXPECT_EQ(saved.Reason(), log[0]);
+        EXPECT_EQ(saved.Reason(), captured.lines[0]);
     }
 }
 
@@ -554,11 +535,12 @@ TEST_F(SavedGame, ASectionThatRefusesToBeStoredIsNamedWithItsReason) {
                               [] { return LoadResult::Refused("the news list is in use"); });
     for (const bool packed : {false, true}) {
         SCOPED_TRACE(packed ? "packed" : "plain");
-        log.clear();
+        captured.lines.clear();
         const std::string path = folder / (packed ? "game.mdp" : "game.mds");
         const LoadResult saved = SaveGame(game, path, packed);
         EXPECT_FALSE(saved);
-        for (const std::string& said : {saved.Reason(), log.empty() ? std::string() : log[0]}) {
+        for (const std::string& said :
+             {saved.Reason(), captured.lines.empty() ? std::string() : captured.lines[0]}) {
             EXPECT_NE(said.find("DLGC"), std::string::npos) << said;
             EXPECT_NE(said.find("the news list is in use"), std::string::npos) << said;
         }
@@ -571,7 +553,7 @@ TEST_F(SavedGame, ASectionThatRefusesToBeStoredIsNamedWithItsReason) {
 // game stays as it was.
 TEST_F(SavedGame, DamagedFilesOnDiskLeaveTheRunningGame) {
     ScratchFolder folder;
-    std::vector<uint8_t> good = Bytes(game);
+    std::vector<uint8_t> good = SavedGameBytes(game);
     auto chunks = TopChunks(good);
     ASSERT_EQ(chunks.size(), 17u);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
@@ -604,19 +586,19 @@ TEST_F(SavedGame, DamagedFilesOnDiskLeaveTheRunningGame) {
     Game running;
     StartGame(running, 77);
     Run(running, 300);
-    const std::vector<uint8_t> before = Bytes(running);
+    const std::vector<uint8_t> before = SavedGameBytes(running);
     for (const auto& [name, bytes] : cases) {
         const std::string path = folder / "damaged.mds";
         ASSERT_TRUE(plat::WriteFileAtomically(path, bytes.data(), bytes.size()));
         EXPECT_FALSE(LoadGame(running, path)) << name;
-        EXPECT_EQ(Bytes(running), before) << name;
+        EXPECT_EQ(SavedGameBytes(running), before) << name;
     }
     for (const auto& [name, bytes] : checksumCases) {
         const std::string path = folder / "damaged.mds";
         ASSERT_TRUE(plat::WriteFileAtomically(path, bytes.data(), bytes.size()));
         const LoadResult loaded = LoadGame(running, path);
         EXPECT_FALSE(loaded) << name;
-        EXPECT_EQ(Bytes(running), before) << name;
+        EXPECT_EQ(SavedGameBytes(running), before) << name;
         EXPECT_NE(loaded.Reason().find(path + ": saved game not loaded: "), std::string::npos)
             << loaded.Reason();
         EXPECT_NE(loaded.Reason().find("checksum"), std::string::npos) << name << ": " << loaded.Reason();
@@ -624,7 +606,7 @@ TEST_F(SavedGame, DamagedFilesOnDiskLeaveTheRunningGame) {
     const std::string path = folder / "good.mds";
     ASSERT_TRUE(plat::WriteFileAtomically(path, good.data(), good.size()));
     ASSERT_TRUE(LoadGame(running, path));
-    EXPECT_EQ(Bytes(running), good);
+    EXPECT_EQ(SavedGameBytes(running), good);
 }
 
 struct Autosave : SavedGame {
@@ -673,14 +655,15 @@ TEST_F(Autosave, HoldsTheWholeTickAndALoadedGameGoesOnAlike) {
     std::string text, error;
     ASSERT_TRUE(plat::ReadWholeFile(path, text, 1 << 24, &error)) << error;
     const std::vector<uint8_t> autosave(text.begin(), text.end());
-    EXPECT_TRUE(autosave == Bytes(game)) << "the autosave differs from a save at the end of its frame";
+    EXPECT_TRUE(autosave == SavedGameBytes(game))
+        << "the autosave differs from a save at the end of its frame";
 
     Game loaded;
     ASSERT_TRUE(LoadGameFromMemory(loaded, autosave));
     Run(game, 1000);
     Run(loaded, 1000);
     EXPECT_EQ(loaded.Clock().GetTickCount(), game.Clock().GetTickCount());
-    EXPECT_TRUE(Bytes(loaded) == Bytes(game)) << "the loaded autosave went on otherwise";
+    EXPECT_TRUE(SavedGameBytes(loaded) == SavedGameBytes(game)) << "the loaded autosave went on otherwise";
 }
 
 TEST_F(Autosave, AFailedWriteKeepsThePreviousFile) {
@@ -699,8 +682,8 @@ TEST_F(Autosave, AReadOnlyAutosaveIsKeptAndNoneIsWritten) {
     game.SetMessageSink([&told](const std::string& text) { told.push_back(text); });
     RunToNextYear();
     EXPECT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find("\"Game_map_1851.mds\""), std::string::npos);
+    ASSERT_FALSE(captured.lines.empty());
+    EXPECT_NE(captured.lines.back().find("\"Game_map_1851.mds\""), std::string::npos);
     // The player is told, not only the log.
     EXPECT_EQ(told, std::vector<std::string>{"\"Game_map_1851.mds\" " + TextTables::GetFE(82)});
 }
@@ -771,8 +754,8 @@ uint32_t SectionSize(const std::vector<uint8_t>& bytes, uint32_t tag) {
 // news and the view a windowed game saved, through a load that fails, and
 // drops them for a new game.
 TEST_F(SavedGame, InterfaceSectionsNobodyReadsAreWrittenBackAsLoaded) {
-    const uint32_t emptyNews = SectionSize(Bytes(game), ChunkTag("DLGC"));
-    const uint32_t emptyView = SectionSize(Bytes(game), ChunkTag("WoP"));
+    const uint32_t emptyNews = SectionSize(SavedGameBytes(game), ChunkTag("DLGC"));
+    const uint32_t emptyView = SectionSize(SavedGameBytes(game), ChunkTag("WoP"));
     const auto writeOwn = [](const char* text) {
         return [text] {
             uint32_t tag = ChunkTag("nws1");
@@ -785,23 +768,23 @@ TEST_F(SavedGame, InterfaceSectionsNobodyReadsAreWrittenBackAsLoaded) {
     };
     game.SetSectionSerializer(SaveSection::News, writeOwn("the first train arrives"));
     game.SetSectionSerializer(SaveSection::MapView, writeOwn("view at 12, 40"));
-    const std::vector<uint8_t> windowed = Bytes(game);
+    const std::vector<uint8_t> windowed = SavedGameBytes(game);
     ASSERT_GT(SectionSize(windowed, ChunkTag("DLGC")), emptyNews);
 
     Game headless;
     ASSERT_TRUE(LoadGameFromMemory(headless, windowed));
-    EXPECT_EQ(Bytes(headless), windowed);
+    EXPECT_EQ(SavedGameBytes(headless), windowed);
 
     // The last section renamed: the load fails after the news was read.
     std::vector<uint8_t> damaged = windowed;
     plat::StoreLE32(damaged.data() + TopChunks(damaged).back().second, ChunkTag("XXXX"));
     FixChecksum(damaged);
     EXPECT_FALSE(LoadGameFromMemory(headless, damaged));
-    EXPECT_EQ(Bytes(headless), windowed);
+    EXPECT_EQ(SavedGameBytes(headless), windowed);
 
     ResetGameGlobals(headless);
     StartGame(headless, 1234);
-    const std::vector<uint8_t> fresh = Bytes(headless);
+    const std::vector<uint8_t> fresh = SavedGameBytes(headless);
     EXPECT_EQ(SectionSize(fresh, ChunkTag("DLGC")), emptyNews);
     EXPECT_EQ(SectionSize(fresh, ChunkTag("WoP")), emptyView);
 }

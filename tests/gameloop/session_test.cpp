@@ -1,6 +1,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/session.h"
 #include "gameloop/station_commands.h"
+#include "tests/gameloop/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@ namespace {
 
 struct Slots : PlayerSlots {
     bool IsOccupied(uint8_t slot) const override { return slot == 0 || slot == 4; }
-};
-
-struct QuietLog {
-    QuietLog() {
-        previous = SetGameLogSink([this](const std::string&) { ++lines; });
-    }
-    ~QuietLog() { SetGameLogSink(previous); }
-    int lines = 0;
-    GameLogSink previous;
 };
 
 TEST(LocalSession, HandsBackEachMessageByteForByteInOrder) {
@@ -56,7 +48,7 @@ TEST(LocalSession, PostedCommandComesBackAsTheSameCommand) {
 }
 
 TEST(LocalSession, OversizeMessagesNeitherEnterNorBlockTheQueue) {
-    QuietLog log;
+    GameLogCapture log;
     LocalSession session;
     Slots slots;
     std::vector<uint8_t> huge(kMaxGameMessageSize + 1);
@@ -67,7 +59,7 @@ TEST(LocalSession, OversizeMessagesNeitherEnterNorBlockTheQueue) {
 }
 
 TEST(LocalSession, DroppedMessageEndsTheDrainButNotTheQueue) {
-    QuietLog log;
+    GameLogCapture log;
     LocalSession session;
     Slots slots;
     DemolishStationCommand command(5);
@@ -76,7 +68,7 @@ TEST(LocalSession, DroppedMessageEndsTheDrainButNotTheQueue) {
     command.SetPlayerId(0);
     ASSERT_TRUE(PostGameCommand(session, command));
     EXPECT_FALSE(session.NextReceivedCommand(slots));
-    EXPECT_EQ(log.lines, 1);
+    EXPECT_EQ(log.lines.size(), 1u);
     auto next = session.NextReceivedCommand(slots);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->GetPlayerId(), 0);

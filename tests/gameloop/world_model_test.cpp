@@ -5,6 +5,8 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "tests/gameloop/log_capture.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "world/bridge_span.h"
 #include "world/cell_rows.h"
 #include "world/mountain.h"
@@ -22,29 +24,20 @@ namespace {
 // The game on the world model, in a world of its own.
 struct WorldGame : testing::Test {
     WorldGame() {
-        previous = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 99);
     }
-    ~WorldGame() override {
-        SetGameLogSink(previous);
-        plat::Clock::UseReal();
-    }
+    ~WorldGame() override { plat::Clock::UseReal(); }
     void Run(int frames) {
         for (int i = 0; i < frames; ++i) {
             game.AdvanceFrame(25);
             game.Step();
         }
     }
-    std::vector<uint8_t> Bytes() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game, bytes));
-        return bytes;
-    }
 
+    GameLogCapture quiet;
     Game game;
-    GameLogSink previous;
 };
 
 TEST_F(WorldGame, StartsOnTheWorldsMapPlayersAndClock) {
@@ -59,15 +52,15 @@ TEST_F(WorldGame, StartsOnTheWorldsMapPlayersAndClock) {
 
 TEST_F(WorldGame, SaveLoadSaveIsByteIdenticalThroughTheWorldSections) {
     Run(500);
-    std::vector<uint8_t> saved = Bytes();
+    std::vector<uint8_t> saved = SavedGameBytes(game);
     Run(500);
     ASSERT_TRUE(LoadGameFromMemory(game, saved));
-    EXPECT_EQ(Bytes(), saved);
+    EXPECT_EQ(SavedGameBytes(game), saved);
     Run(300);
-    std::vector<uint8_t> continued = Bytes();
+    std::vector<uint8_t> continued = SavedGameBytes(game);
     ASSERT_TRUE(LoadGameFromMemory(game, saved));
     Run(300);
-    EXPECT_EQ(Bytes(), continued);
+    EXPECT_EQ(SavedGameBytes(game), continued);
 }
 
 // A plain object that tells when it is destroyed.
@@ -99,7 +92,7 @@ TEST_F(WorldGame, DecorationsTakenByAConstructionComeBackThroughTheSession) {
 TEST_F(WorldGame, AFailedLoadPutsTheWorldBack) {
     RegisterMapObjectClass(kCategoryPlain, -1, [](int32_t) { return std::make_unique<WatchedObject>(); });
     Run(100);
-    std::vector<uint8_t> saved = Bytes();
+    std::vector<uint8_t> saved = SavedGameBytes(game);
     auto* object = dynamic_cast<WatchedObject*>(CreateMapObject(kCategoryPlain, 0));
     ASSERT_NE(object, nullptr);
     bool gone = false;
@@ -107,10 +100,10 @@ TEST_F(WorldGame, AFailedLoadPutsTheWorldBack) {
     const ObjectHandle id = object->GetId();
     Player* player = GetCurrentPlayer();
     Run(100);
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     saved.resize(saved.size() - 9);
     EXPECT_FALSE(LoadGameFromMemory(game, saved));
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
     EXPECT_FALSE(gone);
     EXPECT_EQ(MapObjectFromId(id), object);
     EXPECT_EQ(GetCurrentPlayer(), player);
@@ -126,9 +119,9 @@ TEST_F(WorldGame, AResetLeavesTheCompaniesRecreatedAndTheSameEmptyWorldTwice) {
     EXPECT_TRUE(game.IsOccupied(0));
     EXPECT_TRUE(game.IsOccupied(4));
     EXPECT_NE(GetCurrentPlayer(), nullptr);
-    std::vector<uint8_t> once = Bytes();
+    std::vector<uint8_t> once = SavedGameBytes(game);
     ResetWorld(game);
-    EXPECT_EQ(Bytes(), once);
+    EXPECT_EQ(SavedGameBytes(game), once);
 }
 
 // Where chunks begin and end in bytes: the top-level chunks and, inside
@@ -154,9 +147,9 @@ void ChunkBoundaries(const std::vector<uint8_t>& bytes, size_t begin, size_t end
 
 TEST_F(WorldGame, ACutAtAnyChunkBoundaryFailsAndLeavesTheWorld) {
     Run(200);
-    std::vector<uint8_t> saved = Bytes();
+    std::vector<uint8_t> saved = SavedGameBytes(game);
     Run(100);
-    std::vector<uint8_t> before = Bytes();
+    std::vector<uint8_t> before = SavedGameBytes(game);
     std::vector<size_t> cuts;
     ChunkBoundaries(saved, 0, saved.size(), cuts);
     // The map's nested chunks, at least, are found.
@@ -167,7 +160,7 @@ TEST_F(WorldGame, ACutAtAnyChunkBoundaryFailsAndLeavesTheWorld) {
         std::vector<uint8_t> cutFile(saved.begin(), saved.begin() + cut);
         EXPECT_FALSE(LoadGameFromMemory(game, cutFile)) << cut;
     }
-    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(SavedGameBytes(game), before);
 }
 
 // Saving drops the route flags; loading repairs terrain blocks that mix
@@ -183,11 +176,11 @@ TEST_F(WorldGame, SaveStoresRouteFlagsClearAndLoadChecksTerrainBlocks) {
     map.SetRouteFlagB(1, 10, 10, true);
     // The block of points (6, 6)-(7, 7) paints cells (4, 4)-(5, 5).
     map.CellAt(4, 4)->SetTerrainIndex(2);
-    std::vector<uint8_t> saved = Bytes();
+    std::vector<uint8_t> saved = SavedGameBytes(game);
     EXPECT_TRUE(map.GetRouteFlagA(1, 10, 10));
     EXPECT_TRUE(map.GetRouteFlagB(1, 10, 10));
     EXPECT_EQ(map.GetTerrainIndex(4, 4), 2u);
-    EXPECT_EQ(Bytes(), saved);
+    EXPECT_EQ(SavedGameBytes(game), saved);
     ASSERT_TRUE(LoadGameFromMemory(game, saved));
     EXPECT_EQ(map.GetTerrainIndex(4, 4), 1u);
     EXPECT_EQ(map.GetCellKind(10, 10), uint32_t(kCellRoute));
@@ -225,17 +218,17 @@ TEST_F(WorldGame, LoadStampsMountainsAndDropsThoseInOpenWater) {
     // The saved map has lost a tile of the dry mountain's shape.
     map.ResetCell(101, 101);
     ASSERT_EQ(map.GetBuildingAt(101, 101), 0u);
-    std::vector<uint8_t> saved = Bytes();
+    std::vector<uint8_t> saved = SavedGameBytes(game);
 
     ASSERT_TRUE(LoadGameFromMemory(game, saved));
     for (auto [x, y] : {std::pair{100u, 100u}, {101u, 100u}, {100u, 101u}, {101u, 101u}})
         EXPECT_EQ(map.GetBuildingAt(x, y), dry) << x << "," << y;
     EXPECT_EQ(BuildingFromId(wet), nullptr);
     EXPECT_EQ(map.GetBuildingAt(10, 10), 0u);
-    std::vector<uint8_t> repaired = Bytes();
+    std::vector<uint8_t> repaired = SavedGameBytes(game);
     EXPECT_NE(repaired, saved);
     ASSERT_TRUE(LoadGameFromMemory(game, repaired));
-    EXPECT_EQ(Bytes(), repaired);
+    EXPECT_EQ(SavedGameBytes(game), repaired);
     ResetWorld(game);
     MountainsTable::Clear();
     TerrainTable::Clear();
@@ -259,7 +252,7 @@ TEST_F(WorldGame, LoadCutsLoopingBridgeLinks) {
     a->SetPrev(b->GetId());
     lone->SetNext(MakeObjectHandle(kCategorySpan, 100));
     const ObjectHandle ids[] = {a->GetId(), b->GetId(), lone->GetId()};
-    std::vector<uint8_t> saved = Bytes();
+    std::vector<uint8_t> saved = SavedGameBytes(game);
     ASSERT_TRUE(LoadGameFromMemory(game, saved));
     BridgeSpan* loadedA = GetBridgeSpan(ids[0]);
     BridgeSpan* loadedB = GetBridgeSpan(ids[1]);

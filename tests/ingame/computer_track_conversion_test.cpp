@@ -17,6 +17,8 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
+#include "tests/ai/station_site.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/path_costs.h"
@@ -69,20 +71,7 @@ protected:
     }
 
     bool FindSite(uint32_t x0, uint32_t y0, AIStationPlan& plan) {
-        const WorldMap& map = GetWorldMap();
-        for (uint32_t y = y0; y + 8 < map.GetHeight(); ++y)
-            for (uint32_t x = y == y0 ? x0 : 4; x + 8 < map.GetWidth(); ++x) {
-                int32_t clearing = 0;
-                if (CanPlaceStation(kHalt, 1, int32_t(x), int32_t(y), int32_t(slot_), clearing) &&
-                    clearing == 0) {
-                    plan = AIStationPlan{};
-                    plan.x = x;
-                    plan.y = y;
-                    plan.kind = uint32_t(kHalt);
-                    return true;
-                }
-            }
-        return false;
+        return FindStationSite(x0, y0, kHalt, int32_t(slot_), false, plan);
     }
     // The corner of a stretch of open land 34 by 12 tiles.
     bool FindOpenLand(uint32_t& x0, uint32_t& y0) {
@@ -411,11 +400,7 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
             ASSERT_TRUE(LoadGameFromMemory(game_, saved));
             Play(3000);
             ASSERT_TRUE(SaveGameToMemory(game_, reloaded));
-            uint32_t straightHash = 0, reloadedHash = 0;
-            std::string reason;
-            ASSERT_TRUE(HashSavedGame(straight, straightHash, reason)) << reason;
-            ASSERT_TRUE(HashSavedGame(reloaded, reloadedHash, reason)) << reason;
-            EXPECT_EQ(straightHash, reloadedHash);
+            EXPECT_EQ(SavedGameHash(straight), SavedGameHash(reloaded));
             ai_ = dynamic_cast<AIPlayer*>(GetPlayer(slot_));
             ASSERT_NE(ai_, nullptr);
         }

@@ -110,21 +110,11 @@ TEST(ConstructionUndo, UndoTakesAProvisionalWayOffTheMap) {
     Game game;
     StartTransportGame(game);
     WorldScope scope(game.GetWorld());
-    DefineLand(1);
-    DeleteAllMapObjects();
-    WorldMap& map = GetWorldMap();
-    map.ResetState();
-    map.SetMapSizeNoReset(32, 32);
-    for (WorldCell& cell : map.GetGrid()) {
-        cell = WorldCell{};
-        cell.SetTerrainIndex(1);
-    }
+    ClearMapToLand(32);
+    const WorldMap& map = GetWorldMap();
     ASSERT_NE(GetPlayer(0), nullptr);
     const int64_t money = GetPlayer(0)->GetMoney();
-    const auto run = [&game](const GameCommand& command) {
-        ASSERT_TRUE(game.Post(command));
-        game.DrainCommands();
-    };
+    const auto run = [&game](const GameCommand& command) { RunCommand(game, command); };
     // Rows of the shipped data: 8 road, 1 timber track.
     const struct {
         const char* what;

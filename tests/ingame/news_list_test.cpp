@@ -3,6 +3,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
+#include "tests/files/memory_save.h"
 #include "world/game_clock.h"
 #include "world/world.h"
 
@@ -27,47 +28,32 @@ protected:
 };
 
 Bytes Save() {
-    Bytes bytes;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    EXPECT_TRUE(NewsList::Serialize(CurrentWorld()));
-    EXPECT_TRUE(CloseStream());
-    return bytes;
+    return StoreInMemory([] { EXPECT_TRUE(NewsList::Serialize(CurrentWorld())); });
 }
 
 bool Load(const Bytes& bytes) {
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
-        return false;
-    const bool ok = NewsList::Serialize(CurrentWorld());
-    CloseStream();
-    return ok;
+    bool ok = false;
+    return LoadFromMemory(bytes, [&] { ok = NewsList::Serialize(CurrentWorld()); }) && ok;
 }
 
 // A stream holding one "nws1" chunk with the given header and payload, and
 // the closing chunk.
 Bytes Chunk(uint32_t count, uint32_t size, const Bytes& records) {
-    Bytes bytes;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = ChunkTag("nws1");
-    BeginChunk(tag);
-    uint8_t head[8];
-    plat::StoreLE32(head, count);
-    plat::StoreLE32(head + 4, size);
-    TransferInChunk(head, 8);
-    Bytes copy = records;
-    if (!copy.empty())
-        TransferInChunk(copy.data(), uint32_t(copy.size()));
-    EndChunk();
-    tag = 0;
-    BeginChunk(tag);
-    EndChunk();
-    EXPECT_TRUE(CloseStream());
-    return bytes;
+    return StoreInMemory([&] {
+        uint32_t tag = ChunkTag("nws1");
+        BeginChunk(tag);
+        uint8_t head[8];
+        plat::StoreLE32(head, count);
+        plat::StoreLE32(head + 4, size);
+        TransferInChunk(head, 8);
+        Bytes copy = records;
+        if (!copy.empty())
+            TransferInChunk(copy.data(), uint32_t(copy.size()));
+        EndChunk();
+        tag = 0;
+        BeginChunk(tag);
+        EndChunk();
+    });
 }
 
 Bytes Words(std::initializer_list<uint32_t> words) {

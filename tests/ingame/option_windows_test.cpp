@@ -97,6 +97,17 @@ protected:
         GetUiState() = UiState();
     }
 
+    // The first factory type that stands at (60, 60), built there: the only
+    // factory of the map.
+    void BuildAFactory() {
+        for (uint32_t type = 0; type < 40 && AllFactories().empty(); ++type) {
+            BuildFactoryCommand build(60, 60, type, 0, 0);
+            game_.Post(build);
+            game_.DrainCommands();
+        }
+        ASSERT_EQ(AllFactories().size(), 1u);
+    }
+
     void Frame() {
         dialogs_.Frame([this] { ProgramInGameHooks().step(game_); });
     }
@@ -171,6 +182,15 @@ protected:
     }
     std::string Year() { return std::to_string(game_.Clock().GetCurrentYear()); }
     static std::string BoxText() { return OpenMessageBoxText().value_or(""); }
+    // Deletes the save of the typed name: the question asked says the text,
+    // and Okay answers it.
+    void DeleteTyped(const std::string& name, const std::string& asked) {
+        Type(name);
+        Press("UIF_LoadSaveDlg", "Delete");
+        Frame();
+        EXPECT_NE(BoxText().find(asked), std::string::npos) << BoxText();
+        Answer(true);
+    }
 
     ScratchHome home_;
     Game game_;
@@ -354,22 +374,14 @@ TEST_F(OptionWindows, DeleteRemovesTheRowOfTheDeletedFile) {
     SaveList()->SetSelection(alpha);
     Press("UIF_LoadSaveDlg", "Select");
     EXPECT_EQ(NameField()->GetText(), "Alpha");
-    Type("Beta");
-    Press("UIF_LoadSaveDlg", "Delete");
-    Frame();
-    EXPECT_NE(BoxText().find("Delete the save 'Beta'"), std::string::npos) << BoxText();
-    Answer(true);
+    DeleteTyped("Beta", "Delete the save 'Beta'");
     EXPECT_EQ(Files(), (std::vector<std::string>{"Alpha_1850.mds", "Locked_1850.mds"}));
     std::vector<std::string> left = RowKeys();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Alpha_1850", "Locked_1850"}));
     EXPECT_EQ(NameField()->GetText(), "");
 
-    Type("Locked");
-    Press("UIF_LoadSaveDlg", "Delete");
-    Frame();
-    EXPECT_NE(BoxText().find("write-protected"), std::string::npos) << BoxText();
-    Answer(true);
+    DeleteTyped("Locked", "write-protected");
     EXPECT_EQ(Files(), (std::vector<std::string>{"Alpha_1850.mds", "Locked_1850.mds"}));
     // An escaping name deletes nothing.
     Type("../Alpha_1850");
@@ -837,12 +849,7 @@ namespace {
 // Factories go into the list of their group under their type's name; one
 // removed after the list was made is passed over by GoTo.
 TEST_F(OptionWindows, BuildingListNamesFactoriesAndPassesOverRemovedOnes) {
-    for (uint32_t type = 0; type < 40 && AllFactories().empty(); ++type) {
-        BuildFactoryCommand build(60, 60, type, 0, 0);
-        game_.Post(build);
-        game_.DrainCommands();
-    }
-    ASSERT_EQ(AllFactories().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(BuildAFactory());
     Factory* factory = AllFactories().front();
     const bool attraction = factory->GetFactoryTyp() == 5 || factory->GetFactoryTyp() == 6;
     ASSERT_TRUE(OpenBuildingList({attraction ? 0 : 1}));
@@ -869,12 +876,7 @@ namespace {
 // A demand event's news keeps what it is about: the factor, the month and
 // year it ends and the factory, and its pop-up says them.
 TEST_F(OptionWindows, DemandNewsSaysWhatTheFactoryPaysAndUntilWhen) {
-    for (uint32_t type = 0; type < 40 && AllFactories().empty(); ++type) {
-        BuildFactoryCommand build(60, 60, type, 0, 0);
-        game_.Post(build);
-        game_.DrainCommands();
-    }
-    ASSERT_EQ(AllFactories().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(BuildAFactory());
     const Factory& factory = *AllFactories().front();
     const int32_t id = int32_t(factory.GetId());
     game_.Hooks().AddNewsAt(kNewsFactoryDemand, 61, 61, 2, {1.5f, 1853, 2, id});

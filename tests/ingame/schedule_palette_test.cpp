@@ -31,6 +31,7 @@
 #include "ingame/schedule_window.h"
 #include "platform/clock.h"
 #include "platform/video/window.h"
+#include "tests/transport/transport_game.h"
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -58,21 +59,18 @@
 
 namespace {
 
-constexpr uint32_t kPaletteLand = 1;
 constexpr int32_t kPaletteHalt = 3;
 constexpr int32_t kProducts = 50, kPaletteList = 85, kPaletteFirstButton = 89;
 
 class SchedulePaletteTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedDatabase());
-        ASSERT_TRUE(LoadShippedStationLayouts());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
 
     void SetUp() override {
         GameBuilder().WithView().Assemble(game_);
         StartGame(game_, 1);
-        MakeLand();
+        ClearMapToLand(64);
+        SetCompanyMoney(0, 100000000);
         MakeProducts();
         InstallInGameScreens();
         ProgramInGameHooks().enter(game_);
@@ -84,21 +82,6 @@ protected:
         ClearProductTable();
         ClearProductFlags(CurrentWorld());
         GetStationHooks() = StationHooks{};
-    }
-
-    static void MakeLand() {
-        TerrainRow* land = TerrainTable::GetOrCreateRow(kPaletteLand);
-        land->IsWater = land->IsNavigable = 0;
-        land->CanBuildBuilding = land->CanBuildRoute = 1;
-        DeleteAllMapObjects();
-        ResetCellRows();
-        GetWorldMap().ResetState();
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        for (WorldCell& cell : GetWorldMap().GetGrid()) {
-            cell = WorldCell{};
-            cell.SetTerrainIndex(kPaletteLand);
-        }
-        GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
     }
 
     // The shipped products and more, every one in use, in row order.
@@ -131,18 +114,19 @@ protected:
                 SetProductFlag(CurrentWorld(), uint32_t(row));
     }
 
-    void Run(const GameCommand& command) {
-        ASSERT_TRUE(game_.Post(command));
-        game_.DrainCommands();
+    void Run(const GameCommand& command) { RunCommand(game_, command); }
+    // Runs the command as the player's company.
+    template <typename Command>
+    void RunOwn(Command command) {
+        command.SetPlayerId(0);
+        Run(command);
     }
 
     // Buys one vehicle of the type and load variant for the player; its id,
     // 0 when none came.
     ObjectHandle Buy(int32_t type, uint32_t variant = 0) {
         const std::vector<Vehicle*> before = AllVehicles();
-        BuyVehicleCommand buy(uint32_t(type), variant, 1, 0);
-        buy.SetPlayerId(0);
-        Run(buy);
+        RunOwn(BuyVehicleCommand(uint32_t(type), variant, 1, 0));
         for (const Vehicle* v : AllVehicles())
             if (std::find(before.begin(), before.end(), v) == before.end())
                 return v->GetId();
@@ -194,12 +178,8 @@ protected:
 
 TEST_F(SchedulePaletteTest, TheListScrollsProductsBeyondTheButtonsAndAPickKeepsItsProduct) {
     // A stop with a storage hall in reach offers every product.
-    BuildStationCommand halt(20, 20, 0, uint32_t(kPaletteHalt), 0, 0);
-    halt.SetPlayerId(0);
-    Run(halt);
-    BuildStorageHallCommand hall(25, 20, 0);
-    hall.SetPlayerId(0);
-    Run(hall);
+    RunOwn(BuildStationCommand(20, 20, 0, uint32_t(kPaletteHalt), 0, 0));
+    RunOwn(BuildStorageHallCommand(25, 20, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     const Station& station = *AllStations()[0];
     ASSERT_TRUE(station.GetProductSet().all());
@@ -249,9 +229,7 @@ constexpr int32_t kOmnibus = 0, kTankEngine = 8, kBiplane = 18, kHelicopter = 22
 constexpr int32_t kPutBack = 123, kTake = 124;
 
 TEST_F(SchedulePaletteTest, TakeAndReturnTellWhatTheyDoInEachMode) {
-    BuildStationCommand halt(20, 20, 0, uint32_t(kPaletteHalt), 0, 0);
-    halt.SetPlayerId(0);
-    Run(halt);
+    RunOwn(BuildStationCommand(20, 20, 0, uint32_t(kPaletteHalt), 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     OpenEditor(0, 0);
     Editor().State().working->InsertStationStop(0, AllStations()[0]->GetId(), 0, 1);
@@ -310,9 +288,7 @@ TEST_F(SchedulePaletteTest, AScheduleForOneKindOfAircraftPoolsOnlyThatKind) {
     // Of two air stations a click takes the heliport, not the airfield.
     constexpr uint32_t kAirfield = 9, kHeliport = 11;
     for (const auto& [x, kind] : {std::pair{10u, kAirfield}, std::pair{30u, kHeliport}}) {
-        BuildStationCommand build(x, 20, 0, kind, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunOwn(BuildStationCommand(x, 20, 0, kind, 0, 0));
     }
     ASSERT_EQ(AllStations().size(), 2u);
     Editor().State().vehicle = helicopter;
@@ -398,9 +374,7 @@ TEST_F(SchedulePaletteTest, AVehicleBoughtForItsSecondLoadVariantIsThatVariantIn
     BuildStationCommand stop(20, 20, 0, uint32_t(kPaletteHalt), 0, 0);
     stop.SetPlayerId(0);
     Run(stop);
-    BuildStorageHallCommand hall(25, 20, 0);
-    hall.SetPlayerId(0);
-    Run(hall);
+    RunOwn(BuildStorageHallCommand(25, 20, 0));
     ASSERT_EQ(AllStations().size(), 1u);
 
     constexpr int32_t kAirliner = 19, kMail = 999;
@@ -431,9 +405,7 @@ TEST_F(SchedulePaletteTest, AVehicleBoughtForItsSecondLoadVariantIsThatVariantIn
 // takes either.
 TEST_F(SchedulePaletteTest, AStationTheVehicleCannotServeIsRefusedWithItsText) {
     RegisterMessageBoxHandlers(HandlerRegistry::Program());
-    BuildStationCommand halt(20, 20, 0, uint32_t(kPaletteHalt), 0, 0);
-    halt.SetPlayerId(0);
-    Run(halt);
+    RunOwn(BuildStationCommand(20, 20, 0, uint32_t(kPaletteHalt), 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     const Station& station = *AllStations()[0];
     LayoutTile platform;
@@ -484,9 +456,7 @@ TEST_F(SchedulePaletteTest, AStationTheVehicleCannotServeIsRefusedWithItsText) {
 // and opens nothing.
 TEST_F(SchedulePaletteTest, AClickOnAStationOpensWhatItsOwnerAndShiftSay) {
     for (uint32_t x : {20u, 40u}) {
-        BuildStationCommand stop(x, 20, 0, 0, 0, 0);
-        stop.SetPlayerId(0);
-        Run(stop);
+        RunOwn(BuildStationCommand(x, 20, 0, 0, 0, 0));
     }
     ASSERT_EQ(AllStations().size(), 2u);
     Station* own = AllStations()[0];
@@ -563,9 +533,7 @@ TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
         BuildStationCommand stop(x, 20, 0, 0, 0, 0);
         stop.SetPlayerId(0);
         Run(stop);
-        BuildStorageHallCommand hall(x + 4, 20, 0);
-        hall.SetPlayerId(0);
-        Run(hall);
+        RunOwn(BuildStorageHallCommand(x + 4, 20, 0));
     }
     ASSERT_EQ(AllStations().size(), 2u);
     for (const Station* station : AllStations())

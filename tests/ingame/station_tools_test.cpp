@@ -59,7 +59,6 @@
 
 namespace {
 
-constexpr uint32_t kLand = 1, kWater = 2;
 // Station rows of the shipped data.
 constexpr int32_t kBusStop = 0, kHalt = 3, kStation = 4, kLandingStage = 7, kHeliport = 11;
 // Water from this column on.
@@ -67,36 +66,21 @@ constexpr int32_t kCoast = 40;
 
 // A started game on a 64 x 64 map, land west of the coast and water east
 // of it, with a rich company in slot 0 and a competitor in slot 1.
-class StationToolTest : public ::testing::Test {
+class StationToolTest : public TransportGameTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedDatabase());
-        ASSERT_TRUE(LoadShippedStationLayouts());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
 
     void SetUp() override {
-        StartTransportGame(game_);
-        DefineLand(kLand);
-        DefineWater(kWater);
-        DeleteAllMapObjects();
-        ResetCellRows();
-        WorldMap& map = GetWorldMap();
-        map.ResetState();
-        map.SetMapSizeNoReset(64, 64);
+        StartOnLand(64, 100000000);
         for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x) {
-                WorldCell& cell = map.GetGrid()[size_t(y) * 64 + x];
-                cell = WorldCell{};
-                cell.SetTerrainIndex(int32_t(x) >= kCoast ? kWater : kLand);
-            }
+            for (uint32_t x = uint32_t(kCoast); x < 64; ++x)
+                GetWorldMap().CellAt(x, y)->SetTerrainIndex(kTransportWater);
         // The sea's open water, where ships sail, as a game marks it.
         MarkOpenWaterTiles();
-        ASSERT_NE(GetPlayer(0), nullptr);
         if (!GetPlayer(1))
             AddPlayer(std::make_unique<Player>(1), false);
         ASSERT_NE(GetPlayer(1), nullptr);
-        GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
-        GetPlayer(1)->Pay(100000000 - GetPlayer(1)->GetMoney(), -1, 0);
+        SetCompanyMoney(1, 100000000);
         SetCurrentPlayer(GetPlayer(0));
         SetInGameGame(&game_);
         GetConstructionUndo().SetStationFinder([](const ConstructionSlots& record) {
@@ -167,8 +151,6 @@ protected:
             }
         return joins;
     }
-
-    Game game_;
 };
 
 TEST_F(StationToolTest, AClickBuildsWhereTheModesTestAllowsAndPostsNothingElsewhere) {
@@ -194,7 +176,7 @@ TEST_F(StationToolTest, AClickBuildsWhereTheModesTestAllowsAndPostsNothingElsewh
     // but none that ships sail.
     for (uint32_t y = 18; y <= 22; ++y)
         for (uint32_t x = 10; x <= 15; ++x)
-            GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
+            GetWorldMap().CellAt(x, y)->SetTerrainIndex(kTransportWater);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = AllStations().size();
@@ -627,10 +609,7 @@ TEST_F(StationToolTest, TheLocalPlayerSeesWhatADemolitionCostThoughTheStationIsG
     DeleteAllScreenEffects();
     InstallConstructionFeedback(game_);
     const int64_t before = GetPlayer(0)->GetMoney();
-    DemolishStationCommand demolish(own->GetId());
-    demolish.SetPlayerId(0);
-    ASSERT_TRUE(game_.Post(demolish));
-    game_.DrainCommands();
+    RunAs(0, DemolishStationCommand(own->GetId()));
     RemoveConstructionFeedback(game_);
     EXPECT_EQ(GetPlayer(0)->GetMoney(), before - cost);
     std::vector<int32_t> shown;
@@ -660,12 +639,7 @@ protected:
         StationToolTest::TearDown();
     }
     // The company's headquarters at (10, 44).
-    void BuildOwnHeadquarters() {
-        BuildHeadquarterCommand headquarters(10, 44);
-        headquarters.SetPlayerId(0);
-        ASSERT_TRUE(game_.Post(headquarters));
-        game_.DrainCommands();
-    }
+    void BuildOwnHeadquarters() { RunAs(0, BuildHeadquarterCommand(10, 44)); }
     static void SetTrainLimit(int32_t limit) {
         ValueTable& table = GlobalConstantsTable::GetOrCreateRow(0)->TerminalPlatformLimitTrain;
         table.Resize(1, 8);
@@ -851,10 +825,7 @@ TEST_F(StationUpgradeTest, ARestyleRewritesTheRailStationsCellsOnlyWhenAskedTo) 
     for (const uint8_t rewrite : {uint8_t(0), uint8_t(1)}) {
         RestyleRewritesTrack() = rewrite;
         map.SetTrackDirections(uint32_t(tx), uint32_t(ty), 0);
-        StationRestyleCommand restyle(id, uint32_t(GetStation(id)->GetGraphicStage() + 1));
-        restyle.SetPlayerId(0);
-        ASSERT_TRUE(game_.Post(restyle));
-        game_.DrainCommands();
+        RunAs(0, StationRestyleCommand(id, uint32_t(GetStation(id)->GetGraphicStage() + 1)));
         EXPECT_EQ(map.GetTrackDirections(uint32_t(tx), uint32_t(ty)), rewrite ? directions : 0u)
             << int(rewrite);
     }
@@ -1050,11 +1021,11 @@ TEST_F(StationUpgradeTest, TheUpgradeWindowsCommandsAnswerAsTheyThenRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
+        SetCompanyMoney(0, 100000000);
         std::unique_ptr<GameCommand> command = c.make();
         command->SetPlayerId(c.player);
         if (c.poor)
-            GetPlayer(0)->Pay(-GetPlayer(0)->GetMoney(), -1, 0);
+            SetCompanyMoney(0, 0);
         std::vector<uint8_t> before, after;
         ASSERT_TRUE(SaveGameToMemory(game_, before));
         const CommandOutcome asked = command->Query(game_);
@@ -1064,8 +1035,7 @@ TEST_F(StationUpgradeTest, TheUpgradeWindowsCommandsAnswerAsTheyThenRun) {
         EXPECT_EQ(asked.price > 0, c.poor);
         const int64_t money = GetPlayer(0)->GetMoney();
         heard.reset();
-        ASSERT_TRUE(game_.Post(*command));
-        game_.DrainCommands();
+        Run(*command);
         ASSERT_TRUE(heard.has_value());
         EXPECT_EQ(heard->accepted, asked.accepted);
         EXPECT_EQ(heard->reason, asked.reason);
@@ -1137,11 +1107,11 @@ TEST_F(StationUpgradeTest, TheUpgradeWindowShowsAndPostsWhatTheCommandsQueryAnsw
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
+        SetCompanyMoney(0, 100000000);
         Target target = c.make();
         target.command->SetPlayerId(0);
         if (c.poor)
-            GetPlayer(0)->Pay(-GetPlayer(0)->GetMoney(), -1, 0);
+            SetCompanyMoney(0, 0);
         const CommandOutcome asked = target.command->Query(game_);
         EXPECT_EQ(asked.accepted, c.shown && !c.poor) << asked.reason;
         Viewport::SetCursorCell(target.x, target.y);
@@ -1417,7 +1387,7 @@ TEST_F(StationToolTest, TheToolOffersWhatTheBuildCommandAnswersAndBuildingDoesSo
     ASSERT_NE(Build(kHalt, 30, 50, 0, 1), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GetPlayer(0)->Pay(c.money - GetPlayer(0)->GetMoney(), -1, 0);
+        SetCompanyMoney(0, c.money);
         BuildStationCommand build(uint32_t(c.x), uint32_t(c.y), 0, uint32_t(c.row), c.tentative, 0);
         build.SetPlayerId(0);
         const CommandOutcome queried = build.Query(game_);
@@ -1470,14 +1440,14 @@ TEST_F(StationToolTest, TheRemovalAfterARailStationAnswersWhatItThenCharges) {
         ASSERT_GT(price, 0);
         ASSERT_NE(price, standing) << "the station's cells change nothing here";
         const int64_t money = price + c.spare;
-        GetPlayer(0)->Pay(money - GetPlayer(0)->GetMoney(), -1, 0);
+        SetCompanyMoney(0, money);
         const CommandOutcome queried = removal.Query(game_);
         // The station goes first, paid for beside the money of the case.
         GetPlayer(0)->Pay(100000000, -1, 0);
         DemolishStationCommand demolish(id);
         demolish.SetPlayerId(0);
         ASSERT_TRUE(game_.ExecuteCommand(demolish).accepted);
-        GetPlayer(0)->Pay(money - GetPlayer(0)->GetMoney(), -1, 0);
+        SetCompanyMoney(0, money);
         const CommandOutcome executed = game_.ExecuteCommand(removal);
         EXPECT_EQ(executed.accepted, c.accepted) << executed.reason;
         ExpectSameAnswer(queried, executed);

@@ -10,6 +10,7 @@
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
 #include "platform/clock.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/transport_game.h"
 #include "transport/route_command_handlers.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr int64_t kRefusalMoney = 100000000;
-constexpr uint32_t kRefusalLand = 1;
 // A track row of the shipped route builder table.
 constexpr uint16_t kRefusalTrackRow = 9;
 
@@ -48,13 +48,7 @@ public:
     void SetUp() override {
         StartTransportGame(game_);
         ResetHeadquarters();
-        DefineLand(kRefusalLand);
-        DeleteAllMapObjects();
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        for (WorldCell& cell : GetWorldMap().GetGrid()) {
-            cell = WorldCell{};
-            cell.SetTerrainIndex(kRefusalLand);
-        }
+        ClearMapToLand(64);
         ASSERT_NE(GetPlayer(0), nullptr);
         SetMoney(kRefusalMoney);
         game_.SetOutcomeListener(
@@ -66,7 +60,7 @@ public:
         ResetHeadquarters();
     }
 
-    static void SetMoney(int64_t money) { GetPlayer(0)->Pay(money - GetPlayer(0)->GetMoney(), -1, 0); }
+    static void SetMoney(int64_t money) { SetCompanyMoney(0, money); }
     // Posts the command and executes it; the outcome that the issuer heard.
     CommandOutcome Run(const GameCommand& command) {
         heard_.reset();
@@ -74,11 +68,6 @@ public:
         game_.DrainCommands();
         EXPECT_TRUE(heard_.has_value()) << command.Name();
         return heard_.value_or(CommandOutcome{});
-    }
-    std::vector<uint8_t> Bytes() {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
-        return bytes;
     }
 
     Game game_;
@@ -168,14 +157,14 @@ TEST_F(ConstructionRefusalTest, EachRefusalNamesItsReasonAndChangesNothing) {
             ASSERT_TRUE(Run(UpdateStationCommand(2)).accepted);
             command = std::make_shared<UpdateStationCommand>(2);
         }
-        const std::vector<uint8_t> before = Bytes();
+        const std::vector<uint8_t> before = SavedGameBytes(game_);
         const int64_t money = GetPlayer(0)->GetMoney();
         const CommandOutcome outcome = Run(*command);
         EXPECT_FALSE(outcome.accepted);
         EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
         EXPECT_EQ(outcome.cost, 0);
         EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
-        EXPECT_EQ(Bytes(), before);
+        EXPECT_EQ(SavedGameBytes(game_), before);
     }
 }
 

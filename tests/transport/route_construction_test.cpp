@@ -14,6 +14,8 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "platform/file.h"
+#include "tests/files/memory_save.h"
+#include "tests/gameloop/saved_game_checks.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "tests/transport/transport_game.h"
@@ -52,7 +54,6 @@
 
 namespace {
 
-constexpr uint32_t kLand = 1, kWater = 2;
 constexpr uint16_t kTimberTrack = 1, kRoad = 8, kTrackBridge = 9, kTrackBridgeRamp = 10, kRoadBridge = 11,
                    kRoadTunnel = 15, kRoadTunnelPortal = 16, kTrackTunnel = 13;
 constexpr int64_t kMoney = 100000000;
@@ -65,39 +66,21 @@ size_t SpanCount() {
 
 // A started game on a 64 x 64 map of land with a pond at x 20-23, y 0-41,
 // and a town road down column 40; the commands go through the session.
-class RouteConstructionTest : public ::testing::Test {
+class RouteConstructionTest : public TransportGameTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
-
     void SetUp() override {
-        StartTransportGame(game_);
-        DefineLand(kLand);
-        DefineWater(kWater);
-        DeleteAllMapObjects();
-        ResetCellRows();
+        StartOnLand(64, kMoney);
         GetConstructionQueue().Clear();
         WorldMap& map = GetWorldMap();
-        map.ResetState();
-        map.SetMapSizeNoReset(64, 64);
-        for (WorldCell& cell : map.GetGrid())
-            cell = WorldCell{};
-        for (WorldCell& cell : map.GetGrid())
-            cell.SetTerrainIndex(kLand);
         for (uint32_t y = 0; y <= 41; ++y)
             for (uint32_t x = 20; x <= 23; ++x)
-                map.CellAt(x, y)->SetTerrainIndex(kWater);
+                map.CellAt(x, y)->SetTerrainIndex(kTransportWater);
         for (uint32_t y = 0; y < 64; ++y)
             map.PlaceTownRoad(40, y, y == 0 ? 4 : y == 63 ? 1 : 5);
-        ASSERT_NE(GetPlayer(0), nullptr);
-        GetPlayer(0)->Pay(kMoney - GetPlayer(0)->GetMoney(), -1, 0);
         map.ClearRoadNetworkChanged();
         map.ClearTrackNetworkChanged();
     }
 
-    void Run(const GameCommand& command) {
-        ASSERT_TRUE(game_.Post(command));
-        game_.DrainCommands();
-    }
     static int64_t Spent() { return kMoney - GetPlayer(0)->GetMoney(); }
     // Every cell's two words.
     static std::vector<uint64_t> Cells() {
@@ -148,8 +131,6 @@ protected:
                 break;
         }
     }
-
-    Game game_;
 };
 
 TEST_F(RouteConstructionTest, PlansADetourAroundWaterAndSnapsADragToAnAxis) {
@@ -706,7 +687,7 @@ TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
     if (!GetPlayer(1)) {
         ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
     }
-    GetPlayer(1)->Pay(kMoney - GetPlayer(1)->GetMoney(), -1, 0);
+    SetCompanyMoney(1, kMoney);
     struct Stretch {
         uint16_t row;
         int16_t x1, y1, x2, y2;
@@ -757,9 +738,7 @@ TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
         {"a tentative road on from a road", {kRoad, 5, 32, 10, 32}, {kRoad, 11, 32, 16, 32, 0, 1}, false},
     };
     const auto build = [this](const Stretch& s) {
-        TrackRouteCommand command(s.x1, s.y1, s.x2, s.y2, s.row, s.mode, 0);
-        command.SetPlayerId(s.player);
-        Run(command);
+        RunAs(s.player, TrackRouteCommand(s.x1, s.y1, s.x2, s.y2, s.row, s.mode, 0));
         FinishConstruction();
     };
     const auto tilesOf = [](const Stretch& s) {
@@ -938,11 +917,7 @@ TEST_F(RouteConstructionTest, GraphsUpdatedWhereEachChangeNotedItsTilesEqualAFul
         }
         return ObjectHandle(0);
     };
-    const auto demolish = [&](ObjectHandle station) {
-        DemolishStationCommand command(station);
-        command.SetPlayerId(0);
-        Run(command);
-    };
+    const auto demolish = [&](ObjectHandle station) { RunAs(0, DemolishStationCommand(station)); };
     const auto lay = [&](int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t row) {
         Run(TrackRouteCommand(x1, y1, x2, y2, row, 0, 0));
         FinishConstruction();
@@ -1415,7 +1390,7 @@ TEST_F(CurvePieceTest, AFreeRouteBendsOnlyWhereACurvePieceFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GetWorldMap().CellAt(16, 50)->SetTerrainIndex(c.water ? kWater : kLand);
+        GetWorldMap().CellAt(16, 50)->SetTerrainIndex(c.water ? kTransportWater : kTransportLand);
         SetRoutePlannerPlayer(0);
         SetRoutePlannerDirectPieces(1);
         const int64_t planned = PlanRouteToCompletion(5, 50, 15, 60, kTimberTrack, c.flags);
@@ -1442,9 +1417,7 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun)
     ASSERT_TRUE(LoadShippedStationLayouts());
     GetStationHooks() = StationHooks{};
     InstallStations();
-    BuildStationCommand build(50, 40, 0, 4, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(50, 40, 0, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     const Station& station = *AllStations()[0];
     LayoutRect platform;
@@ -1499,9 +1472,7 @@ TEST_F(RouteConstructionTest, TrackDemolitionLeavesARailStationsPlatformTrack) {
     ASSERT_TRUE(LoadShippedStationLayouts());
     GetStationHooks() = StationHooks{};
     InstallStations();
-    BuildStationCommand build(50, 40, 0, 4, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(50, 40, 0, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     const Station& station = *AllStations()[0];
     LayoutRect platform;
@@ -1562,9 +1533,7 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);
-        BuildStationCommand build(sites[i][0], sites[i][1], 0, 4, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(sites[i][0], sites[i][1], 0, 4, 0, 0));
         ASSERT_FALSE(AllStations().empty());
         const Station& station = *AllStations().back();
         LayoutRect platform;
@@ -2186,28 +2155,13 @@ TEST_F(StepRuleTest, TheHarderGameKeepsSpansClearOfCurvePieces) {
 
 // The queue's chunks as a route section of the given bytes.
 bool LoadQueueSection(const std::vector<uint8_t>& section) {
-    std::vector<uint8_t> bytes;
-    {
-        SaveStreamScope scope;
-        std::string text(kSaveHeaderText);
-        uint32_t version = kSaveStreamVersion;
-        EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        uint32_t tag = ChunkTag("ROUT");
-        BeginChunk(tag);
-        std::vector<uint8_t> copy = section;
-        TransferInChunk(copy.data(), uint32_t(copy.size()));
-        EndChunk();
-        EXPECT_TRUE(CloseStream());
-    }
-    SaveStreamScope scope;
-    std::string text;
-    uint32_t version = 0;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span<const uint8_t>(bytes)), text, version));
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    const bool ok = SerializeRoutePlannerState();
-    EndChunk();
-    return CloseStream() && ok;
+    const std::vector<uint8_t> bytes = StoreSection(
+        [&] {
+            std::vector<uint8_t> copy = section;
+            TransferInChunk(copy.data(), uint32_t(copy.size()));
+        },
+        ChunkTag("ROUT"));
+    return ReadsSection(bytes, SerializeRoutePlannerState);
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -2590,11 +2544,7 @@ TEST_F(PieceUpgradeTest, SavedMidUpgradeGoesOnTheSame) {
     EXPECT_EQ(PieceAt(10, 30)->GetCount(), 0);
     std::vector<uint8_t> loaded;
     ASSERT_TRUE(SaveGameToMemory(game_, loaded));
-    uint32_t a = 0, b = 0;
-    std::string reason;
-    ASSERT_TRUE(HashSavedGame(unsaved, a, reason)) << reason;
-    ASSERT_TRUE(HashSavedGame(loaded, b, reason)) << reason;
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(SavedGameHash(unsaved), SavedGameHash(loaded));
     EXPECT_EQ(loaded, unsaved);
 }
 

@@ -3,9 +3,7 @@
 // the other, and runs over a crossing straight on only.
 #include "transport/route_planner.h"
 
-#include "tests/shipped_data.h"
-#include "tests/transport/route_network.h"
-#include "tests/world/world_fixture.h"
+#include "tests/transport/piece_track_fixture.h"
 #include "transport/route_search.h"
 #include "transport/special_track.h"
 
@@ -18,37 +16,10 @@
 
 namespace {
 
-using PieceRouteTile = std::pair<uint32_t, uint32_t>;
-
 // A line down x = 20 from row 4 to row 40. The shipped switch stands on it
 // at (20, 10): its straight way down the line, its branch through (21, 11)
 // and (21, 12) on to a track down to (21, 20) and east to (30, 20). A line
 // along row 30 crosses the first on the shipped crossing at (20, 30).
-class PieceTrackTest : public WorldTest {
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
-
-    void SetUp() override {
-        WorldTest::SetUp();
-        InstallSpecialTracks();
-        CreateRoutePlanners();
-    }
-
-    // Lays the lines, each through its corner points, as track of the first
-    // route type, as a company lays it.
-    static void LayLines(std::initializer_list<std::initializer_list<PieceRouteTile>> lines) {
-        RouteNetwork net;
-        for (const auto& line : lines)
-            net.Path(1, line);
-        net.Apply();
-        WorldMap& map = GetWorldMap();
-        for (uint32_t y = 0; y < map.GetHeight(); ++y)
-            for (uint32_t x = 0; x < map.GetWidth(); ++x)
-                if (map.HasTrack(x, y))
-                    map.SetRouteType(1, x, y, 1);
-    }
-};
-
 class RoutePlannerPiecesTest : public PieceTrackTest {
 protected:
     void SetUp() override {

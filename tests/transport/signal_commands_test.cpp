@@ -9,6 +9,7 @@
 #include "gameloop/route_commands.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "tests/data/value_tables.h"
 #include "tests/shipped_data.h"
 #include "tests/transport/transport_game.h"
 #include "transport/pathfinder.h"
@@ -31,45 +32,25 @@
 
 namespace {
 
-constexpr uint32_t kLand = 1, kWater = 2;
 constexpr uint8_t kSwitchType = 3;
 constexpr int64_t kMoney = 100000000;
-
-ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
-    ValueTable t;
-    t.Resize(columns, uint32_t(cells.size()) / columns);
-    t.Cells().assign(cells);
-    return t;
-}
 
 // A started game on a 64 x 64 map of land with track of player 0 down
 // column 10 and a road across it at row 20; the commands go through the
 // game's session.
-class SignalCommandTest : public ::testing::Test {
+class SignalCommandTest : public TransportGameTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
-
     void SetUp() override {
-        StartTransportGame(game_);
-        DefineLand(kLand);
-        DefineWater(kWater);
+        StartOnLand(64, kMoney);
+        DeleteAllSignals();
         SpecialTracksRow* sw = SpecialTracksTable::GetOrCreateRow(kSwitchType);
-        sw->AreaDescription = Table(2, {1, 2, 1, 2, 1, 0});
-        sw->Directions = Table(2, {5, 6, 5, 9, 5, 0});
-        sw->PathTable = Table(2, {0, 0, 0, 1, 0, 2});
+        sw->AreaDescription = MakeCellTable(2, {1, 2, 1, 2, 1, 0});
+        sw->Directions = MakeCellTable(2, {5, 6, 5, 9, 5, 0});
+        sw->PathTable = MakeCellTable(2, {0, 0, 0, 1, 0, 2});
         sw->IsSwitch = 1;
         sw->ConstructionCostMultiplier = 3;
         sw->DemolitionCostMultiplier = 2;
-        DeleteAllMapObjects();
-        DeleteAllSignals();
-        ResetCellRows();
         WorldMap& map = GetWorldMap();
-        map.ResetState();
-        map.SetMapSizeNoReset(64, 64);
-        for (WorldCell& cell : map.GetGrid())
-            cell = WorldCell{};
-        for (WorldCell& cell : map.GetGrid())
-            cell.SetTerrainIndex(kLand);
         for (uint32_t y = 3; y <= 30; ++y) {
             map.SetRouteKindAndClear(10, y, 1);
             map.SetRouteType(1, 10, y, 2);
@@ -77,15 +58,9 @@ protected:
             map.SetEdgeHeights(10, y, 0, 5);
         }
         map.PlaceTownRoad(10, 20, 10);
-        ASSERT_NE(GetPlayer(0), nullptr);
-        GetPlayer(0)->Pay(kMoney - GetPlayer(0)->GetMoney(), -1, 0);
     }
     void TearDown() override { DeleteAllMapObjects(); }
 
-    void Run(const GameCommand& command) {
-        ASSERT_TRUE(game_.Post(command));
-        game_.DrainCommands();
-    }
     static Signal* SignalAt(uint32_t x, uint32_t y) { return GetSignal(GetWorldMap().GetRouteSignal(x, y)); }
     static int64_t Spent() { return kMoney - GetPlayer(0)->GetMoney(); }
     // What the track layer shows around the track, tile by tile.
@@ -104,8 +79,6 @@ protected:
         }
         return out;
     }
-
-    Game game_;
 };
 
 TEST_F(SignalCommandTest, PreviewThenCommitPlacesAndCharges) {
@@ -229,7 +202,7 @@ TEST_F(SignalCommandTest, SpecialTrackIsLaidOverOwnTrackAndCharged) {
 
     // Refused: across the road, on water, off the map, a shape that does
     // not exist, track whose directions the piece would change.
-    GetWorldMap().CellAt(30, 30)->SetTerrainIndex(kWater);
+    GetWorldMap().CellAt(30, 30)->SetTerrainIndex(kTransportWater);
     for (const BuildSpecialTrackCommand& command : {BuildSpecialTrackCommand(10, 18, 0, kSwitchType, 2, 0),
                                                     BuildSpecialTrackCommand(29, 29, 0, kSwitchType, 2, 0),
                                                     BuildSpecialTrackCommand(63, 10, 0, kSwitchType, 2, 0),
@@ -251,7 +224,7 @@ TEST_F(SignalCommandTest, SwitchesAndCrossingsAreDemolishedAndCancelledByCommand
     if (!GetPlayer(1)) {
         ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
     }
-    GetPlayer(1)->Pay(kMoney - GetPlayer(1)->GetMoney(), -1, 0);
+    SetCompanyMoney(1, kMoney);
     struct Case {
         const char* what;
         uint8_t type;
@@ -288,9 +261,7 @@ TEST_F(SignalCommandTest, SwitchesAndCrossingsAreDemolishedAndCancelledByCommand
         EXPECT_EQ(money - GetPlayer(0)->GetMoney(), price) << c.what;
         if (c.occupied)
             piece->SetCellSlot(int32_t(c.x), int32_t(c.y), 0, 0x100001, 0);
-        RemoveRouteCommand remove(c.x1, c.y1, c.x2, c.y2, 2, c.plannerFlag);
-        remove.SetPlayerId(c.remover);
-        Run(remove);
+        RunAs(c.remover, RemoveRouteCommand(c.x1, c.y1, c.x2, c.y2, 2, c.plannerFlag));
         SpecialTrack* after = FindSpecialTrackPiece(int32_t(c.x), int32_t(c.y), 0, c.type);
         EXPECT_EQ(after != nullptr, c.stays) << c.what;
         EXPECT_EQ(GetPlayer(1)->GetMoney(), kMoney) << c.what;
@@ -344,7 +315,7 @@ TEST_F(SignalCommandTest, APreviewIsBoughtWholeAndAPieceStaysItsOwners) {
     if (!GetPlayer(1)) {
         ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
     }
-    GetPlayer(1)->Pay(kMoney - GetPlayer(1)->GetMoney(), -1, 0);
+    SetCompanyMoney(1, kMoney);
     const int64_t cost = GetSpecialTrackConstructionCost(kSwitchType, 2);
     Run(BuildSpecialTrackCommand(10, 5, 0, kSwitchType, 2, 1));
     EXPECT_EQ(Spent(), 0);
@@ -355,9 +326,7 @@ TEST_F(SignalCommandTest, APreviewIsBoughtWholeAndAPieceStaysItsOwners) {
     EXPECT_EQ(piece->GetCount(), 0);
     EXPECT_EQ(piece->CommittedRouteType(), 2);
     for (uint32_t mode : {1u, 0u}) {
-        BuildSpecialTrackCommand other(10, 5, 0, kSwitchType, 2, mode);
-        other.SetPlayerId(1);
-        Run(other);
+        RunAs(1, BuildSpecialTrackCommand(10, 5, 0, kSwitchType, 2, mode));
     }
     EXPECT_EQ(piece->GetRouteType(), 2);
     EXPECT_FALSE(piece->GetPositionFlag());

@@ -3,7 +3,9 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
+#include "tests/files/memory_save.h"
 #include "tests/shipped_data.h"
+#include "tests/transport/piece_track_fixture.h"
 #include "tests/transport/route_network.h"
 #include "tests/world/world_fixture.h"
 #include "transport/route_planner.h"
@@ -22,30 +24,11 @@ constexpr uint32_t kSectionTag = ChunkTag("SIGL");
 
 // The signals' section framed as the saved game frames it.
 std::vector<uint8_t> SavedSignalSection() {
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = kSectionTag;
-    BeginChunk(tag);
-    EXPECT_TRUE(SerializeSignals());
-    EndChunk();
-    EXPECT_TRUE(CloseStream());
-    return bytes;
+    return StoreSection([] { EXPECT_TRUE(SerializeSignals()); }, kSectionTag);
 }
 
-bool LoadSection(std::span<const uint8_t> bytes) {
-    SaveStreamScope scope;
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenMemoryReadStream(bytes), text, version))
-        return false;
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    const bool ok = tag == kSectionTag && SerializeSignals();
-    EndChunk();
-    return CloseStream() && ok;
+bool LoadSignalSection(std::span<const uint8_t> bytes) {
+    return ReadsSection(bytes, SerializeSignals, kSectionTag);
 }
 
 // Where a chunk with the tag begins in saved bytes.
@@ -311,7 +294,7 @@ TEST_F(SignalsTest, SavedAndLoadedAsTheyWere) {
     const std::vector<uint8_t> bytes = SavedSignalSection();
 
     DeleteAllSignals();
-    ASSERT_TRUE(LoadSection(bytes));
+    ASSERT_TRUE(LoadSignalSection(bytes));
     EXPECT_EQ(SignalSlotCount(), 100u);
     ASSERT_NE(GetSignal(1), nullptr);
     ASSERT_NE(GetSignal(2), nullptr);
@@ -325,7 +308,7 @@ TEST_F(SignalsTest, SavedAndLoadedAsTheyWere) {
     DeleteSignal(3);
     Map().SetRouteSignal(12, 5, 0);
     const std::vector<uint8_t> again = SavedSignalSection();
-    ASSERT_TRUE(LoadSection(again));
+    ASSERT_TRUE(LoadSignalSection(again));
     EXPECT_EQ(SavedSignalSection(), again);
 }
 
@@ -338,7 +321,7 @@ TEST_F(SignalsTest, DamagedSectionsLeaveTheSignalsAlone) {
     // Cut anywhere inside the records: refused, nothing changed.
     for (size_t cut = good.size() - 8; cut > good.size() - 40; cut -= 7) {
         std::vector<uint8_t> bytes(good.begin(), good.begin() + std::ptrdiff_t(cut));
-        EXPECT_FALSE(LoadSection(bytes)) << cut;
+        EXPECT_FALSE(LoadSignalSection(bytes)) << cut;
         EXPECT_NE(GetSignal(1), nullptr);
         EXPECT_EQ(GetSignal(2), nullptr);
     }
@@ -363,7 +346,7 @@ TEST_F(SignalsTest, DamagedSectionsLeaveTheSignalsAlone) {
         sig2 = FindChunk(bytes, ChunkTag("sig2"));
         ASSERT_NE(sig2, nullptr);
         plat::StoreLE32(sig2 + 8 + 4 + c.offset, c.value);
-        EXPECT_FALSE(LoadSection(bytes));
+        EXPECT_FALSE(LoadSignalSection(bytes));
         EXPECT_NE(GetSignal(1), nullptr);
         EXPECT_EQ(GetSignal(2), nullptr);
     }
@@ -373,7 +356,7 @@ TEST_F(SignalsTest, DamagedSectionsLeaveTheSignalsAlone) {
     uint8_t* sig1 = FindChunk(bytes, ChunkTag("sig1"));
     ASSERT_NE(sig1, nullptr);
     plat::StoreLE32(sig1 + 8 + 4, 0xFFFFFFF0u);
-    EXPECT_FALSE(LoadSection(bytes));
+    EXPECT_FALSE(LoadSignalSection(bytes));
     EXPECT_NE(GetSignal(1), nullptr);
     EXPECT_EQ(GetSignal(2), nullptr);
 
@@ -382,7 +365,7 @@ TEST_F(SignalsTest, DamagedSectionsLeaveTheSignalsAlone) {
     sig2 = FindChunk(bytes, ChunkTag("sig2"));
     ASSERT_NE(sig2, nullptr);
     plat::StoreLE32(sig2 + 8, 20);
-    EXPECT_FALSE(LoadSection(bytes));
+    EXPECT_FALSE(LoadSignalSection(bytes));
     EXPECT_NE(GetSignal(1), nullptr);
     EXPECT_EQ(GetSignal(2), nullptr);
 }
@@ -404,7 +387,7 @@ TEST_F(SignalsTest, BlockStatesAreSavedWithTheGame) {
     ASSERT_NE(sig3, nullptr);
     plat::StoreLE32(sig3 + 8 + 4, 77);
     // Saved again straight after a load, before the blocks are recomputed.
-    ASSERT_TRUE(LoadSection(reserved));
+    ASSERT_TRUE(LoadSignalSection(reserved));
     const std::vector<uint8_t> resaved = SavedSignalSection();
 
     struct Case {
@@ -419,7 +402,7 @@ TEST_F(SignalsTest, BlockStatesAreSavedWithTheGame) {
         {"a state naming no signal", damaged, false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(LoadSection(c.bytes)) << c.what;
+        ASSERT_TRUE(LoadSignalSection(c.bytes)) << c.what;
         RefreshSignalsIfDirty();
         west = GetSignal(1);
         east = GetSignal(2);
@@ -438,18 +421,8 @@ TEST_F(SignalsTest, BlockStatesAreSavedWithTheGame) {
 
 TEST_F(SignalsTest, EmptySectionOfOlderGamesHoldsNoSignals) {
     CreateSignal(5, 5, 0);
-    std::vector<uint8_t> bytes;
-    {
-        SaveStreamScope scope;
-        std::string text(kSaveHeaderText);
-        uint32_t version = kSaveStreamVersion;
-        ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        uint32_t tag = kSectionTag;
-        BeginChunk(tag);
-        EndChunk();
-        ASSERT_TRUE(CloseStream());
-    }
-    ASSERT_TRUE(LoadSection(bytes));
+    const std::vector<uint8_t> bytes = StoreSection([] {}, kSectionTag);
+    ASSERT_TRUE(LoadSignalSection(bytes));
     EXPECT_EQ(SignalSlotCount(), 0u);
 }
 
@@ -458,23 +431,11 @@ TEST_F(SignalsTest, EmptySectionOfOlderGamesHoldsNoSignals) {
 // and (21, 12) on down a spur to row 30. A signal on the line at (20, 15)
 // and one on the spur at (21, 16): their blocks northwards overlap on the
 // shared track, and neither ends at the other's signal.
-class SwitchBlocksTest : public WorldTest {
+class SwitchBlocksTest : public PieceTrackTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
-
     void SetUp() override {
-        WorldTest::SetUp();
-        InstallSpecialTracks();
-        CreateRoutePlanners();
-        RouteNetwork net;
-        net.Path(1, {{20, 4}, {20, 40}});
-        net.Path(1, {{21, 12}, {21, 30}});
-        net.Apply();
-        WorldMap& map = GetWorldMap();
-        for (uint32_t y = 0; y < map.GetHeight(); ++y)
-            for (uint32_t x = 0; x < map.GetWidth(); ++x)
-                if (map.HasTrack(x, y))
-                    map.SetRouteType(1, x, y, 1);
+        PieceTrackTest::SetUp();
+        LayLines({{{20, 4}, {20, 40}}, {{21, 12}, {21, 30}}});
         ASSERT_NE(CreateSpecialTrack(20, 10, 0, 0, 1, 0), nullptr);
         WorldSignals().railVehiclesOnTile = [this](uint32_t x, uint32_t y, std::vector<SignalVehicle>& out) {
             for (const auto& [at, v] : vehicles_)

@@ -3,6 +3,8 @@
 #include "data/generated/route_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "tests/data/value_tables.h"
+#include "tests/files/memory_save.h"
 #include "tests/world/world_fixture.h"
 #include "transport/signals.h"
 #include "world/world.h"
@@ -29,13 +31,6 @@ struct TileState {
     friend bool operator==(const TileState&, const TileState&) = default;
 };
 
-ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
-    ValueTable t;
-    t.Resize(columns, uint32_t(cells.size()) / columns);
-    t.Cells().assign(cells);
-    return t;
-}
-
 class SpecialTrackTest : public WorldTest {
 protected:
     void SetUp() override {
@@ -45,21 +40,21 @@ protected:
         // A switch two wide and three high: the straight rails down column
         // 0, the diverging ones beside them.
         SpecialTracksRow* sw = SpecialTracksTable::GetOrCreateRow(kSwitchType);
-        sw->AreaDescription = Table(2, {1, 2, 1, 2, 1, 0});
-        sw->Directions = Table(2, {5, 6, 5, 9, 5, 0});
-        sw->PathTable = Table(2, {0, 0, 0, 1, 0, 2});
+        sw->AreaDescription = MakeCellTable(2, {1, 2, 1, 2, 1, 0});
+        sw->Directions = MakeCellTable(2, {5, 6, 5, 9, 5, 0});
+        sw->PathTable = MakeCellTable(2, {0, 0, 0, 1, 0, 2});
         sw->IsSwitch = 1;
         SpecialTracksRow* crossing = SpecialTracksTable::GetOrCreateRow(kCrossingType);
-        crossing->AreaDescription = Table(1, {2});
-        crossing->PathTable = Table(2, {0, 0});
+        crossing->AreaDescription = MakeCellTable(1, {2});
+        crossing->PathTable = MakeCellTable(2, {0, 0});
         SpecialTracksRow* notch = SpecialTracksTable::GetOrCreateRow(kNotchType);
-        notch->AreaDescription = Table(2, {0, 2});
-        notch->Directions = Table(2, {0, 10});
-        notch->PathTable = Table(2, {1, 0});
+        notch->AreaDescription = MakeCellTable(2, {0, 2});
+        notch->Directions = MakeCellTable(2, {0, 10});
+        notch->PathTable = MakeCellTable(2, {1, 0});
         SpecialTracksRow* bend = SpecialTracksTable::GetOrCreateRow(kSwitchCellType);
-        bend->AreaDescription = Table(1, {1});
-        bend->Directions = Table(1, {6});
-        bend->PathTable = Table(2, {0, 0});
+        bend->AreaDescription = MakeCellTable(1, {1});
+        bend->Directions = MakeCellTable(1, {6});
+        bend->PathTable = MakeCellTable(2, {0, 0});
         // Track down column 10 from row 3 to row 12, owned by player 1, of
         // route type 2, with a signal of kind 1 at row 6.
         for (uint32_t y = 3; y <= 12; ++y) {
@@ -183,7 +178,7 @@ TEST_F(SpecialTrackTest, OversizedOrBadShapesAreRefused) {
     ValueTable longPath;
     longPath.Resize(2, 300);
     SpecialTracksRow* longer = SpecialTracksTable::GetOrCreateRow(10);
-    longer->AreaDescription = Table(1, {2});
+    longer->AreaDescription = MakeCellTable(1, {2});
     longer->PathTable = longPath;
     uint32_t w = 0, h = 0;
     for (int32_t type : {9, 10, 11})
@@ -215,27 +210,14 @@ TEST_F(SpecialTrackTest, RemovingRestoresTheTrackAndSignalUnderneath) {
 TEST_F(SpecialTrackTest, RemovingAfterALoadRestoresTheTrack) {
     const std::vector<TileState> before = Area();
     ASSERT_NE(CreateSpecialTrack(10, 5, 0, kSwitchType, 3, 1), nullptr);
-    std::vector<uint8_t> bytes;
-    {
-        SaveStreamScope scope;
-        std::string text(kSaveHeaderText);
-        uint32_t version = kSaveStreamVersion;
-        ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        ASSERT_TRUE(SaveWorldSections(CurrentWorld()));
-        ASSERT_TRUE(CloseStream());
-    }
+    const std::vector<uint8_t> bytes = StoreInMemory([] { ASSERT_TRUE(SaveWorldSections(CurrentWorld())); });
     DeleteAllSignals();
     ResetWorld(64, 64);
     InstallSpecialTracks();
-    {
-        SaveStreamScope scope;
-        std::string text;
-        uint32_t version = 0;
-        ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(bytes), text, version));
+    ASSERT_TRUE(LoadFromMemory(bytes, [] {
         ResetWorldState(CurrentWorld());
         ASSERT_TRUE(LoadWorldSections(CurrentWorld()));
-        ASSERT_TRUE(CloseStream());
-    }
+    }));
     SpecialTrack* piece = FindSpecialTrackPiece(10, 5, 0, kSwitchType);
     ASSERT_NE(piece, nullptr);
     EXPECT_EQ(piece->GetRouteType(), 3);

@@ -43,41 +43,18 @@
 
 namespace {
 
-constexpr uint32_t kLand = 1, kWater = 2;
-
 // A started game on a 64 x 64 map of land with the shipped station kinds
 // and layouts; the commands go through the game's session.
-class StationCommandTest : public ::testing::Test {
+class StationCommandTest : public TransportGameTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedDatabase());
-        ASSERT_TRUE(LoadShippedStationLayouts());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
 
-    void SetUp() override {
-        StartTransportGame(game_);
-        DefineLand(kLand);
-        DefineWater(kWater);
-        DeleteAllMapObjects();
-        ResetCellRows();
-        GetWorldMap().ResetState();
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        for (WorldCell& cell : GetWorldMap().GetGrid())
-            cell = WorldCell{};
-        for (WorldCell& cell : GetWorldMap().GetGrid())
-            cell.SetTerrainIndex(kLand);
-        ASSERT_NE(GetPlayer(0), nullptr);
-        GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
-    }
+    void SetUp() override { StartOnLand(64, 100000000); }
     void TearDown() override {
         GetStationHooks() = StationHooks{};
         GetUiState().DifficultySwitch = 0;
     }
 
-    void Run(const GameCommand& command) {
-        ASSERT_TRUE(game_.Post(command));
-        game_.DrainCommands();
-    }
     static std::vector<WorldCell> Cells() { return GetWorldMap().GetGrid(); }
     static bool SameCells(const std::vector<WorldCell>& a, const std::vector<WorldCell>& b) {
         if (a.size() != b.size())
@@ -87,8 +64,6 @@ protected:
                 return false;
         return true;
     }
-
-    Game game_;
 };
 
 // For a water station at its place, a sea around its buildings (area 0),
@@ -101,7 +76,7 @@ void PaintStationWater(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {
         for (uint32_t tx = 0; tx < 64; ++tx)
             if (int32_t(tx) < land.x || int32_t(tx) >= land.x + land.w || int32_t(ty) < land.y ||
                 int32_t(ty) >= land.y + land.h)
-                GetWorldMap().CellAt(tx, ty)->SetTerrainIndex(kWater);
+                GetWorldMap().CellAt(tx, ty)->SetTerrainIndex(kTransportWater);
     MarkOpenWaterTiles();
 }
 
@@ -116,9 +91,7 @@ TEST_F(StationCommandTest, BuildAndRemoveLeaveCellsAndMoneyButForTheBookings) {
             Player& player = *GetPlayer(0);
             const int64_t money = player.GetMoney();
 
-            BuildStationCommand build(20, 20, rotation, uint32_t(kind), 0, 0);
-            build.SetPlayerId(0);
-            Run(build);
+            RunAs(0, BuildStationCommand(20, 20, rotation, uint32_t(kind), 0, 0));
             const std::vector<Station*> stations = AllStations();
             ASSERT_EQ(stations.size(), 1u);
             Station& station = *stations[0];
@@ -131,16 +104,11 @@ TEST_F(StationCommandTest, BuildAndRemoveLeaveCellsAndMoneyButForTheBookings) {
 
             const int64_t demolition = station.GetDemolitionCost();
             EXPECT_GE(demolition, GetStationDemolitionCost(kind, uint32_t(stage)));
-            DemolishStationCommand demolish(station.GetId());
-            demolish.SetPlayerId(0);
-            Run(demolish);
+            RunAs(0, DemolishStationCommand(station.GetId()));
             EXPECT_TRUE(AllStations().empty());
             EXPECT_TRUE(SameCells(Cells(), before));
             EXPECT_EQ(player.GetMoney(), money - price - demolition);
-            for (WorldCell& cell : GetWorldMap().GetGrid()) {
-                cell = WorldCell{};
-                cell.SetTerrainIndex(kLand);
-            }
+            ClearCellsToLand(GetWorldMap());
         }
     }
 }
@@ -159,9 +127,7 @@ TEST_F(StationCommandTest, PreviewsCostNothingAndTurnReal) {
     EXPECT_FALSE(GetWorldMap().TrackNetworkChanged());
 
     // The same command for real turns the preview into the station.
-    BuildStationCommand real(10, 10, 1, 4, 0, 0);
-    real.SetPlayerId(0);
-    Run(real);
+    RunAs(0, BuildStationCommand(10, 10, 1, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_FALSE(AllStations()[0]->IsPlanned());
     EXPECT_LT(player.GetMoney(), money);
@@ -169,14 +135,10 @@ TEST_F(StationCommandTest, PreviewsCostNothingAndTurnReal) {
 
     // A preview elsewhere is removed free of charge.
     Run(preview);
-    BuildStationCommand other(30, 30, 0, 0, 1, 0);
-    other.SetPlayerId(0);
-    Run(other);
+    RunAs(0, BuildStationCommand(30, 30, 0, 0, 1, 0));
     ASSERT_EQ(AllStations().size(), 2u);
     const int64_t afterBuild = player.GetMoney();
-    DemolishStationCommand demolish(AllStations()[1]->GetId());
-    demolish.SetPlayerId(0);
-    Run(demolish);
+    RunAs(0, DemolishStationCommand(AllStations()[1]->GetId()));
     EXPECT_EQ(player.GetMoney(), afterBuild);
     EXPECT_EQ(AllStations().size(), 1u);
 }
@@ -207,18 +169,14 @@ TEST_F(StationCommandTest, DemolitionAnimatesEachTileOfABuiltStation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         calls.clear();
-        BuildStationCommand build(20, 20, 1, 4, c.preview, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(20, 20, 1, 4, c.preview, 0));
         ASSERT_EQ(AllStations().size(), 1u);
         const Station& station = *AllStations()[0];
         LayoutRect rect;
         ASSERT_TRUE(StationRect(station.GetKind(), station.GetRotation(), station.GetOriginX(),
                                 station.GetOriginY(), rect));
         if (c.byCommand) {
-            DemolishStationCommand demolish(station.GetId());
-            demolish.SetPlayerId(0);
-            Run(demolish);
+            RunAs(0, DemolishStationCommand(station.GetId()));
         } else {
             RemoveStation(station.GetId(), false);
         }
@@ -244,9 +202,7 @@ TEST_F(StationCommandTest, DemolitionAnimatesEachTileOfABuiltStation) {
 
 TEST_F(StationCommandTest, RefusalsChangeNothing) {
     Player& player = *GetPlayer(0);
-    BuildStationCommand first(10, 10, 0, 0, 0, 0);
-    first.SetPlayerId(0);
-    Run(first);
+    RunAs(0, BuildStationCommand(10, 10, 0, 0, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     const std::vector<WorldCell> cells = Cells();
     const int64_t money = player.GetMoney();
@@ -265,9 +221,7 @@ TEST_F(StationCommandTest, RefusalsChangeNothing) {
         {20, 20, 0, 7},         // a landing stage on dry land
     };
     for (const Case& c : refused) {
-        BuildStationCommand command(c.x, c.y, c.rotation, c.kind, 0, 0);
-        command.SetPlayerId(0);
-        Run(command);
+        RunAs(0, BuildStationCommand(c.x, c.y, c.rotation, c.kind, 0, 0));
     }
     EXPECT_EQ(AllStations().size(), 1u);
     EXPECT_TRUE(SameCells(Cells(), cells));
@@ -275,16 +229,12 @@ TEST_F(StationCommandTest, RefusalsChangeNothing) {
 
     // Too little money: nothing changes.
     player.Pay(-player.GetMoney() + 10, -1, 0);
-    BuildStationCommand poor(30, 30, 0, 4, 0, 0);
-    poor.SetPlayerId(0);
-    Run(poor);
+    RunAs(0, BuildStationCommand(30, 30, 0, 4, 0, 0));
     EXPECT_EQ(AllStations().size(), 1u);
     EXPECT_EQ(player.GetMoney(), 10);
 
     // A given price is charged as it stands, without a money check.
-    BuildStationCommand priced(30, 30, 0, 4, 0, 500);
-    priced.SetPlayerId(0);
-    Run(priced);
+    RunAs(0, BuildStationCommand(30, 30, 0, 4, 0, 500));
     EXPECT_EQ(AllStations().size(), 2u);
     EXPECT_EQ(player.GetMoney(), -490);
 }
@@ -330,14 +280,12 @@ TEST_F(StationCommandTest, AWaterStationOpensNewWaterRoutes) {
     // it.
     for (uint32_t y = 20; y <= 40; ++y) {
         for (uint32_t x = 21; x <= 24; ++x)
-            GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
+            GetWorldMap().CellAt(x, y)->SetTerrainIndex(kTransportWater);
         if (y != 31)
             GetWorldMap().SetRouteKind(21, y, 4);
     }
     EXPECT_EQ(SearchRouteByMode(kModeWater, 21, 20, 21, 40, nullptr, nullptr, -1, 0, nullptr, nullptr), 0u);
-    BuildStationCommand build(20, 30, 0, 7, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 30, 0, 7, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_EQ(GetWorldMap().GetCellKind(21, 31), uint32_t(kCellWaterway));
     EXPECT_EQ(SearchRouteByMode(kModeWater, 21, 20, 21, 40, nullptr, nullptr, -1, 0, nullptr, nullptr), 2u);
@@ -360,11 +308,9 @@ TEST_F(StationCommandTest, AWaterStationOnAStraightCoastIsReachedFromOpenWater) 
         // Land at x < 20, the sea beyond.
         for (uint32_t y = 0; y < 64; ++y)
             for (uint32_t x = 20; x < 64; ++x)
-                GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
+                GetWorldMap().CellAt(x, y)->SetTerrainIndex(kTransportWater);
         MarkOpenWaterTiles();
-        BuildStationCommand build(c.originX, 30, 0, c.kind, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(c.originX, 30, 0, c.kind, 0, 0));
         ASSERT_EQ(AllStations().size(), 1u);
         ASSERT_EQ(GetWorldMap().GetCellKind(c.berthX, c.berthY), uint32_t(kCellWaterway));
         EXPECT_GT(SearchRouteByMode(kModeWater, c.berthX, c.berthY, 40, 31, nullptr, nullptr, -1, 0, nullptr,
@@ -394,7 +340,7 @@ TEST_F(StationCommandTest, AWaterStationServesTheFactoriesBesideItsBuildings) {
                                [](int32_t) { return std::make_unique<FactoryBase>(); });
         for (uint32_t y = 0; y < 64; ++y)
             for (uint32_t x = 20; x < 64; ++x)
-                GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
+                GetWorldMap().CellAt(x, y)->SetTerrainIndex(kTransportWater);
         MarkOpenWaterTiles();
         const auto factory = [](int32_t eastEdge, int32_t y) {
             auto* f = static_cast<Building*>(CreateMapObject(kCategoryBuilding, kFactorySubtype));
@@ -409,9 +355,7 @@ TEST_F(StationCommandTest, AWaterStationServesTheFactoriesBesideItsBuildings) {
         MarkBuildingsInCatchment(c.originX, 30, int32_t(c.kind), 0);
         EXPECT_EQ(near->GetHighlight(), 1u);
         EXPECT_EQ(far->GetHighlight(), 0u);
-        BuildStationCommand build(uint32_t(c.originX), 30, 0, c.kind, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(uint32_t(c.originX), 30, 0, c.kind, 0, 0));
         ASSERT_EQ(AllStations().size(), 1u);
         const Station& station = *AllStations()[0];
         EXPECT_EQ(station.GetLinkValue(near->GetId()), Station::kLinkMade);
@@ -451,7 +395,7 @@ TEST_F(StationCommandTest, ALandingStageStandsOnlyWhereShipsCanReachIt) {
         for (const Water& w : c.water)
             for (uint32_t y = w.y1; y <= w.y2; ++y)
                 for (uint32_t x = w.x1; x <= w.x2; ++x)
-                    GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
+                    GetWorldMap().CellAt(x, y)->SetTerrainIndex(kTransportWater);
         MarkOpenWaterTiles();
         Player& player = *GetPlayer(0);
         const int64_t money = player.GetMoney();
@@ -463,9 +407,7 @@ TEST_F(StationCommandTest, ALandingStageStandsOnlyWhereShipsCanReachIt) {
         EXPECT_EQ(CanPlaceStation(tool, 0), c.built);
         EXPECT_EQ(tool.placeable, c.built ? 1u : 0u);
 
-        BuildStationCommand build(19, 29, 0, 7, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(19, 29, 0, 7, 0, 0));
         EXPECT_EQ(AllStations().size(), c.built ? 1u : 0u);
         const int64_t price = GetStationPrice(7, uint32_t(std::max(GetCurrentGrafikSet(7), 0)));
         EXPECT_EQ(player.GetMoney(), c.built ? money - price : money);
@@ -480,9 +422,7 @@ TEST_F(StationCommandTest, ALandingStageStandsOnlyWhereShipsCanReachIt) {
 
 TEST_F(StationCommandTest, AnUpgradeKeepsTheStationAndCentresItsStrip) {
     StationExtentionTable::GetOrCreateRow(6)->Type = 8;
-    BuildStationCommand build(20, 20, 0, 4, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 20, 0, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     Station& station = *AllStations()[0];
     const ObjectHandle id = station.GetId();
@@ -513,9 +453,7 @@ TEST_F(StationCommandTest, AnEntranceWithoutAMaskGetsARoadAcrossTheStation) {
     row->XSizeInMapSquares = row->YSizeInMapSquares = 1;
     row->LayoutIndex = 99;
     for (uint8_t rotation = 0; rotation < 4; ++rotation) {
-        BuildStationCommand build(uint32_t(10 + 4 * rotation), 10, rotation, 40, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(uint32_t(10 + 4 * rotation), 10, rotation, 40, 0, 0));
     }
     // The rotation turned by one step: 1 gives 2, 2 gives 4, 4 gives 8, 8 gives 1.
     ASSERT_EQ(AllStations().size(), 4u);
@@ -557,17 +495,12 @@ TEST_F(StationCommandTest, WhatKeepsARoadStopFromItsPlaceIsNamed) {
          [&] {
              for (int32_t y = rect.y - 1; y <= rect.y + rect.h; ++y)
                  for (int32_t x = rect.x - 1; x <= rect.x + rect.w; ++x)
-                     GetWorldMap().CellAt(uint32_t(x), uint32_t(y))->SetTerrainIndex(kWater);
+                     GetWorldMap().CellAt(uint32_t(x), uint32_t(y))->SetTerrainIndex(kTransportWater);
          },
          RoadStopObstacle::Water},
         {"past the map's edge", 63, 63, [] {}, RoadStopObstacle::MapEdge},
         {"another stop on it", 20, 20,
-         [&] {
-             BuildStationCommand other(uint32_t(rect.x), uint32_t(rect.y), 0, 0, 0, 0);
-             other.SetPlayerId(0);
-             ASSERT_TRUE(game_.Post(other));
-             game_.DrainCommands();
-         },
+         [&] { RunAs(0, BuildStationCommand(uint32_t(rect.x), uint32_t(rect.y), 0, 0, 0, 0)); },
          RoadStopObstacle::Station},
     };
     for (const Case& c : cases) {
@@ -606,9 +539,7 @@ TEST_F(StationCommandTest, ABusStopJoinsTheRoadsItsEndsLeadOnto) {
             }
         const std::vector<WorldCell> before = Cells();
 
-        BuildStationCommand build(20, 20, rotation, 0, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(20, 20, rotation, 0, 0, 0));
         ASSERT_EQ(AllStations().size(), 1u);
         Station& stop = *AllStations()[0];
 
@@ -667,15 +598,10 @@ TEST_F(StationCommandTest, ABusStopJoinsTheRoadsItsEndsLeadOnto) {
         JoinRoadStationsToRoads();
         EXPECT_EQ(ringRoads(), built);
 
-        DemolishStationCommand demolish(stop.GetId());
-        demolish.SetPlayerId(0);
-        Run(demolish);
+        RunAs(0, DemolishStationCommand(stop.GetId()));
         EXPECT_TRUE(AllStations().empty());
         EXPECT_TRUE(SameCells(Cells(), before));
-        for (WorldCell& cell : map.GetGrid())
-            cell = WorldCell{};
-        for (WorldCell& cell : map.GetGrid())
-            cell.SetTerrainIndex(kLand);
+        ClearCellsToLand(map);
     }
 }
 
@@ -692,9 +618,7 @@ TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
     WorldMap& map = GetWorldMap();
     for (uint8_t rotation = 0; rotation < 4; ++rotation) {
         SCOPED_TRACE("rotation " + std::to_string(rotation));
-        BuildStationCommand build(20, 20, rotation, 0, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(20, 20, rotation, 0, 0, 0));
         ASSERT_EQ(AllStations().size(), 1u);
         Station& stop = *AllStations()[0];
         LayoutRect rect;
@@ -791,18 +715,14 @@ TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
         // before the stop, whose lane still leads out there.
         const End& second = ends[1];
         const int32_t sdx = kDirections[second.d].dx, sdy = kDirections[second.d].dy;
-        RemoveRouteCommand remove(int16_t(second.x + kLength * sdx), int16_t(second.y + kLength * sdy),
-                                  int16_t(second.x + sdx), int16_t(second.y + sdy), kRoadRow, 0);
-        remove.SetPlayerId(0);
-        Run(remove);
+        RunAs(0, RemoveRouteCommand(int16_t(second.x + kLength * sdx), int16_t(second.y + kLength * sdy),
+                                    int16_t(second.x + sdx), int16_t(second.y + sdy), kRoadRow, 0));
         EXPECT_EQ(map.GetCellKind(uint32_t(second.x + sdx), uint32_t(second.y + sdy)), uint32_t(kCellPlain));
         EXPECT_NE(map.GetRoadDirections(uint32_t(second.x), uint32_t(second.y)) & DirectionMask(second.d),
                   0u);
 
         // The stop demolished: the road at the first end is as laid.
-        DemolishStationCommand demolish(stop.GetId());
-        demolish.SetPlayerId(0);
-        Run(demolish);
+        RunAs(0, DemolishStationCommand(stop.GetId()));
         EXPECT_TRUE(AllStations().empty());
         const End& first = ends[0];
         const int32_t fx = first.x + kDirections[first.d].dx, fy = first.y + kDirections[first.d].dy;
@@ -810,10 +730,7 @@ TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
         for (const Side& side : sides)
             EXPECT_EQ(map.GetRoadDirections(uint32_t(side.x), uint32_t(side.y)), side.laid)
                 << side.x << " " << side.y;
-        for (WorldCell& cell : map.GetGrid())
-            cell = WorldCell{};
-        for (WorldCell& cell : map.GetGrid())
-            cell.SetTerrainIndex(kLand);
+        ClearCellsToLand(map);
     }
 }
 
@@ -860,29 +777,20 @@ TEST_F(StationCommandTest, AStopJoinsARoadEndingBesideItsFrontEnd) {
             }
             const uint32_t before = map.GetRoadDirections(uint32_t(sx), uint32_t(sy));
 
-            BuildStationCommand build(20, 20, rotation, 0, 0, 0);
-            build.SetPlayerId(0);
-            Run(build);
+            RunAs(0, BuildStationCommand(20, 20, rotation, 0, 0, 0));
             ASSERT_EQ(AllStations().size(), 1u);
             EXPECT_EQ(map.GetRoadDirections(uint32_t(sx), uint32_t(sy)), c.joins ? before | back : before);
             EXPECT_EQ((map.GetRoadDirections(uint32_t(front.x), uint32_t(front.y)) & out) != 0, c.joins);
 
-            DemolishStationCommand demolish(AllStations()[0]->GetId());
-            demolish.SetPlayerId(0);
-            Run(demolish);
-            for (WorldCell& cell : map.GetGrid())
-                cell = WorldCell{};
-            for (WorldCell& cell : map.GetGrid())
-                cell.SetTerrainIndex(kLand);
+            RunAs(0, DemolishStationCommand(AllStations()[0]->GetId()));
+            ClearCellsToLand(map);
         }
 }
 
 // A storage hall's link value is set only on a link the station has, and
 // demolishing the hall takes the link away.
 TEST_F(StationCommandTest, StorageHallLinksFollowTheHall) {
-    BuildStationCommand build(20, 20, 0, 0, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 20, 0, 0, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     Station& station = *AllStations()[0];
     BuildStorageHallCommand hall(24, 20, 0);
@@ -893,19 +801,13 @@ TEST_F(StationCommandTest, StorageHallLinksFollowTheHall) {
     // The link the catchment pass makes for a hall in reach.
     station.LinkBuilding(hallId);
 
-    SetBuildingLinkCommand value(station.GetId(), hallId, 5);
-    value.SetPlayerId(0);
-    Run(value);
+    RunAs(0, SetBuildingLinkCommand(station.GetId(), hallId, 5));
     EXPECT_EQ(station.GetLinkValue(hallId), 5u);
     // A building the station does not serve gets no link.
-    SetBuildingLinkCommand stray(station.GetId(), 0x12345u, 5);
-    stray.SetPlayerId(0);
-    Run(stray);
+    RunAs(0, SetBuildingLinkCommand(station.GetId(), 0x12345u, 5));
     EXPECT_EQ(station.GetLinkedBuildings().count(0x12345u), 0u);
 
-    DemolishStorageHallCommand demolish(24, 20);
-    demolish.SetPlayerId(0);
-    Run(demolish);
+    RunAs(0, DemolishStorageHallCommand(24, 20));
     EXPECT_EQ(GetWorldMap().GetBuildingAt(24, 20), 0u);
     EXPECT_EQ(station.GetLinkedBuildings().count(hallId), 0u);
 }
@@ -915,9 +817,7 @@ TEST_F(StationCommandTest, StorageHallLinksFollowTheHall) {
 // fills the group's product set without any link made by hand.
 TEST_F(StationCommandTest, TheCatchmentPassesReachBuiltStations) {
     for (uint32_t x : {20u, 22u}) {
-        BuildStationCommand build(x, 20, 0, 0, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(x, 20, 0, 0, 0, 0));
     }
     ASSERT_EQ(AllStations().size(), 2u);
     Station& a = *AllStations()[0];
@@ -925,9 +825,7 @@ TEST_F(StationCommandTest, TheCatchmentPassesReachBuiltStations) {
     EXPECT_EQ(a.GetLinkedStations().count(b.GetId()), 1u);
     EXPECT_EQ(b.GetLinkedStations().count(a.GetId()), 1u);
 
-    BuildStorageHallCommand hall(25, 20, 0);
-    hall.SetPlayerId(0);
-    Run(hall);
+    RunAs(0, BuildStorageHallCommand(25, 20, 0));
     const ObjectHandle hallId = GetWorldMap().GetBuildingAt(25, 20);
     ASSERT_NE(hallId, 0u);
     EXPECT_EQ(b.GetLinkValue(hallId), Station::kLinkMade);
@@ -942,9 +840,7 @@ TEST_F(StationCommandTest, TheCatchmentPassesReachBuiltStations) {
 // the station down costs, and the command charges all of it.
 TEST_F(StationCommandTest, DemolitionChargesThePlatformTrackWithTheStation) {
     constexpr uint32_t kSteel = 2;
-    BuildStationCommand build(20, 20, 0, 4, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 20, 0, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     Station& station = *AllStations()[0];
     WorldMap& map = GetWorldMap();
@@ -959,9 +855,7 @@ TEST_F(StationCommandTest, DemolitionChargesThePlatformTrackWithTheStation) {
 
     Player& player = *GetPlayer(0);
     const int64_t money = player.GetMoney();
-    DemolishStationCommand demolish(station.GetId());
-    demolish.SetPlayerId(0);
-    Run(demolish);
+    RunAs(0, DemolishStationCommand(station.GetId()));
     EXPECT_TRUE(AllStations().empty());
     EXPECT_EQ(player.GetMoney(), money - demolition);
 }
@@ -969,9 +863,7 @@ TEST_F(StationCommandTest, DemolitionChargesThePlatformTrackWithTheStation) {
 // A junction in front of a platform's end loses its branch into the
 // station when the station is taken down, and keeps the line it joined.
 TEST_F(StationCommandTest, ATrackJunctionBeforeAStationLosesItsBranchWithTheStation) {
-    BuildStationCommand build(20, 20, 0, 4, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 20, 0, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     Station& station = *AllStations()[0];
     LayoutRect rect;
@@ -987,9 +879,7 @@ TEST_F(StationCommandTest, ATrackJunctionBeforeAStationLosesItsBranchWithTheStat
         map.SetRouteType(1, tx, y, 1);
         map.SetTrackDirections(tx, y, tx == x ? 11 : 10);
     }
-    DemolishStationCommand demolish(station.GetId());
-    demolish.SetPlayerId(0);
-    Run(demolish);
+    RunAs(0, DemolishStationCommand(station.GetId()));
     ASSERT_TRUE(AllStations().empty());
     EXPECT_EQ(map.GetTrackDirections(x, y), 10u);
     EXPECT_EQ(map.GetTrackDirections(x - 1, y), 10u);
@@ -1011,9 +901,7 @@ TEST_F(StationCommandTest, PlatformEndSignalsComeAndGoWithTheStation) {
             EXPECT_EQ(signal->preview, 1) << "signal " << id;
         }
     }
-    BuildStationCommand build(20, 20, 0, 4, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 20, 0, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     for (uint32_t id = 1; id <= SignalSlotCount(); ++id) {
         if (const Signal* signal = GetSignal(id)) {
@@ -1044,9 +932,7 @@ TEST_F(StationCommandTest, PlatformEndSignalsComeAndGoWithTheStation) {
     UpdateMapTiles(station);
     EXPECT_EQ(signals().size(), 2 * station.LoadAreaCount());
 
-    DemolishStationCommand demolish(station.GetId());
-    demolish.SetPlayerId(0);
-    Run(demolish);
+    RunAs(0, DemolishStationCommand(station.GetId()));
     EXPECT_TRUE(signals().empty());
     GetUiState().DifficultySwitch = 0;
 }
@@ -1055,9 +941,7 @@ TEST_F(StationCommandTest, PlatformEndSignalsComeAndGoWithTheStation) {
 // signals when a command of the game's rules switches it on; a later change
 // of the rules with the switch still on adds none.
 TEST_F(StationCommandTest, TheSwitchComingOnGivesEarlierStationsTheirSignals) {
-    BuildStationCommand build(20, 20, 0, 4, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 20, 0, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     const auto signalCount = [] {
         uint32_t n = 0;
@@ -1068,17 +952,13 @@ TEST_F(StationCommandTest, TheSwitchComingOnGivesEarlierStationsTheirSignals) {
     ASSERT_EQ(signalCount(), 0u);
     UiState rules = GetUiState();
     rules.DifficultySwitch = 1;
-    SetGameRulesCommand on(rules, kRuleDifficultySwitch);
-    on.SetPlayerId(0);
-    Run(on);
+    RunAs(0, SetGameRulesCommand(rules, kRuleDifficultySwitch));
     ASSERT_EQ(GetUiState().DifficultySwitch, 1);
     const uint32_t platforms = AllStations()[0]->LoadAreaCount();
     ASSERT_GT(platforms, 0u);
     EXPECT_EQ(signalCount(), 2 * platforms);
     rules.TrainConflicts = 1;
-    SetGameRulesCommand again(rules, kAllGameRules);
-    again.SetPlayerId(0);
-    Run(again);
+    RunAs(0, SetGameRulesCommand(rules, kAllGameRules));
     EXPECT_EQ(signalCount(), 2 * platforms);
     GetUiState() = UiState{};
 }
@@ -1087,9 +967,7 @@ TEST_F(StationCommandTest, TheSwitchComingOnGivesEarlierStationsTheirSignals) {
 // the cell holds afterwards.
 TEST_F(StationCommandTest, StationTrackPiecesPriceAndWriteTheirCell) {
     constexpr uint32_t kTimber = 1, kSteel = 2;
-    BuildStationCommand build(20, 20, 0, 4, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 20, 0, 4, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     const ObjectHandle id = AllStations()[0]->GetId();
     WorldMap& map = GetWorldMap();
@@ -1172,14 +1050,7 @@ TEST_F(StationCommandTest, APlatformEndLeavesWhatBelongsToOthers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DeleteAllMapObjects();
-        ResetCellRows();
-        map.ResetState();
-        map.SetMapSizeNoReset(64, 64);
-        for (WorldCell& cell : map.GetGrid()) {
-            cell = WorldCell{};
-            cell.SetTerrainIndex(kLand);
-        }
+        ClearMapToLand(64);
         ObjectHandle other = 0;
         if (c.before == kOwnTrack || c.before == kOtherTrack) {
             map.SetRouteKind(ex, ey, 1);
@@ -1197,9 +1068,7 @@ TEST_F(StationCommandTest, APlatformEndLeavesWhatBelongsToOthers) {
         const uint32_t directions = map.GetTrackDirections(ex, ey);
         const uint32_t others = map.GetEdgeHeightMatchMask(ex, ey, 1);
 
-        BuildStationCommand build(20, 20, 0, 4, 0, 0);
-        build.SetPlayerId(0);
-        Run(build);
+        RunAs(0, BuildStationCommand(20, 20, 0, 4, 0, 0));
         Station* station = nullptr;
         for (Station* s : AllStations())
             if (s->GetId() != other)
@@ -1237,9 +1106,7 @@ TEST_F(StationCommandTest, AHaltOverALinesEndJoinsItToThePlatform) {
         map.SetTrackDirections(x, y, mask);
         map.SetEdgeHeights(x, y, 0, mask);
     }
-    BuildStationCommand build(20, 20, 0, 3, 0, 0);
-    build.SetPlayerId(0);
-    Run(build);
+    RunAs(0, BuildStationCommand(20, 20, 0, 3, 0, 0));
     ASSERT_EQ(AllStations().size(), 1u);
     for (int32_t y = platform.y; y < platform.y + platform.h; ++y)
         EXPECT_EQ(map.GetTrackDirections(x, uint32_t(y)), 5u) << y;
@@ -1281,9 +1148,7 @@ TEST_F(StationCommandTest, LinksWalkedAroundAChangeAreThoseOfAWholeWalk) {
     constexpr uint32_t kStop = 0, kHaltKind = 3;
     constexpr uint16_t kRoad = 8;
     auto build = [this](uint32_t kind, uint32_t x, uint32_t y, uint8_t company = 0) {
-        BuildStationCommand command(x, y, 0, kind, 0, 0);
-        command.SetPlayerId(company);
-        Run(command);
+        RunAs(company, BuildStationCommand(x, y, 0, kind, 0, 0));
         EXPECT_NE(StationWithOrigin(x, y), nullptr) << "no station built at " << x << ", " << y;
     };
     auto place = [](int32_t subtype, int32_t x, int32_t y, int32_t owner) {

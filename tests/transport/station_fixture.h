@@ -17,10 +17,7 @@
 
 class StationTest : public WorldTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedDatabase());
-        ASSERT_TRUE(LoadShippedStationLayouts());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
 
     void SetUp() override {
         WorldTest::SetUp();

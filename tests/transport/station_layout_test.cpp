@@ -195,10 +195,7 @@ namespace {
 // The shipped layouts fit the shipped station kinds in every rotation.
 class DefaultLayouts : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedDatabase());
-        ASSERT_TRUE(LoadShippedStationLayouts());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
 };
 
 TEST_F(DefaultLayouts, FitEveryKindInEveryRotation) {

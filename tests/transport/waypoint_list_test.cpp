@@ -1,6 +1,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
+#include "tests/files/memory_save.h"
 #include "transport/transport_log.h"
 #include "transport/waypoint_list.h"
 
@@ -23,25 +24,12 @@ WaypointList Make(std::initializer_list<std::pair<uint32_t, uint32_t>> tiles, ui
 }
 
 std::vector<uint8_t> Save(WaypointList& list) {
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    EXPECT_TRUE(list.Transfer());
-    EXPECT_TRUE(CloseStream());
-    return bytes;
+    return StoreInMemory([&] { EXPECT_TRUE(list.Transfer()); });
 }
 
 bool Load(const std::vector<uint8_t>& bytes, WaypointList& list) {
-    SaveStreamScope scope;
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
-        return false;
-    const bool ok = list.Transfer();
-    CloseStream();
-    return ok;
+    bool ok = false;
+    return LoadFromMemory(bytes, [&] { ok = list.Transfer(); }) && ok;
 }
 
 // Where the "rut1" chunk's payload begins in a saved stream.

@@ -2,6 +2,7 @@
 
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "tests/files/memory_save.h"
 #include "world/span_piece.h"
 #include "world_fixture.h"
 
@@ -190,15 +191,7 @@ TEST_F(CellRowsTest, RouteRowBytesLayout) {
     row.saved = 0x55667788;
     row.nodeId = 0x99AA;
     row.signal = 0x01020304;
-    std::vector<uint8_t> bytes;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    ASSERT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = ChunkTag("row");
-    BeginChunk(tag);
-    row.Transfer();
-    EndChunk();
-    ASSERT_TRUE(CloseStream());
+    const std::vector<uint8_t> bytes = StoreSection([&] { row.Transfer(); }, ChunkTag("row"));
     ASSERT_GE(bytes.size(), size_t(RouteCell::kSize));
     const uint8_t* p = bytes.data() + bytes.size() - RouteCell::kSize;
     EXPECT_EQ(p[0], 0x44);

@@ -7,6 +7,8 @@
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "files/memory_stream.h"
+#include "tests/data/value_tables.h"
+#include "tests/files/memory_save.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/headquarter_registry.h"
@@ -29,21 +31,7 @@ namespace economy_fixture {
 
 using Bytes = std::vector<uint8_t>;
 
-inline ValueTable MakeTable(std::initializer_list<std::initializer_list<float>> rows) {
-    ValueTable table;
-    uint32_t columns = 0;
-    for (const auto& row : rows)
-        columns = std::max(columns, uint32_t(row.size()));
-    table.Resize(columns, uint32_t(rows.size()));
-    uint32_t r = 0;
-    for (const auto& row : rows) {
-        uint32_t c = 0;
-        for (float value : row)
-            table.SetCell(c++, r, value);
-        ++r;
-    }
-    return table;
-}
+using ::MakeTable;
 
 inline void SetYear(uint32_t year) {
     GetGameClock()->SetYear(year);
@@ -82,34 +70,8 @@ protected:
     WorldScope scope_{world_};
 };
 
-// Stores what body writes into a section chunk ("test" unless tagged
-// otherwise) of a memory stream.
-inline Bytes StoreSection(const std::function<void()>& body, uint32_t tag = ChunkTag("test")) {
-    Bytes bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    BeginChunk(tag);
-    body();
-    EndChunk();
-    EXPECT_TRUE(CloseStream()) << StreamError();
-    return bytes;
-}
-
-// Loads the section back with body; the stream's verdict.
-inline bool LoadSection(const Bytes& bytes, const std::function<void()>& body) {
-    SaveStreamScope scope;
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
-        return false;
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    body();
-    EndChunk();
-    return CloseStream();
-}
+using ::LoadSection;
+using ::StoreSection;
 
 // Little-endian chunk building for crafted inputs.
 struct ChunkWriter {

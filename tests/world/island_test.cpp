@@ -2,6 +2,7 @@
 #include "files/memory_stream.h"
 #include "files/packed_save.h"
 #include "platform/endian.h"
+#include "tests/files/memory_save.h"
 #include "tests/files/scratch_folder.h"
 #include "tests/loaded.h"
 #include "tests/world/world_fixture.h"
@@ -31,14 +32,7 @@ struct Record {
 // A plain island file written chunk by chunk, so that tests can give it
 // any content.
 Bytes PlainFile(const std::function<void()>& body) {
-    Bytes bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    body();
-    EXPECT_TRUE(CloseStream()) << StreamError();
-    return bytes;
+    return StoreInMemory(body);
 }
 
 void WriteMapChunk(uint32_t w, uint32_t h, const std::vector<WorldCell>& cells, uint32_t elementSize = 8) {

@@ -28,6 +28,13 @@ protected:
         Map().SetRouteType(1, x, y, type);
         Map().SetTrackDirections(x, y, dirs);
     }
+    // Track of the type and road on one tile, each with its directions.
+    void LayCrossing(uint32_t x, uint32_t y, uint32_t type, uint32_t track, uint32_t road) {
+        Map().SetRouteKind(x, y, 3);
+        Map().SetRouteType(1, x, y, type);
+        Map().SetTrackDirections(x, y, track);
+        Map().SetRoadDirections(x, y, road);
+    }
 };
 
 TEST_F(RouteTilesTest, CrossingRegistrationKeepsTheLaterTime) {
@@ -90,10 +97,7 @@ TEST_F(RouteTilesTest, RoadsJoinNeighbours) {
 TEST_F(RouteTilesTest, RoadAndTrackLeavingTogetherDoNotConnect) {
     // Road and track of one tile both leave to the right: the road does not
     // join the road tile there.
-    Map().SetRouteKind(30, 30, 3);
-    Map().SetRouteType(1, 30, 30, 1);
-    Map().SetTrackDirections(30, 30, 10);
-    Map().SetRoadDirections(30, 30, 2);
+    LayCrossing(30, 30, 1, 10, 2);
     Map().PlaceTownRoad(31, 30, 8);
     Map().PlaceTownRoad(29, 30, 2);
     Map().UpdateRoadConnections(31, 30);
@@ -114,10 +118,7 @@ TEST_F(RouteTilesTest, TracksJoinWithHeightsAndTypes) {
 
 TEST_F(RouteTilesTest, TrackEndingInCrossingIsLedThrough) {
     LayTrack(40, 40, 2);
-    Map().SetRouteKind(41, 40, 3);
-    Map().SetRouteType(1, 41, 40, 1);
-    Map().SetTrackDirections(41, 40, 8);
-    Map().SetRoadDirections(41, 40, 5);
+    LayCrossing(41, 40, 1, 8, 5);
     Map().UpdateTrackConnections(41, 40);
     EXPECT_EQ(Map().GetTrackDirections(41, 40), 10u);
     EXPECT_NE(Map().GetTrackDirections(42, 40) & 8, 0u) << "the tile behind got track";
@@ -125,10 +126,7 @@ TEST_F(RouteTilesTest, TrackEndingInCrossingIsLedThrough) {
 }
 
 TEST_F(RouteTilesTest, CrossingLosingItsRoadKeepsTrackType) {
-    Map().SetRouteKind(50, 50, 3);
-    Map().SetRouteType(1, 50, 50, 4);
-    Map().SetTrackDirections(50, 50, 10);
-    Map().SetRoadDirections(50, 50, 5);
+    LayCrossing(50, 50, 4, 10, 5);
     Map().UpdateRoadConnections(50, 50);
     EXPECT_EQ(Map().GetRouteSubKind(50, 50), 1u);
     EXPECT_EQ(Map().GetRouteTypeAt(1, 50, 50), 4u);
