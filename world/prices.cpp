@@ -123,13 +123,21 @@ int32_t GetStationExtentionIncome(int32_t extension) {
 }
 
 int32_t GetWaterTowerPrice(int32_t row) {
+    return GetWaterTowerPrice(CurrentWorld(), row);
+}
+
+int32_t GetWaterTowerPrice(World& world, int32_t row) {
     const WaterTowerRow* tower = WaterTowerTable::Find(row);
-    return tower ? Scale(tower->Price, GetTrafficCostModifier()) : 0;
+    return tower ? Scale(tower->Price, GetTrafficCostModifier(world)) : 0;
 }
 
 int32_t GetWaterTowerDemolitionCost(int32_t row) {
+    return GetWaterTowerDemolitionCost(CurrentWorld(), row);
+}
+
+int32_t GetWaterTowerDemolitionCost(World& world, int32_t row) {
     const WaterTowerRow* tower = WaterTowerTable::Find(row);
-    return tower ? Scale(tower->DemolistionCosts, GetTrafficCostModifier()) : 0;
+    return tower ? Scale(tower->DemolistionCosts, GetTrafficCostModifier(world)) : 0;
 }
 
 int32_t GetWaterTowerBaseCosts(int32_t row) {
@@ -138,8 +146,12 @@ int32_t GetWaterTowerBaseCosts(int32_t row) {
 }
 
 int32_t GetHeadquarterPrice(int32_t row) {
+    return GetHeadquarterPrice(CurrentWorld(), row);
+}
+
+int32_t GetHeadquarterPrice(World& world, int32_t row) {
     const HeadquarterRow* part = HeadquarterTable::Find(row);
-    return part ? Scale(part->Price, GetTrafficCostModifier()) : 0;
+    return part ? Scale(part->Price, GetTrafficCostModifier(world)) : 0;
 }
 
 int32_t GetHeadquarterBaseCosts(int32_t row) {
@@ -148,8 +160,12 @@ int32_t GetHeadquarterBaseCosts(int32_t row) {
 }
 
 int32_t GetStoragePlacePrice(int32_t row) {
+    return GetStoragePlacePrice(CurrentWorld(), row);
+}
+
+int32_t GetStoragePlacePrice(World& world, int32_t row) {
     const StoragePlaceRow* place = StoragePlaceTable::Find(row);
-    return place ? Scale(place->Price, GetTrafficCostModifier()) : 0;
+    return place ? Scale(place->Price, GetTrafficCostModifier(world)) : 0;
 }
 
 int32_t GetSignalPrice(int32_t row) {

@@ -23,7 +23,7 @@ int RunFactory(const Args& args) {
         return 1;
     if (!LoadSavedGame(tool, args[1]))
         return 1;
-    for (const Factory* f : AllFactories()) {
+    for (const Factory* f : AllFactories(tool.game.GetWorld())) {
         std::string made, accepts;
         for (const auto& [p, record] : f->GetOutputs())
             made += " " + std::to_string(p) + ":" + std::to_string(f->GetStock(p)) + "/" +

@@ -22,9 +22,10 @@ int RunList(const Args& args) {
         return 1;
     if (!LoadSavedGame(tool, args[1]))
         return 1;
-    WorldScope scope(tool.game.GetWorld());
-    for (int32_t i = 1; i <= GetCityCount(); ++i) {
-        City* city = GetCity(i);
+    World& world = tool.game.GetWorld();
+    WorldScope scope(world);
+    for (int32_t i = 1; i <= GetCityCount(world); ++i) {
+        City* city = GetCity(world, i);
         if (!city)
             continue;
         // The population as the town's last census left it, as saved; the
