@@ -172,7 +172,7 @@ void GameWorldHooks::DeleteAllSchedules() {
 
 void GameWorldHooks::RebuildPresentationLists() {
     if (presentation_)
-        RebuildPresentationTileLists();
+        RebuildPresentationTileLists(world_);
 }
 
 void GameWorldHooks::UpdateCities(uint32_t t) {
@@ -253,7 +253,7 @@ void GameWorldHooks::YearlyUpdates() {
         AnnounceNewVehicleTypes();
     // The vehicle groups on offer change with the year.
     if (presentation_)
-        UpdateVehicleGroupFlags(InterfaceStateOf(world_).vehicleGroups.data());
+        UpdateVehicleGroupFlags(world_, InterfaceStateOf(world_).vehicleGroups.data());
     // Attraction sites that got no material in time are removed.
     if (Has(GameLayer::Towns))
         CheckAttractionTimeouts(world_);
@@ -289,7 +289,7 @@ void GameWorldHooks::UpdateGimmicks(uint32_t t) {
 
 void GameWorldHooks::UpdateSurf() {
     if (presentation_)
-        UpdatePresentationSurf();
+        UpdatePresentationSurf(world_);
 }
 
 uint32_t GameWorldHooks::CurrentYear() const {

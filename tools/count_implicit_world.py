@@ -45,7 +45,7 @@ OTHER = ["tests", "bench", "fuzz"]
 EXPLICIT_ONLY = ["app", "frontend", "program"]
 # Folders on their way there: their count may only fall.
 CEILINGS = {"ai": 0, "ingame": 62, "view": 0, "frontend": 1, "program": 1, "world": 311, "gameloop": 16,
-            "transport": 590, "vehicles": 339, "economy": 42, "game": 53, "tools": 50}
+            "transport": 590, "vehicles": 329, "economy": 38, "game": 50, "tools": 43}
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "const_cast",
             "reinterpret_cast", "dynamic_cast", "decltype", "alignof", "noexcept", "requires", "defined",
             "bool", "void", "int", "char", "float", "double", "auto"}
