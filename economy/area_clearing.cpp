@@ -24,12 +24,12 @@ constexpr int32_t kMaxSide = 4096;
 
 // The house on a tile, or null; a tile is usable when it passes the
 // footprint test or holds a house.
-const LivingBuilding* ClearingHouseAt(uint32_t x, uint32_t y) {
-    return dynamic_cast<const LivingBuilding*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)));
+const LivingBuilding* ClearingHouseAt(World& world, uint32_t x, uint32_t y) {
+    return dynamic_cast<const LivingBuilding*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)));
 }
 
-bool TileUsable(uint32_t x, uint32_t y) {
-    MapBuildingCells& map = GetWorldMap();
+bool TileUsable(World& world, uint32_t x, uint32_t y) {
+    MapBuildingCells& map = world.Map();
     if (!map.InMap(x, y))
         return false;
     if (map.PlaceFootprint(x, y, 0, 1, 1, 1))
@@ -39,9 +39,9 @@ bool TileUsable(uint32_t x, uint32_t y) {
     const uint32_t id = map.GetBuildingAt(x, y);
     if (id == 0)
         return false;
-    const MapObject* object = BuildingFromId(id);
+    const MapObject* object = BuildingFromId(world, id);
     // A handle that names no building stands in nobody's way.
-    return !object || ClearingHouseAt(x, y) != nullptr;
+    return !object || ClearingHouseAt(world, x, y) != nullptr;
 }
 
 int64_t HouseCost(const LivingBuilding& house) {
@@ -55,6 +55,10 @@ bool RectUsable(int32_t x, int32_t y, int32_t w, int32_t h) {
 } // namespace
 
 bool IsAreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+    return IsAreaFree(CurrentWorld(), x, y, w, h, cost);
+}
+
+bool IsAreaFree(World& world, int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
     cost = 0;
     if (!RectUsable(x, y, w, h))
         return false;
@@ -62,9 +66,9 @@ bool IsAreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
     int64_t total = 0;
     for (int32_t ty = y; ty < y + h; ++ty) {
         for (int32_t tx = x; tx < x + w; ++tx) {
-            if (!TileUsable(uint32_t(tx), uint32_t(ty)))
+            if (!TileUsable(world, uint32_t(tx), uint32_t(ty)))
                 return false;
-            if (const LivingBuilding* house = ClearingHouseAt(uint32_t(tx), uint32_t(ty)))
+            if (const LivingBuilding* house = ClearingHouseAt(world, uint32_t(tx), uint32_t(ty)))
                 if (houses.insert(house->GetId()).second)
                     total += HouseCost(*house);
         }
@@ -73,19 +77,23 @@ bool IsAreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
     return true;
 }
 
-bool ClearArea(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t, int32_t& cost) {
+bool ClearArea(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flag, int32_t& cost) {
+    return ClearArea(CurrentWorld(), x, y, w, h, flag, cost);
+}
+
+bool ClearArea(World& world, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t, int32_t& cost) {
     int32_t free = 0;
-    if (!IsAreaFree(x, y, w, h, free))
+    if (!IsAreaFree(world, x, y, w, h, free))
         return false;
     int64_t total = cost;
     for (int32_t ty = y; ty < y + h; ++ty) {
         for (int32_t tx = x; tx < x + w; ++tx) {
-            const LivingBuilding* house = ClearingHouseAt(uint32_t(tx), uint32_t(ty));
+            const LivingBuilding* house = ClearingHouseAt(world, uint32_t(tx), uint32_t(ty));
             if (!house)
                 continue;
             total += HouseCost(*house);
-            TownBuildingDemolished() = true;
-            DeleteMapObject(house->GetId());
+            TownBuildingDemolished(world) = true;
+            DeleteMapObject(world, house->GetId());
         }
     }
     cost = int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
@@ -93,7 +101,11 @@ bool ClearArea(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t, int32_t& co
 }
 
 bool& TownBuildingDemolished() {
-    return CurrentWorld().Attached<AreaClearingState>().townBuildingDemolished;
+    return TownBuildingDemolished(CurrentWorld());
+}
+
+bool& TownBuildingDemolished(World& world) {
+    return world.Attached<AreaClearingState>().townBuildingDemolished;
 }
 
 void InstallStationsOnTownLand(Game& game) {
@@ -101,13 +113,13 @@ void InstallStationsOnTownLand(Game& game) {
     InstallStationCommands(game);
     InstallStationUpgradeCommands(game);
     StationHooks& hooks = GetStationHooks(game.GetWorld());
-    hooks.isAreaFree = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
-        return IsAreaFree(x, y, w, h, cost);
-    };
-    hooks.clearArea = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
-        return ClearArea(x, y, w, h, 0, cost);
-    };
     World& world = game.GetWorld();
+    hooks.isAreaFree = [&world](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+        return IsAreaFree(world, x, y, w, h, cost);
+    };
+    hooks.clearArea = [&world](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+        return ClearArea(world, x, y, w, h, 0, cost);
+    };
     hooks.townAt = [&world](int32_t x, int32_t y, std::string& name) -> int32_t {
         for (int32_t i = 1; i <= GetCityCount(world); ++i) {
             const City* city = GetCity(world, i);

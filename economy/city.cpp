@@ -47,24 +47,30 @@ struct CityTable final : WorldAttachment {
     // changed anything.
     bool pregrowing = false;
     uint64_t changes = 0;
+
+    void Rehome(World& world) override {
+        for (auto& slot : slots)
+            if (slot)
+                HomeCity(*slot, world);
+    }
 };
 
 CityTable& Table(World& world) {
     return world.Attached<CityTable>();
 }
 
-bool InMap(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+bool InMap(World& world, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && world.Map().InMap(uint32_t(x), uint32_t(y));
 }
 
-uint32_t CurrentYear() {
-    const GameClock* clock = GetGameClock();
+uint32_t CurrentYear(World& world) {
+    const GameClock* clock = GetGameClock(world);
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
 
-void RequestObjectRedraw() {
-    if (StaticServices().requestObjectRedraw)
-        StaticServices().requestObjectRedraw();
+void RequestObjectRedraw(World& world) {
+    if (world.staticServices.requestObjectRedraw)
+        world.staticServices.requestObjectRedraw();
 }
 
 // A house look (variant) of a level for the site, none (variant 0) when the
@@ -73,12 +79,12 @@ void RequestObjectRedraw() {
 // state without drawing from it: how many pictures a folder holds never
 // changes how the world goes on, and peers or processes with other picture
 // folders stay in step.
-uint8_t PickVariant(uint8_t tileSet, uint32_t level, int32_t x, int32_t y) {
+uint8_t PickVariant(World& world, uint8_t tileSet, uint32_t level, int32_t x, int32_t y) {
     const int32_t variants = GetLivingBuildingValue(tileSet, 0, level - 1);
     if (variants <= 0)
         return 0;
-    uint32_t h =
-        GetGameRandomSeed() ^ uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ level * 0xC2B2AE3Du;
+    uint32_t h = world.gameRandom.State() ^ uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^
+                 level * 0xC2B2AE3Du;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
@@ -87,8 +93,7 @@ uint8_t PickVariant(uint8_t tileSet, uint32_t level, int32_t x, int32_t y) {
 
 // Removes the route layer above mode m of a tile: a crossing loses its
 // track for a plain road (m = 2).
-void ClearRouteLayer(int32_t x, int32_t y, uint32_t m) {
-    WorldMap& map = GetWorldMap();
+void ClearRouteLayer(WorldMap& map, int32_t x, int32_t y, uint32_t m) {
     if (map.GetCellKind(uint32_t(x), uint32_t(y)) == kCellRoute &&
         map.GetRouteSubKind(uint32_t(x), uint32_t(y)) == 3 && m == 2)
         map.SetRouteKindAndClear(uint32_t(x), uint32_t(y), 2);
@@ -118,8 +123,18 @@ struct SpecialBuildingFootprintHook {
 
 } // namespace
 
+void HomeCity(City& city, World& world) {
+    city.world_ = &world;
+    // The grids search the map of the town's world.
+    city.SizeTileData();
+}
+
 std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootprint() {
-    return CurrentWorld().HookTable<SpecialBuildingFootprintHook>().footprint;
+    return SpecialBuildingFootprint(CurrentWorld());
+}
+
+std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootprint(World& world) {
+    return world.HookTable<SpecialBuildingFootprintHook>().footprint;
 }
 
 std::array<uint32_t, 5>& CityCensus() {
@@ -131,9 +146,13 @@ std::array<uint32_t, 5>& CityCensus(World& world) {
 }
 
 uint32_t GetTownRoadType() {
+    return GetTownRoadType(CurrentWorld());
+}
+
+uint32_t GetTownRoadType(World& world) {
     const CityGrowingConfigRow* config = CityGrowingConfigTable::Find(0);
     const RouteBuilderRow* asphalt = RouteBuilderTable::Find(int32_t(kAsphaltRoadRow));
-    const int64_t year = CurrentYear();
+    const int64_t year = CurrentYear(world);
     if (config && asphalt && year >= config->AsphaltRoadStartingYear && year >= asphalt->StartYear)
         return kAsphaltRoadRow;
     return kPlainRoadRow;
@@ -142,8 +161,15 @@ uint32_t GetTownRoadType() {
 City::City() = default;
 
 City::~City() {
-    if (centreFactory_ != 0 && MapObjectFromId(centreFactory_))
-        DeleteMapObject(centreFactory_);
+    // A town that never took a slot in a world has no factory there.
+    if (world_ && centreFactory_ != 0 && MapObjectFromId(*world_, centreFactory_))
+        DeleteMapObject(*world_, centreFactory_);
+}
+
+World& City::GetWorld() const {
+    if (!world_)
+        world_detail::NoWorldBound();
+    return *world_;
 }
 
 bool City::Contains(int32_t x, int32_t y) const {
@@ -213,7 +239,7 @@ uint8_t City::GetCurrentTileSet() const {
     if (!row || row->TileSet.RowCount() == 0)
         return 0;
     const ValueTable& sets = row->TileSet;
-    const int64_t year = CurrentYear();
+    const int64_t year = CurrentYear(GetWorld());
     int32_t chosen = sets.IntCell(1, 0);
     for (uint32_t i = 1; i < sets.RowCount(); ++i)
         if (sets.IntCell(0, i) <= year)
@@ -252,7 +278,7 @@ uint32_t City::GetGrowthDelay() const {
 }
 
 MapObject* City::LinkedObject() const {
-    return centreFactory_ ? MapObjectFromId(centreFactory_) : nullptr;
+    return centreFactory_ ? MapObjectFromId(GetWorld(), centreFactory_) : nullptr;
 }
 
 void City::SizeTileData() {
@@ -263,7 +289,7 @@ void City::SizeTileData() {
     for (CitySiteGrid& grid : grids_) {
         if (grid.GetWidth() != w || grid.GetHeight() != h)
             grid.Resize(w, h);
-        grid.Link(uint32_t(index_), left, top);
+        grid.Link(uint32_t(index_), left, top, &GetWorld().Map());
     }
     if (plan_.GetWidth() != w || plan_.GetHeight() != h)
         plan_.Resize(w, h);
@@ -271,16 +297,17 @@ void City::SizeTileData() {
 }
 
 void City::MakeTownRoad(int32_t x, int32_t y, uint32_t mask) {
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = GetWorld().Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    ClearRouteLayer(x, y, map.HasTrack(ux, uy) ? 3 : 2);
+    ClearRouteLayer(map, x, y, map.HasTrack(ux, uy) ? 3 : 2);
     map.PlaceTownRoad(ux, uy, mask);
-    map.SetRouteType(2, ux, uy, GetTownRoadType());
+    map.SetRouteType(2, ux, uy, GetTownRoadType(GetWorld()));
     map.SetRouteByte(ux, uy, uint32_t(index_));
 }
 
 void City::LayCentreCross() {
-    WorldMap& map = GetWorldMap();
+    World& world = GetWorld();
+    WorldMap& map = world.Map();
     MakeTownRoad(centreX_, centreY_, 15);
     struct Arm {
         int32_t dx, dy;
@@ -290,20 +317,20 @@ void City::LayCentreCross() {
     // Arms go only where a road may lie: not over water or a building.
     for (const Arm& arm : arms) {
         const int32_t x = centreX_ + arm.dx, y = centreY_ + arm.dy;
-        if (InMap(x, y) && map.CanBuildRouteAt(uint32_t(x), uint32_t(y)))
+        if (InMap(world, x, y) && map.CanBuildRouteAt(uint32_t(x), uint32_t(y)))
             MakeTownRoad(x, y, arm.mask);
     }
     map.UpdateRoadConnections(uint32_t(centreX_), uint32_t(centreY_));
     for (const Arm& arm : arms) {
         const int32_t x = centreX_ + arm.dx, y = centreY_ + arm.dy;
-        if (InMap(x, y) && map.HasRoad(uint32_t(x), uint32_t(y)))
+        if (InMap(world, x, y) && map.HasRoad(uint32_t(x), uint32_t(y)))
             map.UpdateRoadConnections(uint32_t(x), uint32_t(y));
     }
     map.SetRouteByte(uint32_t(centreX_), uint32_t(centreY_), uint32_t(index_));
 }
 
 void City::CreateCentreFactory() {
-    auto* factory = dynamic_cast<Factory*>(CreateMapObject(kCategoryBuilding, kFactorySubtype));
+    auto* factory = dynamic_cast<Factory*>(CreateMapObject(GetWorld(), kCategoryBuilding, kFactorySubtype));
     if (!factory) {
         centreFactory_ = 0;
         return;
@@ -318,12 +345,13 @@ void City::CreateCentreFactory() {
 }
 
 uint32_t City::CountInhabitants() const {
+    World& world = GetWorld();
     uint32_t inhabitants = 0;
     for (int32_t y = centreY_ - height_ / 2; y <= centreY_ + height_ / 2; ++y) {
         for (int32_t x = centreX_ - width_ / 2; x <= centreX_ + width_ / 2; ++x) {
-            if (!InMap(x, y) || !HoldsBuilding(x, y))
+            if (!InMap(world, x, y) || !HoldsBuilding(world, x, y))
                 continue;
-            const LivingBuilding* house = TownHouseAt(x, y);
+            const LivingBuilding* house = TownHouseAt(world, x, y);
             if (!house || house->GetTown() != uint32_t(index_) || house->GetX() != x || house->GetY() != y)
                 continue;
             const uint32_t level = house->GetLevel();
@@ -356,8 +384,8 @@ void CountAllTownInhabitants(World& world) {
             continue;
         // The house stands at its own tile (TownHouseAt(x, y) == house), with
         // one look-up of the building the tile names.
-        if (!InMap(x, y) || map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint ||
-            BuildingFromId(map.GetBuildingAt(uint32_t(x), uint32_t(y))) != house)
+        if (!InMap(world, x, y) || map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint ||
+            BuildingFromId(world, map.GetBuildingAt(uint32_t(x), uint32_t(y))) != house)
             continue;
         const uint32_t level = house->GetLevel();
         if (level >= 1 && level <= 4)
@@ -373,7 +401,7 @@ void CountAllTownInhabitants(World& world) {
 }
 
 uint32_t City::GetPopulation() const {
-    World& world = CurrentWorld();
+    World& world = GetWorld();
     const uint64_t changes = BuildingChangeCount(world);
     if (inhabitantsCountedAt_ == changes)
         return inhabitants_;
@@ -393,17 +421,18 @@ uint8_t City::GetSizeClass() const {
 }
 
 void City::TakeCensus() {
-    std::array<uint32_t, 5>& census = CityCensus();
+    World& world = GetWorld();
+    std::array<uint32_t, 5>& census = CityCensus(world);
     census = {};
     reservedByLevel_ = {};
     const uint32_t before = population_;
     population_ = 0;
     for (int32_t y = centreY_ - height_ / 2; y <= centreY_ + height_ / 2; ++y) {
         for (int32_t x = centreX_ - width_ / 2; x <= centreX_ + width_ / 2; ++x) {
-            if (!InMap(x, y))
+            if (!InMap(world, x, y))
                 continue;
-            if (HoldsBuilding(x, y)) {
-                const LivingBuilding* house = TownHouseAt(x, y);
+            if (HoldsBuilding(world, x, y)) {
+                const LivingBuilding* house = TownHouseAt(world, x, y);
                 if (!house || house->GetTown() != uint32_t(index_) || house->GetX() != x ||
                     house->GetY() != y)
                     continue;
@@ -426,12 +455,12 @@ void City::TakeCensus() {
     houses_ = census[0];
     sizeClass_ = uint8_t(GetCitySizeClass(population_));
     if (population_ != before)
-        RefreshStations();
+        RefreshStations(world);
 }
 
 int32_t City::UpgradeHouses() {
     TakeCensus();
-    const std::array<uint32_t, 5> census = CityCensus();
+    const std::array<uint32_t, 5> census = CityCensus(GetWorld());
     if (census[0] == 0)
         return 0;
     const BuildingSizeSet& targets = GetBuildingSizeSet(styleValues_[kBuildingSet]);
@@ -453,37 +482,40 @@ int32_t City::UpgradeHouses() {
 }
 
 int32_t City::UpgradeHouse(uint32_t level) {
+    World& world = GetWorld();
     HouseLevelParam param{this, level};
     const Predicate list[] = {
-        {InMapPredicate, nullptr}, {HouseOfLevelBelow, &param}, {NeighboursAllowLevel, &param}};
+        {InMapPredicate, &world}, {HouseOfLevelBelow, &param}, {NeighboursAllowLevel, &param}};
     int32_t x = 0, y = 0;
-    if (!PickSite(grids_[kGridDistribution], 1, list, false, false, x, y))
+    if (!PickSite(world, grids_[kGridDistribution], 1, list, false, false, x, y))
         return 0;
     const uint8_t tileSet = GetCurrentTileSet();
-    if (LivingBuilding* house = TownHouseAt(x, y)) {
+    if (LivingBuilding* house = TownHouseAt(world, x, y)) {
         house->SetLevel(uint8_t(level));
-        house->Rebuild(PickVariant(tileSet, level, x, y));
+        house->Rebuild(PickVariant(world, tileSet, level, x, y));
         house->SetStyle(tileSet);
     } else {
-        auto* built =
-            dynamic_cast<LivingBuilding*>(CreateMapObject(kCategoryBuilding, LivingBuilding::kSubtype));
+        auto* built = dynamic_cast<LivingBuilding*>(
+            CreateMapObject(world, kCategoryBuilding, LivingBuilding::kSubtype));
         if (!built)
             return 0;
-        built->Init(uint8_t(index_), tileSet, uint8_t(level), PickVariant(tileSet, level, x, y));
+        built->Init(uint8_t(index_), tileSet, uint8_t(level), PickVariant(world, tileSet, level, x, y));
         if (!built->Place(x, y, LivingBuilding::kSubtype, 1, 1, 0)) {
-            DeleteMapObject(built->GetId());
+            DeleteMapObject(world, built->GetId());
             return 0;
         }
     }
-    RequestObjectRedraw();
+    RequestObjectRedraw(world);
     SetReservation(x, y, 0);
     return 1;
 }
 
 int32_t City::BuildHouse() {
-    const Predicate list[] = {{InMapPredicate, nullptr}, {PlanIsLot, &plan_},   {TileFreeForHouse, nullptr},
-                              {NotReserved, this},       {RoadNeighbour, this}, {NoWaterNear, NumberParam(2)},
-                              {SiteFlagClear, nullptr}};
+    World& world = GetWorld();
+    WaterDistanceParam dry{&world, 2};
+    const Predicate list[] = {{InMapPredicate, &world}, {PlanIsLot, &plan_},   {TileFreeForHouse, &world},
+                              {NotReserved, this},      {RoadNeighbour, this}, {NoWaterNear, &dry},
+                              {SiteFlagClear, &world}};
     CitySiteGrid& grid = grids_[kGridDistribution];
     int32_t x = 0, y = 0;
     uint32_t count = 0;
@@ -491,7 +523,7 @@ int32_t City::BuildHouse() {
     std::vector<CitySiteGrid::Hit>& results = grid.GetLayer(0).results;
     if (p == CitySiteGrid::kNothing || count == 0 || results.empty())
         return 0;
-    const CitySiteGrid::Hit hit = results[count >= 2 ? GameRandom() % count % results.size() : 0];
+    const CitySiteGrid::Hit hit = results[count >= 2 ? world.gameRandom.Next() % count % results.size() : 0];
     x = int32_t(hit.x);
     y = int32_t(hit.y);
     CitySiteGrid::Layer& layer = grid.GetLayer(0);
@@ -502,32 +534,34 @@ int32_t City::BuildHouse() {
             break;
         }
     }
-    if (GameRandom() % 100 <= styleValues_[kPlaceReservation]) {
+    if (world.gameRandom.Next() % 100 <= styleValues_[kPlaceReservation]) {
         SetReservation(x, y, 1);
         return 1;
     }
     const uint8_t tileSet = GetCurrentTileSet();
-    auto* house = dynamic_cast<LivingBuilding*>(CreateMapObject(kCategoryBuilding, LivingBuilding::kSubtype));
+    auto* house =
+        dynamic_cast<LivingBuilding*>(CreateMapObject(world, kCategoryBuilding, LivingBuilding::kSubtype));
     if (!house)
         return 0;
-    house->Init(uint8_t(index_), tileSet, 1, PickVariant(tileSet, 1, x, y));
+    house->Init(uint8_t(index_), tileSet, 1, PickVariant(world, tileSet, 1, x, y));
     if (!house->Place(x, y, LivingBuilding::kSubtype, 1, 1, 0)) {
-        DeleteMapObject(house->GetId());
+        DeleteMapObject(world, house->GetId());
         return 0;
     }
     RestyleHouse();
-    RequestObjectRedraw();
+    RequestObjectRedraw(world);
     SetReservation(x, y, 0);
     return 1;
 }
 
 int32_t City::RestyleHouse() {
+    World& world = GetWorld();
     TileSetParam param{this, GetCurrentTileSet()};
-    const Predicate list[] = {{InMapPredicate, nullptr}, {OutdatedHouseOfTown, &param}};
+    const Predicate list[] = {{InMapPredicate, &world}, {OutdatedHouseOfTown, &param}};
     int32_t x = 0, y = 0;
-    if (!PickSite(grids_[kGridDistribution], 1, list, false, false, x, y))
+    if (!PickSite(world, grids_[kGridDistribution], 1, list, false, false, x, y))
         return 0;
-    LivingBuilding* house = TownHouseAt(x, y);
+    LivingBuilding* house = TownHouseAt(world, x, y);
     if (!house)
         return 0;
     house->SetStyle(param.tileSet);
@@ -557,7 +591,7 @@ int32_t City::TryBuildSpecialBuilding() {
     }
     if (candidates.empty())
         return 0;
-    const int32_t type = candidates[GameRandom() % uint32_t(candidates.size())];
+    const int32_t type = candidates[GetWorld().gameRandom.Next() % uint32_t(candidates.size())];
     specialInProgress_ = uint32_t(type) + 1;
     const int32_t placed = PlaceSpecialBuilding(type);
     ++specialLevel_;
@@ -566,65 +600,70 @@ int32_t City::TryBuildSpecialBuilding() {
 }
 
 int32_t City::PlaceSpecialBuilding(int32_t type) {
+    World& world = GetWorld();
     int32_t w = 2, h = 2;
-    if (SpecialBuildingFootprint() && !SpecialBuildingFootprint()(type, w, h))
+    const auto& footprint = SpecialBuildingFootprint(world);
+    if (footprint && !footprint(type, w, h))
         return 0;
     if (w < 1 || h < 1 || w > 16 || h > 16)
         return 0;
-    RectParam inMap{w, h, InMapPredicate, nullptr};
+    RectParam inMap{w, h, InMapPredicate, &world};
     RectParam onLots{w, h, PlanIsLot, &plan_};
     RectParam free{w, h, TileFreeOrOwnHouse, this};
     RectTownParam road{w, h, this};
-    RectParam dry{w, h, NoWaterNear, NumberParam(2)};
-    RectParam clear{w, h, SiteFlagClear, nullptr};
+    WaterDistanceParam water{&world, 2};
+    RectParam dry{w, h, NoWaterNear, &water};
+    RectParam clear{w, h, SiteFlagClear, &world};
     Predicate list[] = {{RectAll, &inMap},          {RectAll, &onLots}, {RectAll, &free},
                         {RoadAlongsideRect, &road}, {RectAll, &dry},    {RectAll, &clear}};
     CitySiteGrid& grid = grids_[kGridDistribution];
     int32_t x = 0, y = 0;
-    if (!PickSite(grid, 2, list, false, false, x, y)) {
+    if (!PickSite(world, grid, 2, list, false, false, x, y)) {
         list[1] = {RectAll, &inMap};
-        if (!PickSite(grid, 2, list, false, false, x, y))
+        if (!PickSite(world, grid, 2, list, false, false, x, y))
             return 0;
     }
     for (int32_t j = y; j < y + h; ++j) {
         for (int32_t i = x; i < x + w; ++i) {
             uint32_t id = 0;
-            if (HoldsBuilding(i, j, &id))
-                DeleteMapObject(id);
+            if (HoldsBuilding(world, i, j, &id))
+                DeleteMapObject(world, id);
         }
     }
     auto* building =
-        dynamic_cast<SpecialBuilding*>(CreateMapObject(kCategoryBuilding, SpecialBuilding::kSubtype));
+        dynamic_cast<SpecialBuilding*>(CreateMapObject(world, kCategoryBuilding, SpecialBuilding::kSubtype));
     if (!building)
         return 0;
     building->Init(uint8_t(index_), type);
     if (!building->Place(x, y, SpecialBuilding::kSubtype, w, h, 0)) {
-        DeleteMapObject(building->GetId());
+        DeleteMapObject(world, building->GetId());
         return 0;
     }
-    RequestObjectRedraw();
+    RequestObjectRedraw(world);
     return 1;
 }
 
 void City::UpgradeRoadTile(int32_t x, int32_t y) {
-    MapRouteObjects& map = GetWorldMap();
+    World& world = GetWorld();
+    WorldMap& map = world.Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (!map.HasRoad(ux, uy))
         return;
     const uint32_t m = map.HasTrack(ux, uy) ? 3 : 2;
     if (map.GetRouteSubKind(ux, uy) > m)
-        ClearRouteLayer(x, y, m);
-    else if (map.GetRouteTypeAt(2, ux, uy) != GetTownRoadType())
-        map.SetRouteType(2, ux, uy, GetTownRoadType());
+        ClearRouteLayer(map, x, y, m);
+    else if (map.GetRouteTypeAt(2, ux, uy) != GetTownRoadType(world))
+        map.SetRouteType(2, ux, uy, GetTownRoadType(world));
 }
 
 int32_t City::UpgradeRoad() {
-    if (GetTownRoadType() != kAsphaltRoadRow || roadUpgradeDone_ != 0)
+    World& world = GetWorld();
+    if (GetTownRoadType(world) != kAsphaltRoadRow || roadUpgradeDone_ != 0)
         return 0;
     CitySiteGrid& grid = grids_[kGridShape];
     if (!grid.IsBuilt(0)) {
         const Predicate list[] = {
-            {InMapPredicate, nullptr}, {RoadOfTownToUpgrade, this}, {RoadNextToSite, this}};
+            {InMapPredicate, &world}, {RoadOfTownToUpgrade, this}, {RoadNextToSite, this}};
         int32_t x = 0, y = 0;
         uint32_t count = 0;
         grid.FindAllSites(0, list, x, y, count, false, false);
@@ -637,21 +676,22 @@ int32_t City::UpgradeRoad() {
     const CitySiteGrid::Hit hit = results.front();
     results.erase(results.begin());
     UpgradeRoadTile(int32_t(hit.x), int32_t(hit.y));
-    if (GetWorldMap().HasRoad(hit.x, hit.y))
-        GetWorldMap().SetRouteByte(hit.x, hit.y, uint32_t(index_));
+    if (world.Map().HasRoad(hit.x, hit.y))
+        world.Map().SetRouteByte(hit.x, hit.y, uint32_t(index_));
     return 1;
 }
 
 int32_t City::BuildRoad() {
     if (UpgradeRoad())
         return 2;
-    const Predicate list[] = {{InMapPredicate, nullptr},     {PlanIsRoad, &plan_},
-                              {CanTakeTownRoad, nullptr},    {RoadNeighbour, this},
-                              {NoWaterNear, NumberParam(2)}, {SiteFlagClear, nullptr}};
+    World& world = GetWorld();
+    WaterDistanceParam dry{&world, 2};
+    const Predicate list[] = {{InMapPredicate, &world}, {PlanIsRoad, &plan_}, {CanTakeTownRoad, &world},
+                              {RoadNeighbour, this},    {NoWaterNear, &dry},  {SiteFlagClear, &world}};
     int32_t x = 0, y = 0;
-    if (!PickSite(grids_[kGridShape], 1, list, true, true, x, y))
+    if (!PickSite(world, grids_[kGridShape], 1, list, true, true, x, y))
         return 0;
-    WorldMap& map = GetWorldMap();
+    WorldMap& map = world.Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     const bool track = map.HasTrack(ux, uy);
     const uint32_t trackType = map.GetRouteTypeAt(1, ux, uy);
@@ -671,7 +711,7 @@ int32_t City::BuildRoad() {
                 if (!open[d])
                     continue;
                 const int32_t nx = x + kDirections[d].dx * distance, ny = y + kDirections[d].dy * distance;
-                if (!InMap(nx, ny) || !map.CanBuildRouteAt(uint32_t(nx), uint32_t(ny))) {
+                if (!InMap(world, nx, ny) || !map.CanBuildRouteAt(uint32_t(nx), uint32_t(ny))) {
                     open[d] = false;
                     continue;
                 }
@@ -690,7 +730,7 @@ int32_t City::BuildRoad() {
             }
         }
     }
-    RequestObjectRedraw();
+    RequestObjectRedraw(world);
     grids_[kGridDistribution].ClearBuilt(3);
     return 1;
 }
@@ -701,12 +741,13 @@ void City::ComputeBaseGrids() {
     CitySiteGrid roads, centre, terrain;
     for (CitySiteGrid* g : {&roads, &centre, &terrain}) {
         g->Resize(w, h);
-        g->Link(uint32_t(index_), left, top);
+        g->Link(uint32_t(index_), left, top, &GetWorld().Map());
     }
-    const MapRouteLayers& map = GetWorldMap();
+    World& world = GetWorld();
+    const MapRouteLayers& map = world.Map();
     for (int32_t y = top; y < top + height_; ++y) {
         for (int32_t x = left; x < left + width_; ++x) {
-            if (!InMap(x, y))
+            if (!InMap(world, x, y))
                 continue;
             if (map.HasRoad(uint32_t(x), uint32_t(y)) &&
                 map.GetRouteByte(uint32_t(x), uint32_t(y)) == uint32_t(index_))
@@ -748,13 +789,14 @@ void City::ApplyBuildingInfluence() {
     const int32_t left = centreX_ - width_ / 2, top = centreY_ - height_ / 2;
     CitySiteGrid buildings;
     buildings.Resize(w, h);
-    buildings.Link(uint32_t(index_), left, top);
+    buildings.Link(uint32_t(index_), left, top, &GetWorld().Map());
+    World& world = GetWorld();
     for (int32_t y = top; y < top + height_; ++y) {
         for (int32_t x = left; x < left + width_; ++x) {
             uint32_t id = 0;
-            if (!HoldsBuilding(x, y, &id))
+            if (!HoldsBuilding(world, x, y, &id))
                 continue;
-            MapObject* building = BuildingFromId(id);
+            MapObject* building = BuildingFromId(world, id);
             if (!building || building->GetX() != x || building->GetY() != y)
                 continue;
             const int32_t influence = GrowthInfluence(*building);
@@ -784,7 +826,7 @@ void City::ApplyBuildingInfluence() {
 }
 
 int32_t City::InitPlan(bool repair) {
-    if (repair && plan_.Validate(true) == 1)
+    if (repair && plan_.Validate(GetWorld(), true) == 1)
         return 1;
     plan_.Clear();
     const int32_t result = CityPlanner(*this).PlanAll();
@@ -817,7 +859,7 @@ int32_t City::RunState(bool force) {
         growthState_ = kGrowUpgradeHouse;
         return 0;
     case kGrowCheckPlan:
-        growthState_ = plan_.Validate(true) == 1 ? kGrowUpgradeHouse : kGrowPlanBlock;
+        growthState_ = plan_.Validate(GetWorld(), true) == 1 ? kGrowUpgradeHouse : kGrowPlanBlock;
         return 0;
     case kGrowUpgradeHouse:
         if (UpgradeHouses())
@@ -847,7 +889,7 @@ int32_t City::RunState(bool force) {
 }
 
 int32_t City::RunStatePregrowing() {
-    World& world = CurrentWorld();
+    World& world = GetWorld();
     CityTable& table = Table(world);
     const uint32_t state = growthState_;
     const bool cycling = state == kGrowSpecialBuilding || state == kGrowUpgradeHouse ||
@@ -858,7 +900,7 @@ int32_t City::RunStatePregrowing() {
             growthState_ = kGrowUpgradeHouse;
             break;
         case kGrowUpgradeHouse:
-            CityCensus() = quietCensus_;
+            CityCensus(world) = quietCensus_;
             growthState_ = kGrowBuildHouse;
             break;
         case kGrowBuildHouse:
@@ -887,7 +929,7 @@ int32_t City::RunStatePregrowing() {
     }
     ++quietActions_;
     if (state == kGrowUpgradeHouse)
-        quietCensus_ = CityCensus();
+        quietCensus_ = CityCensus(world);
     return grew;
 }
 
@@ -899,14 +941,15 @@ int32_t City::Update(uint32_t t, bool force) {
 }
 
 CityArea City::GetBuiltArea() const {
-    const MapGrid& map = GetWorldMap();
+    World& world = GetWorld();
+    const MapGrid& map = world.Map();
     if (map.GetWidth() == 0 || map.GetHeight() == 0)
         return {centreX_, centreY_, centreX_, centreY_};
     int32_t left = std::max(centreX_ - width_ / 2, 0), top = std::max(centreY_ - height_ / 2, 0);
     int32_t right = std::min(centreX_ - width_ / 2 + width_, int32_t(map.GetWidth()) - 1);
     int32_t bottom = std::min(centreY_ - height_ / 2 + height_, int32_t(map.GetHeight()) - 1);
-    auto house = [this](int32_t x, int32_t y) {
-        const LivingBuilding* h = TownHouseAt(x, y);
+    auto house = [this, &world](int32_t x, int32_t y) {
+        const LivingBuilding* h = TownHouseAt(world, x, y);
         return h && h->GetTown() == uint32_t(index_);
     };
     auto rowHas = [&](int32_t y, int32_t x0, int32_t x1) {
@@ -936,7 +979,8 @@ CityArea City::GetBuiltArea() const {
 }
 
 void City::Demolish() {
-    WorldMap& map = GetWorldMap();
+    World& world = GetWorld();
+    WorldMap& map = world.Map();
     std::vector<std::pair<uint32_t, uint32_t>> cleared;
     // The rectangle's part on the map.
     const int32_t top = std::max(centreY_ - height_ / 2, 0), left = std::max(centreX_ - width_ / 2, 0);
@@ -944,17 +988,17 @@ void City::Demolish() {
     const int32_t right = std::min<int64_t>(int64_t(centreX_) + width_ / 2, int64_t(map.GetWidth()) - 1);
     for (int32_t y = top; y <= bottom; ++y) {
         for (int32_t x = left; x <= right; ++x) {
-            if (!InMap(x, y))
+            if (!InMap(world, x, y))
                 continue;
             const uint32_t ux = uint32_t(x), uy = uint32_t(y);
             uint32_t id = 0;
-            if (HoldsBuilding(x, y, &id)) {
-                MapObject* building = BuildingFromId(id);
+            if (HoldsBuilding(world, x, y, &id)) {
+                MapObject* building = BuildingFromId(world, id);
                 auto* house = dynamic_cast<LivingBuilding*>(building);
                 auto* special = dynamic_cast<SpecialBuilding*>(building);
                 if ((house && house->GetTown() == uint32_t(index_)) ||
                     (special && special->GetTown() == uint32_t(index_)))
-                    DeleteMapObject(id);
+                    DeleteMapObject(world, id);
             } else if (map.GetCellKind(ux, uy) == kCellRoute && map.HasRoad(ux, uy) &&
                        !map.HasTrack(ux, uy) && map.GetRouteByte(ux, uy) == uint32_t(index_)) {
                 map.ResetCell(ux, uy);
@@ -970,13 +1014,18 @@ void City::Demolish() {
 }
 
 City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style) {
-    CityTable& table = Table(CurrentWorld());
+    return CreateCity(CurrentWorld(), x, y, width, height, style);
+}
+
+City* CreateCity(World& world, int32_t x, int32_t y, int32_t width, int32_t height, int32_t style) {
+    CityTable& table = Table(world);
     int32_t slot = 1;
     while (slot <= kMaxCities && table.slots[size_t(slot)])
         ++slot;
-    if (slot > kMaxCities || !InMap(x, y))
+    if (slot > kMaxCities || !InMap(world, x, y))
         return nullptr;
     auto city = std::make_unique<City>();
+    city->world_ = &world;
     city->centreX_ = x;
     city->centreY_ = y;
     city->growthState_ = kGrowPlanBlock;
@@ -1021,6 +1070,7 @@ int32_t AddCity(World& world, std::unique_ptr<City> city, int32_t index) {
     if (index < 1 || index > kMaxCities || table.slots[size_t(index)])
         return 0;
     city->index_ = index;
+    city->world_ = &world;
     table.slots[size_t(index)] = std::move(city);
     table.count = std::max(table.count, index);
     return index;
@@ -1076,10 +1126,10 @@ namespace {
 
 // The town of index 1 to last whose centre is nearest (x, y) by the
 // Manhattan distance, closer than bestDistance; 0 when there is none.
-int32_t NearestCityUpTo(int32_t x, int32_t y, int32_t last, int64_t bestDistance) {
+int32_t NearestCityUpTo(World& world, int32_t x, int32_t y, int32_t last, int64_t bestDistance) {
     int32_t best = 0;
     for (int32_t i = 1; i <= last; ++i) {
-        const City* city = GetCity(i);
+        const City* city = GetCity(world, i);
         if (!city)
             continue;
         int64_t d = std::abs(int64_t(x) - city->GetCentreX()) + std::abs(int64_t(y) - city->GetCentreY());
@@ -1094,11 +1144,15 @@ int32_t NearestCityUpTo(int32_t x, int32_t y, int32_t last, int64_t bestDistance
 } // namespace
 
 int32_t NearestTown(int32_t x, int32_t y) {
-    return NearestCityUpTo(x, y, GetCityCount(), INT64_MAX);
+    return NearestTown(CurrentWorld(), x, y);
+}
+
+int32_t NearestTown(World& world, int32_t x, int32_t y) {
+    return NearestCityUpTo(world, x, y, GetCityCount(world), INT64_MAX);
 }
 
 int32_t FindNearestCity(int32_t x, int32_t y) {
-    return NearestCityUpTo(x, y, kMaxCities, 10000);
+    return NearestCityUpTo(CurrentWorld(), x, y, kMaxCities, 10000);
 }
 
 uint32_t GetCitySizeClass(uint32_t population) {
@@ -1160,22 +1214,24 @@ void PregrowCities(World& world) {
     table.pregrowing = false;
     SetMapGeneratorFlag(world, true);
     if (years > 0)
-        ResetCityTimers();
+        ResetCityTimers(world);
 }
 
 void ResetCityTimers() {
-    const int64_t now = int64_t(CurrentGameTimeMs());
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        if (City* city = GetCity(i)) {
+    ResetCityTimers(CurrentWorld());
+}
+
+void ResetCityTimers(World& world) {
+    const int64_t now = int64_t(CurrentGameTimeMs(world));
+    for (int32_t i = 1; i <= GetCityCount(world); ++i)
+        if (City* city = GetCity(world, i)) {
             city->SetGrowthTime(now);
             city->SetLastGridTime(now);
         }
 }
 
 void ClearCityServiceFlags() {
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        if (City* city = GetCity(i))
-            std::fill(city->ServiceFlags(), city->ServiceFlags() + 19, uint8_t(0));
+    ClearCityServiceFlags(CurrentWorld());
 }
 
 void ClearCityServiceFlags(World& world) {

@@ -143,13 +143,17 @@ public:
     CityPlan& GetPlan() { return plan_; }
     const CityPlan& GetPlan() const { return plan_; }
 
+    // The world whose table holds the town: its steps reach the map, the
+    // objects and the generator through it.
+    World& GetWorld() const;
+
     // The town's chunks, both directions (city_save.cpp).
     bool SerializeCity();
     // The search layers of the town's grids, both directions.
     void TransferLayers();
 
 private:
-    friend City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
+    friend City* CreateCity(World& world, int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
     friend bool LoadCities(World& world);
     friend int32_t AddCity(World& world, std::unique_ptr<City> city, int32_t index);
     friend void UpdateCities(World& world, uint32_t t);
@@ -157,6 +161,8 @@ private:
     friend void CountAllTownInhabitants(World& world);
     // The saved record's field table (city_save.cpp).
     friend struct CityRecordFields;
+    // Points the town at the world whose table holds it.
+    friend void HomeCity(City& city, World& world);
 
     // Sizes the per-tile data and links the grids and the plan.
     void SizeTileData();
@@ -174,6 +180,7 @@ private:
     // Sums the inhabitants of the town's houses, with no other effect.
     uint32_t CountInhabitants() const;
 
+    World* world_ = nullptr;
     int32_t centreX_ = 0;
     int32_t centreY_ = 0;
     int32_t width_ = 0;
@@ -223,6 +230,7 @@ void CountAllTownInhabitants(World& world);
 // the cross of roads at its centre, the road upgrade and the grids. Null
 // when the table is full or the tile is off the map.
 City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
+City* CreateCity(World& world, int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
 // Stores a town at an index (0: the first free slot), raising the count to
 // it; the index used, or 0 when the slot is taken or out of range.
 int32_t AddCity(std::unique_ptr<City> city, int32_t index);
@@ -247,6 +255,7 @@ void DeleteAllCities(World& world, bool removeFromMap = false);
 // The town whose centre is nearest to (x, y) by Manhattan distance, the
 // lower index of equals; 0 when there is none.
 int32_t NearestTown(int32_t x, int32_t y);
+int32_t NearestTown(World& world, int32_t x, int32_t y);
 // As NearestTown, but 0 unless a centre lies nearer than 10000.
 int32_t FindNearestCity(int32_t x, int32_t y);
 // 0..5: the first i (0..4) whose CityPopulationSizeLimit row i + 1 the
@@ -254,6 +263,7 @@ int32_t FindNearestCity(int32_t x, int32_t y);
 uint32_t GetCitySizeClass(uint32_t population);
 // The town road's route type: 10 (asphalt) from its years on, else 8.
 uint32_t GetTownRoadType();
+uint32_t GetTownRoadType(World& world);
 // The census counters of the last census: total, then levels 1..4.
 std::array<uint32_t, 5>& CityCensus();
 std::array<uint32_t, 5>& CityCensus(World& world);
@@ -269,12 +279,14 @@ void PregrowCities(World& world);
 inline constexpr uint32_t kPregrowCallsPerYear = 9000;
 // Sets every town's growth time and last grid time to the clock's time.
 void ResetCityTimers();
+void ResetCityTimers(World& world);
 void ClearCityServiceFlags();
 void ClearCityServiceFlags(World& world);
 
 // The footprint of a special-building type (from its graphic); without a
 // provider every type is 2 x 2.
 std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootprint();
+std::function<bool(int32_t type, int32_t& w, int32_t& h)>& SpecialBuildingFootprint(World& world);
 
 // The "city" section of a saved game. Loading expects the map objects
 // already loaded; it refuses (false) indexes, sizes and names that do not

@@ -7,6 +7,7 @@
 #include "files/chunk_transfer.h"
 #include "world/directions.h"
 #include "world/random_streams.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
@@ -14,20 +15,20 @@
 
 namespace {
 
-bool PlanInMap(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+bool PlanInMap(const WorldMap& map, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
 }
 
-bool HasRoad(int32_t x, int32_t y) {
-    return PlanInMap(x, y) && GetWorldMap().HasRoad(uint32_t(x), uint32_t(y));
+bool HasRoad(const WorldMap& map, int32_t x, int32_t y) {
+    return PlanInMap(map, x, y) && map.HasRoad(uint32_t(x), uint32_t(y));
 }
 
-bool HasTrack(int32_t x, int32_t y) {
-    return PlanInMap(x, y) && GetWorldMap().HasTrack(uint32_t(x), uint32_t(y));
+bool HasTrack(const WorldMap& map, int32_t x, int32_t y) {
+    return PlanInMap(map, x, y) && map.HasTrack(uint32_t(x), uint32_t(y));
 }
 
-bool CanTakeRoute(int32_t x, int32_t y) {
-    return PlanInMap(x, y) && GetWorldMap().CanBuildRouteAt(uint32_t(x), uint32_t(y));
+bool CanTakeRoute(const WorldMap& map, int32_t x, int32_t y) {
+    return PlanInMap(map, x, y) && map.CanBuildRouteAt(uint32_t(x), uint32_t(y));
 }
 
 } // namespace
@@ -60,11 +61,12 @@ void CityPlan::SetValue(int32_t x, int32_t y, uint8_t v) {
     plan_[size_t(y - top_) * width_ + size_t(x - left_)] = v;
 }
 
-uint32_t CityPlan::RoadNeighbourMask(int32_t x, int32_t y, uint32_t filter) const {
+uint32_t CityPlan::RoadNeighbourMask(const WorldMap& map, int32_t x, int32_t y, uint32_t filter) const {
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
-        if (PlanInMap(nx, ny) && InPlan(nx, ny) && (HasRoad(nx, ny) || GetValue(nx, ny) == kPlanRoad))
+        if (PlanInMap(map, nx, ny) && InPlan(nx, ny) &&
+            (HasRoad(map, nx, ny) || GetValue(nx, ny) == kPlanRoad))
             m |= 1u << d;
     }
     if (std::popcount(m) >= 3)
@@ -72,12 +74,14 @@ uint32_t CityPlan::RoadNeighbourMask(int32_t x, int32_t y, uint32_t filter) cons
     return filter & m;
 }
 
-bool CityPlan::IsEnclosedLot(uint32_t column, uint32_t row) const {
+bool CityPlan::IsEnclosedLot(World& world, uint32_t column, uint32_t row) const {
     const uint8_t v = GetCell(column, row);
     if (v != kPlanOpen && v != kPlanOpenToo)
         return false;
+    const WorldMap& map = world.Map();
     const int32_t x = left_ + int32_t(column), y = top_ + int32_t(row);
-    if (PlanInMap(x, y) && (HoldsBuilding(x, y) || !FootprintFree(x, y) || HasRoad(x, y) || HasTrack(x, y)))
+    if (PlanInMap(map, x, y) && (HoldsBuilding(world, x, y) || !FootprintFree(world, x, y) ||
+                                 HasRoad(map, x, y) || HasTrack(map, x, y)))
         return false;
     for (uint32_t d = 0; d < 4; ++d) {
         int64_t c = column, r = row;
@@ -94,16 +98,22 @@ bool CityPlan::IsEnclosedLot(uint32_t column, uint32_t row) const {
 }
 
 int32_t CityPlan::Validate(bool repair) {
+    return Validate(CurrentWorld(), repair);
+}
+
+int32_t CityPlan::Validate(World& world, bool repair) {
+    const WorldMap& map = world.Map();
     backup_ = plan_;
     bool conflicts = false;
     for (uint32_t row = 0; row < height_; ++row) {
         for (uint32_t column = 0; column < width_; ++column) {
             const int32_t x = left_ + int32_t(column), y = top_ + int32_t(row);
-            if (!PlanInMap(x, y))
+            if (!PlanInMap(map, x, y))
                 continue;
             const uint8_t v = GetCell(column, row);
-            const bool conflict = (v == kPlanRoad && !CanTakeRoute(x, y)) ||
-                                  (v == kPlanLot && !HoldsBuilding(x, y) && !FootprintFree(x, y));
+            const bool conflict =
+                (v == kPlanRoad && !CanTakeRoute(map, x, y)) ||
+                (v == kPlanLot && !HoldsBuilding(world, x, y) && !FootprintFree(world, x, y));
             if (!conflict)
                 continue;
             if (!repair)
@@ -173,9 +183,10 @@ bool CityPlan::Transfer(uint32_t townWidth, uint32_t townHeight) {
 
 int32_t BlockCornerFits(int32_t, int32_t x, int32_t y, void* param) {
     BlockSearch& search = *static_cast<BlockSearch*>(param);
-    City* city = search.plan->GetCity();
+    City* city = search.town;
     if (!city)
         return 0;
+    const WorldMap& map = city->GetWorld().Map();
     struct Corner {
         int32_t dx, dy;
         uint32_t mask;
@@ -184,8 +195,8 @@ int32_t BlockCornerFits(int32_t, int32_t x, int32_t y, void* param) {
     CityPlanner planner(*city);
     for (const Corner& c : kCorners) {
         const int32_t cx = x + c.dx, cy = y + c.dy;
-        if (!PlanInMap(cx, cy) || !search.plan->InPlan(cx, cy) ||
-            !(HasRoad(cx, cy) || search.plan->GetValue(cx, cy) == kPlanRoad))
+        if (!PlanInMap(map, cx, cy) || !search.plan->InPlan(cx, cy) ||
+            !(HasRoad(map, cx, cy) || search.plan->GetValue(cx, cy) == kPlanRoad))
             continue;
         uint32_t w = 0, h = 0;
         if (planner.ChooseBlockSize(cx, cy, search.pass, c.mask, w, h)) {
@@ -206,18 +217,21 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
     if (set.count == 0)
         return false;
     const CityPlan& plan = city_.GetPlan();
+    World& world = city_.GetWorld();
+    const WorldMap& map = world.Map();
     uint32_t fitting[kMaxBlockSizes] = {};
     uint32_t fits = 0;
     for (uint32_t k = 0; k < set.count && k < kMaxBlockSizes; ++k) {
         const int32_t w = int32_t(set.sizes[k].width), h = int32_t(set.sizes[k].height);
         const int32_t x0 = (mask & 8) ? cx - (w - 1) : cx, x1 = x0 + w - 1;
         const int32_t y0 = (mask & 1) ? cy - (h - 1) : cy, y1 = y0 + h - 1;
-        if (!PlanInMap(x0, y0) || !PlanInMap(x1, y1) || !city_.Contains(x0, y0) || !city_.Contains(x1, y1))
+        if (!PlanInMap(map, x0, y0) || !PlanInMap(map, x1, y1) || !city_.Contains(x0, y0) ||
+            !city_.Contains(x1, y1))
             continue;
         bool ok = true;
         auto ringTile = [&](int32_t x, int32_t y) {
             const uint8_t v = plan.GetValue(x, y);
-            return (HasRoad(x, y) || CanTakeRoute(x, y)) &&
+            return (HasRoad(map, x, y) || CanTakeRoute(map, x, y)) &&
                    (v == kPlanOpen || v == kPlanOpenToo || v == kPlanRoad);
         };
         for (int32_t x = x0; x <= x1 && ok; ++x)
@@ -226,9 +240,9 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
             ok = ringTile(x0, y) && ringTile(x1, y);
         // No street may run alongside the block's edges.
         auto alongside = [&](int32_t x, int32_t y, uint32_t filter) {
-            return PlanInMap(x, y) && city_.Contains(x, y) &&
-                   (HasRoad(x, y) || plan.GetValue(x, y) == kPlanRoad) &&
-                   plan.RoadNeighbourMask(x, y, filter) != 0;
+            return PlanInMap(map, x, y) && city_.Contains(x, y) &&
+                   (HasRoad(map, x, y) || plan.GetValue(x, y) == kPlanRoad) &&
+                   plan.RoadNeighbourMask(map, x, y, filter) != 0;
         };
         for (int32_t x = x0; x <= x1 && ok; ++x)
             ok = !alongside(x, y0 - 1, 10) && !alongside(x, y1 + 1, 10);
@@ -237,8 +251,8 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
         for (int32_t y = y0 + 1; y < y1 && ok; ++y) {
             for (int32_t x = x0 + 1; x < x1 && ok; ++x) {
                 const uint8_t v = plan.GetValue(x, y);
-                ok = (v == kPlanOpen || v == kPlanOpenToo) && !HasRoad(x, y) && !HasTrack(x, y) &&
-                     (HoldsBuilding(x, y) || FootprintFree(x, y));
+                ok = (v == kPlanOpen || v == kPlanOpenToo) && !HasRoad(map, x, y) && !HasTrack(map, x, y) &&
+                     (HoldsBuilding(world, x, y) || FootprintFree(world, x, y));
             }
         }
         if (ok)
@@ -246,7 +260,7 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
     }
     if (fits == 0)
         return false;
-    const uint32_t r = GameRandom() % fits;
+    const uint32_t r = world.gameRandom.Next() % fits;
     width = set.sizes[fitting[r]].width;
     height = set.sizes[fitting[r]].height;
     return true;
@@ -274,10 +288,11 @@ bool CityPlanner::FindNextBlock(uint32_t pass, BlockSearch& found) {
     CityPlan& plan = city_.GetPlan();
     CitySiteGrid& grid = city_.GetShapeBaseGrid();
     found = BlockSearch{};
+    found.town = &city_;
     found.plan = &plan;
     found.pass = pass;
-    const Predicate list[] = {{DiagonalRoadNear, &plan},
-                              {FootprintTestPredicate, nullptr},
+    const Predicate list[] = {{DiagonalRoadNear, &found},
+                              {FootprintTestPredicate, &city_.GetWorld()},
                               {PlanIsOpen, &plan},
                               {BlockCornerFits, &found}};
     int32_t x = 0, y = 0;
@@ -290,10 +305,10 @@ bool CityPlanner::FindNextBlock(uint32_t pass, BlockSearch& found) {
     const std::span<const CitySiteGrid::Tile> bucket = grid.GetLayer(0).Bucket(size_t(p));
     if (bucket.empty())
         return false;
-    const CitySiteGrid::Tile tile = bucket[GameRandom() % count % bucket.size()];
+    const CitySiteGrid::Tile tile = bucket[city_.GetWorld().gameRandom.Next() % count % bucket.size()];
     CountParam first{p, 0, 1};
-    const Predicate again[] = {{DiagonalRoadNear, &plan},
-                               {FootprintTestPredicate, nullptr},
+    const Predicate again[] = {{DiagonalRoadNear, &found},
+                               {FootprintTestPredicate, &city_.GetWorld()},
                                {PlanIsOpen, &plan},
                                {BlockCornerFits, &found},
                                {CountToTarget, &first}};
@@ -314,7 +329,7 @@ int32_t CityPlanner::PlanBlocks(bool loop) {
     CityPlan& plan = city_.GetPlan();
     for (uint32_t row = 0; row < plan.GetHeight(); ++row) {
         for (uint32_t column = 0; column < plan.GetWidth(); ++column) {
-            if (!plan.IsEnclosedLot(column, row))
+            if (!plan.IsEnclosedLot(city_.GetWorld(), column, row))
                 continue;
             const uint8_t backup = plan.GetBackupCell(column, row);
             plan.SetCell(column, row, backup != 0 ? backup : kPlanLot);

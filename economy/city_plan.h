@@ -9,6 +9,8 @@
 #include <vector>
 
 class City;
+class World;
+class WorldMap;
 
 inline constexpr uint8_t kPlanOpen = 0;
 inline constexpr uint8_t kPlanBlocked = 1;
@@ -48,10 +50,11 @@ public:
     // 1 when the plan fits the map; with repair, the conflicts are opened
     // up with the ground around them and the answer is 0.
     int32_t Validate(bool repair);
-    bool IsEnclosedLot(uint32_t column, uint32_t row) const;
+    int32_t Validate(World& world, bool repair);
+    bool IsEnclosedLot(World& world, uint32_t column, uint32_t row) const;
     // The directions whose neighbour has a road or a planned road, masked by
     // filter; 0 at a junction of three or four.
-    uint32_t RoadNeighbourMask(int32_t x, int32_t y, uint32_t filter) const;
+    uint32_t RoadNeighbourMask(const WorldMap& map, int32_t x, int32_t y, uint32_t filter) const;
 
     // The plan's "data" chunk, both directions; loading refuses a size
     // other than the town's.
@@ -68,8 +71,10 @@ private:
     std::vector<uint8_t> plan_;
 };
 
-// The parameter of BlockCornerFits: the plan, and the block found.
+// The parameter of BlockCornerFits and DiagonalRoadNear: the town and its
+// plan, and the block found.
 struct BlockSearch {
+    City* town = nullptr;
     CityPlan* plan = nullptr;
     int32_t x = 0, y = 0;
     uint32_t mask = 0;

@@ -119,6 +119,10 @@ void CitySiteGrid::Set(int32_t x, int32_t y, int8_t value) {
     values_[size_t(y - top_) * width_ + size_t(x - left_)] = value;
 }
 
+const MapGrid& CitySiteGrid::Map() const {
+    return map_ ? *map_ : GetWorldMap();
+}
+
 void CitySiteGrid::ClearValues() {
     std::fill(values_.begin(), values_.end(), int8_t(0));
 }
@@ -127,7 +131,7 @@ template <typename Write>
 void CitySiteGrid::Spread(int32_t x, int32_t y, int32_t radius, Write write) {
     if (radius <= 0 || values_.empty())
         return;
-    const MapGrid& map = GetWorldMap();
+    const MapGrid& map = Map();
     for (int32_t j = y - radius; j < y + radius; ++j) {
         for (int32_t i = x - radius; i < x + radius; ++i) {
             if (i < 0 || j < 0 || !map.InMap(uint32_t(i), uint32_t(j)) || !Inside(i, j))
@@ -213,7 +217,7 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
         --top;
     if (top < 1)
         return kNothing;
-    const MapGrid& map = GetWorldMap();
+    const MapGrid& map = Map();
     int32_t answer = kNothing;
     for (int32_t p = top; p >= 1; --p) {
         if (count > 0 && mode != Mode::All)

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+class MapGrid;
+
 // A tile test: non-zero passes. param is the predicate's own value (a
 // town, a plan, a small record that the predicate may write).
 using TilePredicate = int32_t (*)(int32_t priority, int32_t x, int32_t y, void* param);
@@ -61,11 +63,14 @@ public:
 
     // Sizes the priorities (new cells 0), empties every layer.
     void Resize(uint32_t width, uint32_t height);
-    // Ties the grid to its town and the town rectangle's top-left tile.
-    void Link(uint32_t index, int32_t left, int32_t top) {
+    // Ties the grid to its town and the town rectangle's top-left tile, and
+    // to the map its searches and spreads stay inside (without one, the
+    // current world's).
+    void Link(uint32_t index, int32_t left, int32_t top, const MapGrid* map = nullptr) {
         town_ = index;
         left_ = left;
         top_ = top;
+        map_ = map;
     }
     uint32_t GetTown() const { return town_; }
     uint32_t GetWidth() const { return width_; }
@@ -121,12 +126,15 @@ private:
     void EmptyLayers();
     template <typename Write>
     void Spread(int32_t x, int32_t y, int32_t radius, Write write);
+    // The map of Link, else the current world's.
+    const MapGrid& Map() const;
 
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     uint32_t town_ = 0;
     int32_t left_ = 0;
     int32_t top_ = 0;
+    const MapGrid* map_ = nullptr;
     std::vector<int8_t> values_;
     std::array<Layer, kLayers> layers_;
 };

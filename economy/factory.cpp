@@ -28,8 +28,8 @@ int32_t Distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return int32_t(std::sqrt(dx * dx + dy * dy));
 }
 
-bool NameTaken(const std::string& name, int32_t kind, const Factory* self) {
-    for (const Factory* other : AllFactories())
+bool NameTaken(World& world, const std::string& name, int32_t kind, const Factory* self) {
+    for (const Factory* other : AllFactories(world))
         if (other != self && other->GetFactoryTyp() != kTownCentreFactoryKind &&
             other->GetFactoryTyp() == kind && other->GetName() == name)
             return true;
@@ -43,7 +43,7 @@ bool ValidProduct(int32_t product) {
 } // namespace
 
 std::vector<Factory*> AllFactories() {
-    return BuildingsOf<Factory>(kFactorySubtype);
+    return AllFactories(CurrentWorld());
 }
 
 std::vector<Factory*> AllFactories(World& world) {
@@ -66,7 +66,7 @@ Factory* GetFactory(World& world, ObjectHandle id) {
 Factory::Factory() = default;
 Factory::~Factory() {
     if (GetFactoryTyp() == 4)
-        RemoveBuildingWalkers(id_);
+        RemoveBuildingWalkers(GetWorld(), id_);
 }
 
 int32_t Factory::GetFactoryTyp() const {
@@ -176,7 +176,7 @@ void Factory::Init() {
             WorldWarning("factory type %d: layout row %d has no variants for side %d", typeIndex_, size_,
                          GetSide());
         if (kind == 4)
-            CreateBuildingWalkers(id_);
+            CreateBuildingWalkers(GetWorld(), id_);
         if (kind == 3)
             ResizeFieldStages();
     }
@@ -190,8 +190,8 @@ void Factory::Init() {
     }
     MakeName();
     if (kind == kTownCentreFactoryKind || kind == 6)
-        UpdateFactoriesOfKind5And6();
-    UpdateProductsInUse();
+        UpdateFactoriesOfKind5And6(GetWorld());
+    UpdateProductsInUse(GetWorld());
 }
 
 void Factory::InitTownCentre(int32_t town) {
@@ -201,7 +201,7 @@ void Factory::InitTownCentre(int32_t town) {
     store_.Clear();
     AddProductEntries(true);
     RebuildAfterLoad();
-    UpdateFactoriesOfKind5And6();
+    UpdateFactoriesOfKind5And6(GetWorld());
 }
 
 void Factory::RebuildAfterLoad() {
@@ -212,7 +212,7 @@ void Factory::RebuildAfterLoad() {
         const int32_t key = row->SmokePosition.IntCell(0, r);
         // The phases need no random draw: smoke is only drawn, and a loaded
         // game must go on with the same random numbers.
-        smoke_[key].push_back(SmokeEntry{r, (r * 3) & 7, CurrentGameTimeMs()});
+        smoke_[key].push_back(SmokeEntry{r, (r * 3) & 7, CurrentGameTimeMs(GetWorld())});
     }
     moduleFrames_.clear();
     const int32_t kind = GetFactoryTyp();
@@ -263,13 +263,13 @@ void Factory::UpdateStationLinkSets() {
 
 void Factory::MakeName() {
     const int32_t kind = GetFactoryTyp();
-    const int32_t town = NearestTown(x_ + width_ / 2, y_ + height_ / 2);
+    const int32_t town = NearestTown(GetWorld(), x_ + width_ / 2, y_ + height_ / 2);
     const City* city = GetCity(GetWorld(), town);
     if (!city) {
         name_ = GetFactoryTypeName(typeIndex_);
         if (name_.empty())
             name_ = "Factory";
-        name_ += " " + std::to_string(GetFactoryCountOfType(typeIndex_));
+        name_ += " " + std::to_string(GetFactoryCountOfType(GetWorld(), typeIndex_));
         return;
     }
     std::string townName = city->GetName().empty() ? "City " + std::to_string(town) : city->GetName();
@@ -280,7 +280,7 @@ void Factory::MakeName() {
     const std::vector<std::string> endings = GetFactoryNameEndings();
     for (const std::string& ending : endings) {
         std::string candidate = townName + " " + ending;
-        if (!NameTaken(candidate, kind, this)) {
+        if (!NameTaken(GetWorld(), candidate, kind, this)) {
             name_ = candidate;
             return;
         }
@@ -290,7 +290,7 @@ void Factory::MakeName() {
     std::string candidate;
     for (uint32_t n = 1; n <= 1000; ++n) {
         candidate = townName + (ending.empty() ? "" : " " + ending) + " " + std::to_string(n);
-        if (!NameTaken(candidate, kind, this))
+        if (!NameTaken(GetWorld(), candidate, kind, this))
             break;
     }
     name_ = candidate;
@@ -325,7 +325,7 @@ bool Factory::AcceptsProduct(int32_t p) const {
             return false;
         return int64_t(store_.GetQuantity(p)) < int64_t(h / uint32_t(perUnit));
     }
-    const int32_t level = GetFactoryDifficulty();
+    const int32_t level = GetFactoryDifficulty(GetWorld());
     for (int32_t a : acceptedProducts_) {
         if (a != p)
             continue;
@@ -377,7 +377,7 @@ float Factory::GetDemandFactor(int32_t p) const {
             return 0.0f;
         return base;
     }
-    const int32_t level = GetFactoryDifficulty();
+    const int32_t level = GetFactoryDifficulty(GetWorld());
     if (level == 0 || level == 2)
         return base;
     if (level != 1)
@@ -470,9 +470,9 @@ void Factory::ReceiveUnit(int32_t p) {
             return;
         if (--linkValue_ == 0) {
             InsertOutputs();
-            UpdateFactoriesOfKind5And6();
-            RefreshStations();
-            PostFactoryNews(kNewsAttractionOpened, x_, y_, int32_t(id_));
+            UpdateFactoriesOfKind5And6(GetWorld());
+            RefreshStations(GetWorld());
+            PostFactoryNews(GetWorld(), kNewsAttractionOpened, x_, y_, int32_t(id_));
         }
         return;
     }
@@ -577,7 +577,7 @@ void Factory::Expand(int32_t direction) {
     // The animals go while the pens are rebuilt and come back on the new
     // ground, clear of where the larger farm's buildings stand.
     if (kind == 4)
-        RemoveBuildingWalkers(id_);
+        RemoveBuildingWalkers(GetWorld(), id_);
     if (!farm)
         linkValue_ = direction < 2 ? 0 : 1;
     const Footprint to = LayoutFootprint(size_ + 1, GetSide());
@@ -600,14 +600,18 @@ void Factory::Expand(int32_t direction) {
         growthState_ = 0;
     }
     if (kind == 4)
-        CreateBuildingWalkers(id_);
+        CreateBuildingWalkers(GetWorld(), id_);
     RunAllCatchmentPasses(GetWorld());
 }
 
 // The lists of all factories.
 
 void RenameAllFactories() {
-    std::vector<Factory*> factories = AllFactories();
+    RenameAllFactories(CurrentWorld());
+}
+
+void RenameAllFactories(World& world) {
+    std::vector<Factory*> factories = AllFactories(world);
     for (Factory* factory : factories)
         factory->ClearName();
     for (Factory* factory : factories)
@@ -615,24 +619,36 @@ void RenameAllFactories() {
 }
 
 void ResetAllFactoryProducts() {
-    for (Factory* factory : AllFactories())
+    ResetAllFactoryProducts(CurrentWorld());
+}
+
+void ResetAllFactoryProducts(World& world) {
+    for (Factory* factory : AllFactories(world))
         factory->SetupProducts();
-    RefreshStations();
-    RenameAllFactories();
+    RefreshStations(world);
+    RenameAllFactories(world);
 }
 
 void UpdateFactoriesOfKind5And6() {
-    LinkSpecialFactories();
+    UpdateFactoriesOfKind5And6(CurrentWorld());
+}
+
+void UpdateFactoriesOfKind5And6(World& world) {
+    LinkSpecialFactories(world);
 }
 
 bool AllAttractionsServed(int32_t owner) {
+    return AllAttractionsServed(CurrentWorld(), owner);
+}
+
+bool AllAttractionsServed(World& world, int32_t owner) {
     std::set<ObjectHandle> served;
     bool collected = false;
-    for (const Factory* factory : AllFactories()) {
+    for (const Factory* factory : AllFactories(world)) {
         if (factory->GetOwner() != owner || factory->GetFactoryTyp() != 6)
             continue;
         if (!collected) {
-            served = CollectServedBuildings();
+            served = CollectServedBuildings(world);
             collected = true;
         }
         if (!served.count(factory->GetId()))
@@ -647,20 +663,20 @@ void CheckAttractionTimeouts() {
 
 void CheckAttractionTimeouts(World& world) {
     std::vector<ObjectHandle> doomed;
-    for (const Factory* factory : AllFactories())
+    for (const Factory* factory : AllFactories(world))
         if (factory->AttractionTimedOut()) {
             PostFactoryNews(world, kNewsAttractionGivenUp, factory->GetX(), factory->GetY(),
                             factory->GetTypeIndex());
             doomed.push_back(factory->GetId());
         }
     for (ObjectHandle id : doomed) {
-        EndFactoryEvents(id);
-        UnlinkBuildingFromAllStations(id);
+        EndFactoryEvents(world, id);
+        UnlinkBuildingFromAllStations(world, id);
         DeleteMapObject(world, id);
     }
     if (!doomed.empty()) {
-        UpdateFactoriesOfKind5And6();
-        RefreshStations();
+        UpdateFactoriesOfKind5And6(world);
+        RefreshStations(world);
     }
 }
 
@@ -686,7 +702,7 @@ bool CloseRandomFactory() {
 
 bool CloseRandomFactory(World& world) {
     std::vector<Factory*> candidates;
-    for (Factory* factory : AllFactories()) {
+    for (Factory* factory : AllFactories(world)) {
         const int32_t kind = factory->GetFactoryTyp();
         if (kind != kTownCentreFactoryKind && kind != 6)
             candidates.push_back(factory);
@@ -695,15 +711,15 @@ bool CloseRandomFactory(World& world) {
         return false;
     for (int32_t draw = 0; draw < 11; ++draw) {
         Factory* factory = candidates[world.gameRandom.Next() % candidates.size()];
-        if (GetFactoryCountOfType(factory->GetTypeIndex()) == 1)
+        if (GetFactoryCountOfType(world, factory->GetTypeIndex()) == 1)
             continue;
         if (const auto& planned = FactoryPlannedHook(world); planned && planned(factory->GetId()))
             continue;
         // The news names the type that closed and where it stood.
         PostFactoryNews(world, 3, factory->GetX(), factory->GetY(), factory->GetTypeIndex());
         GetFactoryWorldState(world).factoryClosed = true;
-        EndFactoryEvents(factory->GetId());
-        UnlinkBuildingFromAllStations(factory->GetId());
+        EndFactoryEvents(world, factory->GetId());
+        UnlinkBuildingFromAllStations(world, factory->GetId());
         DeleteMapObject(world, factory->GetId());
         UpdateProductsInUse(world);
         return true;
@@ -712,10 +728,14 @@ bool CloseRandomFactory(World& world) {
 }
 
 bool FactoryPlacingTest(int32_t x, int32_t y, int32_t placingType) {
+    return FactoryPlacingTest(CurrentWorld(), x, y, placingType);
+}
+
+bool FactoryPlacingTest(World& world, int32_t x, int32_t y, int32_t placingType) {
     const FactoryPlacingTypesRow* row = FactoryPlacingTypesTable::Find(placingType);
     if (!row)
         return true;
-    MapTerrain& map = GetWorldMap();
+    MapTerrain& map = world.Map();
     if (row->NeedsTrees != -1) {
         const int64_t r = std::max(0, row->TreeRadius);
         int64_t trees = 0;
@@ -739,7 +759,11 @@ bool FactoryPlacingTest(int32_t x, int32_t y, int32_t placingType) {
 }
 
 bool FactoryFarEnoughFromTown(int32_t x, int32_t y, int32_t factoryType) {
-    const City* city = GetCity(NearestTown(x, y));
+    return FactoryFarEnoughFromTown(CurrentWorld(), x, y, factoryType);
+}
+
+bool FactoryFarEnoughFromTown(World& world, int32_t x, int32_t y, int32_t factoryType) {
+    const City* city = GetCity(world, NearestTown(world, x, y));
     if (!city)
         return true;
     const FactoryRow* row = FactoryTable::Find(factoryType);
@@ -748,7 +772,11 @@ bool FactoryFarEnoughFromTown(int32_t x, int32_t y, int32_t factoryType) {
 }
 
 bool FactoryOfTypeWithin(int32_t x, int32_t y, int32_t factoryType, int32_t distance) {
-    for (const Factory* factory : AllFactories()) {
+    return FactoryOfTypeWithin(CurrentWorld(), x, y, factoryType, distance);
+}
+
+bool FactoryOfTypeWithin(World& world, int32_t x, int32_t y, int32_t factoryType, int32_t distance) {
+    for (const Factory* factory : AllFactories(world)) {
         if (factoryType != -1 && factory->GetTypeIndex() != factoryType)
             continue;
         if (Distance(x, y, factory->GetX(), factory->GetY()) < distance)
@@ -758,13 +786,17 @@ bool FactoryOfTypeWithin(int32_t x, int32_t y, int32_t factoryType, int32_t dist
 }
 
 void DeleteFactoriesButTownCentres() {
+    DeleteFactoriesButTownCentres(CurrentWorld());
+}
+
+void DeleteFactoriesButTownCentres(World& world) {
     std::vector<ObjectHandle> doomed;
-    for (const Factory* factory : AllFactories())
+    for (const Factory* factory : AllFactories(world))
         if (factory->GetFactoryTyp() != kTownCentreFactoryKind &&
             factory->GetTypeIndex() != kTownCentreFactoryType)
             doomed.push_back(factory->GetId());
     for (ObjectHandle id : doomed)
-        DeleteMapObject(id);
+        DeleteMapObject(world, id);
 }
 
 void UpdateProductsInUse() {
@@ -773,7 +805,7 @@ void UpdateProductsInUse() {
 
 void UpdateProductsInUse(World& world) {
     ClearProductFlags(world);
-    for (const Factory* factory : AllFactories()) {
+    for (const Factory* factory : AllFactories(world)) {
         const FactoryRow* row = FactoryTable::Find(factory->GetTypeIndex());
         if (!row)
             continue;

@@ -224,23 +224,29 @@ Factory* GetFactory(ObjectHandle id);
 Factory* GetFactory(World& world, ObjectHandle id);
 // Every factory gets its name again (after the towns exist).
 void RenameAllFactories();
+void RenameAllFactories(World& world);
 // Whether the tile suits a FactoryPlacingTypes row: enough trees around
 // when the row asks for them, and a terrain type the row allows. A missing
 // row or entry allows it.
 bool FactoryPlacingTest(int32_t x, int32_t y, int32_t placingType);
+bool FactoryPlacingTest(World& world, int32_t x, int32_t y, int32_t placingType);
 // True without towns, else whether the nearest town's centre lies at least
 // the type's MinimumDistanceToCity away.
 bool FactoryFarEnoughFromTown(int32_t x, int32_t y, int32_t factoryType);
+bool FactoryFarEnoughFromTown(World& world, int32_t x, int32_t y, int32_t factoryType);
 // Whether a factory of the type (any for -1) stands closer than distance.
 bool FactoryOfTypeWithin(int32_t x, int32_t y, int32_t factoryType, int32_t distance);
+bool FactoryOfTypeWithin(World& world, int32_t x, int32_t y, int32_t factoryType, int32_t distance);
 // Deletes every factory but the towns' own.
 void DeleteFactoriesButTownCentres();
+void DeleteFactoriesButTownCentres(World& world);
 // Clears the products-in-use flags and sets those of every product an
 // existing factory type makes.
 void UpdateProductsInUse();
 void UpdateProductsInUse(World& world);
 // Collects every town centre and attraction and links each to the others.
 void UpdateFactoriesOfKind5And6();
+void UpdateFactoriesOfKind5And6(World& world);
 // Removes the attraction sites that never got material (the yearly check);
 // they are collected first and deleted after the pass.
 void CheckAttractionTimeouts();
@@ -257,8 +263,10 @@ std::function<bool(ObjectHandle id)>& FactoryPlannedHook(World& world);
 // Whether every attraction of the owner is served by a station (true when
 // there is none).
 bool AllAttractionsServed(int32_t owner);
+bool AllAttractionsServed(World& world, int32_t owner);
 // Products again from the types on every factory, then names.
 void ResetAllFactoryProducts();
+void ResetAllFactoryProducts(World& world);
 // The wood of the trees a wood cutter can reach.
 int64_t FactoryWoodInReach(const Factory& factory);
 int64_t FactoryWoodInReach(World& world, const Factory& factory);

@@ -60,8 +60,8 @@ int32_t TruncatedDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return int32_t(r);
 }
 
-bool StationWithin(int32_t x, int32_t y, int32_t distance) {
-    for (const Station* station : AllStations())
+bool StationWithin(World& world, int32_t x, int32_t y, int32_t distance) {
+    for (const Station* station : AllStations(world))
         if (TruncatedDistance(x, y, station->GetOriginX(), station->GetOriginY()) < distance)
             return true;
     return false;
@@ -93,7 +93,11 @@ void ResetFactoryEvents(World& world) {
 }
 
 void EndFactoryEvents(uint32_t factory) {
-    std::erase_if(GetFactoryEventState().events,
+    EndFactoryEvents(CurrentWorld(), factory);
+}
+
+void EndFactoryEvents(World& world, uint32_t factory) {
+    std::erase_if(GetFactoryEventState(world).events,
                   [factory](const FactoryEventRecord& e) { return e.factory == factory; });
 }
 
@@ -147,7 +151,7 @@ bool StartDemandEvent(uint32_t month, uint32_t year) {
 }
 
 bool StartDemandEvent(World& world, uint32_t month, uint32_t year) {
-    std::vector<Factory*> factories = AllFactories();
+    std::vector<Factory*> factories = AllFactories(world);
     if (factories.empty())
         return false;
     const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
@@ -158,7 +162,7 @@ bool StartDemandEvent(World& world, uint32_t month, uint32_t year) {
         if (products.empty() || factory->GetEventProduct() != -1)
             continue;
         const TilePoint centre = factory->GetCentre();
-        if (!StationWithin(centre.x, centre.y, radius))
+        if (!StationWithin(world, centre.x, centre.y, radius))
             continue;
         const int32_t product = products[world.gameRandom.Next() % products.size()];
         const uint32_t percent = world.gameRandom.Next() % 100;
@@ -190,10 +194,10 @@ bool TryExpandFactory() {
 }
 
 bool TryExpandFactory(World& world) {
-    const std::set<ObjectHandle> served = CollectServedBuildings();
+    const std::set<ObjectHandle> served = CollectServedBuildings(world);
     std::vector<Factory*> candidates;
     for (ObjectHandle id : served)
-        if (Factory* f = GetFactory(id))
+        if (Factory* f = GetFactory(world, id))
             candidates.push_back(f);
     if (candidates.empty())
         return false;
@@ -230,7 +234,7 @@ bool FindLineMember(World& world, uint32_t year, LineChoice& out) {
         for (uint32_t m = 0; m < line->Members.RowCount(); ++m) {
             const FactoryRow* type = FactoryTable::Find(line->Members.IntCell(0, m));
             if (type && type->StartingYear > 1850 && uint32_t(type->StartingYear) <= year &&
-                GetFactoryCountOfType(line->Members.IntCell(0, m)) == 0) {
+                GetFactoryCountOfType(world, line->Members.IntCell(0, m)) == 0) {
                 due.push_back(r);
                 break;
             }
@@ -257,7 +261,7 @@ bool FindLineMember(World& world, uint32_t year, LineChoice& out) {
         const FactoryRow* row = FactoryTable::Find(type);
         if (!row || uint32_t(row->StartingYear) > year)
             continue;
-        if (m > 0 && GetFactoryCountOfType(line->Members.IntCell(0, m - 1)) == 0)
+        if (m > 0 && GetFactoryCountOfType(world, line->Members.IntCell(0, m - 1)) == 0)
             continue;
         out.type = type;
         out.previous = m > 0 ? line->Members.IntCell(0, m - 1) : -1;
@@ -296,11 +300,13 @@ bool OpenFactoryLine(World& world, uint32_t year) {
         const int32_t x = int32_t(world.runtimeRandom.Next() % map.GetWidth());
         const int32_t y = int32_t(world.runtimeRandom.Next() % map.GetHeight());
         const FactoryRequest request{x, y, choice.type, side, size};
-        if (!FactoryPlacingTest(x, y, row->PlacingTyp) || !FactoryFarEnoughFromTown(x, y, choice.type))
+        if (!FactoryPlacingTest(world, x, y, row->PlacingTyp) ||
+            !FactoryFarEnoughFromTown(world, x, y, choice.type))
             continue;
-        if (choice.previous != -1 && FactoryOfTypeWithin(x, y, choice.previous, choice.minimumDistance))
+        if (choice.previous != -1 &&
+            FactoryOfTypeWithin(world, x, y, choice.previous, choice.minimumDistance))
             continue;
-        if (choice.next != -1 && FactoryOfTypeWithin(x, y, choice.next, choice.minimumDistance))
+        if (choice.next != -1 && FactoryOfTypeWithin(world, x, y, choice.next, choice.minimumDistance))
             continue;
         if (!hooks.canPlaceFactory(request))
             continue;
@@ -328,7 +334,7 @@ bool OpenAttractionSite(World& world, uint32_t year) {
         const FactoryRow* row = FactoryTable::Find(t);
         if (!row || row->FactoryTyp != 6)
             continue;
-        if (GetFactoryCountOfType(t) > 0) {
+        if (GetFactoryCountOfType(world, t) > 0) {
             ++standing;
             continue;
         }
@@ -348,8 +354,10 @@ bool OpenAttractionSite(World& world, uint32_t year) {
         const int32_t x = int32_t(world.runtimeRandom.Next() % map.GetWidth());
         const int32_t y = int32_t(world.runtimeRandom.Next() % map.GetHeight());
         const FactoryRequest request{x, y, type, 0, 0};
-        if (!FactoryPlacingTest(x, y, row->PlacingTyp) || !FactoryFarEnoughFromTown(x, y, type) ||
-            FactoryOfTypeWithin(x, y, -1, row->MinimumDistanceToCity) || !hooks.canPlaceFactory(request))
+        if (!FactoryPlacingTest(world, x, y, row->PlacingTyp) ||
+            !FactoryFarEnoughFromTown(world, x, y, type) ||
+            FactoryOfTypeWithin(world, x, y, -1, row->MinimumDistanceToCity) ||
+            !hooks.canPlaceFactory(request))
             continue;
         hooks.postBuildFactory(request);
         PostFactoryNews(world, 5, x, y, type);
@@ -372,7 +380,7 @@ void UpdateFactoryEvents(World& world) {
     if (month == 0 || state.limit == 0) {
         const FactoryEventsRow* row = FactoryEventsTable::Find(0);
         const uint64_t ratio = row ? uint64_t(std::max(0, row->MaxEventsRatio)) : 0;
-        state.limit = uint32_t(uint64_t(AllFactories().size()) * ratio / 100);
+        state.limit = uint32_t(uint64_t(AllFactories(world).size()) * ratio / 100);
     }
     // An event ends once its date is reached: a date passed while the game
     // did not look (or a damaged one) ends it as well.
@@ -383,7 +391,7 @@ void UpdateFactoryEvents(World& world) {
             running.push_back(e);
             continue;
         }
-        if (Factory* f = GetFactory(e.factory))
+        if (Factory* f = GetFactory(world, e.factory))
             f->SetEvent(-1, 1.0f);
     }
     state.events = std::move(running);
@@ -411,7 +419,7 @@ bool SerializeFactoryEvents(World& world) {
     const bool loading = StreamMode() == kStreamLoad;
     if (loading)
         ResetFactoryEvents(world);
-    TransferTagList(kFactoryEventsTags, [&state, loading](uint32_t tag) {
+    TransferTagList(kFactoryEventsTags, [&world, &state, loading](uint32_t tag) {
         if (tag == ChunkTag("fse")) {
             TransferList(state.events, 8, [](FactoryEventRecord& e) {
                 Transfer(e.endMonth);
@@ -421,8 +429,8 @@ bool SerializeFactoryEvents(World& world) {
             if (!loading)
                 return;
             const size_t before = state.events.size();
-            std::erase_if(state.events, [](const FactoryEventRecord& e) {
-                const Factory* f = GetFactory(e.factory);
+            std::erase_if(state.events, [&world](const FactoryEventRecord& e) {
+                const Factory* f = GetFactory(world, e.factory);
                 return e.endMonth > 11 || !f;
             });
             if (state.events.size() != before)

@@ -38,6 +38,7 @@ void ResetFactoryEvents(World& world);
 // Ends the demand events of a factory that closes or is given up, as a
 // game loaded afterwards has none naming it.
 void EndFactoryEvents(uint32_t factory);
+void EndFactoryEvents(World& world, uint32_t factory);
 // The "FSE" section in the direction of the current stream; false when the
 // stream failed.
 bool SerializeFactoryEvents();

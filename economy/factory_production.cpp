@@ -91,10 +91,11 @@ float Factory::GetMaxProduction(int32_t product) const {
     const int32_t kind = GetFactoryTyp();
     if (it == outputs_.end() || kind == kTownCentreFactoryKind)
         return 0.0f;
-    float v = GetDifficultyProductionModifier(typeIndex_, uint32_t(std::max(0, GetFactoryDifficulty())), 0) *
+    float v = GetDifficultyProductionModifier(typeIndex_,
+                                              uint32_t(std::max(0, GetFactoryDifficulty(GetWorld()))), 0) *
               it->second.maxAmount;
     if (kind != 6)
-        v *= GetProductionOutputModifier();
+        v *= GetProductionOutputModifier(GetWorld());
     return v < 0.0f ? 0.0f : v;
 }
 
@@ -102,14 +103,14 @@ float Factory::GetBaseProduction(int32_t product) const {
     auto it = outputs_.find(product);
     if (it == outputs_.end())
         return 0.0f;
-    const float m =
-        GetDifficultyProductionModifier(typeIndex_, uint32_t(std::max(0, GetFactoryDifficulty())), 0);
+    const float m = GetDifficultyProductionModifier(
+        typeIndex_, uint32_t(std::max(0, GetFactoryDifficulty(GetWorld()))), 0);
     const int32_t kind = GetFactoryTyp();
     if (kind == kTownCentreFactoryKind)
         return m * it->second.maxAmount * float(GetTownInhabitants()) / 100.0f;
     float v = m * it->second.baseAmount;
     if (kind != 6)
-        v *= GetProductionOutputModifier();
+        v *= GetProductionOutputModifier(GetWorld());
     return v < 0.0f ? 0.0f : v;
 }
 
@@ -196,7 +197,7 @@ void Factory::ProduceOutputs(bool withoutBase, ResourceSplit split) {
 void Factory::ProduceProcessing() {
     // Up to the cap from the resource's stock s; the base amount at least
     // unless the game is hard.
-    ProduceOutputs(GetFactoryDifficulty() == 2,
+    ProduceOutputs(GetFactoryDifficulty(GetWorld()) == 2,
                    [](int32_t s, float c, float a, int32_t& amount, int32_t& used) {
                        if (float(s) > c) {
                            amount = used = TruncToInt(c);
@@ -256,7 +257,7 @@ void Factory::ProduceWoodCutter() {
         if (room <= 0 || record.reserve <= -1.0f)
             continue;
         if (record.reserve == 0.0f) {
-            const TreeSearch trees = SearchTrees(GetWorldMap(), x_, y_, width_, height_);
+            const TreeSearch trees = SearchTrees(GetWorld().Map(), x_, y_, width_, height_);
             if (trees.total > 0 && trees.x >= 0) {
                 record.reserve += float(trees.amount);
                 GetWorld().Map().RemoveDecorationAt(uint32_t(trees.x), uint32_t(trees.y));
@@ -282,7 +283,7 @@ void Factory::ProduceCrop() {
                 WorldWarning("factory %08x: product %d has no growth length; the fields do not grow", id_,
                              first);
             } else {
-                stageStart_ = stageCheckTime_ = CurrentGameTimeMs();
+                stageStart_ = stageCheckTime_ = CurrentGameTimeMs(GetWorld());
                 growthState_ = 1;
                 std::fill(fieldStages_.begin(), fieldStages_.end(), 1u);
             }
@@ -399,13 +400,13 @@ void Factory::ShareOut(bool mail) {
     const int32_t product = mail ? kMailProduct : kPassengerProduct;
     float sum = 0.0f;
     for (const auto& [id, count] : waiting)
-        if (const Factory* f = GetFactory(id))
+        if (const Factory* f = GetFactory(GetWorld(), id))
             sum += float(Weight(*f, mail));
     const int32_t stock = std::max(0, store_.GetQuantity(product));
     const float p = float(stock);
     int64_t total = 0;
     for (auto& [id, count] : waiting) {
-        const Factory* f = GetFactory(id);
+        const Factory* f = GetFactory(GetWorld(), id);
         const int32_t n = f && sum > 0.0f ? TruncToInt(float(Weight(*f, mail)) / sum * p) : 0;
         count = uint32_t(std::max(0, n));
         total += count;
@@ -418,7 +419,7 @@ void Factory::TownCentreStep() {
     RefillStock(true);
     std::vector<Factory*> passengers, mail;
     for (ObjectHandle id : linkedFactories_) {
-        Factory* f = GetFactory(id);
+        Factory* f = GetFactory(GetWorld(), id);
         if (!f)
             continue;
         const bool centre = f->GetFactoryTyp() == kTownCentreFactoryKind;
@@ -436,7 +437,7 @@ void Factory::AttractionStep() {
         RefillStock(false);
     std::vector<Factory*> centres;
     for (ObjectHandle id : linkedFactories_)
-        if (Factory* f = GetFactory(id); f && f->GetFactoryTyp() == kTownCentreFactoryKind)
+        if (Factory* f = GetFactory(GetWorld(), id); f && f->GetFactoryTyp() == kTownCentreFactoryKind)
             centres.push_back(f);
     ChooseDestinations(centres, false);
 }

@@ -59,7 +59,7 @@ void InputLines(InfoText& t, const Factory& f, int32_t offset, bool consumer) {
             need = NeedOf(f, a);
         t.Row(offset + 4, {GetProductName(a)});
         t.NL();
-        if (GetFactoryDifficulty() == 0)
+        if (GetFactoryDifficulty(f.GetWorld()) == 0)
             need = GetFactoryTooltipText(offset + 9);
         t.Row(offset + 5, {need});
         t.NL();
@@ -133,7 +133,7 @@ void DepositText(const Factory& f, std::string& out, bool woodCutter) {
     const auto& [p, record] = *f.GetOutputs().begin();
     int64_t left = TruncToInt(record.reserve);
     if (woodCutter) {
-        const int64_t wood = FactoryWoodInReach(f);
+        const int64_t wood = FactoryWoodInReach(f.GetWorld(), f);
         left = record.reserve == -1.0f ? wood : TruncToInt(float(wood) + record.reserve);
     }
     t.Row(24, {Num(left), GetProductName(p)});
@@ -148,7 +148,7 @@ void AttractionText(const Factory& f, std::string& out) {
         // One line per town, so that the visitors for one town do not run
         // into the next town's.
         for (const auto& [id, count] : f.GetPassengersWaiting()) {
-            const Factory* d = GetFactory(id);
+            const Factory* d = GetFactory(f.GetWorld(), id);
             if (d && d->GetFactoryTyp() == kTownCentreFactoryKind) {
                 t.Row(34, {Num(count), d->GetDisplayName()});
                 t.NL();
@@ -212,7 +212,7 @@ void TownCentreText(World& world, const Factory& f, std::string& out) {
     auto destinations = [&](const std::map<ObjectHandle, uint32_t>& waiting) {
         size_t n = 0;
         for (const auto& [id, count] : waiting) {
-            const Factory* d = GetFactory(id);
+            const Factory* d = GetFactory(f.GetWorld(), id);
             std::string label;
             if (d && d->GetFactoryTyp() == kTownCentreFactoryKind)
                 label = d->GetDisplayName();
@@ -363,7 +363,7 @@ void Factory::GetDebugText(std::string& out) const {
         }
         if (centre || IsAttractionOpen()) {
             for (const auto& [id, count] : passengersWaiting_) {
-                const Factory* d = GetFactory(id);
+                const Factory* d = GetFactory(GetWorld(), id);
                 if (d && d->GetFactoryTyp() == kTownCentreFactoryKind) {
                     const City* town = GetCity(GetWorld(), d->GetTownIndex());
                     out += Printf("%lld Passagiere für Stadt ", count) + (town ? town->GetName() : "") + "(" +
@@ -374,7 +374,7 @@ void Factory::GetDebugText(std::string& out) const {
                 }
             }
             for (const auto& [id, count] : mailWaiting_) {
-                const Factory* d = GetFactory(id);
+                const Factory* d = GetFactory(GetWorld(), id);
                 const City* town = d ? GetCity(GetWorld(), d->GetTownIndex()) : nullptr;
                 out += Printf("%lld Post für Stadt ", count) + (town ? town->GetName() : "") + "(" +
                        std::to_string(d ? d->GetTownIndex() : 0) + ")\n";

@@ -171,8 +171,12 @@ std::vector<std::string> GetFactoryNameEndings() {
 }
 
 uint32_t GetFactoryCountOfType(int32_t type) {
+    return GetFactoryCountOfType(CurrentWorld(), type);
+}
+
+uint32_t GetFactoryCountOfType(World& world, int32_t type) {
     uint32_t count = 0;
-    for (const Factory* factory : AllFactories())
+    for (const Factory* factory : AllFactories(world))
         count += factory->GetTypeIndex() == type ? 1 : 0;
     return count;
 }
@@ -186,7 +190,11 @@ FactoryWorldState& GetFactoryWorldState(World& world) {
 }
 
 int32_t GetFactoryDifficulty() {
-    return int32_t(GetUiState().Difficulty);
+    return GetFactoryDifficulty(CurrentWorld());
+}
+
+int32_t GetFactoryDifficulty(const World& world) {
+    return int32_t(world.uiState.Difficulty);
 }
 
 void SetFactoryDifficulty(int32_t level) {

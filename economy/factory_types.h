@@ -64,6 +64,7 @@ inline int32_t TruncToInt(float v) {
 
 // How many factories of the type stand in the current world.
 uint32_t GetFactoryCountOfType(int32_t type);
+uint32_t GetFactoryCountOfType(World& world, int32_t type);
 
 // The current world's factory event state.
 struct FactoryWorldState {
@@ -74,4 +75,5 @@ FactoryWorldState& GetFactoryWorldState();
 FactoryWorldState& GetFactoryWorldState(World& world);
 // The factory demand mode: the game's difficulty, one of its rules.
 int32_t GetFactoryDifficulty();
+int32_t GetFactoryDifficulty(const World& world);
 void SetFactoryDifficulty(int32_t level);

@@ -54,8 +54,8 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     PrepareGeneratedWorld(world);
     SetClockYear(game.GetWorld(), options.startYear);
     SetMapGeneratorFlag(world, true);
-    MapCheck::CheckCells();
-    MapCheck();
+    MapCheck::CheckCells(world);
+    MapCheck(world);
     ApplyMou1Templates(world);
     PregrowCities(game.GetWorld());
     game.GetWorld().uiState.Region = s.RegionCode;

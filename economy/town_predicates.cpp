@@ -7,6 +7,7 @@
 #include "world/living_building.h"
 #include "world/object_manager.h"
 #include "world/random_streams.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_services.h"
 
@@ -16,30 +17,31 @@ namespace {
 
 constexpr uint32_t kMask[4] = {1, 2, 4, 8};
 
-bool TownInMap(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+bool TownInMap(World& world, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && world.Map().InMap(uint32_t(x), uint32_t(y));
 }
 
-bool TownHasRoad(int32_t x, int32_t y) {
-    return TownInMap(x, y) && GetWorldMap().HasRoad(uint32_t(x), uint32_t(y));
+bool TownHasRoad(World& world, int32_t x, int32_t y) {
+    return TownInMap(world, x, y) && world.Map().HasRoad(uint32_t(x), uint32_t(y));
 }
 
-bool TownHasTrack(int32_t x, int32_t y) {
-    return TownInMap(x, y) && GetWorldMap().HasTrack(uint32_t(x), uint32_t(y));
+bool TownHasTrack(World& world, int32_t x, int32_t y) {
+    return TownInMap(world, x, y) && world.Map().HasTrack(uint32_t(x), uint32_t(y));
 }
 
 bool TownRoadAt(int32_t x, int32_t y, const City& town) {
-    return TownHasRoad(x, y) &&
-           GetWorldMap().GetRouteByte(uint32_t(x), uint32_t(y)) == uint32_t(town.GetIndex());
+    World& world = town.GetWorld();
+    return TownHasRoad(world, x, y) &&
+           world.Map().GetRouteByte(uint32_t(x), uint32_t(y)) == uint32_t(town.GetIndex());
 }
 
-bool StationNear(int32_t x, int32_t y) {
-    const auto& hook = Services().stationAtTile;
-    return hook && TownInMap(x, y) && hook(uint32_t(x), uint32_t(y)) != nullptr;
+bool StationNear(World& world, int32_t x, int32_t y) {
+    const auto& hook = world.services.stationAtTile;
+    return hook && TownInMap(world, x, y) && hook(uint32_t(x), uint32_t(y)) != nullptr;
 }
 
-bool AttachedObject(int32_t x, int32_t y) {
-    const MapRouteLayers& map = GetWorldMap();
+bool AttachedObject(World& world, int32_t x, int32_t y) {
+    const MapRouteLayers& map = world.Map();
     return map.GetLayer1Object(uint32_t(x), uint32_t(y)) != 0 ||
            map.GetLayer2Object(uint32_t(x), uint32_t(y)) != 0;
 }
@@ -47,23 +49,31 @@ bool AttachedObject(int32_t x, int32_t y) {
 } // namespace
 
 LivingBuilding* TownHouseAt(int32_t x, int32_t y) {
+    return TownHouseAt(CurrentWorld(), x, y);
+}
+
+LivingBuilding* TownHouseAt(World& world, int32_t x, int32_t y) {
     uint32_t id = 0;
-    if (!HoldsBuilding(x, y, &id))
+    if (!HoldsBuilding(world, x, y, &id))
         return nullptr;
     // Every building of the house subtype is a LivingBuilding.
-    MapObject* building = BuildingFromId(id);
+    MapObject* building = BuildingFromId(world, id);
     return building->GetSubtype() == LivingBuilding::kSubtype ? static_cast<LivingBuilding*>(building)
                                                               : nullptr;
 }
 
 bool HoldsBuilding(int32_t x, int32_t y, uint32_t* id) {
-    if (!TownInMap(x, y))
+    return HoldsBuilding(CurrentWorld(), x, y, id);
+}
+
+bool HoldsBuilding(World& world, int32_t x, int32_t y, uint32_t* id) {
+    if (!TownInMap(world, x, y))
         return false;
-    const MapBuildingCells& map = GetWorldMap();
+    const MapBuildingCells& map = world.Map();
     if (map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint)
         return false;
     const uint32_t building = map.GetBuildingAt(uint32_t(x), uint32_t(y));
-    if (building == 0 || !BuildingFromId(building))
+    if (building == 0 || !BuildingFromId(world, building))
         return false;
     if (id)
         *id = building;
@@ -71,25 +81,31 @@ bool HoldsBuilding(int32_t x, int32_t y, uint32_t* id) {
 }
 
 bool FootprintFree(int32_t x, int32_t y) {
-    return TownInMap(x, y) && GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, 1, 1, 1);
+    return FootprintFree(CurrentWorld(), x, y);
 }
 
-int32_t InMapPredicate(int32_t, int32_t x, int32_t y, void*) {
-    return TownInMap(x, y) ? 1 : 0;
+bool FootprintFree(World& world, int32_t x, int32_t y) {
+    return TownInMap(world, x, y) && world.Map().PlaceFootprint(uint32_t(x), uint32_t(y), 0, 1, 1, 1);
 }
 
-int32_t FootprintTestPredicate(int32_t, int32_t x, int32_t y, void*) {
-    return FootprintFree(x, y) ? 1 : 0;
+int32_t InMapPredicate(int32_t, int32_t x, int32_t y, void* world) {
+    return TownInMap(*static_cast<World*>(world), x, y) ? 1 : 0;
 }
 
-int32_t TileFreeForHouse(int32_t, int32_t x, int32_t y, void*) {
-    return !HoldsBuilding(x, y) && FootprintFree(x, y) ? 1 : 0;
+int32_t FootprintTestPredicate(int32_t, int32_t x, int32_t y, void* world) {
+    return FootprintFree(*static_cast<World*>(world), x, y) ? 1 : 0;
+}
+
+int32_t TileFreeForHouse(int32_t, int32_t x, int32_t y, void* param) {
+    World& world = *static_cast<World*>(param);
+    return !HoldsBuilding(world, x, y) && FootprintFree(world, x, y) ? 1 : 0;
 }
 
 int32_t TileFreeOrOwnHouse(int32_t, int32_t x, int32_t y, void* town) {
-    if (!HoldsBuilding(x, y) && FootprintFree(x, y))
+    World& world = static_cast<City*>(town)->GetWorld();
+    if (!HoldsBuilding(world, x, y) && FootprintFree(world, x, y))
         return 1;
-    const LivingBuilding* house = TownHouseAt(x, y);
+    const LivingBuilding* house = TownHouseAt(world, x, y);
     return house && house->GetTown() == uint32_t(static_cast<City*>(town)->GetIndex()) ? 1 : 0;
 }
 
@@ -120,28 +136,33 @@ int32_t NotReserved(int32_t, int32_t x, int32_t y, void* town) {
     return static_cast<City*>(town)->GetReservation(x, y) == 0 ? 1 : 0;
 }
 
-int32_t NoWaterNear(int32_t, int32_t x, int32_t y, void* n) {
-    const intptr_t radius = reinterpret_cast<intptr_t>(n) - 1;
+int32_t NoWaterNear(int32_t, int32_t x, int32_t y, void* waterDistance) {
+    const WaterDistanceParam& param = *static_cast<WaterDistanceParam*>(waterDistance);
+    const int32_t radius = param.n - 1;
     if (radius < 1)
         return 1;
-    const MapTerrain& map = GetWorldMap();
+    World& world = *param.world;
+    const MapTerrain& map = world.Map();
     for (int32_t j = y - int32_t(radius); j <= y + int32_t(radius); ++j)
         for (int32_t i = x - int32_t(radius); i <= x + int32_t(radius); ++i)
-            if (TownInMap(i, j) && map.IsWater(uint32_t(i), uint32_t(j)))
+            if (TownInMap(world, i, j) && map.IsWater(uint32_t(i), uint32_t(j)))
                 return 0;
     return 1;
 }
 
-int32_t SiteFlagClear(int32_t, int32_t x, int32_t y, void*) {
-    return TownInMap(x, y) && GetWorldMap().IsSiteFlagClear(uint32_t(x), uint32_t(y)) ? 1 : 0;
+int32_t SiteFlagClear(int32_t, int32_t x, int32_t y, void* param) {
+    World& world = *static_cast<World*>(param);
+    return TownInMap(world, x, y) && world.Map().IsSiteFlagClear(uint32_t(x), uint32_t(y)) ? 1 : 0;
 }
 
-int32_t DiagonalRoadNear(int32_t, int32_t x, int32_t y, void* plan) {
-    const CityPlan& p = *static_cast<CityPlan*>(plan);
+int32_t DiagonalRoadNear(int32_t, int32_t x, int32_t y, void* blockSearch) {
+    const BlockSearch& search = *static_cast<BlockSearch*>(blockSearch);
+    const CityPlan& p = *search.plan;
+    World& world = search.town->GetWorld();
     for (int32_t dy : {-1, 1})
         for (int32_t dx : {-1, 1})
-            if (TownInMap(x + dx, y + dy) && p.InPlan(x + dx, y + dy) &&
-                (TownHasRoad(x + dx, y + dy) || p.GetValue(x + dx, y + dy) == kPlanRoad))
+            if (TownInMap(world, x + dx, y + dy) && p.InPlan(x + dx, y + dy) &&
+                (TownHasRoad(world, x + dx, y + dy) || p.GetValue(x + dx, y + dy) == kPlanRoad))
                 return 1;
     return 0;
 }
@@ -158,7 +179,7 @@ int32_t RoadNextToSite(int32_t, int32_t x, int32_t y, void* town) {
     const City& city = *static_cast<City*>(town);
     if (x == city.GetCentreX() && y == city.GetCentreY())
         return 1;
-    const MapRouteLayers& map = GetWorldMap();
+    const MapRouteLayers& map = city.GetWorld().Map();
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
         if (!TownRoadAt(nx, ny, city))
@@ -191,9 +212,10 @@ int32_t RectAll(int32_t priority, int32_t x, int32_t y, void* rect) {
 
 int32_t HouseOfLevelBelow(int32_t, int32_t x, int32_t y, void* houseLevel) {
     const HouseLevelParam& p = *static_cast<HouseLevelParam*>(houseLevel);
+    World& world = p.town->GetWorld();
     const uint8_t below1 = uint8_t(p.level - 1), below2 = uint8_t(p.level - 2);
-    if (HoldsBuilding(x, y)) {
-        const LivingBuilding* house = TownHouseAt(x, y);
+    if (HoldsBuilding(world, x, y)) {
+        const LivingBuilding* house = TownHouseAt(world, x, y);
         return house && house->GetTown() == uint32_t(p.town->GetIndex()) &&
                        (house->GetLevel() == below1 || house->GetLevel() == below2)
                    ? 1
@@ -205,17 +227,18 @@ int32_t HouseOfLevelBelow(int32_t, int32_t x, int32_t y, void* houseLevel) {
 
 int32_t NeighboursAllowLevel(int32_t, int32_t x, int32_t y, void* houseLevel) {
     const HouseLevelParam& p = *static_cast<HouseLevelParam*>(houseLevel);
+    World& world = p.town->GetWorld();
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
-        if (!TownInMap(nx, ny))
+        if (!TownInMap(world, nx, ny))
             continue;
-        if (HoldsBuilding(nx, ny)) {
-            const LivingBuilding* house = TownHouseAt(nx, ny);
+        if (HoldsBuilding(world, nx, ny)) {
+            const LivingBuilding* house = TownHouseAt(world, nx, ny);
             if (house && uint32_t(house->GetLevel()) + 2 < p.level)
                 return 0;
             continue;
         }
-        if (!TownHasRoad(nx, ny) && !TownHasTrack(nx, ny) &&
+        if (!TownHasRoad(world, nx, ny) && !TownHasTrack(world, nx, ny) &&
             (p.town->GetReservation(nx, ny) == 0 || p.level > 2))
             return 0;
     }
@@ -224,34 +247,36 @@ int32_t NeighboursAllowLevel(int32_t, int32_t x, int32_t y, void* houseLevel) {
 
 int32_t OutdatedHouseOfTown(int32_t, int32_t x, int32_t y, void* tileSet) {
     const TileSetParam& p = *static_cast<TileSetParam*>(tileSet);
-    const LivingBuilding* house = TownHouseAt(x, y);
+    const LivingBuilding* house = TownHouseAt(p.town->GetWorld(), x, y);
     return house && house->GetTown() == uint32_t(p.town->GetIndex()) && house->GetStyle() != p.tileSet ? 1
                                                                                                        : 0;
 }
 
 int32_t RoadOfTownToUpgrade(int32_t, int32_t x, int32_t y, void* town) {
     const City& city = *static_cast<City*>(town);
-    if (!TownHasRoad(x, y) || StationNear(x, y) || AttachedObject(x, y) ||
-        GetWorldMap().TouchesTunnelEntrance(uint32_t(x), uint32_t(y)))
+    World& world = city.GetWorld();
+    if (!TownHasRoad(world, x, y) || StationNear(world, x, y) || AttachedObject(world, x, y) ||
+        world.Map().TouchesTunnelEntrance(uint32_t(x), uint32_t(y)))
         return 0;
-    const MapRouteObjects& map = GetWorldMap();
+    const MapRouteObjects& map = world.Map();
     const uint32_t owner = map.GetRouteByte(uint32_t(x), uint32_t(y));
     if (owner == 0)
         return 1;
     return owner == uint32_t(city.GetIndex()) &&
-                   map.GetRouteTypeAt(2, uint32_t(x), uint32_t(y)) != GetTownRoadType()
+                   map.GetRouteTypeAt(2, uint32_t(x), uint32_t(y)) != GetTownRoadType(world)
                ? 1
                : 0;
 }
 
-int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
-    if (!TownInMap(x, y))
+int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void* param) {
+    World& world = *static_cast<World*>(param);
+    if (!TownInMap(world, x, y))
         return 0;
-    const MapRouteObjects& map = GetWorldMap();
+    const MapRouteObjects& map = world.Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (map.HasRoad(ux, uy) && map.GetRouteByte(ux, uy) != 0)
         return 0;
-    if (AttachedObject(x, y) || !map.CanBuildRouteAt(ux, uy) || StationNear(x, y) ||
+    if (AttachedObject(world, x, y) || !map.CanBuildRouteAt(ux, uy) || StationNear(world, x, y) ||
         map.TouchesTunnelEntrance(ux, uy))
         return 0;
     if (!map.HasTrack(ux, uy))
@@ -263,7 +288,7 @@ int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
     const uint32_t axis = track == 5 ? 10 : 5;
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d)
-        if ((axis & kMask[d]) && TownHasRoad(x + kDirections[d].dx, y + kDirections[d].dy))
+        if ((axis & kMask[d]) && TownHasRoad(world, x + kDirections[d].dx, y + kDirections[d].dy))
             m |= kMask[d];
     if (m == 0)
         return 0;
@@ -271,9 +296,9 @@ int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
         return 1;
     const uint32_t missing = axis & ~m;
     const uint32_t d = DirectionFromMask(missing);
-    for (int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy; TownInMap(nx, ny);
+    for (int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy; TownInMap(world, nx, ny);
          nx += kDirections[d].dx, ny += kDirections[d].dy) {
-        if (StationNear(nx, ny))
+        if (StationNear(world, nx, ny))
             return 0;
         if (!map.HasTrack(uint32_t(nx), uint32_t(ny)))
             return map.CanBuildRouteAt(uint32_t(nx), uint32_t(ny)) ? 1 : 0;
@@ -292,6 +317,11 @@ int32_t CountToTarget(int32_t priority, int32_t, int32_t, void* count) {
 
 bool PickSite(CitySiteGrid& grid, uint32_t layer, std::span<const Predicate> predicates, bool pruning,
               bool prune, int32_t& x, int32_t& y) {
+    return PickSite(CurrentWorld(), grid, layer, predicates, pruning, prune, x, y);
+}
+
+bool PickSite(World& world, CitySiteGrid& grid, uint32_t layer, std::span<const Predicate> predicates,
+              bool pruning, bool prune, int32_t& x, int32_t& y) {
     uint32_t count = 0;
     const int32_t p = pruning ? grid.FindSitePruning(layer, predicates, x, y, count, false, prune)
                               : grid.FindSite(layer, predicates, x, y, count, false, prune);
@@ -299,7 +329,7 @@ bool PickSite(CitySiteGrid& grid, uint32_t layer, std::span<const Predicate> pre
         return false;
     if (count == 1)
         return true;
-    CountParam chosen{p, 0, GameRandom() % count + 1};
+    CountParam chosen{p, 0, world.gameRandom.Next() % count + 1};
     std::vector<Predicate> list(predicates.begin(), predicates.end());
     list.push_back({CountToTarget, &chosen});
     uint32_t again = 0;

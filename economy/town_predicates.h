@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class City;
+class World;
 class CityPlan;
 class LivingBuilding;
 
@@ -33,13 +34,20 @@ struct CountParam {
     uint32_t target = 0;
 };
 
-// n of NoWaterNear as its parameter.
-inline void* NumberParam(intptr_t n) {
-    return reinterpret_cast<void*>(n);
-}
+// The parameter of NoWaterNear: the world searched and n, the square's
+// radius plus one.
+struct WaterDistanceParam {
+    World* world = nullptr;
+    int32_t n = 0;
+};
 
 // The house standing on the tile, if any.
 LivingBuilding* TownHouseAt(int32_t x, int32_t y);
+LivingBuilding* TownHouseAt(World& world, int32_t x, int32_t y);
+
+// The predicates whose parameter is no record of their own take the world
+// they search (InMapPredicate, FootprintTestPredicate, TileFreeForHouse,
+// SiteFlagClear, CanTakeTownRoad).
 
 int32_t InMapPredicate(int32_t priority, int32_t x, int32_t y, void* param);
 int32_t FootprintTestPredicate(int32_t priority, int32_t x, int32_t y, void* param);
@@ -49,9 +57,9 @@ int32_t PlanIsOpen(int32_t priority, int32_t x, int32_t y, void* plan);
 int32_t PlanIsLot(int32_t priority, int32_t x, int32_t y, void* plan);
 int32_t PlanIsRoad(int32_t priority, int32_t x, int32_t y, void* plan);
 int32_t NotReserved(int32_t priority, int32_t x, int32_t y, void* town);
-int32_t NoWaterNear(int32_t priority, int32_t x, int32_t y, void* n);
+int32_t NoWaterNear(int32_t priority, int32_t x, int32_t y, void* waterDistance);
 int32_t SiteFlagClear(int32_t priority, int32_t x, int32_t y, void* param);
-int32_t DiagonalRoadNear(int32_t priority, int32_t x, int32_t y, void* plan);
+int32_t DiagonalRoadNear(int32_t priority, int32_t x, int32_t y, void* blockSearch);
 int32_t RoadNeighbour(int32_t priority, int32_t x, int32_t y, void* town);
 int32_t RoadNextToSite(int32_t priority, int32_t x, int32_t y, void* town);
 int32_t RoadAlongsideRect(int32_t priority, int32_t x, int32_t y, void* rectTown);
@@ -65,8 +73,10 @@ int32_t CountToTarget(int32_t priority, int32_t x, int32_t y, void* count);
 
 // Whether the 1 x 1 building footprint test passes on a map tile.
 bool FootprintFree(int32_t x, int32_t y);
+bool FootprintFree(World& world, int32_t x, int32_t y);
 // Whether a map tile holds a building; its id in id.
 bool HoldsBuilding(int32_t x, int32_t y, uint32_t* id = nullptr);
+bool HoldsBuilding(World& world, int32_t x, int32_t y, uint32_t* id = nullptr);
 
 // One site of a search: with several hits at the top priority, one draw of
 // the game's generator chooses among them and the search runs once more
@@ -74,3 +84,5 @@ bool HoldsBuilding(int32_t x, int32_t y, uint32_t* id = nullptr);
 // nothing passes.
 bool PickSite(CitySiteGrid& grid, uint32_t layer, std::span<const Predicate> predicates, bool pruning,
               bool prune, int32_t& x, int32_t& y);
+bool PickSite(World& world, CitySiteGrid& grid, uint32_t layer, std::span<const Predicate> predicates,
+              bool pruning, bool prune, int32_t& x, int32_t& y);

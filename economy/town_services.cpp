@@ -34,12 +34,16 @@
 #include <memory>
 
 bool TownConnected(uint32_t town) {
+    return TownConnected(CurrentWorld(), town);
+}
+
+bool TownConnected(World& world, uint32_t town) {
     if (town != kAllTowns) {
-        City* city = town >= 1 && town <= uint32_t(kMaxCities) ? GetCity(int32_t(town)) : nullptr;
+        City* city = town >= 1 && town <= uint32_t(kMaxCities) ? GetCity(world, int32_t(town)) : nullptr;
         return city && city->ServiceFlags()[0] == 1;
     }
     for (int32_t i = 1; i <= kMaxCities; ++i)
-        if (City* city = GetCity(i); city && city->ServiceFlags()[0] != 1)
+        if (City* city = GetCity(world, i); city && city->ServiceFlags()[0] != 1)
             return false;
     return true;
 }
@@ -57,8 +61,8 @@ void InstallGeneratorHooks(Game& game) {
         CreatePlayers(world);
     };
     g.removeAllTowns = [&world] { DeleteAllCities(world, true); };
-    g.createTown = [](int32_t x, int32_t y, int32_t width, int32_t height, int32_t style) {
-        City* city = CreateCity(x, y, width, height, style);
+    g.createTown = [&world](int32_t x, int32_t y, int32_t width, int32_t height, int32_t style) {
+        City* city = CreateCity(world, x, y, width, height, style);
         if (!city)
             return 0;
         city->InitPlan(false);
@@ -84,11 +88,17 @@ void InstallGeneratorHooks(Game& game) {
             DeleteCity(world, town);
         }
     };
-    g.renameAllFactories = RenameAllFactories;
-    g.deleteFactories = DeleteFactoriesButTownCentres;
-    g.factoryPlacingTest = FactoryPlacingTest;
-    g.factoryFarEnoughFromTown = FactoryFarEnoughFromTown;
-    g.factoryOfTypeWithin = FactoryOfTypeWithin;
+    g.renameAllFactories = [&world] { RenameAllFactories(world); };
+    g.deleteFactories = [&world] { DeleteFactoriesButTownCentres(world); };
+    g.factoryPlacingTest = [&world](int32_t x, int32_t y, int32_t placingType) {
+        return FactoryPlacingTest(world, x, y, placingType);
+    };
+    g.factoryFarEnoughFromTown = [&world](int32_t x, int32_t y, int32_t factoryType) {
+        return FactoryFarEnoughFromTown(world, x, y, factoryType);
+    };
+    g.factoryOfTypeWithin = [&world](int32_t x, int32_t y, int32_t factoryType, int32_t distance) {
+        return FactoryOfTypeWithin(world, x, y, factoryType, distance);
+    };
     g.canPlaceFactory = [&world](const FactoryRequest& request) {
         return BuildFactoryCommand::CanPlace(world, request, kNeutralPlayerSlot);
     };

@@ -69,7 +69,7 @@ void GameWorldHooks::ResetWorld() {
     }
     ResetWorldModel(world);
     if (Has(GameLayer::Transport))
-        DeleteAllSignals();
+        DeleteAllSignals(world);
     if (presentation_)
         ResetPresentation(world);
 }
@@ -100,7 +100,7 @@ LoadResult GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
     if (Has(GameLayer::Vehicles))
         ::DeleteAllSchedules(world);
     if (Has(GameLayer::Transport)) {
-        DeleteAllSignals();
+        DeleteAllSignals(world);
         GetConstructionQueue(world).Clear();
     }
     InitWorldModel(world, mapWidth, mapHeight);
@@ -127,7 +127,7 @@ void GameWorldHooks::AfterLoad() {
     if (Has(GameLayer::Vehicles)) {
         LinkVehiclesToWorld(world);
         RebuildDamagedRoutes(world);
-        RestartBuildingWalkers();
+        RestartBuildingWalkers(world);
     }
     if (presentation_) {
         StartPresentation(world);
@@ -147,7 +147,7 @@ void GameWorldHooks::RebuildDerivedState() {
         // The graphs are built from the loaded map by their first query; the
         // blocks are recomputed at the next refresh.
         CreateRoutePlanners();
-        MarkSignalsDirty();
+        MarkSignalsDirty(world_);
     }
     if (Has(GameLayer::Towns)) {
         // A loaded game's stations need their layouts, its towns their plan
@@ -172,7 +172,7 @@ void GameWorldHooks::DeleteAllSchedules() {
 
 void GameWorldHooks::RebuildPresentationLists() {
     if (presentation_)
-        RebuildPresentationTileLists();
+        RebuildPresentationTileLists(world_);
 }
 
 void GameWorldHooks::UpdateCities(uint32_t t) {
@@ -200,7 +200,7 @@ void GameWorldHooks::StepConstruction(uint32_t t) {
 
 void GameWorldHooks::SetSignalsDirty() {
     if (Has(GameLayer::Transport))
-        MarkSignalsDirty();
+        MarkSignalsDirty(world_);
 }
 
 void GameWorldHooks::UpdateMovingObjects(uint32_t t) {
@@ -253,7 +253,7 @@ void GameWorldHooks::YearlyUpdates() {
         AnnounceNewVehicleTypes();
     // The vehicle groups on offer change with the year.
     if (presentation_)
-        UpdateVehicleGroupFlags(InterfaceStateOf(world_).vehicleGroups.data());
+        UpdateVehicleGroupFlags(world_, InterfaceStateOf(world_).vehicleGroups.data());
     // Attraction sites that got no material in time are removed.
     if (Has(GameLayer::Towns))
         CheckAttractionTimeouts(world_);
@@ -289,7 +289,7 @@ void GameWorldHooks::UpdateGimmicks(uint32_t t) {
 
 void GameWorldHooks::UpdateSurf() {
     if (presentation_)
-        UpdatePresentationSurf();
+        UpdatePresentationSurf(world_);
 }
 
 uint32_t GameWorldHooks::CurrentYear() const {
@@ -308,11 +308,11 @@ std::optional<bool> GameWorldHooks::AllKind6FactoriesServed() const {
     if (!Has(GameLayer::Towns))
         return std::nullopt;
     // Every attraction of the local company is served by a station.
-    return AllAttractionsServed(0);
+    return AllAttractionsServed(world_, 0);
 }
 
 std::optional<bool> GameWorldHooks::TownConnected(uint32_t town) const {
     if (!Has(GameLayer::Towns))
         return std::nullopt;
-    return ::TownConnected(town);
+    return ::TownConnected(world_, town);
 }

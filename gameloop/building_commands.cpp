@@ -70,10 +70,6 @@ void FootprintOr(World& world, const SpriteRef& sprite, uint32_t side, uint32_t&
         width = height = side;
 }
 
-void FootprintOr(const SpriteRef& sprite, uint32_t side, uint32_t& width, uint32_t& height) {
-    FootprintOr(CurrentWorld(), sprite, side, width, height);
-}
-
 // Whether the rectangle may take a building, with what clearing it costs.
 bool AreaFree(World& world, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost) {
     cost = 0;
@@ -107,11 +103,11 @@ void PayClearing(Player& player, int32_t cost) {
 
 // After houses were cleared for a building the stations count their
 // towns anew.
-void RelinkAfterClearing(bool removed) {
+void RelinkAfterClearing(World& world, bool removed) {
     if (!removed)
         return;
     LinkStationsToTowns();
-    RefreshStations();
+    RefreshStations(world);
 }
 
 // Whether a tower may stand at (x, y) for the player: a free tile beside
@@ -120,7 +116,7 @@ void RelinkAfterClearing(bool removed) {
 bool CanPlaceWaterTower(World& world, uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
     const MapRouteObjects& map = world.Map();
     uint32_t width = 1, height = 1;
-    BuildWaterTowerCommand::Footprint(width, height);
+    BuildWaterTowerCommand::Footprint(world, width, height);
     if (!map.InMap(x, y) || !AreaFree(world, x, y, width, height, clearing))
         return false;
     bool straight[4] = {};
@@ -149,7 +145,7 @@ bool CanPlaceWaterTower(World& world, uint32_t x, uint32_t y, Player& player, in
         if ((map.GetTrackDirections(cx, cy) & corner) == corner)
             return false;
     }
-    return player.CanAfford(int64_t(GetWaterTowerPrice(0)) + clearing);
+    return player.CanAfford(int64_t(GetWaterTowerPrice(world, 0)) + clearing);
 }
 
 // Whether a building belongs to a company other than the issuer (a
@@ -163,7 +159,7 @@ template <typename Building>
 Building* BuildingOfTypeAt(World& world, uint32_t x, uint32_t y) {
     if (x > 0xFFFF || y > 0xFFFF)
         return nullptr;
-    return dynamic_cast<Building*>(BuildingFromId(world.Map().GetBuildingAt(x, y)));
+    return dynamic_cast<Building*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)));
 }
 
 // Takes a building out of every station's catchment.
@@ -204,7 +200,11 @@ void BuildStorageHallCommand::Footprint(uint32_t storageType, uint32_t& width, u
 }
 
 void BuildWaterTowerCommand::Footprint(uint32_t& width, uint32_t& height) {
-    FootprintOr({kWaterTowerSet, WaterTower::kGraphicNumber, 0}, 1, width, height);
+    Footprint(CurrentWorld(), width, height);
+}
+
+void BuildWaterTowerCommand::Footprint(World& world, uint32_t& width, uint32_t& height) {
+    FootprintOr(world, {kWaterTowerSet, WaterTower::kGraphicNumber, 0}, 1, width, height);
 }
 
 void BuildHeadquarterCommand::Footprint(World& world, uint32_t& width, uint32_t& height) {
@@ -218,10 +218,15 @@ void BuildHeadquarterCommand::Footprint(uint32_t& width, uint32_t& height) {
 }
 
 void PlaceDecorationCommand::Footprint(uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height) {
+    Footprint(CurrentWorld(), variant, second, width, height);
+}
+
+void PlaceDecorationCommand::Footprint(World& world, uint8_t variant, uint32_t second, uint32_t& width,
+                                       uint32_t& height) {
     SpriteRef look{kDecorationSet, TrackEndPiece::kGraphicNumber, 0};
     look.nameFieldA = variant;
     look.nameFieldB = int32_t(second & 0xFFu);
-    FootprintOr(look, 1, width, height);
+    FootprintOr(world, look, 1, width, height);
 }
 
 bool BuildFactoryCommand::CanPlace(World& world, const FactoryRequest& request, uint8_t player) {
@@ -265,8 +270,8 @@ CommandOutcome BuildFactoryCommand::Execute(Game& game) {
     // factories to a new attraction.
     factory->FinishSetup();
     LinkFactoriesToStations();
-    RefreshStations();
-    RelinkAfterClearing(removed);
+    RefreshStations(world);
+    RelinkAfterClearing(world, removed);
     return CommandOutcome::Accepted();
 }
 
@@ -342,14 +347,14 @@ CommandOutcome CheckStorageHall(World& world, const BuildStorageHallCommand& com
     check.player = GetPlayer(world, slot);
     check.width = check.height = BuildStorageHallCommand::kFallbackSide;
     if (command.storageType <= INT32_MAX)
-        BuildStorageHallCommand::Footprint(command.storageType, check.width, check.height);
+        BuildStorageHallCommand::Footprint(world, command.storageType, check.width, check.height);
     if (!check.player || command.storageType > INT32_MAX ||
         !StoragePlaceTable::Find(int32_t(command.storageType)) ||
         !AreaFree(world, command.x, command.y, check.width, check.height, check.clearing)) {
         return CommandOutcome::Refused("player %u may not build storage type %u at (%u, %u)", slot,
                                        command.storageType, command.x, command.y);
     }
-    return CheckMoneyFor(check, GetStoragePlacePrice(int32_t(command.storageType)));
+    return CheckMoneyFor(check, GetStoragePlacePrice(world, int32_t(command.storageType)));
 }
 
 } // namespace
@@ -367,8 +372,8 @@ CommandOutcome BuildStorageHallCommand::Execute(Game& game) {
     check.player->Pay(-check.price, kAccountBuildings, storageType);
     PayClearing(*check.player, check.clearing);
     LinkStorageHallsToStations();
-    RefreshStations();
-    RelinkAfterClearing(removed);
+    RefreshStations(game.GetWorld());
+    RelinkAfterClearing(game.GetWorld(), removed);
     return CommandOutcome::Accepted();
 }
 
@@ -398,7 +403,7 @@ CommandOutcome CheckWaterTower(World& world, const BuildWaterTowerCommand& comma
         (command.preview && check.clearing != 0)) {
         // Committing a construction makes its own preview real at the price
         // it was offered for.
-        auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(world.Map().GetBuildingAt(x, y)));
+        auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)));
         if (!command.preview && tower && tower->IsProvisional() && tower->GetOwner() == int32_t(slot)) {
             check.committed = tower;
             return CommandOutcome::Accepted();
@@ -417,9 +422,9 @@ CommandOutcome QueryWaterTower(World& world, const BuildWaterTowerCommand& comma
     if (check.committed)
         outcome.cost = check.player->WouldBeCharged(int64_t(command.price));
     else if (command.preview)
-        outcome.price = check.player->WouldBeCharged(GetWaterTowerPrice(0));
+        outcome.price = check.player->WouldBeCharged(GetWaterTowerPrice(world, 0));
     else
-        outcome.cost = check.player->WouldBeCharged(GetWaterTowerPrice(0)) +
+        outcome.cost = check.player->WouldBeCharged(GetWaterTowerPrice(world, 0)) +
                        check.player->WouldBeCharged(check.clearing);
     return outcome;
 }
@@ -441,7 +446,7 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game& game) {
     // A preview clears nothing: it goes only where nothing stands.
     int32_t clearing = check.clearing;
     uint32_t width = 1, height = 1;
-    Footprint(width, height);
+    Footprint(world, width, height);
     bool removed = false;
     if (!preview && !ClearLand(world, x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the water tower at (%u, %u) cannot be cleared", x, y);
@@ -455,12 +460,12 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game& game) {
     tower->SetOwner(GetPlayerId());
     tower->SetProvisional(preview != 0);
     if (!preview) {
-        player->Pay(-int64_t(GetWaterTowerPrice(0)), kAccountBuildings, kWaterTowerDetail);
+        player->Pay(-int64_t(GetWaterTowerPrice(world, 0)), kAccountBuildings, kWaterTowerDetail);
         PayClearing(*player, clearing);
-        RelinkAfterClearing(removed);
+        RelinkAfterClearing(world, removed);
         return outcome;
     }
-    outcome.price = player->WouldBeCharged(GetWaterTowerPrice(0));
+    outcome.price = player->WouldBeCharged(GetWaterTowerPrice(world, 0));
     return outcome;
 }
 
@@ -480,7 +485,7 @@ CommandOutcome CheckTowerDemolition(World& world, const DemolishWaterTowerComman
     if (!tower || !player || OwnedByAnother(*tower, command.GetPlayerId()))
         return CommandOutcome::Refused("player %u has no water tower at (%u, %u)", command.GetPlayerId(),
                                        command.x, command.y);
-    cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
+    cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(world, 0);
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
     return CommandOutcome::Accepted();
@@ -493,8 +498,9 @@ CommandOutcome DemolishWaterTowerCommand::Execute(Game& game) {
     int64_t cost = 0;
     if (CommandOutcome outcome = CheckTowerDemolition(game.GetWorld(), *this, tower, cost); !outcome.accepted)
         return outcome;
-    if (!tower->IsProvisional() && StaticServices().demolitionEffect)
-        StaticServices().demolitionEffect(int32_t(x), int32_t(y), 0);
+    const StaticObjectServices& statics = game.GetWorld().staticServices;
+    if (!tower->IsProvisional() && statics.demolitionEffect)
+        statics.demolitionEffect(int32_t(x), int32_t(y), 0);
     DeleteMapObject(game.GetWorld(), tower->GetId());
     GetPlayer(game.GetWorld(), GetPlayerId())->Pay(-cost, kAccountDemolition, 0);
     return CommandOutcome::Accepted();
@@ -554,10 +560,10 @@ CommandOutcome CheckHeadquarter(World& world, const BuildHeadquarterCommand& com
     if (GetPlayerHeadquarter(world, slot))
         return CommandOutcome::Refused("player %u has headquarters already", slot);
     check.width = check.height = BuildHeadquarterCommand::kFallbackSide;
-    BuildHeadquarterCommand::Footprint(check.width, check.height);
+    BuildHeadquarterCommand::Footprint(world, check.width, check.height);
     if (!AreaFree(world, x, y, check.width, check.height, check.clearing))
         return CommandOutcome::Refused("no room for headquarters at (%u, %u)", x, y);
-    return CheckMoneyFor(check, GetHeadquarterPrice(0));
+    return CheckMoneyFor(check, GetHeadquarterPrice(world, 0));
 }
 
 } // namespace
@@ -575,7 +581,7 @@ CommandOutcome BuildHeadquarterCommand::Execute(Game& game) {
         return placed;
     check.player->Pay(-check.price, kAccountBuildings, kHeadquarterDetail);
     PayClearing(*check.player, check.clearing);
-    RelinkAfterClearing(removed);
+    RelinkAfterClearing(game.GetWorld(), removed);
     return CommandOutcome::Accepted();
 }
 
@@ -595,7 +601,7 @@ CommandOutcome UpdateStationCommand::CheckPart(World& world, Player*& player, He
         return CommandOutcome::Refused("headquarters have no part %u", upgrade);
     if (headquarter->HasFlag(upgrade))
         return CommandOutcome::Refused("the headquarters have part %u already", upgrade);
-    price = GetHeadquarterPrice(int32_t(upgrade));
+    price = GetHeadquarterPrice(world, int32_t(upgrade));
     return CommandOutcome::Accepted();
 }
 
@@ -639,11 +645,11 @@ CommandOutcome CheckDecoration(World& world, const PlaceDecorationCommand& comma
         return CommandOutcome::Refused("(%u, %u) is off the map", x, y);
     }
     // The look's own footprint is tested, cleared and taken.
-    PlaceDecorationCommand::Footprint(command.variant, command.second, check.width, check.height);
+    PlaceDecorationCommand::Footprint(world, command.variant, command.second, check.width, check.height);
     int32_t clearing = 0;
     if (!AreaFree(world, x, y, check.width, check.height, clearing) || (command.preview && clearing != 0)) {
         // A provisional piece standing there becomes final.
-        auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(map.GetBuildingAt(x, y)));
+        auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(world, map.GetBuildingAt(x, y)));
         if (!command.preview && piece && piece->IsProvisional()) {
             check.committed = piece;
             return CommandOutcome::Accepted();
@@ -687,7 +693,7 @@ CommandOutcome PlaceDecorationCommand::Execute(Game& game) {
     piece->SetOwner(GetPlayerId());
     piece->SetNameFields(variant, second);
     piece->SetProvisional(preview != 0);
-    RelinkAfterClearing(removed);
+    RelinkAfterClearing(world, removed);
     return CommandOutcome::Accepted();
 }
 

@@ -96,6 +96,7 @@ public:
 
     // The tower's footprint: its picture's, else one tile.
     static void Footprint(uint32_t& width, uint32_t& height);
+    static void Footprint(World& world, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
     // A preview books nothing; its outcome's price is what committing it
@@ -180,6 +181,7 @@ public:
 
     // The footprint of a decoration's look: its picture's, else one tile.
     static void Footprint(uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height);
+    static void Footprint(World& world, uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
     CommandOutcome Query(const Game& game) const override;

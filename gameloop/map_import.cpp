@@ -136,10 +136,11 @@ bool ImportIslandAsWorld(Game& game, const std::string& path) {
         return Refuse(path, loaded.Reason());
     }
     // The island's load empties the companies with the rest of the world.
-    CreatePlayers();
-    MapCheck::CheckCells();
-    MapCheck();
-    MapGrid& map = game.GetWorld().Map();
+    World& world = game.GetWorld();
+    CreatePlayers(world);
+    MapCheck::CheckCells(world);
+    MapCheck(world);
+    MapGrid& map = world.Map();
     game.SetMapSize(map.GetWidth(), map.GetHeight());
     return true;
 }

@@ -78,7 +78,8 @@ namespace {
 
 // The issuer's own company, when the command may give it the name; what
 // is named is "a company" or "a manager" in the refusals.
-Player* OwnCompanyToName(const RenameCommand& command, const char* what, CommandOutcome& refusal) {
+Player* OwnCompanyToName(World& world, const RenameCommand& command, const char* what,
+                         CommandOutcome& refusal) {
     if (NameFault(command.name)) {
         refusal = CommandOutcome::Refused("the name of %u bytes %s", unsigned(command.name.size()),
                                           NameFault(command.name));
@@ -93,7 +94,7 @@ Player* OwnCompanyToName(const RenameCommand& command, const char* what, Command
                                           unsigned(command.GetPlayerId()), unsigned(command.target));
         return nullptr;
     }
-    Player* company = GetPlayer(command.target);
+    Player* company = GetPlayer(world, command.target);
     if (!company)
         refusal = CommandOutcome::Refused("player %u has no company", unsigned(command.GetPlayerId()));
     return company;
@@ -101,18 +102,18 @@ Player* OwnCompanyToName(const RenameCommand& command, const char* what, Command
 
 } // namespace
 
-CommandOutcome RenameCompanyCommand::Execute(Game&) {
+CommandOutcome RenameCompanyCommand::Execute(Game& game) {
     CommandOutcome refusal;
-    Player* company = OwnCompanyToName(*this, "a company", refusal);
+    Player* company = OwnCompanyToName(game.GetWorld(), *this, "a company", refusal);
     if (!company)
         return refusal;
     company->SetCompanyName(name);
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome RenameManagerCommand::Execute(Game&) {
+CommandOutcome RenameManagerCommand::Execute(Game& game) {
     CommandOutcome refusal;
-    Player* company = OwnCompanyToName(*this, "a manager", refusal);
+    Player* company = OwnCompanyToName(game.GetWorld(), *this, "a manager", refusal);
     if (!company)
         return refusal;
     company->SetManagerName(name);

@@ -88,16 +88,16 @@ void InitWorldModel(World& world, uint32_t mapWidth, uint32_t mapHeight) {
     CreatePlayers(world);
     SpecialEvents::Update();
     // The towns' house variants, from the installed pictures.
-    CountLivingBuildingVariants();
+    CountLivingBuildingVariants(world);
 }
 
 void RepairLoadedWorldModel(World& world) {
     // The house variant counts are not saved: a loaded game counts them
     // from the installed pictures as a new game does, so that its new houses
     // take their looks as in the game that saved it.
-    CountLivingBuildingVariants();
+    CountLivingBuildingVariants(world);
     // Terrain blocks that mix water and land are repaired on every load.
-    MapCheck();
+    MapCheck(world);
     // Mountains standing in open water go; the others get their shape
     // stamped again, but for the routes built over it since.
     RemoveMountainsInOpenWater(world);
@@ -191,7 +191,7 @@ void InstallWorldModelSections(Game& game) {
             return result;
         // Links of bridge pieces come from the file: cut those that loop or
         // lead nowhere before anything walks a chain.
-        ValidateBridgeChains();
+        ValidateBridgeChains(world);
         return {};
     });
     game.SetSectionSerializer(SaveSection::Players, [&game]() -> LoadResult {

@@ -44,8 +44,8 @@ OTHER = ["tests", "bench", "fuzz"]
 # unless CEILINGS names one).
 EXPLICIT_ONLY = ["app", "frontend", "program", "ingame"]
 # Folders on their way there: their count may only fall.
-CEILINGS = {"ai": 0, "view": 0, "world": 325, "gameloop": 48, "transport": 580, "vehicles": 343, "economy": 208,
-            "game": 60, "tools": 74}
+CEILINGS = {"ai": 0, "view": 0, "world": 311, "gameloop": 16, "transport": 580, "vehicles": 329, "economy": 38,
+            "game": 50, "tools": 43}
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "const_cast",
             "reinterpret_cast", "dynamic_cast", "decltype", "alignof", "noexcept", "requires", "defined",
             "bool", "void", "int", "char", "float", "double", "auto"}

@@ -835,7 +835,11 @@ void DeleteSignal(uint32_t id) {
 }
 
 void DeleteAllSignals() {
-    SignalRegistry& registry = WorldSignals();
+    DeleteAllSignals(CurrentWorld());
+}
+
+void DeleteAllSignals(World& world) {
+    SignalRegistry& registry = WorldSignals(world);
     registry.slots.clear();
     registry.slots.shrink_to_fit();
     registry.dirty = true;

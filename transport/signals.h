@@ -140,6 +140,7 @@ Signal* GetSignal(World& world, uint32_t id);
 void DeleteSignal(uint32_t id);
 // Destroys every signal and frees the registry.
 void DeleteAllSignals();
+void DeleteAllSignals(World& world);
 // Frees the registry's storage without destroying signals (after a reset
 // emptied it).
 void ClearSignals();

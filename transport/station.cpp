@@ -497,7 +497,11 @@ void Station::GetLinkedStationNames(std::string& out) const {
 }
 
 void UnlinkBuildingFromAllStations(ObjectHandle id) {
-    for (Station* station : AllStations())
+    UnlinkBuildingFromAllStations(CurrentWorld(), id);
+}
+
+void UnlinkBuildingFromAllStations(World& world, ObjectHandle id) {
+    for (Station* station : AllStations(world))
         station->UnlinkBuilding(id);
 }
 

@@ -384,6 +384,7 @@ std::vector<Station*> AllStations(World& world);
 bool IsStationNameTaken(const std::string& name);
 void RenameAllStations();
 void UnlinkBuildingFromAllStations(ObjectHandle id);
+void UnlinkBuildingFromAllStations(World& world, ObjectHandle id);
 // The station at or next to a tile, or null.
 Station* StationAtTile(int32_t x, int32_t y);
 Station* StationAtTile(World& world, int32_t x, int32_t y);

@@ -8,6 +8,7 @@
 #include "world/building.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -109,7 +110,11 @@ bool BuildingWalker::Restart() {
 }
 
 void RestartBuildingWalkers() {
-    ForEachMovingObject([](MovingObject& object) {
+    RestartBuildingWalkers(CurrentWorld());
+}
+
+void RestartBuildingWalkers(World& world) {
+    ForEachMovingObject(world, [](MovingObject& object) {
         if (auto* walker = dynamic_cast<BuildingWalker*>(&object))
             walker->Restart();
         return true;
@@ -246,33 +251,41 @@ void BuildingWalker::SetLook(MoverPose& pose) const {
 }
 
 void RemoveBuildingWalkers(ObjectHandle building) {
+    RemoveBuildingWalkers(CurrentWorld(), building);
+}
+
+void RemoveBuildingWalkers(World& world, ObjectHandle building) {
     std::vector<ObjectHandle> doomed;
-    ForEachMovingObject([&](MovingObject& object) {
+    ForEachMovingObject(world, [&](MovingObject& object) {
         if (auto* walker = dynamic_cast<BuildingWalker*>(&object);
             walker && walker->GetBuildingId() == building)
             doomed.push_back(walker->GetId());
         return true;
     });
     for (ObjectHandle id : doomed) {
-        if (auto* walker = dynamic_cast<BuildingWalker*>(MovingObjectFromId(id)))
+        if (auto* walker = dynamic_cast<BuildingWalker*>(MovingObjectFromId(world, id)))
             walker->Leave();
-        DeleteMapObject(id);
+        DeleteMapObject(world, id);
     }
 }
 
 int32_t CreateBuildingWalkers(ObjectHandle building) {
-    RemoveBuildingWalkers(building);
+    return CreateBuildingWalkers(CurrentWorld(), building);
+}
+
+int32_t CreateBuildingWalkers(World& world, ObjectHandle building) {
+    RemoveBuildingWalkers(world, building);
     int32_t started = 0;
     for (int32_t i = 0; i < kWalkersPerFarm; ++i) {
-        MapObject* object = CreateMapObject(kCategoryMoving, kBuildingWalkerSubtype);
+        MapObject* object = CreateMapObject(world, kCategoryMoving, kBuildingWalkerSubtype);
         auto* walker = dynamic_cast<BuildingWalker*>(object);
         if (!walker) {
             if (object)
-                DeleteMapObject(object->GetId());
+                DeleteMapObject(world, object->GetId());
             break;
         }
         if (!walker->Start(building)) {
-            DeleteMapObject(walker->GetId());
+            DeleteMapObject(world, walker->GetId());
             break;
         }
         ++started;

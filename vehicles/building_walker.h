@@ -68,9 +68,12 @@ private:
 
 // Deletes every animal tied to the building.
 void RemoveBuildingWalkers(ObjectHandle building);
+void RemoveBuildingWalkers(World& world, ObjectHandle building);
 // Makes kWalkersPerFarm animals for the building (after removing any it
 // had); answers how many started.
 int32_t CreateBuildingWalkers(ObjectHandle building);
+int32_t CreateBuildingWalkers(World& world, ObjectHandle building);
 // Restarts every loaded animal on its building (those whose building is
 // gone become ready to be removed).
 void RestartBuildingWalkers();
+void RestartBuildingWalkers(World& world);

@@ -73,7 +73,7 @@ CommandOutcome CheckBuy(World& world, const BuyVehicleCommand& command, VehicleP
     const int32_t asked = std::min(command.count, kMaxBuyCount);
     // The price does not change while the vehicles are bought: the next one
     // can be paid for when the money covers it and all bought before.
-    purchase.price = GetVehiclePrice(int32_t(command.type), command.GetPlayerId());
+    purchase.price = GetVehiclePrice(world, int32_t(command.type), command.GetPlayerId());
     purchase.count = 0;
     while (purchase.count < asked && purchase.player->CanAfford(purchase.price * (purchase.count + 1)))
         ++purchase.count;
@@ -95,7 +95,7 @@ CommandOutcome ExecuteBuy(World& world, const BuyVehicleCommand& command) {
     if (CommandOutcome refused = CheckBuy(world, command, purchase); !refused.accepted)
         return refused;
     for (int32_t i = 0; i < purchase.count; ++i) {
-        auto* vehicle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+        auto* vehicle = dynamic_cast<Vehicle*>(CreateMapObject(world, kCategoryMoving, kVehicleSubtype));
         if (!vehicle)
             return i == 0 ? CommandOutcome::Refused("no vehicle can be made") : CommandOutcome::Accepted();
         vehicle->Init(int32_t(command.type), command.GetPlayerId(), command.setup);
@@ -109,7 +109,7 @@ CommandOutcome ExecuteBuy(World& world, const BuyVehicleCommand& command) {
 }
 
 CommandOutcome ExecuteSell(World& world, const SellVehicleCommand& command) {
-    Vehicle* vehicle = GetVehicle(command.vehicleId);
+    Vehicle* vehicle = GetVehicle(world, command.vehicleId);
     // Only the owner sells a vehicle; a coupled unit goes with its train.
     if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId()) ||
         vehicle->GetState() == kStateCoupled)
@@ -118,7 +118,7 @@ CommandOutcome ExecuteSell(World& world, const SellVehicleCommand& command) {
     Player* owner = GetPlayer(world, uint32_t(vehicle->GetOwner()));
     if (owner) {
         if (command.fullRefund)
-            owner->Pay(GetVehiclePrice(vehicle->GetTypeIndex(), command.GetPlayerId()), -1, 0);
+            owner->Pay(GetVehiclePrice(world, vehicle->GetTypeIndex(), command.GetPlayerId()), -1, 0);
         else
             owner->Pay(vehicle->GetCurrentValue(), kAccountVehicleSale, 0);
         CountVehicle(owner, *vehicle, -1);
@@ -131,7 +131,7 @@ CommandOutcome ExecuteSell(World& world, const SellVehicleCommand& command) {
 }
 
 CommandOutcome ExecuteSetSchedule(World& world, const SetScheduleCommand& command) {
-    Vehicle* vehicle = GetVehicle(command.vehicleId);
+    Vehicle* vehicle = GetVehicle(world, command.vehicleId);
     if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId()))
         return CommandOutcome::Refused("vehicle %u is not one player %u can schedule", command.vehicleId,
                                        command.GetPlayerId());
@@ -142,18 +142,18 @@ CommandOutcome ExecuteSetSchedule(World& world, const SetScheduleCommand& comman
     // company is not the issuer's to change, and an unknown id is a new one.
     VehicleSchedule* listed =
         schedule.GetId() >= 0 ? GetSchedule(world, uint32_t(schedule.GetId())) : nullptr;
-    Vehicle* user = listed ? GetVehicle(listed->GetVehicleHandle()) : nullptr;
+    Vehicle* user = listed ? GetVehicle(world, listed->GetVehicleHandle()) : nullptr;
     bool foreign = listed && user && user->GetOwner() != vehicle->GetOwner();
     // Nor is one that a vehicle of another company runs.
     if (listed)
-        for (const Vehicle* runner : AllVehicles())
+        for (const Vehicle* runner : AllVehicles(world))
             foreign =
                 foreign || (runner->GetSchedule() == listed && runner->GetOwner() != vehicle->GetOwner());
     if (foreign)
         return CommandOutcome::Refused("schedule %d belongs to another company", schedule.GetId());
     const auto block = schedule.GetSettingsBlock();
     for (uint32_t i = 0; i < VehicleSchedule::kSettingsVehicles; ++i) {
-        Vehicle* unit = GetVehicle(block[i]);
+        Vehicle* unit = GetVehicle(world, block[i]);
         if (unit && unit != vehicle && unit->GetOwner() == vehicle->GetOwner() &&
             unit->GetState() == kStateIdle)
             unit->SetState(kStateHeld);
@@ -163,14 +163,14 @@ CommandOutcome ExecuteSetSchedule(World& world, const SetScheduleCommand& comman
         schedule.SetVehicle(vehicle->GetId());
         vehicle->SetSchedule(&schedule);
         if (VehicleSchedule* own = vehicle->GetSchedule()) {
-            own->SetCreated(CurrentGameTimeMs());
+            own->SetCreated(CurrentGameTimeMs(world));
             own->RebuildRoutes(vehicle->GetId());
         }
     } else {
         // The stops are replaced in place: every vehicle running them gives
         // up its bookings while the old stops still name the stations.
         std::vector<std::pair<Vehicle*, ObjectHandle>> runners;
-        for (Vehicle* runner : AllVehicles())
+        for (Vehicle* runner : AllVehicles(world))
             if (runner->GetSchedule() == listed)
                 runners.emplace_back(runner, runner->LeaveStopsBeforeEdit());
         ApplyScheduleCopy(schedule);
@@ -193,11 +193,11 @@ CommandOutcome ExecuteDeleteSchedule(World& world, const DeleteScheduleCommand& 
     VehicleSchedule* schedule = GetSchedule(world, command.schedule);
     if (!schedule)
         return CommandOutcome::Refused("there is no schedule %u", command.schedule);
-    for (Vehicle* vehicle : AllVehicles())
+    for (Vehicle* vehicle : AllVehicles(world))
         if (vehicle->GetOwner() == int32_t(command.GetPlayerId()))
             vehicle->RemoveFromSchedule(int32_t(command.schedule));
     // Other companies' vehicles may still run it: only an unused schedule goes.
-    for (Vehicle* vehicle : AllVehicles()) {
+    for (Vehicle* vehicle : AllVehicles(world)) {
         // The issuer's own vehicles have left it above.
         if (vehicle->GetSchedule() == schedule)
             return CommandOutcome::Refused("schedule %u is still run by vehicle %u of another company",
@@ -220,10 +220,10 @@ void RepaintMiniMap(World& world) {
         world.services.invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
 }
 
-void RelinkStations() {
+void RelinkStations(World& world) {
     LinkFactoriesToStations();
     LinkStorageHallsToStations();
-    RefreshStations();
+    RefreshStations(world);
 }
 
 // Whether the purchase may go ahead in the world as it stands; the buyer and
@@ -285,7 +285,7 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
     HandOverRouteDirections(game.GetWorld(), command.bought, command.buyer);
     DeletePlayer(game.GetWorld(), command.bought);
     RepaintMiniMap(game.GetWorld());
-    RelinkStations();
+    RelinkStations(game.GetWorld());
     buyer->Pay(-price, kAccountCompanyPurchase, 0);
     return CommandOutcome::Accepted();
 }
@@ -307,7 +307,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
         NotifyVehicleRemoved(id);
         // Other vehicles may share the schedule: it goes once none runs it.
         bool used = false;
-        for (Vehicle* other : AllVehicles())
+        for (Vehicle* other : AllVehicles(game.GetWorld()))
             used = used || other->GetScheduleIndex() == schedule;
         if (schedule >= 0 && !used)
             DeleteSchedule(game.GetWorld(), uint32_t(schedule));
@@ -331,7 +331,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
                                     : game.GetWorld().uiState.MissionDifficulty;
     const ComputerPlayerBase* successor = CreateAIPlayer(game.GetWorld(), nameIndex, difficulty);
     RepaintMiniMap(game.GetWorld());
-    RelinkStations();
+    RelinkStations(game.GetWorld());
     game.Hooks().AddNewsAt(kNewsCompanyNew, -1, -1, successor ? successor->GetNameIndex() : -1);
     return CommandOutcome::Accepted();
 }

@@ -218,9 +218,17 @@ void UpdatePresentationGimmicks(World& world, uint32_t t) {
 }
 
 void RebuildPresentationTileLists() {
-    InitGimmickTileLists(CurrentWorld());
+    RebuildPresentationTileLists(CurrentWorld());
+}
+
+void RebuildPresentationTileLists(World& world) {
+    InitGimmickTileLists(world);
 }
 
 void UpdatePresentationSurf() {
-    UpdateSpray(CurrentWorld(), plat::Clock::Millis());
+    UpdatePresentationSurf(CurrentWorld());
+}
+
+void UpdatePresentationSurf(World& world) {
+    UpdateSpray(world, plat::Clock::Millis());
 }

@@ -36,4 +36,6 @@ void UpdatePresentationGimmicks(uint32_t t);
 // The landscape extras' spawn tiles, from the map as it stands (a map just
 // generated).
 void RebuildPresentationTileLists();
+void RebuildPresentationTileLists(World& world);
 void UpdatePresentationSurf();
+void UpdatePresentationSurf(World& world);

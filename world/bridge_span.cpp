@@ -537,20 +537,24 @@ uint8_t GetRouteCanCrossTrack(int32_t row) {
 }
 
 uint32_t ValidateBridgeChains() {
+    return ValidateBridgeChains(CurrentWorld());
+}
+
+uint32_t ValidateBridgeChains(World& world) {
     std::vector<MapObject*> spans;
-    GetMapObjects(spans, 0, kCategorySpan, 0, 0);
+    GetMapObjects(world, spans, 0, kCategorySpan, 0, 0);
     uint32_t cut = 0;
     // Links must be mutual and lead to spans.
     for (MapObject* object : spans) {
         auto* span = dynamic_cast<BridgeSpan*>(object);
         if (!span)
             continue;
-        const BridgeSpan* prev = GetBridgeSpan(span->GetPrev());
+        const BridgeSpan* prev = GetBridgeSpan(world, span->GetPrev());
         if (span->GetPrev() != 0 && (!prev || prev == span || prev->GetNext() != span->GetId())) {
             span->SetPrev(0);
             ++cut;
         }
-        const BridgeSpan* next = GetBridgeSpan(span->GetNext());
+        const BridgeSpan* next = GetBridgeSpan(world, span->GetNext());
         if (span->GetNext() != 0 && (!next || next == span || next->GetPrev() != span->GetId())) {
             span->SetNext(0);
             ++cut;
@@ -563,7 +567,7 @@ uint32_t ValidateBridgeChains() {
             continue;
         std::vector<BridgeSpan*> visited{span};
         for (BridgeSpan* piece = span; piece->GetPrev() != 0;) {
-            BridgeSpan* prev = GetBridgeSpan(piece->GetPrev());
+            BridgeSpan* prev = GetBridgeSpan(world, piece->GetPrev());
             if (std::find(visited.begin(), visited.end(), prev) != visited.end()) {
                 piece->SetPrev(0);
                 prev->SetNext(0);

@@ -145,3 +145,4 @@ bool CanUpgradeRouteType(int32_t oldRow, int32_t newRow);
 // After loading: every prev/next link must name a span that links back,
 // and no chain may close on itself; other links are cut. The number cut.
 uint32_t ValidateBridgeChains();
+uint32_t ValidateBridgeChains(World& world);

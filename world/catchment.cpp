@@ -633,7 +633,11 @@ void LinkStationsToTowns() {
 }
 
 void RefreshStations() {
-    std::vector<StationBase*> stations = BuildingsOf<StationBase>(kStationSubtype);
+    RefreshStations(CurrentWorld());
+}
+
+void RefreshStations(World& world) {
+    std::vector<StationBase*> stations = BuildingsOf<StationBase>(world, kStationSubtype);
     for (StationBase* s : stations)
         s->RebuildOwnMask();
     for (StationBase* s : stations)
@@ -641,9 +645,13 @@ void RefreshStations() {
 }
 
 void LinkSpecialFactories() {
+    LinkSpecialFactories(CurrentWorld());
+}
+
+void LinkSpecialFactories(World& world) {
     std::vector<FactoryBase*> special;
     std::vector<ObjectHandle> ids;
-    for (FactoryBase* f : BuildingsOf<FactoryBase>(kFactorySubtype)) {
+    for (FactoryBase* f : BuildingsOf<FactoryBase>(world, kFactorySubtype)) {
         int32_t typ = f->GetFactoryTyp();
         if (typ == 5 || typ == 6) {
             special.push_back(f);
@@ -745,8 +753,12 @@ std::vector<MapObject*> CollectBuildingsInCatchment(World& world, int32_t x, int
 }
 
 std::set<ObjectHandle> CollectServedBuildings() {
+    return CollectServedBuildings(CurrentWorld());
+}
+
+std::set<ObjectHandle> CollectServedBuildings(World& world) {
     std::set<ObjectHandle> served;
-    for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype))
+    for (StationBase* s : BuildingsOf<StationBase>(world, kStationSubtype))
         s->CollectCatchmentLinks(served);
     return served;
 }

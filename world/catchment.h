@@ -53,7 +53,9 @@ void LinkStationsToTowns();
 // walk made anew.
 void LinkStationsWhereChanged(World& world);
 void RefreshStations();
+void RefreshStations(World& world);
 void LinkSpecialFactories();
+void LinkSpecialFactories(World& world);
 // The six passes in their order.
 void RunAllCatchmentPasses();
 void RunAllCatchmentPasses(World& world);
@@ -78,4 +80,5 @@ std::vector<MapObject*> CollectBuildingsInCatchment(int32_t x, int32_t y, int32_
 std::vector<MapObject*> CollectBuildingsInCatchment(World& world, int32_t x, int32_t y, int32_t stationType,
                                                     int32_t rotation);
 std::set<ObjectHandle> CollectServedBuildings();
+std::set<ObjectHandle> CollectServedBuildings(World& world);
 std::vector<MapObject*> ListUnservedFactories();

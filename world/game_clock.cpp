@@ -151,7 +151,11 @@ void SetNetGameClockFactory(std::function<std::unique_ptr<GameClock>()> factory)
 }
 
 uint32_t CurrentGameTimeMs() {
-    GameClock* clock = GetGameClock();
+    return CurrentGameTimeMs(CurrentWorld());
+}
+
+uint32_t CurrentGameTimeMs(World& world) {
+    GameClock* clock = GetGameClock(world);
     return clock ? clock->GetTime() : 0;
 }
 

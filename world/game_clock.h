@@ -104,3 +104,4 @@ GameClock* GetGameClock(World& world);
 void SetNetGameClockFactory(std::function<std::unique_ptr<GameClock>()> factory);
 // The current clock's game time in ms, 0 without a clock.
 uint32_t CurrentGameTimeMs();
+uint32_t CurrentGameTimeMs(World& world);

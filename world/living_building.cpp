@@ -45,7 +45,7 @@ void LivingBuilding::Init(uint8_t town, uint8_t style, uint8_t level, uint8_t va
     level_ = level;
     variant_ = variant;
     builtYear_ = uint16_t(CurrentYear(GetWorld()));
-    stageTime_ = CurrentGameTimeMs();
+    stageTime_ = CurrentGameTimeMs(GetWorld());
     shownLevel_ = StartingShownLevel(level);
     DrawRandomPick();
     subtype_ = kSubtype;
@@ -55,7 +55,7 @@ void LivingBuilding::Init(uint8_t town, uint8_t style, uint8_t level, uint8_t va
 void LivingBuilding::SetLevel(uint8_t level) {
     level_ = level;
     shownLevel_ = StartingShownLevel(level);
-    stageTime_ = CurrentGameTimeMs();
+    stageTime_ = CurrentGameTimeMs(GetWorld());
     NoteBuildingChanged(GetWorld());
 }
 
@@ -161,8 +161,12 @@ int32_t GetLivingBuildingValue(int32_t row, uint32_t i, uint32_t j) {
 }
 
 void CountLivingBuildingVariants() {
-    const auto& hasFrame = StaticServices().hasFrameFile;
-    const auto& frameCount = StaticServices().frameFileCount;
+    CountLivingBuildingVariants(CurrentWorld());
+}
+
+void CountLivingBuildingVariants(World& world) {
+    const auto& hasFrame = world.staticServices.hasFrameFile;
+    const auto& frameCount = world.staticServices.frameFileCount;
     const int32_t rows = LivingBuildingTable::RowCount();
     for (int32_t style = 0; style < rows; ++style) {
         LivingBuildingRow* row = LivingBuildingTable::FindMutable(style);

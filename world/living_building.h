@@ -69,3 +69,4 @@ bool GetMapGeneratorFlag(const World& world);
 int32_t GetLivingBuildingValue(int32_t row, uint32_t i, uint32_t j);
 // Counts the graphic variants of levels 1-4 of every style.
 void CountLivingBuildingVariants();
+void CountLivingBuildingVariants(World& world);

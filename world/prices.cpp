@@ -144,11 +144,19 @@ int32_t GetStationExtentionIncome(int32_t extension) {
 }
 
 int32_t GetWaterTowerPrice(int32_t row) {
-    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::Price, GetTrafficCostModifier());
+    return GetWaterTowerPrice(CurrentWorld(), row);
+}
+
+int32_t GetWaterTowerPrice(World& world, int32_t row) {
+    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::Price, GetTrafficCostModifier(world));
 }
 
 int32_t GetWaterTowerDemolitionCost(int32_t row) {
-    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::DemolistionCosts, GetTrafficCostModifier());
+    return GetWaterTowerDemolitionCost(CurrentWorld(), row);
+}
+
+int32_t GetWaterTowerDemolitionCost(World& world, int32_t row) {
+    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::DemolistionCosts, GetTrafficCostModifier(world));
 }
 
 int32_t GetWaterTowerBaseCosts(int32_t row) {
@@ -172,7 +180,11 @@ int32_t GetHeadquarterBaseCosts(World& world, int32_t row) {
 }
 
 int32_t GetStoragePlacePrice(int32_t row) {
-    return ScaledColumn<StoragePlaceTable>(row, &StoragePlaceRow::Price, GetTrafficCostModifier());
+    return GetStoragePlacePrice(CurrentWorld(), row);
+}
+
+int32_t GetStoragePlacePrice(World& world, int32_t row) {
+    return ScaledColumn<StoragePlaceTable>(row, &StoragePlaceRow::Price, GetTrafficCostModifier(world));
 }
 
 int32_t GetSignalPrice(int32_t row) {

@@ -30,13 +30,16 @@ int32_t GetStationExtentionPrice(World& world, int32_t extension);
 int32_t GetStationExtentionBaseCosts(int32_t extension);
 int32_t GetStationExtentionIncome(int32_t extension);
 int32_t GetWaterTowerPrice(int32_t row);
+int32_t GetWaterTowerPrice(World& world, int32_t row);
 int32_t GetWaterTowerDemolitionCost(int32_t row);
+int32_t GetWaterTowerDemolitionCost(World& world, int32_t row);
 int32_t GetWaterTowerBaseCosts(int32_t row);
 int32_t GetHeadquarterPrice(int32_t row);
 int32_t GetHeadquarterPrice(World& world, int32_t row);
 int32_t GetHeadquarterBaseCosts(int32_t row);
 int32_t GetHeadquarterBaseCosts(World& world, int32_t row);
 int32_t GetStoragePlacePrice(int32_t row);
+int32_t GetStoragePlacePrice(World& world, int32_t row);
 int32_t GetSignalPrice(int32_t row);
 int32_t GetSignalDemolitionCost(int32_t row);
 // Not scaled by the year: only the buyer's headquarters changes it.

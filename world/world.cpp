@@ -124,5 +124,9 @@ void World::SwapContents(World& other) {
     swap(postedDecorations, other.postedDecorations);
     RehomeMapObjects(*this);
     RehomeMapObjects(other);
+    for (auto& entry : attachments_)
+        entry.second->Rehome(*this);
+    for (auto& entry : other.attachments_)
+        entry.second->Rehome(other);
     NoteStationsSwapped(*this, other);
 }

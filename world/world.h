@@ -29,6 +29,7 @@
 
 class GameClock;
 class MapObject;
+class World;
 
 // State of a world module that keeps it out of its header; made on first
 // use and destroyed with its world, in the order of WorldPartId.
@@ -55,6 +56,9 @@ enum class WorldPartId : uint32_t {
 class WorldAttachment {
 public:
     virtual ~WorldAttachment() = default;
+    // Called when the attachment moved to another world with its contents:
+    // what refers back to its world follows.
+    virtual void Rehome(World& world) { (void)world; }
 };
 
 // A table of hooks (or a list of tests) that a layer above keeps per world

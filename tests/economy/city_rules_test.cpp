@@ -381,9 +381,10 @@ TEST_F(CityRulesTest, PredicatesOfTheHouseSteps) {
     City* city = Found(32, 32, 21, 21);
     // NoWaterNear looks at the 3 x 3 square for n = 2 and never for 1.
     Map().CellAt(40, 40)->SetTerrainIndex(kWater);
-    EXPECT_EQ(NoWaterNear(0, 41, 41, NumberParam(2)), 0);
-    EXPECT_EQ(NoWaterNear(0, 42, 41, NumberParam(2)), 1);
-    EXPECT_EQ(NoWaterNear(0, 40, 40, NumberParam(1)), 1);
+    WaterDistanceParam square{&city->GetWorld(), 2}, none{&city->GetWorld(), 1};
+    EXPECT_EQ(NoWaterNear(0, 41, 41, &square), 0);
+    EXPECT_EQ(NoWaterNear(0, 42, 41, &square), 1);
+    EXPECT_EQ(NoWaterNear(0, 40, 40, &none), 1);
     // Level 1 takes only lots reserved for level 1.
     HouseLevelParam one{city, 1};
     EXPECT_EQ(HouseOfLevelBelow(0, 34, 34, &one), 0);

@@ -6,6 +6,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "gameloop/mission_goals.h"
+#include "gameloop/saved_game.h"
 #include "platform/endian.h"
 #include "tests/economy/town_fixture.h"
 #include "tests/world/economy_fixture.h"
@@ -648,6 +649,25 @@ TEST_F(CityTest, TownsGetCarsOnTheirRoadsUpToTheirSizeClassesLimit) {
         SpawnPrivateCars(CurrentWorld(), t);
     EXPECT_EQ(PrivateCarCount(a), 0u);
     PrivateCarTable::Clear();
+}
+
+// A load moves the towns into the game's world with the rest of its
+// contents: the loaded towns belong to it, not to the world the load was
+// read into, and go on growing there.
+TEST_F(CityTest, LoadedTownsBelongToTheGamesWorld) {
+    City* city = Found(32, 32, 31, 31);
+    ASSERT_NE(city, nullptr);
+    Grow(*city, 50);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveGameToMemory(game_, bytes));
+    ASSERT_TRUE(LoadGameFromMemory(game_, bytes));
+    City* loaded = GetCity(game_.GetWorld(), 1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(&loaded->GetWorld(), &game_.GetWorld());
+    ASSERT_NE(loaded->LinkedObject(), nullptr);
+    EXPECT_EQ(loaded->LinkedObject()->GetId(), loaded->GetCentreFactoryId());
+    Grow(*loaded, 200);
+    EXPECT_GE(loaded->GetPopulation(), 200u);
 }
 
 } // namespace

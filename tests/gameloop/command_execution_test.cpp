@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -413,6 +414,47 @@ TEST_F(CommandExecution, ADeveloperCreatesComputerCompaniesUntilTheSlotsAreFull)
     EXPECT_FALSE(full.accepted);
     EXPECT_NE(full.reason.find("every company slot is taken"), std::string::npos) << full.reason;
     EXPECT_EQ(CountPlayers(), 4u);
+}
+
+// The company commands change the companies of the game that runs them,
+// whatever world the thread has current (another game's, say).
+TEST_F(CommandExecution, CompanyCommandsChangeTheGameThatRunsThemOnly) {
+    World& own = game.GetWorld();
+    ASSERT_TRUE(GetPlayer(own, 0));
+    World other;
+    CreatePlayers(other);
+    ASSERT_TRUE(GetPlayer(other, 0));
+    const uint32_t ownCount = CountPlayers(own), otherCount = CountPlayers(other);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<GameCommand>()> make;
+        std::function<bool(World&)> changed;
+    };
+    const Case cases[] = {
+        {"company name", [] { return std::make_unique<RenameCompanyCommand>(0, "Elsewhere"); },
+         [](World& w) { return GetPlayer(w, 0)->GetCompanyName() == "Elsewhere"; }},
+        {"manager name", [] { return std::make_unique<RenameManagerCommand>(0, "Someone"); },
+         [](World& w) { return GetPlayer(w, 0)->GetManagerName() == "Someone"; }},
+        {"colour", [] { return std::make_unique<SetCompanyColourCommand>(0, 3, 7); },
+         [](World& w) {
+             return GetPlayer(w, 0)->GetColourIndex() == 3 && GetPlayer(w, 0)->GetGraphicNumber() == 7;
+         }},
+        {"computer company", [] { return std::make_unique<CreateComputerPlayerCommand>(-1); },
+         [&](World& w) { return CountPlayers(w) > (&w == &own ? ownCount : otherCount); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.changed(own));
+        std::unique_ptr<GameCommand> command = c.make();
+        command->SetPlayerId(0);
+        {
+            WorldScope otherCurrent(other);
+            const CommandOutcome outcome = game.ExecuteCommand(*command);
+            EXPECT_TRUE(outcome.accepted) << outcome.reason;
+        }
+        EXPECT_TRUE(c.changed(own));
+        EXPECT_FALSE(c.changed(other));
+    }
 }
 
 // The colour message's fourth byte carries the vehicle colour, one more

@@ -101,7 +101,7 @@ bool SendBetween(Game& game, const int32_t (&tiles)[4], bool mail) {
     const Station* first = StationOnTile(tiles[0], tiles[1]);
     const Station* second = StationOnTile(tiles[2], tiles[3]);
     ObjectHandle vehicle = 0;
-    for (const Vehicle* v : AllVehicles())
+    for (const Vehicle* v : AllVehicles(game.GetWorld()))
         if (v->GetOwner() == 0 && !v->GetSchedule())
             vehicle = v->GetId();
     if (!first || !second || !vehicle)
@@ -208,7 +208,7 @@ bool PlayLine(const std::string& data, const std::string& file, LineAccount& acc
         if (!GenerateNewWorld(tool.game, options))
             return Fail(file + ": the map cannot be generated"), false;
     }
-    const Player* player = GetPlayer(0);
+    const Player* player = GetPlayer(tool.game.GetWorld(), 0);
     if (!player)
         return Fail(file + ": no company"), false;
     const int64_t startMoney = player->GetMoney();
@@ -251,17 +251,18 @@ bool PlayCompanies(const std::string& map) {
     if (!LoadGame(tool.game, map))
         return Fail(map + ": the map cannot be loaded"), false;
     StartEndlessGameYear(tool.game, 1850);
+    World& world = tool.game.GetWorld();
     for (int32_t i = 0; i < 3; ++i)
-        CreateAIPlayer(i, std::numeric_limits<uint32_t>::max());
+        CreateAIPlayer(world, i, std::numeric_limits<uint32_t>::max());
     int64_t start[kPlayerSlotCount] = {};
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot)
-        if (const Player* p = GetPlayer(slot))
+        if (const Player* p = GetPlayer(world, slot))
             start[slot] = p->GetMoney();
     uint64_t frame = 0;
     PlayMonths(tool.game, nullptr, frame, 12);
     const std::string name = std::filesystem::path(map).stem().string();
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
-        const Player* p = GetPlayer(slot);
+        const Player* p = GetPlayer(world, slot);
         if (!p || p->GetPlayerKind() != kPlayerKindComputer)
             continue;
         const PlayerStatistics* statistics = p->GetStatistics();

@@ -43,8 +43,9 @@ int RunCompany(const Args& args) {
     // The vehicle table tells each vehicle's transport mode.
     if (!LoadDataAndSavedGame(tool, "gamedata", args[0]))
         return 1;
+    World& world = tool.game.GetWorld();
     for (uint32_t slot = 0; slot < 5; ++slot) {
-        const Player* player = GetPlayer(slot);
+        const Player* player = GetPlayer(world, slot);
         if (!player)
             continue;
         std::printf("player %u money %lld loan 0\n", slot, static_cast<long long>(player->GetMoney()));
@@ -71,9 +72,9 @@ int RunCompany(const Args& args) {
             std::printf(" %lld", static_cast<long long>(statistics->GetAccount(a)));
         std::printf(" stations %lld\n", static_cast<long long>(statistics->GetAccount(kStationsAccount)));
         std::array<int64_t, 4> byMode{};
-        for (uint32_t id = 0; id < GetScheduleCount(); ++id) {
-            const VehicleSchedule* s = GetSchedule(id);
-            const Vehicle* v = s ? GetVehicle(s->GetVehicleHandle()) : nullptr;
+        for (uint32_t id = 0; id < GetScheduleCount(world); ++id) {
+            const VehicleSchedule* s = GetSchedule(world, id);
+            const Vehicle* v = s ? GetVehicle(world, s->GetVehicleHandle()) : nullptr;
             if (v && v->GetOwner() == int32_t(slot))
                 byMode[uint32_t(v->GetConnectionType()) & 3u] += s->GetTotalIncome();
         }

@@ -21,7 +21,7 @@ int RunFactory(const Args& args) {
     ToolGame tool;
     if (!LoadDataAndSavedGame(tool, data, args[1]))
         return 1;
-    for (const Factory* f : AllFactories()) {
+    for (const Factory* f : AllFactories(tool.game.GetWorld())) {
         std::string made, accepts;
         for (const auto& [p, record] : f->GetOutputs())
             made += " " + std::to_string(p) + ":" + std::to_string(f->GetStock(p)) + "/" +

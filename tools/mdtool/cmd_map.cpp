@@ -119,11 +119,12 @@ int Generate(const Args& args) {
     if (!SaveGame(tool.game, out))
         return Fail(out + ": the game cannot be saved");
 
+    World& world = tool.game.GetWorld();
     uint32_t towns = 0;
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        towns += GetCity(i) ? 1 : 0;
+    for (int32_t i = 1; i <= GetCityCount(world); ++i)
+        towns += GetCity(world, i) ? 1 : 0;
     std::vector<MapObject*> factories;
-    GetMapObjects(factories, kSelectCategory | kSelectSubtype, kCategoryBuilding, kFactorySubtype, 0);
+    GetMapObjects(world, factories, kSelectCategory | kSelectSubtype, kCategoryBuilding, kFactorySubtype, 0);
     std::printf(
         "map %u x %u, %u islands in %u cycles, land %.1f %%, %u towns, %zu factories (with town centres)\n",
         s.MapWidth, s.MapHeight, counters.islandsPlaced, counters.cycles,
@@ -146,11 +147,12 @@ constexpr uint32_t kBuildingColour = 0xFFB0B0B0u;
 constexpr uint32_t kTownCentreColour = 0xFFFFFFFFu;
 
 // What a tile shows and how much it matters when tiles share a pixel.
-uint32_t TileColour(const MapBuildingCells& map, uint32_t x, uint32_t y, int32_t& priority) {
+uint32_t TileColour(World& world, uint32_t x, uint32_t y, int32_t& priority) {
+    const WorldMap& map = world.Map();
     priority = 0;
     uint32_t kind = map.GetCellKind(x, y);
     if (kind == kCellFootprint) {
-        const MapObject* object = BuildingFromId(map.GetBuildingAt(x, y));
+        const MapObject* object = BuildingFromId(world, map.GetBuildingAt(x, y));
         if (dynamic_cast<const Factory*>(object)) {
             priority = 5;
             return kFactoryColour;
@@ -188,7 +190,8 @@ int Picture(const Args& args) {
     ToolGame tool;
     if (!LoadDataAndSavedGame(tool, data, args[1]))
         return 1;
-    const WorldMap& map = GetWorldMap();
+    World& world = tool.game.GetWorld();
+    const WorldMap& map = world.Map();
     const uint32_t w = map.GetWidth(), h = map.GetHeight();
     if (w == 0 || h == 0)
         return Fail(args[1] + ": the map is empty");
@@ -201,7 +204,7 @@ int Picture(const Args& args) {
             for (uint32_t y = py * scale; y < std::min(h, (py + 1) * scale); ++y) {
                 for (uint32_t x = px * scale; x < std::min(w, (px + 1) * scale); ++x) {
                     int32_t priority = 0;
-                    uint32_t colour = TileColour(map, x, y, priority);
+                    uint32_t colour = TileColour(world, x, y, priority);
                     if (priority > best) {
                         best = priority;
                         pixels[size_t(py) * pw + px] = colour;
@@ -210,8 +213,8 @@ int Picture(const Args& args) {
             }
         }
     }
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        if (const City* city = GetCity(i))
+    for (int32_t i = 1; i <= GetCityCount(world); ++i)
+        if (const City* city = GetCity(world, i))
             pixels[size_t(uint32_t(city->GetCentreY()) / scale) * pw + uint32_t(city->GetCentreX()) / scale] =
                 kTownCentreColour;
     std::vector<uint8_t> png;

@@ -63,7 +63,7 @@ int Show(const std::string& path) {
     ToolGame tool;
     if (!LoadDataAndSavedGame(tool, "gamedata", path))
         return 1;
-    const uint32_t mission = GetUiState().CurrentMission;
+    const uint32_t mission = tool.game.GetWorld().uiState.CurrentMission;
     if (mission == 0xFFFFFFFFu)
         std::printf("mission none\n");
     else
@@ -217,7 +217,7 @@ int Brief(const Args& args) {
     ToolGame tool;
     if (!LoadDataAndSavedGame(tool, "gamedata", args[1]))
         return 1;
-    const uint32_t mission = GetUiState().CurrentMission;
+    const uint32_t mission = tool.game.GetWorld().uiState.CurrentMission;
     if (mission > uint32_t(kMaxRowNumber))
         return Fail(args[1] + ": not a mission");
     const auto [goalsEn, goalsDe] = GoalSentences(tool.game.Goals());

@@ -110,7 +110,7 @@ int RunList(Args args) {
     StartGame(game, 0);
     if (!LoadGame(game, args[1]))
         return Fail(args[1] + ": not a saved game this build can load");
-    for (const Station* station : AllStations()) {
+    for (const Station* station : AllStations(game.GetWorld())) {
         std::printf("station %u kind %d at %d %d owner %d %s", station->GetId(), station->GetKind(),
                     station->GetOriginX(), station->GetOriginY(), station->GetOwner(),
                     Printable(station->GetName()).c_str());

@@ -20,9 +20,10 @@ int RunList(const Args& args) {
     // The houses' inhabitants come from the database.
     if (!LoadDataAndSavedGame(tool, data, args[1]))
         return 1;
-    WorldScope scope(tool.game.GetWorld());
-    for (int32_t i = 1; i <= GetCityCount(); ++i) {
-        City* city = GetCity(i);
+    World& world = tool.game.GetWorld();
+    WorldScope scope(world);
+    for (int32_t i = 1; i <= GetCityCount(world); ++i) {
+        City* city = GetCity(world, i);
         if (!city)
             continue;
         // The population as the town's last census left it, as saved; the

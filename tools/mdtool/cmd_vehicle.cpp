@@ -26,7 +26,7 @@ int RunVehicle(const Args& args) {
     // The vehicle table tells each vehicle's transport mode.
     if (!LoadDataAndSavedGame(tool, "gamedata", args[1]))
         return 1;
-    for (const Vehicle* v : AllVehicles()) {
+    for (const Vehicle* v : AllVehicles(tool.game.GetWorld())) {
         int32_t x = 0;
         int32_t y = 0;
         v->GetHeadPosition(x, y);
@@ -50,8 +50,9 @@ int RunSchedule(const Args& args) {
     ToolGame tool;
     if (!LoadSavedGame(tool, args[1]))
         return 1;
-    for (uint32_t id = 0; id < GetScheduleCount(); ++id) {
-        const VehicleSchedule* s = GetSchedule(id);
+    World& world = tool.game.GetWorld();
+    for (uint32_t id = 0; id < GetScheduleCount(world); ++id) {
+        const VehicleSchedule* s = GetSchedule(world, id);
         if (!s)
             continue;
         std::printf("schedule %u mode %u stops %u stations %u frequency %u income %lld %s\n", id,

@@ -125,8 +125,9 @@ int RunShot(const Args& args) {
     SeedRandomTableWith(1);
     InitMapViewTables();
 
-    WorldScope scope(game.GetWorld());
-    const MapRouteLayers& map = GetWorldMap();
+    World& world = game.GetWorld();
+    WorldScope scope(world);
+    const MapRouteLayers& map = world.Map();
     const int32_t cx = o.x >= 0 ? o.x : int32_t(map.GetWidth() / 2);
     const int32_t cy = o.y >= 0 ? o.y : int32_t(map.GetHeight() / 2);
     EngineRect rect{0, 0, o.width, o.height};
@@ -147,21 +148,21 @@ int RunShot(const Args& args) {
     const bool read =
         drawn && device->ReadPixels(plat::RenderTarget::BackBuffer, {0, 0, o.width, o.height}, pixels);
     const plat::DeviceStats stats = device->Stats();
-    const MapViewFrame& frame = MapViewFrameOf();
+    const MapViewFrame& frame = MapViewFrameOf(world);
     const size_t buildings = frame.lists.buildings.size(), routes = frame.lists.routes.size();
-    const uint32_t movingImages = VehicleDrawStateOf().imagesDrawn;
+    const uint32_t movingImages = VehicleDrawStateOf(world).imagesDrawn;
     // With --objects: the drawn buildings, vehicles and movers and the route tiles
     // of the picture, one a line, for checks of what stands where.
     std::vector<std::string> listed;
     if (o.objects) {
         char line[96];
         for (const BuildingRecord& b : frame.lists.buildings)
-            if (const MapObject* object = MapObjectFromId(b.building)) {
+            if (const MapObject* object = MapObjectFromId(world, b.building)) {
                 std::snprintf(line, sizeof line, "building %d %d at %d %d", object->GetCategory(),
                               object->GetSubtype(), object->GetX(), object->GetY());
                 listed.emplace_back(line);
             }
-        for (const Vehicle* v : AllVehicles()) {
+        for (const Vehicle* v : AllVehicles(world)) {
             int32_t vx = 0, vy = 0;
             v->GetHeadPosition(vx, vy);
             std::snprintf(line, sizeof line, "vehicle %u state %d at %d %d", v->GetId(), v->GetState(), vx,
@@ -170,7 +171,7 @@ int RunShot(const Args& args) {
         }
         const EngineRect view = Viewport::GetRect();
         // The movers in the picture that show: kind, tile.
-        ForEachMovingObject([&](MovingObject& object) {
+        ForEachMovingObject(world, [&](MovingObject& object) {
             MoverPose pose;
             const ScreenPoint p = MapToScreen(object.GetX(), object.GetY());
             if (object.GetMovingKind() != kMovingKindVehicle && object.GetPose(pose) && p.x >= view.left &&

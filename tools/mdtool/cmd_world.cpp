@@ -99,7 +99,7 @@ void BuildDemoWorld(::World& world, uint32_t w, uint32_t h, uint32_t seed) {
     for (uint32_t x = 1; x < w - 1; ++x)
         if (!map.IsWater(x, roadY))
             map.PlaceTownRoad(x, roadY, 10);
-    uint32_t now = CurrentGameTimeMs();
+    uint32_t now = CurrentGameTimeMs(world);
     map.RebuildCrossingList(now);
 
     // A bridge span over part of the first track.
