@@ -195,6 +195,18 @@ Station* VehicleSchedule::GetStopStation(uint32_t i) const {
     return GetStation(stops_[i].target);
 }
 
+void VehicleSchedule::PrefetchStopStation(uint32_t i) const {
+    // The object's address only: the station itself is not read yet.
+    if (i < stops_.size() && stops_[i].kind == StopRecord::kStation)
+        if (const MapObject* object = BuildingFromId(stops_[i].target))
+            __builtin_prefetch(object);
+}
+
+void VehicleSchedule::PrefetchStopStationKeys(uint32_t i) const {
+    if (const Station* station = GetStopStation(i))
+        station->PrefetchKeys();
+}
+
 void VehicleSchedule::InsertStationStop(uint32_t i, ObjectHandle station, ObjectHandle vehicle,
                                         uint32_t loadPoint) {
     StopRecord record;
