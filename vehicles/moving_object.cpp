@@ -249,6 +249,9 @@ public:
             if (const MapObject* object = At(list, ahead_[kStageDistance[stage] - 1]);
                 object && object->IsMovingObject())
                 static_cast<const MovingObject*>(object)->PrefetchUpdate(stage);
+        // Its place in the region index, which a step moves.
+        for (uint32_t stage = 0; stage < 3; ++stage)
+            wakes.regions.Prefetch(ahead_[kStageDistance[MovingObject::kPrefetchData - stage] - 1], stage);
     }
 
 private:
@@ -673,6 +676,21 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
     default:
         return result;
     }
+}
+
+void MovingObject::PrefetchLanesAt(int32_t x, int32_t y) const {
+    const uint32_t mode = uint32_t(GetConnectionType());
+    if (mode >= kModes || x < 0 || y < 0)
+        return;
+    const LaneGrid& grid = GetWorld().Attached<LaneGrid>();
+    if (!grid.valid || uint32_t(x) >= grid.width || uint32_t(y) >= grid.height)
+        return;
+    const size_t block = size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
+    const std::vector<std::unique_ptr<LaneBlock>>& blocks = grid.blocks[mode][0];
+    if (block >= blocks.size() || !blocks[block])
+        return;
+    const uint32_t inX = uint32_t(x) & (kBlockSide - 1), inY = uint32_t(y) & (kBlockSide - 1);
+    __builtin_prefetch(&blocks[block]->lanes[((inY << kBlockShift) + inX) * kLanes]);
 }
 
 bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t heading) {

@@ -115,6 +115,9 @@ public:
     static constexpr uint32_t kPrefetchLinked = 2;
     static constexpr uint32_t kPrefetchLinkedData = 1;
     virtual void PrefetchUpdate(uint32_t stage) const { (void)stage; }
+    // Asks the caches for the lanes of (x, y) on the ground in the object's
+    // mode, where their block is made.
+    void PrefetchLanesAt(int32_t x, int32_t y) const;
 
     // The wake test the loop makes before the timed update, kept out of the
     // virtual call: whether the object has a step due at now.

@@ -195,6 +195,14 @@ Station* VehicleSchedule::GetStopStation(uint32_t i) const {
     return GetStation(stops_[i].target);
 }
 
+void VehicleSchedule::PrefetchFields() const {
+    const char* at = reinterpret_cast<const char*>(this);
+    const char* last = reinterpret_cast<const char*>(&keepsRoutes_);
+    for (; at < last; at += 64)
+        __builtin_prefetch(at);
+    __builtin_prefetch(last);
+}
+
 void VehicleSchedule::PrefetchStopStation(uint32_t i) const {
     // The object's address only: the station itself is not read yet.
     if (i < stops_.size() && stops_[i].kind == StopRecord::kStation)

@@ -12,6 +12,7 @@
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "world/cell_rows.h"
 #include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/player.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -216,7 +218,7 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
         if (route_)
             __builtin_prefetch(route_.get());
         if (schedule_)
-            __builtin_prefetch(schedule_);
+            schedule_->PrefetchFields();
         return;
     case kPrefetchData:
         // The way's next point, the current stop and the tiles about the
@@ -235,6 +237,18 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
     case kPrefetchLinked:
         if (schedule_)
             schedule_->PrefetchStopStation(GetCurrentStop());
+        if (!trail_.empty() && GetConnectionType() != kModeAir) {
+            // The ways on the head's tile and those beside it, and the lanes
+            // there and a row above and below.
+            const int32_t x = trail_[0].x, y = trail_[0].y;
+            const MapGrid& map = GetWorld().Map();
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                if (const WorldCell* cell = map.FindCell(uint32_t(x + dx), uint32_t(y + dy)))
+                    if (const RouteCell* row = RouteRowOf(*cell))
+                        __builtin_prefetch(row);
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                PrefetchLanesAt(x, y + dy);
+        }
         return;
     case kPrefetchLinkedData:
         if (schedule_)
