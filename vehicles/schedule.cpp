@@ -203,16 +203,17 @@ void VehicleSchedule::PrefetchFields() const {
     __builtin_prefetch(last);
 }
 
-void VehicleSchedule::PrefetchStopStation(uint32_t i) const {
+void VehicleSchedule::PrefetchStopStation(World& world, uint32_t i) const {
     // The object's address only: the station itself is not read yet.
     if (i < stops_.size() && stops_[i].kind == StopRecord::kStation)
-        if (const MapObject* object = BuildingFromId(stops_[i].target))
+        if (const MapObject* object = BuildingFromId(world, stops_[i].target))
             __builtin_prefetch(object);
 }
 
-void VehicleSchedule::PrefetchStopStationKeys(uint32_t i) const {
-    if (const Station* station = GetStopStation(i))
-        station->PrefetchKeys();
+void VehicleSchedule::PrefetchStopStationKeys(World& world, uint32_t i) const {
+    if (i < stops_.size() && stops_[i].kind == StopRecord::kStation)
+        if (const Station* station = GetStation(world, stops_[i].target))
+            station->PrefetchKeys();
 }
 
 void VehicleSchedule::InsertStationStop(uint32_t i, ObjectHandle station, ObjectHandle vehicle,

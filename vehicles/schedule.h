@@ -140,8 +140,8 @@ public:
         if (i < stops_.size())
             __builtin_prefetch(&stops_[i]);
     }
-    void PrefetchStopStation(uint32_t i) const;
-    void PrefetchStopStationKeys(uint32_t i) const;
+    void PrefetchStopStation(World& world, uint32_t i) const;
+    void PrefetchStopStationKeys(World& world, uint32_t i) const;
 
     uint32_t GetFrequency() const { return frequency_; }
     void SetFrequency(uint32_t f) { frequency_ = f; }

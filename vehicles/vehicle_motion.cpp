@@ -236,15 +236,15 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
         return;
     case kPrefetchLinked:
         if (schedule_)
-            schedule_->PrefetchStopStation(GetCurrentStop());
+            schedule_->PrefetchStopStation(GetWorld(), GetCurrentStop());
         if (!trail_.empty() && GetConnectionType() != kModeAir) {
             // The ways on the head's tile and those beside it, and the lanes
             // there and a row above and below.
             const int32_t x = trail_[0].x, y = trail_[0].y;
-            const MapGrid& map = GetWorld().Map();
+            MapGrid& map = GetWorld().Map();
             for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
                 if (const WorldCell* cell = map.FindCell(uint32_t(x + dx), uint32_t(y + dy)))
-                    if (const RouteCell* row = RouteRowOf(*cell))
+                    if (const RouteCell* row = RouteRowOf(map.Rows(), *cell))
                         __builtin_prefetch(row);
             for (int32_t dy = -1; dy <= 1; ++dy)
                 PrefetchLanesAt(x, y + dy);
@@ -252,7 +252,7 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
         return;
     case kPrefetchLinkedData:
         if (schedule_)
-            schedule_->PrefetchStopStationKeys(GetCurrentStop());
+            schedule_->PrefetchStopStationKeys(GetWorld(), GetCurrentStop());
         return;
     default:
         return;
