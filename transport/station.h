@@ -6,6 +6,7 @@
 // its areas and connection points lie at a tile.
 #pragma once
 
+#include "transport/handle_set.h"
 #include "transport/route_search.h"
 #include "transport/station_layout.h"
 #include "world/building.h"
@@ -129,7 +130,8 @@ public:
     void AddKey(ObjectHandle vehicle) { vehicles_.insert(vehicle); }
     void EraseKey(ObjectHandle vehicle) { vehicles_.erase(vehicle); }
     bool HasVehicle(ObjectHandle vehicle) const { return vehicles_.count(vehicle) != 0; }
-    const std::set<ObjectHandle>& GetVehicles() const { return vehicles_; }
+    const HandleSet& GetVehicles() const { return vehicles_; }
+    void PrefetchKeys() const { vehicles_.Prefetch(); }
 
     // Extensions and upgrade stages.
     const std::vector<uint32_t>& GetExtensions() const { return extensions_; }
@@ -305,7 +307,7 @@ private:
                               const std::function<bool(const StationOccupant&)>& counts) const;
     void ReadBlock(const std::array<uint8_t, kBlockBytes>& block);
 
-    std::set<ObjectHandle> vehicles_;
+    HandleSet vehicles_;
     std::vector<uint32_t> extensions_;
     std::array<uint32_t, 3> highlights_{};
     uint8_t marked_ = 0;

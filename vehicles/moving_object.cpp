@@ -214,10 +214,62 @@ void UpdateMovingObjects(uint32_t now) {
     UpdateMovingObjects(CurrentWorld(), now);
 }
 
+namespace {
+
+// The objects due after the one being updated, nearest first, whose memory
+// the tick asks the caches for while it updates: thousands of vehicles
+// stepping in one tick each read their own trail, route, schedule and
+// stations, and a miss waited for in turn for each would take most of the
+// tick. What is asked for changes nothing, so that a guess gone stale (an
+// object woken or removed meanwhile) costs only the wasted fetch.
+class DueLookahead {
+public:
+    // How many due objects ahead each stage is asked for; the start of the
+    // object, which tells its class, the farthest.
+    static constexpr uint32_t kFirstLine = 10;
+    static constexpr uint32_t kStageDistance[MovingObject::kPrefetchOwnLines + 1] = {0, 1, 2, 4, 6, 8};
+
+    // Moves on to `slot`, the one now updated, and warms the ones after it.
+    void Warm(const MovingWakeTable& wakes, const std::vector<std::unique_ptr<MapObject>>& list,
+              uint32_t slot, uint32_t count, uint32_t now) {
+        auto next = [&](uint32_t s) { return s < count ? wakes.NextDue(s + 1, count, now) : count; };
+        if (slot == ahead_[0]) {
+            for (uint32_t d = 0; d + 1 < kFirstLine; ++d)
+                ahead_[d] = ahead_[d + 1];
+            ahead_[kFirstLine - 1] = next(ahead_[kFirstLine - 2]);
+        } else {
+            uint32_t s = slot;
+            for (uint32_t& a : ahead_)
+                a = s = next(s);
+        }
+        if (const MapObject* far = At(list, ahead_[kFirstLine - 1]))
+            __builtin_prefetch(far);
+        for (uint32_t stage = MovingObject::kPrefetchOwnLines; stage >= MovingObject::kPrefetchLinkedData;
+             --stage)
+            if (const MapObject* object = At(list, ahead_[kStageDistance[stage] - 1]);
+                object && object->IsMovingObject())
+                static_cast<const MovingObject*>(object)->PrefetchUpdate(stage);
+        // Its place in the region index, which a step moves.
+        for (uint32_t stage = 0; stage < 3; ++stage)
+            wakes.regions.Prefetch(ahead_[kStageDistance[MovingObject::kPrefetchData - stage] - 1], stage);
+    }
+
+private:
+    static const MapObject* At(const std::vector<std::unique_ptr<MapObject>>& list, uint32_t slot) {
+        return slot < list.size() ? list[slot].get() : nullptr;
+    }
+
+    uint32_t ahead_[kFirstLine] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX,
+                                   UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+};
+
+} // namespace
+
 void UpdateMovingObjects(World& world, uint32_t now) {
     // In slot order as a walk over every slot would go: an object made or
     // woken during the walk at a slot still ahead is updated in it.
     MovingWakeTable& wakes = WakeTableOf(world);
+    DueLookahead lookahead;
     for (uint32_t slot = 0;; ++slot) {
         if (!wakes.newcomers.empty())
             wakes.TakeNewcomers();
@@ -225,6 +277,7 @@ void UpdateMovingObjects(World& world, uint32_t now) {
         slot = wakes.NextDue(slot, count, now);
         if (slot >= count)
             break;
+        lookahead.Warm(wakes, MapObjectSlots(world, kCategoryMoving), slot, count, now);
         MovingObject* object = MovingObjectAtSlot(slot);
         if (!object)
             wakes.Set(slot, MovingWakeTable::kNoObject);
@@ -623,6 +676,21 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
     default:
         return result;
     }
+}
+
+void MovingObject::PrefetchLanesAt(int32_t x, int32_t y) const {
+    const uint32_t mode = uint32_t(GetConnectionType());
+    if (mode >= kModes || x < 0 || y < 0)
+        return;
+    const LaneGrid& grid = GetWorld().Attached<LaneGrid>();
+    if (!grid.valid || uint32_t(x) >= grid.width || uint32_t(y) >= grid.height)
+        return;
+    const size_t block = size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
+    const std::vector<std::unique_ptr<LaneBlock>>& blocks = grid.blocks[mode][0];
+    if (block >= blocks.size() || !blocks[block])
+        return;
+    const uint32_t inX = uint32_t(x) & (kBlockSide - 1), inY = uint32_t(y) & (kBlockSide - 1);
+    __builtin_prefetch(&blocks[block]->lanes[((inY << kBlockShift) + inX) * kLanes]);
 }
 
 bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t heading) {

@@ -104,6 +104,20 @@ public:
     virtual int64_t GetCurrentValue() const { return 0; }
     // The pose to draw; false for a mover that draws itself otherwise.
     virtual bool GetPose(MoverPose& pose) const { return (void)pose, false; }
+    // Asks the caches for what the object's next update reads, a stage at
+    // a time, the tick calling it for the objects due some updates ahead,
+    // the later stages nearer: the rest of the object itself, what its
+    // fields point at, what those hold, and so on. Each stage reads only
+    // what the ones before asked for, and none changes anything.
+    static constexpr uint32_t kPrefetchOwnLines = 5;
+    static constexpr uint32_t kPrefetchPointees = 4;
+    static constexpr uint32_t kPrefetchData = 3;
+    static constexpr uint32_t kPrefetchLinked = 2;
+    static constexpr uint32_t kPrefetchLinkedData = 1;
+    virtual void PrefetchUpdate(uint32_t stage) const { (void)stage; }
+    // Asks the caches for the lanes of (x, y) on the ground in the object's
+    // mode, where their block is made.
+    void PrefetchLanesAt(int32_t x, int32_t y) const;
 
     // The wake test the loop makes before the timed update, kept out of the
     // virtual call: whether the object has a step due at now.

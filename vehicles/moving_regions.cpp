@@ -77,6 +77,29 @@ void MovingRegionIndex::Place(uint32_t slot, int32_t x, int32_t y) {
     listOfSlot_[slot] = list;
 }
 
+void MovingRegionIndex::Prefetch(uint32_t slot, uint32_t stage) const {
+    if (slot >= listOfSlot_.size())
+        return;
+    if (stage == 0) {
+        __builtin_prefetch(&listOfSlot_[slot]);
+        return;
+    }
+    const uint32_t list = listOfSlot_[slot];
+    if (list >= regions_.size())
+        return;
+    if (stage == 1) {
+        __builtin_prefetch(&regions_[list]);
+        return;
+    }
+    // The entries a search of the list reads, a few lines of them.
+    constexpr size_t kLinesAtMost = 8;
+    const std::vector<MovingRegionEntry>& entries = regions_[list];
+    const char* begin = reinterpret_cast<const char*>(entries.data());
+    const size_t bytes = std::min(entries.size() * sizeof(MovingRegionEntry), kLinesAtMost * 64);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(begin + offset);
+}
+
 void MovingRegionIndex::Remove(uint32_t slot) {
     ++changes_;
     if (slot >= listOfSlot_.size() || listOfSlot_[slot] == kNotListed)

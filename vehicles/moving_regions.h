@@ -46,6 +46,12 @@ public:
     void Enlist(MovingObject& object);
     void Withdraw(MovingObject& object);
 
+    // The tick's look-ahead for an object about to move, changing nothing:
+    // asks the caches for the slot's list number (stage 0), the list's
+    // header (1), then its entries (2), each stage reading what the one
+    // before asked for.
+    void Prefetch(uint32_t slot, uint32_t stage) const;
+
     // Brings the index up to date with the world's moving objects: enters
     // the objects made since the last call, or all of them after Invalidate.
     void Refresh();

@@ -195,6 +195,27 @@ Station* VehicleSchedule::GetStopStation(uint32_t i) const {
     return GetStation(stops_[i].target);
 }
 
+void VehicleSchedule::PrefetchFields() const {
+    const char* at = reinterpret_cast<const char*>(this);
+    const char* last = reinterpret_cast<const char*>(&keepsRoutes_);
+    for (; at < last; at += 64)
+        __builtin_prefetch(at);
+    __builtin_prefetch(last);
+}
+
+void VehicleSchedule::PrefetchStopStation(World& world, uint32_t i) const {
+    // The object's address only: the station itself is not read yet.
+    if (i < stops_.size() && stops_[i].kind == StopRecord::kStation)
+        if (const MapObject* object = BuildingFromId(world, stops_[i].target))
+            __builtin_prefetch(object);
+}
+
+void VehicleSchedule::PrefetchStopStationKeys(World& world, uint32_t i) const {
+    if (i < stops_.size() && stops_[i].kind == StopRecord::kStation)
+        if (const Station* station = GetStation(world, stops_[i].target))
+            station->PrefetchKeys();
+}
+
 void VehicleSchedule::InsertStationStop(uint32_t i, ObjectHandle station, ObjectHandle vehicle,
                                         uint32_t loadPoint) {
     StopRecord record;

@@ -130,6 +130,18 @@ public:
     uint32_t CountProductAtStop(uint32_t n, int32_t product) const;
     // True without station stops; with checkAll also when a stop's station is gone.
     bool LacksStations(bool checkAll) const;
+    // The tick's look-ahead for a vehicle's step, changing nothing: asks
+    // the caches for the schedule's fields that a step reads (from the
+    // stops' list to the kept routes' switch), for stop i's record, then
+    // for the station it names and the station's list of the vehicles
+    // holding its bays.
+    void PrefetchFields() const;
+    void PrefetchStop(uint32_t i) const {
+        if (i < stops_.size())
+            __builtin_prefetch(&stops_[i]);
+    }
+    void PrefetchStopStation(World& world, uint32_t i) const;
+    void PrefetchStopStationKeys(World& world, uint32_t i) const;
 
     uint32_t GetFrequency() const { return frequency_; }
     void SetFrequency(uint32_t f) { frequency_ = f; }

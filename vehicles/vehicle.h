@@ -149,6 +149,7 @@ public:
     void ReleaseReservations() override;
     void Step() override;
     void WakeNow() override;
+    void PrefetchUpdate(uint32_t stage) const override;
     uint32_t GetCapacity() const;
     // Straight-line depreciation of the price in whole years.
     int64_t GetCurrentValue() const override;
@@ -229,13 +230,14 @@ public:
     bool HasNoRouteNotice() const { return block_.noRouteNotice != 0; }
     // Whether the vehicle may enter (x, y) with the heading (a direction
     // mask); may reserve a slot or a signal and records the blocker.
-    bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading);
+    // `wayChecked`: the caller has just found that WayLeadsOnto holds.
+    bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false);
     // Whether a road or rail vehicle's way still goes onto (x, y) for a
     // step with the heading: the tile carries it on its route cell, a
     // span or a building, and reaches the side the vehicle comes in by.
     // Always true for ships and aircraft.
     bool WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const;
-    bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading);
+    bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false);
     // Whether the road vehicle drives past `blocker`, a road vehicle standing
     // without a bay, bound for the station this one stands in, or for the
     // stop this one has left (then only when it does not go this one's way):
@@ -246,7 +248,7 @@ public:
     // The vehicle that holds a tile of the road vehicle's way through the
     // station, or the first tile past it; 0 when that way is clear.
     ObjectHandle WayThroughStopHeldBy(const Station& station);
-    bool CanAdvanceRail(int32_t x, int32_t y, uint32_t heading);
+    bool CanAdvanceRail(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false);
     // The trains' look-ahead along the route (CheckWayAhead's steps), which
     // knows stations: another station's tile ahead ends it with the train
     // on that platform, the station the train stands in is looked past as

@@ -329,15 +329,15 @@ bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
     }
 }
 
-bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading) {
+bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked) {
     SetBlocker(0);
     if (!AdvanceOnMap(GetWorld(), x, y))
         return false;
     switch (GetConnectionType()) {
     case kModeRoad:
-        return CanAdvanceRoad(x, y, heading);
+        return CanAdvanceRoad(x, y, heading, wayChecked);
     case kModeTrack:
-        return CanAdvanceRail(x, y, heading);
+        return CanAdvanceRail(x, y, heading, wayChecked);
     case kModeWater:
         return CanAdvanceWater(x, y, heading);
     case kModeAir:
@@ -436,10 +436,12 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_
     return true;
 }
 
-bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
+bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked) {
     Station* station = StationAtTile(x, y);
-    Station* goal = schedule_ ? schedule_->GetStopStation(GetNextStop()) : nullptr;
     if (station && station->GetMode() == kModeRoad) {
+        // The goal is looked up only here: on the open road no station is
+        // entered, and the step spares the look at the stop's station.
+        Station* goal = schedule_ ? schedule_->GetStopStation(GetNextStop()) : nullptr;
         const bool atEnd = route_ && GetRoutePosition() < route_->Count() &&
                            route_->Get(GetRoutePosition()).x == uint32_t(x) &&
                            route_->Get(GetRoutePosition()).y == uint32_t(y) &&
@@ -488,7 +490,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
         return GetBlockerId() == 0;
     }
     // Road taken up ahead ends the way: the vehicle waits before the gap.
-    if (!WayLeadsOnto(x, y, heading))
+    if (!wayChecked && !WayLeadsOnto(x, y, heading))
         return false;
     const MapRouteLayers& map = GetWorld().Map();
     // Below the ground a road vehicle passes under crossings, and on a
@@ -614,9 +616,9 @@ ObjectHandle Vehicle::CheckRailWayAhead(uint32_t extra) {
     }
 }
 
-bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
+bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading, bool wayChecked) {
     // Track taken up ahead of the train ends its way: it waits before the gap.
-    if (!WayLeadsOnto(x, y, heading))
+    if (!wayChecked && !WayLeadsOnto(x, y, heading))
         return false;
     // A train keeps off a way its kind cannot run on (an electric engine
     // off the overhead line, a monorail off its rail): it waits before it.

@@ -12,6 +12,7 @@
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "world/cell_rows.h"
 #include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/player.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -199,6 +201,64 @@ void Vehicle::Update(uint32_t now) {
     AdvanceUnits(now);
 }
 
+void Vehicle::PrefetchUpdate(uint32_t stage) const {
+    switch (stage) {
+    case kPrefetchOwnLines: {
+        const char* at = reinterpret_cast<const char*>(this);
+        for (size_t offset = 64; offset < sizeof(Vehicle); offset += 64)
+            __builtin_prefetch(at + offset);
+        return;
+    }
+    case kPrefetchPointees:
+        // The head's end of the trail, the way and the schedule.
+        if (!trail_.empty())
+            __builtin_prefetch(&trail_[0]);
+        if (!trailFlags_.empty())
+            __builtin_prefetch(&trailFlags_[0]);
+        if (route_)
+            __builtin_prefetch(route_.get());
+        if (schedule_)
+            schedule_->PrefetchFields();
+        return;
+    case kPrefetchData:
+        // The way's next point, the current stop and the tiles about the
+        // head, a row above and below it too.
+        if (route_ && route_->Count() > 0)
+            __builtin_prefetch(&route_->Get(std::min(GetRoutePosition(), route_->Count() - 1)));
+        if (schedule_)
+            schedule_->PrefetchStop(GetCurrentStop());
+        if (!trail_.empty()) {
+            const MapGrid& map = GetWorld().Map();
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                if (const WorldCell* cell = map.FindCell(uint32_t(trail_[0].x), uint32_t(trail_[0].y + dy)))
+                    __builtin_prefetch(cell);
+        }
+        return;
+    case kPrefetchLinked:
+        if (schedule_)
+            schedule_->PrefetchStopStation(GetWorld(), GetCurrentStop());
+        if (!trail_.empty() && GetConnectionType() != kModeAir) {
+            // The ways on the head's tile and those beside it, and the lanes
+            // there and a row above and below.
+            const int32_t x = trail_[0].x, y = trail_[0].y;
+            MapGrid& map = GetWorld().Map();
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                if (const WorldCell* cell = map.FindCell(uint32_t(x + dx), uint32_t(y + dy)))
+                    if (const RouteCell* row = RouteRowOf(map.Rows(), *cell))
+                        __builtin_prefetch(row);
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                PrefetchLanesAt(x, y + dy);
+        }
+        return;
+    case kPrefetchLinkedData:
+        if (schedule_)
+            schedule_->PrefetchStopStationKeys(GetWorld(), GetCurrentStop());
+        return;
+    default:
+        return;
+    }
+}
+
 void Vehicle::Step() {
     SetBlocker(0);
     // A broken vehicle stands where it broke down until it is scrapped: a
@@ -328,7 +388,7 @@ void Vehicle::Movement(bool fromSecondPart) {
         ReplanBeforeGap();
         return;
     }
-    if (!CanAdvanceTo(x, y, heading)) {
+    if (!CanAdvanceTo(x, y, heading, true)) {
         SetState(GetState() == kStatePassing ? kStateWaitsPassing : kStateBlockedOnTrack);
         ScheduleStep(kVehicleBlockedMs);
         // It sets off again from half its pace.
