@@ -22,12 +22,16 @@ uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode) {
         if (const SpecialTrack* piece = TrackPieceAt(map, x, y))
             return piece->GetRouteMask(int32_t(x), int32_t(y));
     // Most tiles hold no bridge or tunnel piece to ask.
-    if (map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0) {
+    if (TileHoldsPieces(map, x, y)) {
         if (const uint32_t tunnel = TunnelEntranceMask(x, y, mode))
             return tunnel;
         if (const uint32_t bridge = BridgeEndMask(x, y, mode))
             return bridge;
     }
+    return RouteLayerUsable(map, x, y, mode);
+}
+
+uint32_t RouteLayerUsable(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mode) {
     uint32_t bits = 0;
     if (mode > kRouteModeTrack || !RouteBits(map, x, y, bits) || !HasLayer(bits & 15, mode))
         return 0;
@@ -241,6 +245,10 @@ void RoutePlanner::SetExcludedDirections(uint32_t mask, uint32_t x, uint32_t y) 
 
 uint32_t RoutePlanner::AddNode() {
     ForgetKeptRoutes();
+    return NewNodeId();
+}
+
+uint32_t RoutePlanner::NewNodeId() {
     uint32_t id = freeHint_ == 0 ? 1 : freeHint_;
     while (id < nodes_.size() && nodes_[id])
         ++id;
@@ -386,7 +394,7 @@ void RoutePlanner::NumberFreshNodes(const std::vector<std::pair<uint32_t, uint32
     WorldMap& map = GetWorldMap();
     uint32_t dropped = 0;
     for (const auto& [x, y] : fresh) {
-        const uint32_t id = AddNode();
+        const uint32_t id = NewNodeId();
         if (id == 0) {
             // The cells cannot name more nodes; the tile stays a plain way.
             map.SetTileNodeId(x, y, 0);
@@ -591,7 +599,6 @@ void RoutePlanner::UpdateGraph(bool split) {
         return;
     }
     NoteGraphChange();
-    ForgetKeptRoutes();
     // Only the noted tiles can have changed. The edges that change are
     // those of the nodes on them and of the nodes whose stretches run
     // through or end next to a tile whose ways changed: walking out from
@@ -604,6 +611,7 @@ void RoutePlanner::UpdateGraph(bool split) {
     dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
                                 [&](uint32_t index) { return index >= walkMap_.size(); }),
                  dirty_.end());
+    KeepUntouchedRoutes();
 
     // Nodes on the noted tiles that are no node any more go, as in a
     // full build.
@@ -690,6 +698,99 @@ void RoutePlanner::UpdateGraph(bool split) {
             CopySearchNode(id);
     }
     FinishBuild(split);
+}
+
+uint32_t RoutePlanner::AnchorNode(uint32_t x, uint32_t y) const {
+    const WorldMap& map = GetWorldMap();
+    if (!map.InMap(x, y) || walkMap_.size() != size_t(map.GetWidth()) * map.GetHeight())
+        return 0;
+    if (const uint32_t id = NodeAt(x, y))
+        return id;
+    const uint32_t ways = walkMap_[size_t(y) * map.GetWidth() + x] & 15u;
+    for (uint32_t d = 0; d < 4; ++d) {
+        uint32_t nx = 0, ny = 0;
+        if (!(ways & DirectionMask(d)) || !NextTileAlong(x, y, d, nx, ny))
+            continue;
+        if (const uint32_t node = ContinueWalk(x, y, nx, ny, d).node)
+            return node;
+    }
+    return 0;
+}
+
+void RoutePlanner::KeepUntouchedRoutes() {
+    if (kept_.empty())
+        return;
+    // The nets of the graph as it stands, before the update: nodes joined
+    // by an edge either way share a root.
+    std::vector<uint32_t>& root = netRoots_;
+    root.resize(nodes_.size());
+    for (uint32_t id = 0; id < root.size(); ++id)
+        root[id] = id;
+    const auto find = [&root](uint32_t id) {
+        while (root[id] != id) {
+            root[id] = root[root[id]];
+            id = root[id];
+        }
+        return id;
+    };
+    // The flat copies of the edges are read: they are the nodes' as of the
+    // last build or update, and lie together.
+    const uint32_t flat = uint32_t(std::min(graph_.size(), nodes_.size()));
+    for (uint32_t id = 1; id < flat; ++id) {
+        const SearchNode& node = graph_[id];
+        for (uint32_t ways = node.ways; ways != 0; ways &= ways - 1) {
+            const uint32_t m = node.neighbour[std::countr_zero(ways)];
+            if (m >= root.size())
+                continue;
+            const uint32_t a = find(id), b = find(m);
+            if (a != b)
+                root[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    // A query reads the tiles of its start's and goal's nets and those its
+    // walks step onto from them. The nets a noted tile may belong to or
+    // lie beside: the node on it and the nodes its ways lead to, those of
+    // its neighbours, and those beyond a tunnel or bridge that comes up
+    // beside it, as the graph's notes had them before the change.
+    std::vector<uint8_t>& touched = netTouched_;
+    touched.assign(nodes_.size(), 0);
+    const WorldMap& map = GetWorldMap();
+    const uint32_t width = map.GetWidth(), height = map.GetHeight();
+    const auto touch = [&](uint32_t x, uint32_t y) {
+        const uint8_t note = walkMap_[size_t(y) * width + x];
+        if (note & kWalkNode)
+            if (const uint32_t id = FindNodeOnTile(x, y))
+                touched[find(id)] = 1;
+        for (uint32_t d = 0; d < 4; ++d) {
+            uint32_t nx = 0, ny = 0;
+            if (!(note & DirectionMask(d)) || !NextTileAlong(x, y, d, nx, ny))
+                continue;
+            if (const uint32_t node = ContinueWalk(x, y, nx, ny, d).node; node != 0 && node < nodes_.size())
+                touched[find(node)] = 1;
+        }
+    };
+    for (const uint32_t index : dirty_) {
+        const uint32_t x = index % width, y = index / width;
+        touch(x, y);
+        for (uint32_t d = 0; d < 4; ++d) {
+            const uint32_t nx = x + uint32_t(kDirections[d].dx);
+            const uint32_t ny = y + uint32_t(kDirections[d].dy);
+            if (nx >= width || ny >= height)
+                continue;
+            touch(nx, ny);
+            uint32_t fx = 0, fy = 0;
+            if ((walkMap_[size_t(ny) * width + nx] & DirectionMask(d)) && SpanFarEnd(nx, ny, d, fx, fy) &&
+                map.InMap(fx, fy))
+                touch(fx, fy);
+        }
+    }
+    // A route whose ends lie on untouched nets reads nothing that changed:
+    // its answer, node numbers included, stands.
+    const auto stands = [&](uint32_t anchor) {
+        return anchor != 0 && anchor < nodes_.size() && nodes_[anchor] && !touched[find(anchor)];
+    };
+    for (auto it = kept_.begin(); it != kept_.end();)
+        it = stands(it->second.anchor[0]) && stands(it->second.anchor[1]) ? std::next(it) : kept_.erase(it);
 }
 
 bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {

@@ -87,6 +87,9 @@ bool BridgeFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, ui
 // The directions the mode may use on a tile (0 none), a tunnel's mouth and
 // a bridge's end included; whether it may use the tile at all.
 uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode);
+// RouteTileUsable of a tile that is no special track and whose slots hold
+// no piece: what the mode's layer of the route cell offers.
+uint32_t RouteLayerUsable(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mode);
 bool RouteTilePassable(uint32_t x, uint32_t y, uint32_t mode);
 
 class RoutePlanner {
@@ -103,9 +106,10 @@ public:
                                RouteCostCallback costCallback, void* context);
     // FindRoute for a query whose cost callback answers from the query and
     // `tag` alone. The answers of queries that want the route are kept until
-    // the graph changes or the map notes another changed tile, so that the
-    // vehicles of alike lines leaving together search once; the answer
-    // appended is the one FindRoute gives. `map` is the planner's world's.
+    // a change of the graph reaches their ways or the map notes another
+    // changed tile, so that the vehicles of alike lines leaving together
+    // search once; the answer appended is the one FindRoute gives. `map` is
+    // the planner's world's.
     uint32_t FindRouteKept(const WorldMap& map, uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                            WaypointList* list, RouteCostCallback costCallback, void* context, uint32_t tag);
 
@@ -121,7 +125,8 @@ public:
     void BringUpToDate();
     // Whether BringUpToDate would leave the graph as it is.
     bool UpToDate() const;
-    // A new node id, 0 when the graph holds kMaxRouteNodes already.
+    // A new node id, 0 when the graph holds kMaxRouteNodes already; the
+    // kept routes are forgotten.
     uint32_t AddNode();
 
     // Directions the caller excludes at one tile for the next query: a
@@ -320,6 +325,8 @@ private:
         return node != 0 && (node == goal_.node[0] || node == goal_.node[1]);
     }
     void FreeNode(uint32_t id);
+    // AddNode for the graph's own builds, which keep what they may.
+    uint32_t NewNodeId();
     // Takes a given free id (one a loaded map's cells hold).
     bool TakeNodeId(uint32_t id);
     // The node of this planner standing on the tile, 0 none.
@@ -378,15 +385,29 @@ private:
     std::vector<uint32_t> dirty_;
     // FindRouteKept's answers by query (from, to, tag), with the count of
     // noted tiles and the whole mark of the mode's log they were found
-    // under; dropped whenever the graph changes.
+    // under. A full build drops them all; an update keeps those whose start
+    // and goal lie on nets of the graph (nodes joined by edges) that no
+    // noted tile touched, each end known by a node of its net (0 where the
+    // tile reaches none).
     struct KeptRoute {
         uint32_t cost = 0;
         WaypointList route;
+        uint32_t anchor[2] = {0, 0};
     };
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, KeptRoute> kept_;
     size_t keptNotedTiles_ = 0;
     bool keptWhole_ = false;
     void ForgetKeptRoutes() { kept_.clear(); }
+    // The node on the tile or the first one a walk from it reaches over the
+    // graph's notes; 0 none.
+    uint32_t AnchorNode(uint32_t x, uint32_t y) const;
+    // Before an update changes the graph: forgets the kept routes on the
+    // nets the noted tiles (dirty_) touch.
+    void KeepUntouchedRoutes();
+    // Its working lists: the nets' roots by node id, and which roots the
+    // noted tiles touch.
+    std::vector<uint32_t> netRoots_;
+    std::vector<uint8_t> netTouched_;
 };
 
 // The two planners of a world and the hooks the planners ask.

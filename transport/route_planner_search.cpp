@@ -132,7 +132,9 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
         }
         if ((hasOther && cx == otherX && cy == otherY) || (cx == x && cy == y))
             return {};
-        const uint32_t mask = RouteTileUsable(cx, cy, mode_);
+        const bool pieces = TileHoldsPieces(map, cx, cy);
+        const uint32_t mask = pieces || mode_ == kRouteModeTrack ? RouteTileUsable(cx, cy, mode_)
+                                                                 : RouteLayerUsable(map, cx, cy, mode_);
         const uint32_t back = OppositeDirectionMask(cd);
         if (!(mask & back))
             return {};
@@ -148,10 +150,11 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
                 return {};
             cost += c;
         }
-        cost += 1 + SpanLengthAlong(cx, cy, nd);
         cd = nd;
-        if (!NextTileAlong(cx, cy, cd, cx, cy))
+        uint32_t passed = 0;
+        if (!StepAlong(map, pieces, cx, cy, cd, passed))
             return {};
+        cost += 1 + passed;
     }
     return {};
 }
@@ -233,7 +236,9 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
             const bool crossing = mode_ == kRouteModeTrack && StraightOnlyTile(map, cx, cy);
             if (NodeAt(cx, cy) && !crossing)
                 break;
-            const uint32_t mask = RouteTileUsable(cx, cy, mode_);
+            const bool pieces = TileHoldsPieces(map, cx, cy);
+            const uint32_t mask = pieces || mode_ == kRouteModeTrack ? RouteTileUsable(cx, cy, mode_)
+                                                                     : RouteLayerUsable(map, cx, cy, mode_);
             const uint32_t back = OppositeDirectionMask(cd);
             const uint32_t onward = crossing ? CrossingOnward(map, cx, cy, mask, cd) : mask & ~back & 15;
             if (!(mask & back) || onward == 0 || (mode_ == kRouteModeTrack && NibbleDirections(onward) != 1))
@@ -241,9 +246,11 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
             const uint32_t nd = DirIndex(onward);
             if (nd != cd)
                 turns.Add(cx, cy);
-            count += SpanLengthAlong(cx, cy, nd);
             cd = nd;
-            if (!NextTileAlong(cx, cy, cd, cx, cy))
+            uint32_t passed = 0;
+            const bool inMap = StepAlong(map, pieces, cx, cy, cd, passed);
+            count += passed;
+            if (!inMap)
                 break;
         }
         if (found && count < best) {
@@ -863,6 +870,8 @@ uint32_t RoutePlanner::FindRouteKept(const WorldMap& map, uint32_t fromX, uint32
             ForgetKeptRoutes();
         KeptRoute found;
         found.cost = FindRoute(fromX, fromY, toX, toY, &found.route, costCallback, context);
+        found.anchor[0] = AnchorNode(fromX, fromY);
+        found.anchor[1] = AnchorNode(toX, toY);
         it = kept_.emplace(key, std::move(found)).first;
     }
     // As FindRoute appends: nothing without a route, else the route and the
