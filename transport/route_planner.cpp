@@ -611,7 +611,6 @@ void RoutePlanner::UpdateGraph(bool split) {
     dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
                                 [&](uint32_t index) { return index >= walkMap_.size(); }),
                  dirty_.end());
-    KeepUntouchedRoutes();
 
     // Nodes on the noted tiles that are no node any more go, as in a
     // full build.
@@ -640,10 +639,10 @@ void RoutePlanner::UpdateGraph(bool split) {
         PlaceNode(index % width, index / width, ScanTile(index % width, index / width, split), placed, fresh);
     }
     NumberFreshNodes(fresh, placed);
-    std::vector<uint32_t> changed;
+    std::vector<uint32_t> changed, unchanged;
     for (size_t i = 0; i < dirty_.size(); ++i)
-        if (walkMap_[dirty_[i]] != before[i] || (before[i] & kWalkNode))
-            changed.push_back(dirty_[i]);
+        (walkMap_[dirty_[i]] != before[i] || (before[i] & kWalkNode) ? changed : unchanged)
+            .push_back(dirty_[i]);
 
     const bool track = mode_ == kRouteModeTrack;
     const auto nodeOn = [&](uint32_t x, uint32_t y) -> uint32_t {
@@ -653,9 +652,10 @@ void RoutePlanner::UpdateGraph(bool split) {
         return TileNodeId(map, x, y);
     };
     // From a tile, the node on it and the nodes its ways lead to.
+    std::vector<uint32_t>* reached = &affected;
     const auto reach = [&](uint32_t x, uint32_t y) {
         if (const uint32_t id = nodeOn(x, y)) {
-            affected.push_back(id);
+            reached->push_back(id);
             return;
         }
         const uint32_t ways = walkMap_[size_t(y) * width + x] & 15u;
@@ -667,10 +667,10 @@ void RoutePlanner::UpdateGraph(bool split) {
                 continue;
             const WalkResult walk = ContinueWalk(x, y, nx, ny, d);
             if (walk.node != 0)
-                affected.push_back(walk.node);
+                reached->push_back(walk.node);
         }
     };
-    for (uint32_t index : changed) {
+    const auto reachAround = [&](uint32_t index) {
         const uint32_t x = index % width, y = index / width;
         reach(x, y);
         for (uint32_t d = 0; d < 4; ++d) {
@@ -684,10 +684,21 @@ void RoutePlanner::UpdateGraph(bool split) {
                 map.InMap(fx, fy))
                 reach(fx, fy);
         }
-    }
+    };
+    for (uint32_t index : changed)
+        reachAround(index);
     affected.insert(affected.end(), placed.begin(), placed.end());
     std::sort(affected.begin(), affected.end());
     affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    if (!kept_.empty()) {
+        // The live walks of a kept route read the noted tiles whose notes
+        // stayed as well: the nodes around those count for it too.
+        std::vector<uint32_t> read = affected;
+        reached = &read;
+        for (uint32_t index : unchanged)
+            reachAround(index);
+        ForgetAffectedRoutes(read);
+    }
 
     if (graph_.size() != nodes_.size())
         graph_.resize(nodes_.size());
@@ -700,97 +711,27 @@ void RoutePlanner::UpdateGraph(bool split) {
     FinishBuild(split);
 }
 
-uint32_t RoutePlanner::AnchorNode(uint32_t x, uint32_t y) const {
-    const WorldMap& map = GetWorldMap();
-    if (!map.InMap(x, y) || walkMap_.size() != size_t(map.GetWidth()) * map.GetHeight())
-        return 0;
-    if (const uint32_t id = NodeAt(x, y))
-        return id;
-    const uint32_t ways = walkMap_[size_t(y) * map.GetWidth() + x] & 15u;
-    for (uint32_t d = 0; d < 4; ++d) {
-        uint32_t nx = 0, ny = 0;
-        if (!(ways & DirectionMask(d)) || !NextTileAlong(x, y, d, nx, ny))
-            continue;
-        if (const uint32_t node = ContinueWalk(x, y, nx, ny, d).node)
-            return node;
-    }
-    return 0;
-}
-
-void RoutePlanner::KeepUntouchedRoutes() {
+void RoutePlanner::ForgetAffectedRoutes(const std::vector<uint32_t>& affected) {
     if (kept_.empty())
         return;
-    // The nets of the graph as it stands, before the update: nodes joined
-    // by an edge either way share a root.
-    std::vector<uint32_t>& root = netRoots_;
-    root.resize(nodes_.size());
-    for (uint32_t id = 0; id < root.size(); ++id)
-        root[id] = id;
-    const auto find = [&root](uint32_t id) {
-        while (root[id] != id) {
-            root[id] = root[root[id]];
-            id = root[id];
-        }
-        return id;
-    };
-    // The flat copies of the edges are read: they are the nodes' as of the
-    // last build or update, and lie together.
-    const uint32_t flat = uint32_t(std::min(graph_.size(), nodes_.size()));
-    for (uint32_t id = 1; id < flat; ++id) {
-        const SearchNode& node = graph_[id];
-        for (uint32_t ways = node.ways; ways != 0; ways &= ways - 1) {
-            const uint32_t m = node.neighbour[std::countr_zero(ways)];
-            if (m >= root.size())
-                continue;
-            const uint32_t a = find(id), b = find(m);
-            if (a != b)
-                root[std::max(a, b)] = std::min(a, b);
-        }
-    }
-    // A query reads the tiles of its start's and goal's nets and those its
-    // walks step onto from them. The nets a noted tile may belong to or
-    // lie beside: the node on it and the nodes its ways lead to, those of
-    // its neighbours, and those beyond a tunnel or bridge that comes up
-    // beside it, as the graph's notes had them before the change.
-    std::vector<uint8_t>& touched = netTouched_;
-    touched.assign(nodes_.size(), 0);
-    const WorldMap& map = GetWorldMap();
-    const uint32_t width = map.GetWidth(), height = map.GetHeight();
-    const auto touch = [&](uint32_t x, uint32_t y) {
-        const uint8_t note = walkMap_[size_t(y) * width + x];
-        if (note & kWalkNode)
-            if (const uint32_t id = FindNodeOnTile(x, y))
-                touched[find(id)] = 1;
-        for (uint32_t d = 0; d < 4; ++d) {
-            uint32_t nx = 0, ny = 0;
-            if (!(note & DirectionMask(d)) || !NextTileAlong(x, y, d, nx, ny))
-                continue;
-            if (const uint32_t node = ContinueWalk(x, y, nx, ny, d).node; node != 0 && node < nodes_.size())
-                touched[find(node)] = 1;
-        }
-    };
-    for (const uint32_t index : dirty_) {
-        const uint32_t x = index % width, y = index / width;
-        touch(x, y);
-        for (uint32_t d = 0; d < 4; ++d) {
-            const uint32_t nx = x + uint32_t(kDirections[d].dx);
-            const uint32_t ny = y + uint32_t(kDirections[d].dy);
-            if (nx >= width || ny >= height)
-                continue;
-            touch(nx, ny);
-            uint32_t fx = 0, fy = 0;
-            if ((walkMap_[size_t(ny) * width + nx] & DirectionMask(d)) && SpanFarEnd(nx, ny, d, fx, fy) &&
-                map.InMap(fx, fy))
-                touch(fx, fy);
-        }
-    }
-    // A route whose ends lie on untouched nets reads nothing that changed:
-    // its answer, node numbers included, stands.
-    const auto stands = [&](uint32_t anchor) {
-        return anchor != 0 && anchor < nodes_.size() && nodes_[anchor] && !touched[find(anchor)];
+    std::vector<uint8_t>& marked = affectedMarks_;
+    marked.assign(nodes_.size(), 0);
+    for (const uint32_t id : affected)
+        if (id < marked.size())
+            marked[id] = 1;
+    // A route read the edges of the nodes it took from the open list and
+    // the walks from its ends to their nodes: with none of them affected,
+    // the search would take the same steps over the same numbers.
+    const auto stands = [&marked](const KeptRoute& kept) {
+        if (kept.fragile)
+            return false;
+        for (const uint32_t id : kept.nodes)
+            if (id >= marked.size() || marked[id])
+                return false;
+        return true;
     };
     for (auto it = kept_.begin(); it != kept_.end();)
-        it = stands(it->second.anchor[0]) && stands(it->second.anchor[1]) ? std::next(it) : kept_.erase(it);
+        it = stands(it->second) ? std::next(it) : kept_.erase(it);
 }
 
 bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {

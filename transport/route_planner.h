@@ -385,29 +385,29 @@ private:
     std::vector<uint32_t> dirty_;
     // FindRouteKept's answers by query (from, to, tag), with the count of
     // noted tiles and the whole mark of the mode's log they were found
-    // under. A full build drops them all; an update keeps those whose start
-    // and goal lie on nets of the graph (nodes joined by edges) that no
-    // noted tile touched, each end known by a node of its net (0 where the
-    // tile reaches none).
+    // under. A full build drops them all; an update keeps those that read
+    // nothing it changed: the nodes whose edges the search read (those it
+    // took from the open list, and those its ends' walks reached) are none
+    // of the nodes the update placed, freed or walked anew. A route whose
+    // end reaches no node, or has ways the walks do not follow, is fragile
+    // and goes with any update.
     struct KeptRoute {
         uint32_t cost = 0;
         WaypointList route;
-        uint32_t anchor[2] = {0, 0};
+        std::vector<uint32_t> nodes;
+        bool fragile = false;
     };
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, KeptRoute> kept_;
     size_t keptNotedTiles_ = 0;
     bool keptWhole_ = false;
     void ForgetKeptRoutes() { kept_.clear(); }
-    // The node on the tile or the first one a walk from it reaches over the
-    // graph's notes; 0 none.
-    uint32_t AnchorNode(uint32_t x, uint32_t y) const;
-    // Before an update changes the graph: forgets the kept routes on the
-    // nets the noted tiles (dirty_) touch.
-    void KeepUntouchedRoutes();
-    // Its working lists: the nets' roots by node id, and which roots the
-    // noted tiles touch.
-    std::vector<uint32_t> netRoots_;
-    std::vector<uint8_t> netTouched_;
+    // Where the road search notes the nodes it takes from the open list,
+    // while a kept route is searched; null otherwise.
+    std::vector<uint32_t>* readNodes_ = nullptr;
+    // Forgets the kept routes that read one of the nodes of the update's
+    // affected list (sorted).
+    void ForgetAffectedRoutes(const std::vector<uint32_t>& affected);
+    std::vector<uint8_t> affectedMarks_;
 };
 
 // The two planners of a world and the hooks the planners ask.

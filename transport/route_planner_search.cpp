@@ -530,6 +530,8 @@ void RoutePlanner::SearchRoad(const Query& q) {
         if (from.done || estimate != from.estimate)
             continue;
         from.done = true;
+        if (readNodes_)
+            readNodes_->push_back(n);
         const RouteGraphNode& node = *nodes_[n];
         for (uint32_t d = 0; d < 4; ++d) {
             const uint32_t m = node.neighbour[d];
@@ -869,9 +871,24 @@ uint32_t RoutePlanner::FindRouteKept(const WorldMap& map, uint32_t fromX, uint32
         if (kept_.size() >= kMostKept)
             ForgetKeptRoutes();
         KeptRoute found;
+        readNodes_ = &found.nodes;
         found.cost = FindRoute(fromX, fromY, toX, toY, &found.route, costCallback, context);
-        found.anchor[0] = AnchorNode(fromX, fromY);
-        found.anchor[1] = AnchorNode(toX, toY);
+        readNodes_ = nullptr;
+        for (const EndAdjacency* end : {&start_, &goal_}) {
+            for (const uint32_t id : end->node)
+                if (id != 0)
+                    found.nodes.push_back(id);
+            // A walk from a tile of more than two ways, or that reached no
+            // node, read tiles that no node answers for.
+            const uint32_t x = end == &start_ ? fromX : toX, y = end == &start_ ? fromY : toY;
+            found.fragile =
+                found.fragile ||
+                (!end->isNode && (end->count == 0 || std::popcount(RouteTileUsable(x, y, mode_)) > 2));
+        }
+        // The track search notes no nodes.
+        found.fragile = found.fragile || mode_ != kRouteModeRoad;
+        std::sort(found.nodes.begin(), found.nodes.end());
+        found.nodes.erase(std::unique(found.nodes.begin(), found.nodes.end()), found.nodes.end());
         it = kept_.emplace(key, std::move(found)).first;
     }
     // As FindRoute appends: nothing without a route, else the route and the

@@ -230,22 +230,24 @@ bool SubKindHoldsTrack(uint32_t sub) {
     return sub == 1 || (sub & 3) == 3;
 }
 
-// Whether the track graph reads the ways of the cell as it stands.
-bool CellHoldsTrack(const WorldCell& cell) {
-    const RouteCell* row = RouteRowOf(cell);
-    return row && SubKindHoldsTrack(row->bits & 15);
-}
+// Whether a change is noted for the track graph too: always, where the
+// cell holds track as it stands, or never.
+enum class TrackNote { Always, IfTrack, Never };
 
 // The route graphs update where a route cell changed, around it too where
 // the change decides how the ways beside it connect; the stations' links
 // around it. Without track, a change is noted for the road graph only:
 // the track graph reads nothing of a tile that holds no track before or
 // after it.
-void NoteRouteCell(const WorldCell& cell, bool around = false, bool track = true) {
+void NoteRouteCell(const WorldCell& cell, bool around = false, TrackNote track = TrackNote::Always) {
     WorldMap& map = GetWorldMap();
+    if (track == TrackNote::IfTrack) {
+        const RouteCell* row = RouteRowOf(map.Rows(), cell);
+        track = row && SubKindHoldsTrack(row->bits & 15) ? TrackNote::Always : TrackNote::Never;
+    }
     if (around)
         map.NoteNetworkCellAround(cell);
-    else if (track)
+    else if (track == TrackNote::Always)
         map.NoteNetworkCell(cell);
     else
         map.NoteRoadNetworkCell(cell);
@@ -255,7 +257,7 @@ void NoteRouteCell(const WorldCell& cell, bool around = false, bool track = true
 // The change of one layer's field: the track graph hears of a road
 // layer's only where the tile holds track.
 void NoteLayerCell(const WorldCell& cell, uint32_t layer) {
-    NoteRouteCell(cell, false, layer == 1 || CellHoldsTrack(cell));
+    NoteRouteCell(cell, false, layer == 1 ? TrackNote::Always : TrackNote::IfTrack);
 }
 
 void MarkLayerChanged(const WorldCell& cell, uint32_t layer) {
@@ -292,7 +294,9 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
     // A new route cell holds no way yet; a footprint may be a special
     // track's.
     if (old == kCellRoute || kind == kCellRoute)
-        NoteRouteCell(cell, false, CellHoldsTrack(cell) || old == kCellFootprint || kind == kCellFootprint);
+        NoteRouteCell(cell, false,
+                      old == kCellFootprint || kind == kCellFootprint ? TrackNote::Always
+                                                                      : TrackNote::IfTrack);
     WorldMap& map = GetWorldMap();
     if (old == kCellFootprint || kind == kCellFootprint)
         map.NoteFootprintCell(cell);
@@ -428,7 +432,10 @@ uint32_t GetRouteSubKind(const WorldCell& cell) {
 void SetRouteSubKind(WorldCell& cell, uint32_t sub) {
     if (RouteCell* row = RouteRowOf(cell)) {
         if ((row->bits & 15) != (sub & 15))
-            NoteRouteCell(cell, false, SubKindHoldsTrack(row->bits & 15) || SubKindHoldsTrack(sub & 15));
+            NoteRouteCell(cell, false,
+                          SubKindHoldsTrack(row->bits & 15) || SubKindHoldsTrack(sub & 15)
+                              ? TrackNote::Always
+                              : TrackNote::Never);
         row->bits = (row->bits & ~15u) | (sub & 15);
     }
 }

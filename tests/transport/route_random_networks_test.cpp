@@ -156,16 +156,24 @@ uint32_t ReferenceDijkstra(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32
     return 0;
 }
 
-class RouteRandomNetworkTest : public WorldTest {};
+class RouteRandomNetworkTest : public WorldTest {
+protected:
+    // A fresh map with both planners, and random pieces of the given shares
+    // to lay on it.
+    static Pieces FreshPieces(std::mt19937& random, uint32_t roadPercent, uint32_t trackPercent) {
+        ResetWorld(kSide, kSide);
+        CreateRoutePlanners();
+        Pieces pieces;
+        pieces.Generate(random, roadPercent, trackPercent);
+        return pieces;
+    }
+};
 
 TEST_F(RouteRandomNetworkTest, PlannerCostsEqualDijkstraOnRandomPieces) {
     uint32_t compared = 0, routed = 0;
     for (uint32_t seed = 1; seed <= kNetworks; ++seed) {
-        ResetWorld(kSide, kSide);
-        CreateRoutePlanners();
         std::mt19937 random(seed);
-        Pieces pieces;
-        pieces.Generate(random, 35 + seed % 40, 35 + (seed / 7) % 40);
+        Pieces pieces = FreshPieces(random, 35 + seed % 40, 35 + (seed / 7) % 40);
         pieces.Apply();
         // Half the networks are searched with tile costs, half without.
         TileCosts costs;
@@ -271,11 +279,8 @@ TEST_F(RouteRandomNetworkTest, GraphUpdatedWhereTheMapChangedEqualsAFullBuild) {
     const uint32_t networks = kSanitizerBuild ? 8 : 30;
     uint32_t compared = 0, routed = 0;
     for (uint32_t seed = 1; seed <= networks; ++seed) {
-        ResetWorld(kSide, kSide);
-        CreateRoutePlanners();
         std::mt19937 random(seed * 7919);
-        Pieces pieces;
-        pieces.Generate(random, 30 + seed % 30, 30 + (seed / 3) % 30);
+        Pieces pieces = FreshPieces(random, 30 + seed % 30, 30 + (seed / 3) % 30);
         pieces.Apply();
         for (uint32_t mode = 0; mode < 2; ++mode)
             GetRoutePlanner(mode)->UpdateGraph();
@@ -337,11 +342,8 @@ TEST_F(RouteRandomNetworkTest, KeptRoadRoutesAnswerAsSearchesThroughChanges) {
     const uint32_t networks = kSanitizerBuild ? 6 : 24;
     uint32_t compared = 0, routed = 0;
     for (uint32_t seed = 1; seed <= networks; ++seed) {
-        ResetWorld(kSide, kSide);
-        CreateRoutePlanners();
         std::mt19937 random(seed * 104729);
-        Pieces pieces;
-        pieces.Generate(random, 25 + seed % 20, 10);
+        Pieces pieces = FreshPieces(random, 25 + seed % 20, 10);
         // A few ways that the tile beside does not answer.
         for (uint32_t stub = 0; stub < 3; ++stub)
             pieces.At(0, 1 + random() % (kSide - 2), 1 + random() % (kSide - 2)) |=
