@@ -719,15 +719,24 @@ void RoutePlanner::ForgetAffectedRoutes(const std::vector<uint32_t>& affected) {
     for (const uint32_t id : affected)
         if (id < marked.size())
             marked[id] = 1;
-    // A route read the edges of the nodes it took from the open list and
-    // the walks from its ends to their nodes: with none of them affected,
-    // the search would take the same steps over the same numbers.
-    const auto stands = [&marked](const KeptRoute& kept) {
+    // A route read the edges of the nodes it took from the open list, the
+    // nodes its ends' walks reached and the tiles those walks passed: with
+    // none of them changed, the search would take the same steps over the
+    // same numbers.
+    const uint32_t width = GetWorldMap().GetWidth();
+    const auto stands = [&](const KeptRoute& kept) {
         if (kept.fragile)
             return false;
         for (const uint32_t id : kept.nodes)
             if (id >= marked.size() || marked[id])
                 return false;
+        if (kept.box[0] > kept.box[2])
+            return true;
+        for (const uint32_t index : dirty_) {
+            const uint32_t x = index % width, y = index / width;
+            if (x >= kept.box[0] && x <= kept.box[2] && y >= kept.box[1] && y <= kept.box[3])
+                return false;
+        }
         return true;
     };
     for (auto it = kept_.begin(); it != kept_.end();)

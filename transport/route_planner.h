@@ -12,6 +12,7 @@
 #include "transport/waypoint_list.h"
 #include "world/world.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -388,24 +389,42 @@ private:
     // under. A full build drops them all; an update keeps those that read
     // nothing it changed: the nodes whose edges the search read (those it
     // took from the open list, and those its ends' walks reached) are none
-    // of the nodes the update placed, freed or walked anew. A route whose
-    // end reaches no node, or has ways the walks do not follow, is fragile
-    // and goes with any update.
+    // of the nodes the update placed, freed or walked anew, and no noted
+    // tile lies within the box of the tiles the walks from its ends read
+    // along the ways. Track routes go with any update.
     struct KeptRoute {
         uint32_t cost = 0;
         WaypointList route;
         std::vector<uint32_t> nodes;
+        // The walked tiles' box, x0 > x1 when they read none.
+        uint32_t box[4] = {1, 0, 0, 0};
         bool fragile = false;
     };
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, KeptRoute> kept_;
     size_t keptNotedTiles_ = 0;
     bool keptWhole_ = false;
     void ForgetKeptRoutes() { kept_.clear(); }
-    // Where the road search notes the nodes it takes from the open list,
-    // while a kept route is searched; null otherwise.
+    // Where the road search notes the nodes it takes from the open list and
+    // the walks the tiles they read, while a kept route is searched; null
+    // otherwise.
     std::vector<uint32_t>* readNodes_ = nullptr;
+    KeptRoute* readWalks_ = nullptr;
+    void NoteWalked(uint32_t x, uint32_t y) const {
+        if (!readWalks_)
+            return;
+        uint32_t* box = readWalks_->box;
+        if (box[0] > box[2]) {
+            box[0] = box[2] = x;
+            box[1] = box[3] = y;
+            return;
+        }
+        box[0] = std::min(box[0], x);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+    }
     // Forgets the kept routes that read one of the nodes of the update's
-    // affected list (sorted).
+    // affected list, or walked where it noted a tile (dirty_).
     void ForgetAffectedRoutes(const std::vector<uint32_t>& affected);
     std::vector<uint8_t> affectedMarks_;
 };

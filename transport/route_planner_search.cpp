@@ -122,6 +122,7 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
     // a loop without a node.
     const uint64_t limit = uint64_t(map.GetWidth()) * map.GetHeight();
     for (uint64_t steps = 0; steps <= limit; ++steps) {
+        NoteWalked(cx, cy);
         const bool crossing = mode_ == kRouteModeTrack && StraightOnlyTile(map, cx, cy);
         if (!crossing) {
             if (const uint32_t id = NodeAt(cx, cy)) {
@@ -224,6 +225,7 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
         if (!NextTileAlong(q.fromX, q.fromY, d, cx, cy))
             continue;
         for (uint64_t steps = 0; steps <= limit && count < best; ++steps) {
+            NoteWalked(cx, cy);
             ++count;
             if (cx == q.toX && cy == q.toY) {
                 // The way runs backwards: it leaves the goal tile against
@@ -872,19 +874,16 @@ uint32_t RoutePlanner::FindRouteKept(const WorldMap& map, uint32_t fromX, uint32
             ForgetKeptRoutes();
         KeptRoute found;
         readNodes_ = &found.nodes;
+        readWalks_ = &found;
+        NoteWalked(fromX, fromY);
+        NoteWalked(toX, toY);
         found.cost = FindRoute(fromX, fromY, toX, toY, &found.route, costCallback, context);
         readNodes_ = nullptr;
-        for (const EndAdjacency* end : {&start_, &goal_}) {
+        readWalks_ = nullptr;
+        for (const EndAdjacency* end : {&start_, &goal_})
             for (const uint32_t id : end->node)
                 if (id != 0)
                     found.nodes.push_back(id);
-            // A walk from a tile of more than two ways, or that reached no
-            // node, read tiles that no node answers for.
-            const uint32_t x = end == &start_ ? fromX : toX, y = end == &start_ ? fromY : toY;
-            found.fragile =
-                found.fragile ||
-                (!end->isNode && (end->count == 0 || std::popcount(RouteTileUsable(x, y, mode_)) > 2));
-        }
         // The track search notes no nodes.
         found.fragile = found.fragile || mode_ != kRouteModeRoad;
         std::sort(found.nodes.begin(), found.nodes.end());
