@@ -22,12 +22,16 @@ uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode) {
         if (const SpecialTrack* piece = TrackPieceAt(map, x, y))
             return piece->GetRouteMask(int32_t(x), int32_t(y));
     // Most tiles hold no bridge or tunnel piece to ask.
-    if (map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0) {
+    if (TileHoldsPieces(map, x, y)) {
         if (const uint32_t tunnel = TunnelEntranceMask(x, y, mode))
             return tunnel;
         if (const uint32_t bridge = BridgeEndMask(x, y, mode))
             return bridge;
     }
+    return RouteLayerUsable(map, x, y, mode);
+}
+
+uint32_t RouteLayerUsable(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mode) {
     uint32_t bits = 0;
     if (mode > kRouteModeTrack || !RouteBits(map, x, y, bits) || !HasLayer(bits & 15, mode))
         return 0;
@@ -241,6 +245,10 @@ void RoutePlanner::SetExcludedDirections(uint32_t mask, uint32_t x, uint32_t y) 
 
 uint32_t RoutePlanner::AddNode() {
     ForgetKeptRoutes();
+    return NewNodeId();
+}
+
+uint32_t RoutePlanner::NewNodeId() {
     uint32_t id = freeHint_ == 0 ? 1 : freeHint_;
     while (id < nodes_.size() && nodes_[id])
         ++id;
@@ -386,7 +394,7 @@ void RoutePlanner::NumberFreshNodes(const std::vector<std::pair<uint32_t, uint32
     WorldMap& map = GetWorldMap();
     uint32_t dropped = 0;
     for (const auto& [x, y] : fresh) {
-        const uint32_t id = AddNode();
+        const uint32_t id = NewNodeId();
         if (id == 0) {
             // The cells cannot name more nodes; the tile stays a plain way.
             map.SetTileNodeId(x, y, 0);
@@ -591,7 +599,6 @@ void RoutePlanner::UpdateGraph(bool split) {
         return;
     }
     NoteGraphChange();
-    ForgetKeptRoutes();
     // Only the noted tiles can have changed. The edges that change are
     // those of the nodes on them and of the nodes whose stretches run
     // through or end next to a tile whose ways changed: walking out from
@@ -632,10 +639,10 @@ void RoutePlanner::UpdateGraph(bool split) {
         PlaceNode(index % width, index / width, ScanTile(index % width, index / width, split), placed, fresh);
     }
     NumberFreshNodes(fresh, placed);
-    std::vector<uint32_t> changed;
+    std::vector<uint32_t> changed, unchanged;
     for (size_t i = 0; i < dirty_.size(); ++i)
-        if (walkMap_[dirty_[i]] != before[i] || (before[i] & kWalkNode))
-            changed.push_back(dirty_[i]);
+        (walkMap_[dirty_[i]] != before[i] || (before[i] & kWalkNode) ? changed : unchanged)
+            .push_back(dirty_[i]);
 
     const bool track = mode_ == kRouteModeTrack;
     const auto nodeOn = [&](uint32_t x, uint32_t y) -> uint32_t {
@@ -645,9 +652,10 @@ void RoutePlanner::UpdateGraph(bool split) {
         return TileNodeId(map, x, y);
     };
     // From a tile, the node on it and the nodes its ways lead to.
+    std::vector<uint32_t>* reached = &affected;
     const auto reach = [&](uint32_t x, uint32_t y) {
         if (const uint32_t id = nodeOn(x, y)) {
-            affected.push_back(id);
+            reached->push_back(id);
             return;
         }
         const uint32_t ways = walkMap_[size_t(y) * width + x] & 15u;
@@ -659,10 +667,10 @@ void RoutePlanner::UpdateGraph(bool split) {
                 continue;
             const WalkResult walk = ContinueWalk(x, y, nx, ny, d);
             if (walk.node != 0)
-                affected.push_back(walk.node);
+                reached->push_back(walk.node);
         }
     };
-    for (uint32_t index : changed) {
+    const auto reachAround = [&](uint32_t index) {
         const uint32_t x = index % width, y = index / width;
         reach(x, y);
         for (uint32_t d = 0; d < 4; ++d) {
@@ -676,10 +684,21 @@ void RoutePlanner::UpdateGraph(bool split) {
                 map.InMap(fx, fy))
                 reach(fx, fy);
         }
-    }
+    };
+    for (uint32_t index : changed)
+        reachAround(index);
     affected.insert(affected.end(), placed.begin(), placed.end());
     std::sort(affected.begin(), affected.end());
     affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    if (!kept_.empty()) {
+        // The live walks of a kept route read the noted tiles whose notes
+        // stayed as well: the nodes around those count for it too.
+        std::vector<uint32_t> read = affected;
+        reached = &read;
+        for (uint32_t index : unchanged)
+            reachAround(index);
+        ForgetAffectedRoutes(read);
+    }
 
     if (graph_.size() != nodes_.size())
         graph_.resize(nodes_.size());
@@ -690,6 +709,38 @@ void RoutePlanner::UpdateGraph(bool split) {
             CopySearchNode(id);
     }
     FinishBuild(split);
+}
+
+void RoutePlanner::ForgetAffectedRoutes(const std::vector<uint32_t>& affected) {
+    if (kept_.empty())
+        return;
+    std::vector<uint8_t>& marked = affectedMarks_;
+    marked.assign(nodes_.size(), 0);
+    for (const uint32_t id : affected)
+        if (id < marked.size())
+            marked[id] = 1;
+    // A route read the edges of the nodes it took from the open list, the
+    // nodes its ends' walks reached and the tiles those walks passed: with
+    // none of them changed, the search would take the same steps over the
+    // same numbers.
+    const uint32_t width = GetWorldMap().GetWidth();
+    const auto stands = [&](const KeptRoute& kept) {
+        if (kept.fragile)
+            return false;
+        for (const uint32_t id : kept.nodes)
+            if (id >= marked.size() || marked[id])
+                return false;
+        if (kept.box[0] > kept.box[2])
+            return true;
+        for (const uint32_t index : dirty_) {
+            const uint32_t x = index % width, y = index / width;
+            if (x >= kept.box[0] && x <= kept.box[2] && y >= kept.box[1] && y <= kept.box[3])
+                return false;
+        }
+        return true;
+    };
+    for (auto it = kept_.begin(); it != kept_.end();)
+        it = stands(it->second) ? std::next(it) : kept_.erase(it);
 }
 
 bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {

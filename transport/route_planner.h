@@ -12,6 +12,7 @@
 #include "transport/waypoint_list.h"
 #include "world/world.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -87,6 +88,9 @@ bool BridgeFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, ui
 // The directions the mode may use on a tile (0 none), a tunnel's mouth and
 // a bridge's end included; whether it may use the tile at all.
 uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode);
+// RouteTileUsable of a tile that is no special track and whose slots hold
+// no piece: what the mode's layer of the route cell offers.
+uint32_t RouteLayerUsable(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mode);
 bool RouteTilePassable(uint32_t x, uint32_t y, uint32_t mode);
 
 class RoutePlanner {
@@ -103,9 +107,10 @@ public:
                                RouteCostCallback costCallback, void* context);
     // FindRoute for a query whose cost callback answers from the query and
     // `tag` alone. The answers of queries that want the route are kept until
-    // the graph changes or the map notes another changed tile, so that the
-    // vehicles of alike lines leaving together search once; the answer
-    // appended is the one FindRoute gives. `map` is the planner's world's.
+    // a change of the graph reaches their ways or the map notes another
+    // changed tile, so that the vehicles of alike lines leaving together
+    // search once; the answer appended is the one FindRoute gives. `map` is
+    // the planner's world's.
     uint32_t FindRouteKept(const WorldMap& map, uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                            WaypointList* list, RouteCostCallback costCallback, void* context, uint32_t tag);
 
@@ -121,7 +126,8 @@ public:
     void BringUpToDate();
     // Whether BringUpToDate would leave the graph as it is.
     bool UpToDate() const;
-    // A new node id, 0 when the graph holds kMaxRouteNodes already.
+    // A new node id, 0 when the graph holds kMaxRouteNodes already; the
+    // kept routes are forgotten.
     uint32_t AddNode();
 
     // Directions the caller excludes at one tile for the next query: a
@@ -320,6 +326,8 @@ private:
         return node != 0 && (node == goal_.node[0] || node == goal_.node[1]);
     }
     void FreeNode(uint32_t id);
+    // AddNode for the graph's own builds, which keep what they may.
+    uint32_t NewNodeId();
     // Takes a given free id (one a loaded map's cells hold).
     bool TakeNodeId(uint32_t id);
     // The node of this planner standing on the tile, 0 none.
@@ -378,15 +386,47 @@ private:
     std::vector<uint32_t> dirty_;
     // FindRouteKept's answers by query (from, to, tag), with the count of
     // noted tiles and the whole mark of the mode's log they were found
-    // under; dropped whenever the graph changes.
+    // under. A full build drops them all; an update keeps those that read
+    // nothing it changed: the nodes whose edges the search read (those it
+    // took from the open list, and those its ends' walks reached) are none
+    // of the nodes the update placed, freed or walked anew, and no noted
+    // tile lies within the box of the tiles the walks from its ends read
+    // along the ways. Track routes go with any update.
     struct KeptRoute {
         uint32_t cost = 0;
         WaypointList route;
+        std::vector<uint32_t> nodes;
+        // The walked tiles' box, x0 > x1 when they read none.
+        uint32_t box[4] = {1, 0, 0, 0};
+        bool fragile = false;
     };
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, KeptRoute> kept_;
     size_t keptNotedTiles_ = 0;
     bool keptWhole_ = false;
     void ForgetKeptRoutes() { kept_.clear(); }
+    // Where the road search notes the nodes it takes from the open list and
+    // the walks the tiles they read, while a kept route is searched; null
+    // otherwise.
+    std::vector<uint32_t>* readNodes_ = nullptr;
+    KeptRoute* readWalks_ = nullptr;
+    void NoteWalked(uint32_t x, uint32_t y) const {
+        if (!readWalks_)
+            return;
+        uint32_t* box = readWalks_->box;
+        if (box[0] > box[2]) {
+            box[0] = box[2] = x;
+            box[1] = box[3] = y;
+            return;
+        }
+        box[0] = std::min(box[0], x);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+    }
+    // Forgets the kept routes that read one of the nodes of the update's
+    // affected list, or walked where it noted a tile (dirty_).
+    void ForgetAffectedRoutes(const std::vector<uint32_t>& affected);
+    std::vector<uint8_t> affectedMarks_;
 };
 
 // The two planners of a world and the hooks the planners ask.

@@ -131,4 +131,27 @@ inline uint32_t SpanLengthAlong(uint32_t x, uint32_t y, uint32_t d) {
     return uint32_t(std::abs(int64_t(endX) - int64_t(x)) + std::abs(int64_t(endY) - int64_t(y)));
 }
 
+// Whether the tile's slots hold a piece: only such a tile may be a
+// tunnel's mouth or a bridge's end, so that elsewhere the span lookups
+// answer nothing.
+inline bool TileHoldsPieces(const WorldMap& map, uint32_t x, uint32_t y) {
+    return map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0;
+}
+
+// A walk's step from (x, y) in direction d, to the next tile: what
+// NextTileAlong answers, with the tiles a tunnel or bridge passes under or
+// over (SpanLengthAlong) in `passed`. `pieces` is TileHoldsPieces of the
+// tile: without them the step is a plain one.
+inline bool StepAlong(const WorldMap& map, bool pieces, uint32_t& x, uint32_t& y, uint32_t d,
+                      uint32_t& passed) {
+    if (pieces) {
+        passed = SpanLengthAlong(x, y, d);
+        return NextTileAlong(x, y, d, x, y);
+    }
+    passed = 0;
+    x += uint32_t(kDirections[d & 3].dx);
+    y += uint32_t(kDirections[d & 3].dy);
+    return map.InMap(x, y);
+}
+
 } // namespace route_planner_bits

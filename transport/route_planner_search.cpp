@@ -122,6 +122,7 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
     // a loop without a node.
     const uint64_t limit = uint64_t(map.GetWidth()) * map.GetHeight();
     for (uint64_t steps = 0; steps <= limit; ++steps) {
+        NoteWalked(cx, cy);
         const bool crossing = mode_ == kRouteModeTrack && StraightOnlyTile(map, cx, cy);
         if (!crossing) {
             if (const uint32_t id = NodeAt(cx, cy)) {
@@ -132,7 +133,9 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
         }
         if ((hasOther && cx == otherX && cy == otherY) || (cx == x && cy == y))
             return {};
-        const uint32_t mask = RouteTileUsable(cx, cy, mode_);
+        const bool pieces = TileHoldsPieces(map, cx, cy);
+        const uint32_t mask = pieces || mode_ == kRouteModeTrack ? RouteTileUsable(cx, cy, mode_)
+                                                                 : RouteLayerUsable(map, cx, cy, mode_);
         const uint32_t back = OppositeDirectionMask(cd);
         if (!(mask & back))
             return {};
@@ -148,10 +151,11 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
                 return {};
             cost += c;
         }
-        cost += 1 + SpanLengthAlong(cx, cy, nd);
         cd = nd;
-        if (!NextTileAlong(cx, cy, cd, cx, cy))
+        uint32_t passed = 0;
+        if (!StepAlong(map, pieces, cx, cy, cd, passed))
             return {};
+        cost += 1 + passed;
     }
     return {};
 }
@@ -221,6 +225,7 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
         if (!NextTileAlong(q.fromX, q.fromY, d, cx, cy))
             continue;
         for (uint64_t steps = 0; steps <= limit && count < best; ++steps) {
+            NoteWalked(cx, cy);
             ++count;
             if (cx == q.toX && cy == q.toY) {
                 // The way runs backwards: it leaves the goal tile against
@@ -233,7 +238,9 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
             const bool crossing = mode_ == kRouteModeTrack && StraightOnlyTile(map, cx, cy);
             if (NodeAt(cx, cy) && !crossing)
                 break;
-            const uint32_t mask = RouteTileUsable(cx, cy, mode_);
+            const bool pieces = TileHoldsPieces(map, cx, cy);
+            const uint32_t mask = pieces || mode_ == kRouteModeTrack ? RouteTileUsable(cx, cy, mode_)
+                                                                     : RouteLayerUsable(map, cx, cy, mode_);
             const uint32_t back = OppositeDirectionMask(cd);
             const uint32_t onward = crossing ? CrossingOnward(map, cx, cy, mask, cd) : mask & ~back & 15;
             if (!(mask & back) || onward == 0 || (mode_ == kRouteModeTrack && NibbleDirections(onward) != 1))
@@ -241,9 +248,11 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
             const uint32_t nd = DirIndex(onward);
             if (nd != cd)
                 turns.Add(cx, cy);
-            count += SpanLengthAlong(cx, cy, nd);
             cd = nd;
-            if (!NextTileAlong(cx, cy, cd, cx, cy))
+            uint32_t passed = 0;
+            const bool inMap = StepAlong(map, pieces, cx, cy, cd, passed);
+            count += passed;
+            if (!inMap)
                 break;
         }
         if (found && count < best) {
@@ -523,6 +532,8 @@ void RoutePlanner::SearchRoad(const Query& q) {
         if (from.done || estimate != from.estimate)
             continue;
         from.done = true;
+        if (readNodes_)
+            readNodes_->push_back(n);
         const RouteGraphNode& node = *nodes_[n];
         for (uint32_t d = 0; d < 4; ++d) {
             const uint32_t m = node.neighbour[d];
@@ -862,7 +873,21 @@ uint32_t RoutePlanner::FindRouteKept(const WorldMap& map, uint32_t fromX, uint32
         if (kept_.size() >= kMostKept)
             ForgetKeptRoutes();
         KeptRoute found;
+        readNodes_ = &found.nodes;
+        readWalks_ = &found;
+        NoteWalked(fromX, fromY);
+        NoteWalked(toX, toY);
         found.cost = FindRoute(fromX, fromY, toX, toY, &found.route, costCallback, context);
+        readNodes_ = nullptr;
+        readWalks_ = nullptr;
+        for (const EndAdjacency* end : {&start_, &goal_})
+            for (const uint32_t id : end->node)
+                if (id != 0)
+                    found.nodes.push_back(id);
+        // The track search notes no nodes.
+        found.fragile = found.fragile || mode_ != kRouteModeRoad;
+        std::sort(found.nodes.begin(), found.nodes.end());
+        found.nodes.erase(std::unique(found.nodes.begin(), found.nodes.end()), found.nodes.end());
         it = kept_.emplace(key, std::move(found)).first;
     }
     // As FindRoute appends: nothing without a route, else the route and the

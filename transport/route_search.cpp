@@ -8,6 +8,7 @@
 #include "transport/pathfinder.h"
 #include "transport/special_track.h"
 #include "transport/transport_log.h"
+#include "transport/water_bodies.h"
 #include "world/bridge_span.h"
 #include "world/cell_planes.h"
 #include "world/cell_rows.h"
@@ -48,6 +49,8 @@ struct RouteSearchState : WorldAttachment {
     // call.
     Pathfinder waterFinder;
     bool waterFinderReady = false;
+    // The stretches of water, read again once the water-route cells changed.
+    WaterBodies waterBodies;
 };
 
 RouteSearchState& State() {
@@ -214,6 +217,19 @@ uint32_t CombineExtraCost(uint32_t x, uint32_t y, uint32_t arrival, uint32_t lea
     return cost;
 }
 
+// Whether two water-route cells lie on stretches of water that nothing
+// joins: the search between them would flood the first stretch and give up.
+// False for any other pair, which the search answers as ever.
+bool WaterApart(RouteSearchState& state, const WorldMap& map, uint32_t fromX, uint32_t fromY, uint32_t toX,
+                uint32_t toY) {
+    if ((fromX == toX && fromY == toY) || map.GetCellKind(fromX, fromY) != kCellWaterway ||
+        map.GetCellKind(toX, toY) != kCellWaterway)
+        return false;
+    if (!state.waterBodies.Current(map))
+        state.waterBodies.Build(map);
+    return state.waterBodies.BodyAt(fromX, fromY) != state.waterBodies.BodyAt(toX, toY);
+}
+
 uint32_t WaterSearch(World& world, uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                      WaypointList* list) {
     RouteSearchState& state = State();
@@ -229,6 +245,9 @@ uint32_t WaterSearch(World& world, uint32_t fromX, uint32_t fromY, uint32_t toX,
     if (auto it = state.waterCache.find(key); it != state.waterCache.end()) {
         route = it->second.route.get();
         state.last = RouteSearchReport{it->second.cost, 0, true};
+    } else if (WaterApart(state, map, fromX, fromY, toX, toY)) {
+        state.last = RouteSearchReport{};
+        state.waterCache.emplace(key, RouteSearchState::WaterEntry{nullptr, 0});
     } else {
         RouteSearchReport report;
         std::unique_ptr<WaypointList> found = WaterRouteSearch(fromX, fromY, toX, toY, &report);

@@ -224,20 +224,44 @@ AttachmentRow* SlotRowFor(const WorldCell& cell, uint32_t source, uint32_t mask)
     return Rows().attachment.Contains(a - 1) ? &Rows().attachment[a - 1] : nullptr;
 }
 
+// Whether a route sub-kind holds track, or is read by the track graph as
+// a crossing: the sub-kinds whose cells the track graph reads anything of.
+bool SubKindHoldsTrack(uint32_t sub) {
+    return sub == 1 || (sub & 3) == 3;
+}
+
+// Whether a change is noted for the track graph too: always, where the
+// cell holds track as it stands, or never.
+enum class TrackNote { Always, IfTrack, Never };
+
 // The route graphs update where a route cell changed, around it too where
 // the change decides how the ways beside it connect; the stations' links
-// around it.
-void NoteRouteCell(const WorldCell& cell, bool around = false) {
+// around it. Without track, a change is noted for the road graph only:
+// the track graph reads nothing of a tile that holds no track before or
+// after it.
+void NoteRouteCell(const WorldCell& cell, bool around = false, TrackNote track = TrackNote::Always) {
     WorldMap& map = GetWorldMap();
+    if (track == TrackNote::IfTrack) {
+        const RouteCell* row = RouteRowOf(map.Rows(), cell);
+        track = row && SubKindHoldsTrack(row->bits & 15) ? TrackNote::Always : TrackNote::Never;
+    }
     if (around)
         map.NoteNetworkCellAround(cell);
-    else
+    else if (track == TrackNote::Always)
         map.NoteNetworkCell(cell);
+    else
+        map.NoteRoadNetworkCell(cell);
     map.NoteStationCell(cell);
 }
 
+// The change of one layer's field: the track graph hears of a road
+// layer's only where the tile holds track.
+void NoteLayerCell(const WorldCell& cell, uint32_t layer) {
+    NoteRouteCell(cell, false, layer == 1 ? TrackNote::Always : TrackNote::IfTrack);
+}
+
 void MarkLayerChanged(const WorldCell& cell, uint32_t layer) {
-    NoteRouteCell(cell);
+    NoteLayerCell(cell, layer);
     if (layer == 1)
         GetWorldMap().MarkTrackNetworkChangedAtNotedTiles();
     else
@@ -267,8 +291,12 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
     uint32_t old = cell.Kind();
     if (old == kind || kind >= kCellKindCount)
         return;
+    // A new route cell holds no way yet; a footprint may be a special
+    // track's.
     if (old == kCellRoute || kind == kCellRoute)
-        NoteRouteCell(cell);
+        NoteRouteCell(cell, false,
+                      old == kCellFootprint || kind == kCellFootprint ? TrackNote::Always
+                                                                      : TrackNote::IfTrack);
     WorldMap& map = GetWorldMap();
     if (old == kCellFootprint || kind == kCellFootprint)
         map.NoteFootprintCell(cell);
@@ -304,8 +332,10 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
         cell.SetRowBits(index);
     }
     cell.SetKindBits(kind);
-    if (old == kCellWaterway || kind == kCellWaterway)
+    if (old == kCellWaterway || kind == kCellWaterway) {
         map.NotePlaneCell(cell);
+        map.NoteWaterCellChange();
+    }
     if (objects[0] != 0)
         SetAttachment(cell, objects[0], 0);
     if (objects[1] != 0)
@@ -402,7 +432,10 @@ uint32_t GetRouteSubKind(const WorldCell& cell) {
 void SetRouteSubKind(WorldCell& cell, uint32_t sub) {
     if (RouteCell* row = RouteRowOf(cell)) {
         if ((row->bits & 15) != (sub & 15))
-            NoteRouteCell(cell);
+            NoteRouteCell(cell, false,
+                          SubKindHoldsTrack(row->bits & 15) || SubKindHoldsTrack(sub & 15)
+                              ? TrackNote::Always
+                              : TrackNote::Never);
         row->bits = (row->bits & ~15u) | (sub & 15);
     }
 }
@@ -497,7 +530,7 @@ bool GetRouteFlagA(const WorldCell& cell, uint32_t layer) {
 }
 void SetRouteFlagA(WorldCell& cell, uint32_t layer, bool on) {
     if (GetBit(cell, FlagABit(layer)) != on)
-        NoteRouteCell(cell);
+        NoteLayerCell(cell, layer);
     SetBit(cell, FlagABit(layer), on);
 }
 bool GetRouteFlagB(const WorldCell& cell, uint32_t layer) {
@@ -505,7 +538,7 @@ bool GetRouteFlagB(const WorldCell& cell, uint32_t layer) {
 }
 void SetRouteFlagB(WorldCell& cell, uint32_t layer, bool on) {
     if (GetBit(cell, FlagBBit(layer)) != on)
-        NoteRouteCell(cell);
+        NoteLayerCell(cell, layer);
     SetBit(cell, FlagBBit(layer), on);
 }
 
@@ -523,7 +556,7 @@ void SetSavedDirections(WorldCell& cell, uint32_t layer, uint32_t value) {
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 0 : 4;
-    NoteRouteCell(cell);
+    NoteLayerCell(cell, layer);
     row->saved = (row->saved & ~(15u << shift)) | ((value & 15) << shift);
 }
 
@@ -541,7 +574,7 @@ void SetSavedRouteType(WorldCell& cell, uint32_t layer, uint32_t value) {
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 13 : 8;
-    NoteRouteCell(cell);
+    NoteLayerCell(cell, layer);
     row->saved = (row->saved & ~(31u << shift)) | ((value & 31) << shift);
 }
 

@@ -30,6 +30,8 @@ void MapCellKeeper::Restore() {
     for (const auto& [index, kept] : cells_) {
         WorldCell& cell = map_.cells_[index];
         const bool removed = kept.Kind() == kCellDecoration && cell.Kind() != kCellDecoration;
+        if ((kept.Kind() == kCellWaterway) != (cell.Kind() == kCellWaterway))
+            map_.NoteWaterCellChange();
         cell = kept;
         if (removed) {
             cell.ClearRowBits();

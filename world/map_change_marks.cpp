@@ -51,6 +51,12 @@ void MapChangeMarks::NoteNetworkCell(const WorldCell& cell) {
         NoteNetworkIndex(log, uint32_t(cellIndex));
 }
 
+void MapChangeMarks::NoteRoadNetworkCell(const WorldCell& cell) {
+    const int64_t cellIndex = IndexOfCell(cell);
+    if (cellIndex >= 0)
+        NoteNetworkIndex(networkTiles_[0], uint32_t(cellIndex));
+}
+
 void MapChangeMarks::NoteNetworkCellAround(const WorldCell& cell) {
     const int64_t cellIndex = IndexOfCell(cell);
     if (cellIndex < 0)

@@ -44,6 +44,11 @@ public:
     // Notes a route cell's change for both modes; a cell outside the grid
     // is ignored.
     void NoteNetworkCell(const WorldCell& cell);
+    // The same for the road graph only: a change the track graph reads
+    // nothing of (a road's on a tile without track), so that a town's
+    // growing roads do not fill the track graph's log while nothing asks
+    // for a train's route.
+    void NoteRoadNetworkCell(const WorldCell& cell);
     // Notes the tiles of the inclusive rectangle, clipped to the map, for
     // both modes: a change outside the route cells (a station's connections,
     // a tunnel or bridge, a special track) whose tiles are known.
@@ -53,6 +58,11 @@ public:
     void NoteNetworkCellAround(const WorldCell& cell);
     bool WaterNetworkChanged() const { return flags_[2] != 0; }
     void ClearWaterNetworkChanged() { flags_[2] = 0; }
+    // Counts the changes of which tiles are water-route cells (a cell
+    // turned into one or out of one, the grid sized or loaded): what is
+    // derived from them is current while the count stands. Not saved.
+    uint64_t WaterCellChanges() const { return waterCellChanges_; }
+    void NoteWaterCellChange() { ++waterCellChanges_; }
 
     // Where a tile's building changed (a footprint placed, cleared or given
     // another building), in blocks of 16 x 16 tiles: the town links of the
@@ -80,10 +90,12 @@ protected:
         for (NetworkTiles& log : networkTiles_)
             log = {{}, true};
         footprintBlocks_.clear();
+        NoteWaterCellChange();
     }
 
     uint8_t flags_[4] = {0, 0, 0, 0};
     NetworkTiles networkTiles_[2];
+    uint64_t waterCellChanges_ = 0;
     // Whether a block of the byte's bits changed in it since its clearing.
     bool BlocksChangedIn(uint8_t bit, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
     void ClearBlockChanges(uint8_t bit);

@@ -592,4 +592,66 @@ TEST_F(RoutePlannerTest, KeptRoadRoutesFollowEveryChange) {
     }
 }
 
+// A kept road route outlives a change of ways its search never read and
+// is searched anew once a change reaches its own: a tile-cost function that
+// counts its calls tells a search from a kept answer, which must be the one
+// a search gives.
+TEST_F(RoutePlannerTest, KeptRoadRoutesOutliveChangesElsewhere) {
+    LayLoop(0);
+    // Another net of roads further south, with a junction at (10, 40).
+    RouteNetwork other;
+    other.Run(0, 2, 40, 28, 40);
+    other.Path(0, {{10, 40}, {10, 50}});
+    other.Apply();
+    WorldMap& map = GetWorldMap();
+    RoutePlanner& planner = *GetRoutePlanner(0);
+    uint32_t calls = 0;
+    const RouteCostCallback counting = [](uint32_t, uint32_t, uint32_t, uint32_t, void* context, uint32_t) {
+        ++*static_cast<uint32_t*>(context);
+        return 0u;
+    };
+    // Whether the kept query searched; its answer checked against a search.
+    const auto searched = [&] {
+        calls = 0;
+        WaypointList kept, fresh;
+        const uint32_t cost = planner.FindRouteKept(map, 3, 10, 26, 10, &kept, counting, &calls, 0);
+        const uint32_t keptCalls = calls;
+        EXPECT_EQ(planner.FindRoute(3, 10, 26, 10, &fresh, counting, &calls), cost);
+        EXPECT_EQ(Tiles(kept), Tiles(fresh));
+        EXPECT_NE(cost, 0u);
+        return keptCalls != 0;
+    };
+    EXPECT_TRUE(searched());
+    EXPECT_FALSE(searched());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool searched;
+    };
+    const Step steps[] = {
+        {"the other net cut", [] { Link(2, 20, 40, 1, false); }, false},
+        {"the other net's branch cut", [] { Link(2, 10, 45, 2, false); }, false},
+        {"the other net mended", [] { Link(2, 20, 40, 1, true); }, false},
+        {"the loop cut", [] { Link(2, 14, 4, 1, false); }, true},
+        {"nothing", [] {}, false},
+        {"a stub off the main road",
+         [] {
+             GetWorldMap().SetRouteKind(16, 11, 2);
+             Link(2, 16, 10, 2, true);
+         },
+         true},
+        {"the stub led on",
+         [] {
+             GetWorldMap().SetRouteKind(16, 12, 2);
+             Link(2, 16, 11, 2, true);
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(searched(), step.searched);
+    }
+}
+
 } // namespace

@@ -156,16 +156,24 @@ uint32_t ReferenceDijkstra(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32
     return 0;
 }
 
-class RouteRandomNetworkTest : public WorldTest {};
+class RouteRandomNetworkTest : public WorldTest {
+protected:
+    // A fresh map with both planners, and random pieces of the given shares
+    // to lay on it.
+    static Pieces FreshPieces(std::mt19937& random, uint32_t roadPercent, uint32_t trackPercent) {
+        ResetWorld(kSide, kSide);
+        CreateRoutePlanners();
+        Pieces pieces;
+        pieces.Generate(random, roadPercent, trackPercent);
+        return pieces;
+    }
+};
 
 TEST_F(RouteRandomNetworkTest, PlannerCostsEqualDijkstraOnRandomPieces) {
     uint32_t compared = 0, routed = 0;
     for (uint32_t seed = 1; seed <= kNetworks; ++seed) {
-        ResetWorld(kSide, kSide);
-        CreateRoutePlanners();
         std::mt19937 random(seed);
-        Pieces pieces;
-        pieces.Generate(random, 35 + seed % 40, 35 + (seed / 7) % 40);
+        Pieces pieces = FreshPieces(random, 35 + seed % 40, 35 + (seed / 7) % 40);
         pieces.Apply();
         // Half the networks are searched with tile costs, half without.
         TileCosts costs;
@@ -242,6 +250,27 @@ void ApplyTile(const Pieces& pieces, uint32_t x, uint32_t y) {
     map.SetRoadDirections(x, y, road);
 }
 
+// One piece of the mode laid at a random place, or taken up where it
+// lies, and written through the cell setters; the pieces stay as they were
+// where road and track could not share a tile then.
+void ChangePiece(Pieces& pieces, std::mt19937& random, uint32_t mode) {
+    const uint32_t x = 1 + random() % (kSide - 2), y = 1 + random() % (kSide - 2);
+    const uint32_t d = random() % 4;
+    const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
+    const Pieces before = pieces;
+    if (pieces.At(mode, x, y) & DirectionMask(d))
+        pieces.Unlink(mode, x, y, d);
+    else
+        pieces.Link(mode, x, y, d);
+    if (!SharedTileAllowed(pieces.At(0, x, y), pieces.At(1, x, y)) ||
+        !SharedTileAllowed(pieces.At(0, nx, ny), pieces.At(1, nx, ny))) {
+        pieces = before;
+        return;
+    }
+    ApplyTile(pieces, x, y);
+    ApplyTile(pieces, nx, ny);
+}
+
 // Ways built and torn down a few tiles at a time, each change written
 // through the cell setters: the graph brought up to date where the map
 // changed holds the nodes, ids and edges of a graph built over the whole
@@ -250,11 +279,8 @@ TEST_F(RouteRandomNetworkTest, GraphUpdatedWhereTheMapChangedEqualsAFullBuild) {
     const uint32_t networks = kSanitizerBuild ? 8 : 30;
     uint32_t compared = 0, routed = 0;
     for (uint32_t seed = 1; seed <= networks; ++seed) {
-        ResetWorld(kSide, kSide);
-        CreateRoutePlanners();
         std::mt19937 random(seed * 7919);
-        Pieces pieces;
-        pieces.Generate(random, 30 + seed % 30, 30 + (seed / 3) % 30);
+        Pieces pieces = FreshPieces(random, 30 + seed % 30, 30 + (seed / 3) % 30);
         pieces.Apply();
         for (uint32_t mode = 0; mode < 2; ++mode)
             GetRoutePlanner(mode)->UpdateGraph();
@@ -263,21 +289,7 @@ TEST_F(RouteRandomNetworkTest, GraphUpdatedWhereTheMapChangedEqualsAFullBuild) {
             const uint32_t edits = 1 + random() % 4;
             for (uint32_t e = 0; e < edits; ++e) {
                 const uint32_t mode = random() % 2;
-                const uint32_t x = 1 + random() % (kSide - 2), y = 1 + random() % (kSide - 2);
-                const uint32_t d = random() % 4;
-                const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
-                const Pieces before = pieces;
-                if (pieces.At(mode, x, y) & DirectionMask(d))
-                    pieces.Unlink(mode, x, y, d);
-                else
-                    pieces.Link(mode, x, y, d);
-                if (!SharedTileAllowed(pieces.At(0, x, y), pieces.At(1, x, y)) ||
-                    !SharedTileAllowed(pieces.At(0, nx, ny), pieces.At(1, nx, ny))) {
-                    pieces = before;
-                    continue;
-                }
-                ApplyTile(pieces, x, y);
-                ApplyTile(pieces, nx, ny);
+                ChangePiece(pieces, random, mode);
             }
             ASSERT_FALSE(GetWorldMap().NetworkChangedTiles(0).whole);
             ASSERT_FALSE(GetWorldMap().NetworkChangedTiles(1).whole);
@@ -319,6 +331,61 @@ TEST_F(RouteRandomNetworkTest, GraphUpdatedWhereTheMapChangedEqualsAFullBuild) {
     // Enough of the queries find a way for the comparison to mean something
     // (the first eight networks, which the sanitizer build plays, route
     // about one query in ten).
+    EXPECT_GT(routed, compared / 20);
+}
+
+// Roads built and torn down a piece at a time on sparse networks of
+// several nets, some ways one-sided: the kept answers of a fixed set of
+// queries, kept through the updates that do not reach their nets, are
+// after every change those a fresh search gives, tile for tile.
+TEST_F(RouteRandomNetworkTest, KeptRoadRoutesAnswerAsSearchesThroughChanges) {
+    const uint32_t networks = kSanitizerBuild ? 6 : 24;
+    uint32_t compared = 0, routed = 0;
+    for (uint32_t seed = 1; seed <= networks; ++seed) {
+        std::mt19937 random(seed * 104729);
+        Pieces pieces = FreshPieces(random, 25 + seed % 20, 10);
+        // A few ways that the tile beside does not answer.
+        for (uint32_t stub = 0; stub < 3; ++stub)
+            pieces.At(0, 1 + random() % (kSide - 2), 1 + random() % (kSide - 2)) |=
+                uint8_t(DirectionMask(random() % 4));
+        pieces.Apply();
+        WorldMap& map = GetWorldMap();
+        RoutePlanner& planner = *GetRoutePlanner(0);
+        std::vector<std::pair<uint32_t, uint32_t>> roads;
+        for (uint32_t y = 0; y < kSide; ++y)
+            for (uint32_t x = 0; x < kSide; ++x)
+                if (pieces.At(0, x, y))
+                    roads.emplace_back(x, y);
+        if (roads.size() < 2)
+            continue;
+        std::vector<std::pair<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, uint32_t>>> queries;
+        for (uint32_t q = 0; q < 16; ++q)
+            queries.emplace_back(roads[random() % roads.size()], roads[random() % roads.size()]);
+        for (uint32_t round = 0; round < 30; ++round) {
+            // One road piece laid or taken up, now and then a track one.
+            ChangePiece(pieces, random, random() % 5 == 0 ? 1 : 0);
+            for (const auto& [a, b] : queries) {
+                const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+                                          " from " + std::to_string(a.first) + "," +
+                                          std::to_string(a.second) + " to " + std::to_string(b.first) + "," +
+                                          std::to_string(b.second);
+                WaypointList kept, searched;
+                const uint32_t cost = planner.FindRouteKept(map, a.first, a.second, b.first, b.second, &kept,
+                                                            nullptr, nullptr, 0);
+                EXPECT_EQ(
+                    planner.FindRoute(a.first, a.second, b.first, b.second, &searched, nullptr, nullptr),
+                    cost)
+                    << where;
+                ASSERT_EQ(kept.Count(), searched.Count()) << where;
+                for (uint32_t i = 0; i < kept.Count(); ++i)
+                    ASSERT_TRUE(kept.Get(i).x == searched.Get(i).x && kept.Get(i).y == searched.Get(i).y &&
+                                kept.GetDirection(i) == searched.GetDirection(i))
+                        << where << " waypoint " << i;
+                ++compared;
+                routed += cost != 0;
+            }
+        }
+    }
     EXPECT_GT(routed, compared / 20);
 }
 

@@ -3,6 +3,7 @@
 #include "transport/route_search.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "world/cell_rows.h"
 #include "world/mountain.h"
 #include "world/player.h"
 
@@ -107,12 +108,16 @@ TEST_F(RouteSearchTest, NoWaterRouteIsKeptUntilTheNetworkChanges) {
     Water(5, 5, 10, 5);
     Water(20, 5, 25, 5);
     EXPECT_EQ(SearchRouteByMode(kModeWater, 5, 5, 25, 5, nullptr, nullptr, -1, 0, nullptr, nullptr), 0u);
+    // Nothing joins the two stretches: known without a search.
+    EXPECT_EQ(LastRouteSearch().expansions, 0u);
     EXPECT_EQ(SearchRouteByMode(kModeWater, 5, 5, 25, 5, nullptr, nullptr, -1, 0, nullptr, nullptr), 0u);
     EXPECT_TRUE(LastRouteSearch().cached);
     EXPECT_EQ(WaterRouteCacheSize(), 1u);
 
-    // A new berth joins the two stretches: the kept "no route" must go.
+    // A new berth joins the two stretches: a pair not asked before finds
+    // the way at once, and the kept "no route" must go.
     Water(11, 5, 19, 5);
+    EXPECT_EQ(SearchRouteByMode(kModeWater, 6, 5, 24, 5, nullptr, nullptr, -1, 0, nullptr, nullptr), 2u);
     NoteWaterNetworkChanged();
     WaypointList list;
     EXPECT_EQ(SearchRouteByMode(kModeWater, 5, 5, 25, 5, &list, nullptr, -1, 0, nullptr, nullptr), 2u);
@@ -126,11 +131,12 @@ TEST_F(RouteSearchTest, NoWaterRouteIsKeptUntilTheNetworkChanges) {
 TEST_F(RouteSearchTest, AWaterSearchOutOfStoreIsNotKeptAsNoRoute) {
     ResetWorld(520, 520);
     Water(0, 0, 519, 519);
-    // The goal is walled off, so the search floods every other tile: more
-    // than the store may hold.
+    // The goal is walled off but for the corner, whose piece forbids the
+    // diagonal step, so the search floods every other tile: more than the
+    // store may hold.
     Map().SetRouteKind(518, 519, 0);
     Map().SetRouteKind(519, 518, 0);
-    Map().SetRouteKind(518, 518, 0);
+    SetAttachment(*Map().CellAt(518, 518), 1, 0);
     WaterRoutePathfinder().SetStoreLimit(Pathfinder::kDirectSlots);
     EXPECT_EQ(SearchRouteByMode(kModeWater, 0, 0, 519, 519, nullptr, nullptr, -1, 0, nullptr, nullptr), 0u);
     EXPECT_TRUE(WaterRoutePathfinder().StoreFull());
@@ -139,6 +145,45 @@ TEST_F(RouteSearchTest, AWaterSearchOutOfStoreIsNotKeptAsNoRoute) {
     EXPECT_EQ(SearchRouteByMode(kModeWater, 0, 0, 519, 519, nullptr, nullptr, -1, 0, nullptr, nullptr), 0u);
     EXPECT_FALSE(WaterRoutePathfinder().StoreFull());
     EXPECT_EQ(WaterRouteCacheSize(), 1u);
+}
+
+// Between tiles of stretches that nothing joins, a water search answers
+// without searching what the search answers after flooding the first
+// stretch; between any two tiles it answers as the search does.
+TEST_F(RouteSearchTest, WaterSearchesAnswerAsTheFullSearchOnWalledWater) {
+    uint32_t apart = 0, joined = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        ResetWorld(64, 64);
+        Water(0, 0, 63, 63);
+        std::mt19937 random(seed);
+        // Walls across the water, some with a gap of one tile.
+        for (uint32_t wall = 0; wall < 3; ++wall) {
+            const uint32_t x = 4 + random() % 56, gap = random() % 2 ? random() % 64 : 64;
+            for (uint32_t y = 0; y < 64; ++y)
+                if (y != gap)
+                    Map().SetRouteKind(x, y, 0);
+        }
+        for (uint32_t pair = 0; pair < 30; ++pair) {
+            const uint32_t ax = random() % 64, ay = random() % 64, bx = random() % 64, by = random() % 64;
+            if (Map().GetCellKind(ax, ay) != kCellWaterway || Map().GetCellKind(bx, by) != kCellWaterway)
+                continue;
+            WaypointList list;
+            const uint32_t count =
+                SearchRouteByMode(kModeWater, ax, ay, bx, by, &list, nullptr, -1, 0, nullptr, nullptr);
+            const RouteSearchReport report = LastRouteSearch();
+            const std::unique_ptr<WaypointList> plain = WaterRouteSearch(ax, ay, bx, by);
+            EXPECT_EQ(count, plain ? plain->Count() : 0u) << ax << "," << ay << " to " << bx << "," << by;
+            if (plain) {
+                EXPECT_EQ(Tiles(list), Tiles(*plain));
+            } else if (!report.cached) {
+                EXPECT_EQ(report.expansions, 0u);
+            }
+            (plain ? joined : apart) += 1;
+        }
+    }
+    EXPECT_GT(apart, 10u);
+    EXPECT_GT(joined, 10u);
 }
 
 TEST_F(RouteSearchTest, OpenWaterNeedsFourWaterTilesEachWay) {

@@ -58,7 +58,9 @@ TEST_F(WorldMapTest, SizingAndResettingForgetTheNotedChanges) {
         ASSERT_EQ(Map().NetworkChangedTiles(1).tiles, std::vector<uint32_t>{3 * 64 + 3});
         ASSERT_TRUE(Map().FootprintChangedIn(32, 32, 47, 47));
         ASSERT_FALSE(Map().FootprintChangedIn(0, 0, 15, 15));
+        const uint64_t waterChanges = Map().WaterCellChanges();
         c.change(Map());
+        EXPECT_NE(Map().WaterCellChanges(), waterChanges);
         for (uint32_t mode : {0u, 1u}) {
             EXPECT_TRUE(Map().NetworkChangedTiles(mode).whole);
             EXPECT_TRUE(Map().NetworkChangedTiles(mode).tiles.empty());
@@ -327,6 +329,69 @@ TEST_F(WorldMapTest, TrackOwnedByPlayer) {
         EXPECT_EQ(map.IsTrackOwnedBy(4, 4, 2, false), c.owned);
     }
     EXPECT_TRUE(map.IsTrackOwnedBy(map.GetWidth(), 0, 3, true)) << "off the map there is no track";
+}
+
+// A change of a road on a tile without track is noted for the road graph
+// only, so that a town's growing roads do not fill the log the track graph
+// reads; every change of a tile with track, before or after, is noted for
+// both.
+TEST_F(WorldMapTest, RoadChangesWithoutTrackStayOutOfTheTrackLog) {
+    using Edit = void (*)(WorldMap&);
+    constexpr uint32_t x = 5, y = 5;
+    const Edit nothing = [](WorldMap&) {};
+    const Edit road = [](WorldMap& m) {
+        m.SetRouteKind(x, y, 2);
+        m.SetRoadDirections(x, y, 5);
+    };
+    const Edit track = [](WorldMap& m) {
+        m.SetRouteKind(x, y, 1);
+        m.SetRouteType(1, x, y, 1);
+        m.SetTrackDirections(x, y, 10);
+    };
+    const Edit crossing = [](WorldMap& m) {
+        m.SetRouteKind(x, y, 3);
+        m.SetRouteType(1, x, y, 1);
+        m.SetTrackDirections(x, y, 10);
+        m.SetRoadDirections(x, y, 5);
+    };
+    struct Case {
+        const char* what;
+        Edit before, change;
+        bool track;
+    };
+    const Case cases[] = {
+        {"a road laid on plain ground", nothing, road, false},
+        {"a road's directions", road, [](WorldMap& m) { m.SetRoadDirections(x, y, 15); }, false},
+        {"a road's type", road, [](WorldMap& m) { m.SetRouteType(2, x, y, 0); }, false},
+        {"a road's build flags and saved way", road,
+         [](WorldMap& m) {
+             m.SetRouteFlagA(2, x, y, true);
+             m.SetRouteFlagB(2, x, y, true);
+             m.SetSavedDirections(2, x, y, 5);
+             m.SetSavedRouteType(2, x, y, 1);
+         },
+         false},
+        {"a road torn up", road, [](WorldMap& m) { m.SetRouteKind(x, y, 0); }, false},
+        {"a road laid over track", track, [](WorldMap& m) { m.SetRouteKind(x, y, 3); }, true},
+        {"a crossing's road directions", crossing, [](WorldMap& m) { m.SetRoadDirections(x, y, 0); }, true},
+        {"a crossing's road build flag", crossing, [](WorldMap& m) { m.SetRouteFlagA(2, x, y, true); }, true},
+        {"a crossing made a plain road", crossing, [](WorldMap& m) { m.SetRouteKind(x, y, 2); }, true},
+        {"a track laid on plain ground", nothing, track, true},
+        {"a track's directions", track, [](WorldMap& m) { m.SetTrackDirections(x, y, 5); }, true},
+        {"a track torn up", track, [](WorldMap& m) { m.SetRouteKind(x, y, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Map().SetMapSize(64, 64);
+        c.before(Map());
+        for (uint32_t mode : {0u, 1u})
+            Map().ForgetNetworkChangedTiles(mode);
+        c.change(Map());
+        const std::vector<uint32_t> tile{y * 64 + x};
+        EXPECT_EQ(Map().NetworkChangedTiles(0).tiles, tile);
+        EXPECT_EQ(Map().NetworkChangedTiles(1).tiles, c.track ? tile : std::vector<uint32_t>{});
+        EXPECT_FALSE(Map().NetworkChangedTiles(1).whole);
+    }
 }
 
 // The route graphs read the noted tiles of a change instead of the whole
