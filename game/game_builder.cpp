@@ -144,11 +144,10 @@ void GameBuilder::Assemble(Game& game) const {
         InstallComputers(game);
         break;
     }
-    if (viewSections_) {
+    // The purchase rule reads the start year among the world's rules.
+    game.Handlers().companyPurchase = CanBuyPlayer;
+    if (viewSections_)
         InstallViewSections(game);
-        // The purchase rule reads the start year kept with the view's state.
-        game.Handlers().companyPurchase = CanBuyPlayer;
-    }
     if (pictures_)
         InstallPictureLookup(game.GetWorld());
     // Commands are tried on a game assembled as this one but not shown:

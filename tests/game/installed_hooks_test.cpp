@@ -9,13 +9,17 @@
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
+#include "gameloop/game_rules.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/vehicle_commands.h"
 #include "tests/economy/shipped_game.h"
 #include "view/gimmicks.h"
 #include "view/screen_effects.h"
 #include "view/spray.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
+#include "world/player.h"
 #include "world/special_events.h"
 #include "world/static_object_services.h"
 #include "world/world.h"
@@ -23,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -140,6 +146,30 @@ TEST_F(InstalledHooks, EveryHookIsSetInANewALoadedAndAGeneratedGame) {
     options.seed = 3;
     ASSERT_TRUE(GenerateNewWorld(game, options));
     EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "generated game";
+}
+
+// A game built without the view sells a company once twenty years have
+// passed since the start year its rules hold, set by their command and kept
+// across a save.
+TEST_F(InstalledHooks, AHeadlessGameSellsACompanyTwentyYearsAfterItsStartYear) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game));
+    WorldScope scope(game.GetWorld());
+    ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    UiState rules = RulesOf(game.GetWorld());
+    rules.StartYear = 1900;
+    ASSERT_TRUE(game.Post(SetGameRulesCommand(rules, kRuleStartYear)));
+    game.DrainCommands();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveGameToMemory(game, bytes));
+    ASSERT_TRUE(LoadGameFromMemory(game, bytes));
+    ASSERT_EQ(RulesOf(game.GetWorld()).StartYear, 1900u);
+    for (const auto& [year, sold] : {std::pair{1920u, false}, std::pair{1921u, true}}) {
+        GetGameClock()->SetYear(year);
+        BuyPlayerCommand purchase(0, 1);
+        purchase.SetPlayerId(0);
+        EXPECT_EQ(purchase.Query(game).accepted, sold) << year;
+    }
 }
 
 // A shown game's landscape extras take their spawn tiles from the map just
