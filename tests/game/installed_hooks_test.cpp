@@ -148,6 +148,25 @@ TEST_F(InstalledHooks, EveryHookIsSetInANewALoadedAndAGeneratedGame) {
     EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "generated game";
 }
 
+// The rules' hooks are the game's whatever it is built with: the tool, the
+// tests and the benchmarks build games without the view or the pictures.
+TEST_F(InstalledHooks, EveryBuildHasThePurchaseRuleAndTheDecorationSizes) {
+    const struct Case {
+        const char* what;
+        GameBuilder builder;
+    } cases[] = {
+        {"headless", GameBuilder()},
+        {"through the vehicles", GameBuilder().Through(GameLayer::Vehicles)},
+        {"shown", GameBuilder().WithView().WithPictures()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Game> game = c.builder.Build();
+        EXPECT_NE(game->Handlers().companyPurchase, nullptr);
+        EXPECT_TRUE(game->GetWorld().services.decorationSize);
+    }
+}
+
 // A game built without the view sells a company once twenty years have
 // passed since the start year its rules hold, set by their command and kept
 // across a save.
