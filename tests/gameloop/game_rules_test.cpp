@@ -169,7 +169,7 @@ TEST_F(GameRules, ALoadDoesNotKeepTheRunningGamesRules) {
     const std::vector<uint8_t> plain = Bytes(game);
     Game running;
     StartGame(running, 5);
-    RulesOf(running.GetWorld()) = Rules(2, 1, 4, 1, 1, 1, 1, 1);
+    RulesOf(running.GetWorld()) = Rules(2, 1, 4, 1, 1, 1, 1, 1, 1900);
     ASSERT_TRUE(LoadGameFromMemory(running, plain));
     EXPECT_TRUE(RulesOf(running.GetWorld()) == UiState{});
 }
