@@ -18,7 +18,9 @@ constexpr int32_t kTerrainRadius = 8;
 // Distances in 1/65536 tile, so the cones need no floating-point roots.
 constexpr int64_t kUnit = 65536;
 
-bool blockedByPlan = false;
+// Each thread's own: the search and the predicates it runs share a thread,
+// and two games' searches on two threads never see each other's.
+thread_local bool blockedByPlan = false;
 
 // Whether every stored tile or hit (x and y as signed map tiles) lies in
 // the rectangle of width x height tiles from (left, top).

@@ -25,7 +25,8 @@ struct Predicate {
 int32_t RunPredicateList(int32_t priority, int32_t x, int32_t y, std::span<const Predicate> predicates);
 
 // Set by the plan predicates when they fail; the pruning search drops a
-// tile from its bucket when it is set after the tile failed.
+// tile from its bucket when it is set after the tile failed. The calling
+// thread's own.
 bool& BlockedByPlan();
 
 class CitySiteGrid {

@@ -59,6 +59,7 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     ApplyMou1Templates(world);
     PregrowCities(game.GetWorld());
     game.GetWorld().uiState.Region = s.RegionCode;
+    game.GetWorld().uiState.StartYear = options.startYear;
     game.SetMapSize(game.GetWorld().Map().GetWidth(), game.GetWorld().Map().GetHeight());
     return true;
 }
@@ -66,6 +67,7 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
 void StartEndlessGameYear(Game& game, uint32_t year) {
     WorldScope scope(game.GetWorld());
     SetClockYear(game.GetWorld(), year);
+    game.GetWorld().uiState.StartYear = year;
     PregrowCities(game.GetWorld());
     RemoveAllPrivateCars(game.GetWorld());
 }

@@ -25,6 +25,7 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
                       MapGeneratorCounters* counters = nullptr);
 
 // The start year chosen for an endless game on a loaded map: the clock goes
-// to the start of the year, the towns grow up to it, and the private cars of
+// to the start of the year, the rules take it as the game's start year, the
+// towns grow up to it, and the private cars of
 // the map go, so that the car types come anew from the start year's list.
 void StartEndlessGameYear(Game& game, uint32_t year);

@@ -378,6 +378,14 @@ bool CloseStream() {
     return ok;
 }
 
+LoadResult FinishStream() {
+    if (CloseStream())
+        return {};
+    // A stream that could not begin is not current, but its failure is kept.
+    const std::string& error = Current().error;
+    return LoadResult::Refused(error.empty() ? "no stream is open" : error);
+}
+
 uint32_t GetStreamVersion() {
     return Current().version;
 }

@@ -17,6 +17,7 @@
 // false (a failed save leaves the old file in place).
 #pragma once
 
+#include "data/load_result.h"
 #include "files/save_stream.h"
 
 #include <cstddef>
@@ -78,6 +79,11 @@ bool BeginSaveStream(std::unique_ptr<SaveStream> stream, std::string& headerText
 // current, nothing failed and a storing stream delivered its bytes (a store
 // that left chunks open fails).
 bool CloseStream();
+// The same, answering with the stream's result: refused with the stream's
+// first failure where CloseStream answers false (without a current stream,
+// the failure of one that could not begin), so that a caller has the
+// reason without asking the stream afterwards.
+LoadResult FinishStream();
 
 uint32_t GetStreamVersion();
 // kStreamStore, kStreamLoad, or 0 without a current stream.

@@ -267,9 +267,13 @@ void BeginCampaignMission() {
     ClearCityServiceFlags(InGameWorld());
     ApplyPlayerSettings();
     World& world = InGameWorld();
-    InterfaceState& ui = InterfaceStateOf(world);
-    if (Game* game = InGameGame())
-        ui.setup.startYear = game->Clock().GetCurrentYear();
+    // The mission's twenty years before a company may be bought count from
+    // its first year.
+    if (Game* game = InGameGame()) {
+        UiState rules = RulesOf(world);
+        rules.StartYear = game->Clock().GetCurrentYear();
+        SetUpGameRules(rules, kRuleStartYear);
+    }
     InitUiStateDefaults(world);
     RefreshControlBar(kRefreshAll);
 }

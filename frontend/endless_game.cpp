@@ -121,12 +121,10 @@ std::vector<std::string> ListEndlessMaps(const std::string& installFolder, int32
 }
 
 GameSettingsBlock GetGameSettingsBlock() {
-    World& world = InGameWorld();
-    const InterfaceState& ui = InterfaceStateOf(world);
-    const UiState& rules = RulesOf(world);
+    const UiState& rules = RulesOf(InGameWorld());
     GameSettingsBlock block;
     block.difficulty = rules.Difficulty;
-    block.startYear = ui.setup.startYear;
+    block.startYear = rules.StartYear;
     block.region = rules.Region;
     block.mission = int32_t(rules.CurrentMission);
     block.missionDifficulty = int32_t(rules.MissionDifficulty);
@@ -137,8 +135,8 @@ GameSettingsBlock GetGameSettingsBlock() {
 
 void SetGameSettingsBlock(const GameSettingsBlock& block) {
     World& world = InGameWorld();
-    InterfaceStateOf(world).setup.startYear = block.startYear;
     UiState rules = RulesOf(world);
+    rules.StartYear = block.startYear;
     rules.Difficulty = block.difficulty;
     rules.UnlimitedMoney = block.cheat != 0 ? 1 : 0;
     rules.DifficultySwitch = block.signal != 0 ? 1 : 0;
@@ -147,7 +145,7 @@ void SetGameSettingsBlock(const GameSettingsBlock& block) {
     if (block.region == 1 || block.region == 2 || block.region == 4)
         rules.Region = block.region;
     SetUpGameRules(rules, kRuleDifficulty | kRuleUnlimitedMoney | kRuleDifficultySwitch | kRuleMission |
-                              kRuleMissionDifficulty | kRuleRegion);
+                              kRuleMissionDifficulty | kRuleRegion | kRuleStartYear);
 }
 
 bool SetUpGameRules(const UiState& rules, uint32_t changed) {

@@ -1,9 +1,10 @@
 #include "game/company_purchase.h"
 
-#include "view/interface_state.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
+#include "world/world.h"
 
 #include <limits>
 
@@ -37,17 +38,21 @@ int64_t CompanyPurchasePrice(const PlayerStatistics* statistics, int64_t money, 
     return money > 0 ? SaturatingAdd(price, money) : price;
 }
 
-bool CanBuyPlayer(uint32_t buyer, uint32_t bought, int64_t& price) {
-    const GameClock* clock = GetGameClock();
+bool CanBuyPlayer(World& world, uint32_t buyer, uint32_t bought, int64_t& price) {
+    const GameClock* clock = GetGameClock(world);
     if (!clock)
         return false;
     const uint32_t year = clock->GetCurrentYear();
-    if (uint64_t(InterfaceStateOf().SetupYear()) + kYearsBeforePurchase >= year)
+    if (uint64_t(RulesOf(world).StartYear) + kYearsBeforePurchase >= year)
         return false;
-    const Player* target = GetPlayer(bought);
+    const Player* target = GetPlayer(world, bought);
     if (!target)
         return false;
     price = CompanyPurchasePrice(target->GetStatistics(), target->GetMoney(), year);
-    const Player* payer = GetPlayer(buyer);
+    const Player* payer = GetPlayer(world, buyer);
     return payer && buyer != bought && payer->CanAfford(price);
+}
+
+bool CanBuyPlayer(uint32_t buyer, uint32_t bought, int64_t& price) {
+    return CanBuyPlayer(CurrentWorld(), buyer, bought, price);
 }

@@ -10,7 +10,9 @@
 // wrapping.
 int64_t CompanyPurchasePrice(const class PlayerStatistics* statistics, int64_t money, uint32_t year);
 
-// On the current world: false before more than twenty years have passed
-// since the start year, for a missing or identical company, and when the
-// buyer cannot pay; `price` is set whenever the bought company exists.
+// False before more than twenty years have passed since the start year of
+// the world's rules, for a missing or identical company, and when the buyer
+// cannot pay; `price` is set whenever the bought company exists. The second
+// form, the game's purchase test, asks the current world.
+bool CanBuyPlayer(class World& world, uint32_t buyer, uint32_t bought, int64_t& price);
 bool CanBuyPlayer(uint32_t buyer, uint32_t bought, int64_t& price);

@@ -6,6 +6,7 @@
 #include "economy/town_services.h"
 #include "game/company_purchase.h"
 #include "game/construction_undo.h"
+#include "game/decoration_sizes.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/command_handlers.h"
 #include "gameloop/world_model.h"
@@ -61,6 +62,12 @@ void InstallBuildingPreviewSizes(Game& game) {
         BuildStorageHallCommand::Footprint(uint32_t(std::max(hallType, 0)), width, height);
         return TileRect{0, 0, int32_t(width), int32_t(height)};
     };
+}
+
+// The landscape decorations cover the squares of the shipped table, in a
+// drawn game as in one that is never drawn.
+void InstallDecorationSizes(Game& game) {
+    game.GetWorld().services.decorationSize = ShippedDecorationSize;
 }
 
 // The building commands build on the towns' land: houses in the way are
@@ -121,6 +128,7 @@ void GameBuilder::Assemble(Game& game) const {
     InstallWorldModelSections(game);
     InstallSessionHooks(game);
     InstallBuildingPreviewSizes(game);
+    InstallDecorationSizes(game);
     if (layer_ >= GameLayer::Transport)
         InstallStationArea(game);
     if (layer_ >= GameLayer::Towns) {
@@ -144,11 +152,10 @@ void GameBuilder::Assemble(Game& game) const {
         InstallComputers(game);
         break;
     }
-    if (viewSections_) {
+    // The purchase rule reads the start year among the world's rules.
+    game.Handlers().companyPurchase = CanBuyPlayer;
+    if (viewSections_)
         InstallViewSections(game);
-        // The purchase rule reads the start year kept with the view's state.
-        game.Handlers().companyPurchase = CanBuyPlayer;
-    }
     if (pictures_)
         InstallPictureLookup(game.GetWorld());
     // Commands are tried on a game assembled as this one but not shown:

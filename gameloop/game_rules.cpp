@@ -5,6 +5,7 @@
 #include "gameloop/game.h"
 #include "gameloop/payload_io.h"
 #include "platform/endian.h"
+#include "world/game_clock.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ void TransferGameRules(PayloadIo& io, UiState& rules) {
     io.U8(rules.DifficultySwitch);
     io.U8(rules.TrainConflicts);
     io.U8(rules.ReBuy);
+    io.U32(rules.StartYear);
 }
 
 const char* GameRulesFault(const UiState& rules) {
@@ -54,18 +56,22 @@ LoadResult SaveGameRules(const UiState& rules) {
     PayloadIo io(bytes);
     UiState copy = rules;
     TransferGameRules(io, copy);
-    if (TransferSized(bytes.data(), uint32_t(bytes.size())) != 4 + kGameRulesBytes)
+    const uint32_t size = rules.StartYear == kFirstYear ? kRulesBytesWithoutStartYear : kGameRulesBytes;
+    if (TransferSized(bytes.data(), size) != 4 + size)
         return LoadResult::Refused("the game's rules cannot be written: " + StreamError());
     return {};
 }
 
 LoadResult LoadGameRules(UiState& rules) {
     uint8_t bytes[kGameRulesBytes] = {};
-    if (TransferSized(bytes, kGameRulesBytes) != 4 + kGameRulesBytes)
+    const uint32_t moved = TransferSized(bytes, kGameRulesBytes);
+    if (moved != 4 + kGameRulesBytes && moved != 4 + kRulesBytesWithoutStartYear)
         return LoadResult::Refused("the game's rules are cut short");
     UiState loaded = rules;
     PayloadIo io(bytes, kGameRulesBytes);
     TransferGameRules(io, loaded);
+    if (moved == 4 + kRulesBytesWithoutStartYear)
+        loaded.StartYear = rules.StartYear;
     if (const char* fault = GameRulesFault(loaded))
         return LoadResult::Refused(std::string("the game's rules cannot hold: ") + fault);
     rules = loaded;
@@ -74,6 +80,7 @@ LoadResult LoadGameRules(UiState& rules) {
 
 void WriteRulesToSetupBlock(const UiState& rules, SetupBlock& setup) {
     setup.difficulty = rules.Difficulty;
+    setup.startYear = rules.StartYear;
     setup.region = rules.Region;
     setup.mission = rules.CurrentMission;
     setup.missionDifficulty = rules.MissionDifficulty;
@@ -84,6 +91,7 @@ void WriteRulesToSetupBlock(const UiState& rules, SetupBlock& setup) {
 void ReadRulesFromSetupBlock(const SetupBlock& setup, UiState& rules) {
     rules.Region = IsRegionCode(setup.region) ? setup.region : 1;
     rules.Difficulty = setup.difficulty;
+    rules.StartYear = setup.startYear;
     rules.CurrentMission = setup.mission;
     rules.MissionDifficulty = setup.missionDifficulty;
     rules.UnlimitedMoney = OneOrZero(setup.unlimitedMoney);
@@ -141,6 +149,7 @@ CommandOutcome SetGameRulesCommand::Execute(Game& game) {
     take(kRuleDifficultySwitch, &UiState::DifficultySwitch);
     take(kRuleTrainConflicts, &UiState::TrainConflicts);
     take(kRuleReBuy, &UiState::ReBuy);
+    take(kRuleStartYear, &UiState::StartYear);
     if (const char* fault = GameRulesFault(next))
         return CommandOutcome::Refused("the game's rules cannot hold: %s", fault);
     // Older saves may hold other values, which a game keeps; a player picks

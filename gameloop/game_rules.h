@@ -17,8 +17,10 @@ class PayloadIo;
 
 // Region, difficulty, mission and mission difficulty (u32 each), then
 // unlimited money, the difficulty switch, train conflicts and re-buying
-// (u8 each).
-inline constexpr uint32_t kGameRulesBytes = 20;
+// (u8 each), then the start year (u32).
+inline constexpr uint32_t kGameRulesBytes = 24;
+// The rules' body before it carried the start year.
+inline constexpr uint32_t kRulesBytesWithoutStartYear = 20;
 void TransferGameRules(PayloadIo& io, UiState& rules);
 
 // Why the rules cannot hold, or null: a region other than 1, 2 or 4 or a
@@ -29,13 +31,17 @@ const char* GameRulesFault(const UiState& rules);
 // The "rule" chunk's body on the current chunk stream. Saving is refused,
 // with the reason, when the stream takes the body short; loading refuses
 // rules cut short or out of range and leaves the rules as they were; a
-// longer body is read up to its known fields.
+// longer body is read up to its known fields. A game begun in 1850 saves
+// the body without the start year, as saves written before it joined the
+// rules hold it, so that those write back their own bytes: loading such a
+// body keeps the start year the interface section's set-up block gave (1850
+// without one).
 LoadResult SaveGameRules(const UiState& rules);
 LoadResult LoadGameRules(UiState& rules);
 
 // The interface section's set-up block ("gST1"): the rules' difficulty,
-// region, mission and mission difficulty, unlimited money and difficulty
-// switch, beside the start year the game began in.
+// start year, region, mission and mission difficulty, unlimited money and
+// difficulty switch.
 struct SetupBlock {
     static constexpr uint32_t kBytes = 24;
     // A mission or mission difficulty of none.
@@ -109,7 +115,8 @@ enum GameRuleBit : uint32_t {
     kRuleDifficultySwitch = 1u << 5,
     kRuleTrainConflicts = 1u << 6,
     kRuleReBuy = 1u << 7,
-    kAllGameRules = (1u << 8) - 1,
+    kRuleStartYear = 1u << 8,
+    kAllGameRules = (1u << 9) - 1,
 };
 
 // Sets the rules of its mask (u32) to those it carries, the others left as

@@ -11,9 +11,9 @@
 #include "ui/handler_registry.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/user_view.h"
-#include "view/interface_state.h"
 #include "world/data_text.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
 
@@ -122,8 +122,8 @@ void UIF_Charts::DrawIncomeAndExpenses(int32_t layer) {
     const UiRect r = plot->GetLayoutRecord().Rect;
     const Player* player = GetCurrentPlayer(InGameWorld());
     const ChartPicture picture =
-        ComputeChart(InterfaceStateOf(InGameWorld()).SetupYear(), clock->GetCurrentYear(), r.left, r.top,
-                     r.right, r.bottom, StatisticsValue, player ? player->GetStatistics() : nullptr);
+        ComputeChart(RulesOf(InGameWorld()).StartYear, clock->GetCurrentYear(), r.left, r.top, r.right,
+                     r.bottom, StatisticsValue, player ? player->GetStatistics() : nullptr);
     for (const ChartPicture::Line& line : picture.lines)
         Engine::QueueLine(layer, line.colour, line.x1, line.y1, line.x2, line.y2, 1);
     SetChartText(dialog, kTop, FormatNumber(picture.maximum));

@@ -13,8 +13,8 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
-#include "view/interface_state.h"
 #include "world/data_text.h"
+#include "world/game_settings.h"
 #include "world/player.h"
 
 namespace {
@@ -38,9 +38,9 @@ int64_t LocalPlayerScore() {
     const Player* player = GetCurrentPlayer(InGameWorld());
     if (!game || !player)
         return 0;
-    const InterfaceState& state = InterfaceStateOf(game->GetWorld());
-    const int32_t difficulty = int32_t(state.setup.difficulty);
-    return ComputeScore(player->GetMoney(), difficulty, game->Clock().GetCurrentYear(), state.SetupYear());
+    const UiState& rules = RulesOf(game->GetWorld());
+    return ComputeScore(player->GetMoney(), int32_t(rules.Difficulty), game->Clock().GetCurrentYear(),
+                        rules.StartYear);
 }
 
 UIF_Retire::UIF_Retire() : InGameWindow("UIF_Retire") {

@@ -9,7 +9,6 @@
 #include "transport/station.h"
 #include "world/game_settings.h"
 #include "world/world.h"
-#include "world/world_services.h"
 
 #include <algorithm>
 #include <array>
@@ -28,10 +27,6 @@ namespace {
 constexpr int32_t kStationPictureKind = 10;
 // The graphic set of the route pieces, bridges among them.
 constexpr int32_t kRouteGraphicSet = 8;
-// The graphic set of the landscape decorations (trees and the like).
-constexpr int32_t kDecorationGraphicSet = 2;
-// A decoration covers a square of at most this many tiles a side.
-constexpr int32_t kLargestDecoration = 7;
 
 std::string ThreeDigits(int32_t number) {
     char digits[16];
@@ -325,18 +320,6 @@ void InstallPictureLookup(World& world) {
         height = placement->footprintY;
         return true;
     };
-    // A decoration covers the square its picture's footprint gives; one
-    // tile without a picture.
-    world.services.decorationSize = [recent, known](uint32_t number, uint32_t frame) -> uint32_t {
-        if (number > 999 || frame > 255)
-            return 1;
-        const SpriteRef sprite{kDecorationGraphicSet, int32_t(number), int32_t(frame)};
-        const std::optional<ImagePlacement> placement = known->Of(*recent, InstallPath(), sprite);
-        if (!placement)
-            return 1;
-        return uint32_t(
-            std::clamp(std::max(placement->footprintX, placement->footprintY), 1, kLargestDecoration));
-    };
 }
 
 void UninstallPictureLookup(World& world) {
@@ -344,5 +327,4 @@ void UninstallPictureLookup(World& world) {
     world.staticServices.frameFileCount = nullptr;
     world.staticServices.pieceExtent = nullptr;
     world.staticServices.pictureFootprint = nullptr;
-    world.services.decorationSize = nullptr;
 }

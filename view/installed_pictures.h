@@ -31,7 +31,7 @@ SpriteRef DecorationPicture(int32_t graphicSet, int32_t frame, int32_t rotationI
 // footprint the sprite cache gives its picture (0 without one), and so is a
 // building's footprint. Installing also makes the stations find their
 // decoration frames among the installed pictures of the current world,
-// while that world has the hook, and the landscape decorations cover the
-// squares of their pictures' footprints.
+// while that world has the hook. (The landscape decorations' squares come
+// from a table the game builder installs, drawn or not.)
 void InstallPictureLookup(World& world);
 void UninstallPictureLookup(World& world);

@@ -203,9 +203,9 @@ public:
     uint32_t WaterSetting() const { return controlBar.water; }
     void SetWaterSetting(uint32_t v) { controlBar.water = v; }
 
-    // "gST1" (gameloop/game_rules.h): saving takes the rules' fields from
-    // the world's rules and loading gives them back.
-    uint32_t SetupYear() const { return setup.startYear; }
+    // "gST1" (gameloop/game_rules.h): saving takes the rules' fields, the
+    // start year among them, from the world's rules and loading gives them
+    // back.
     // The region: 1 (Europe) shows European units.
     uint32_t UnitSystem() const { return setup.region; }
 

@@ -141,6 +141,12 @@ Row* OptionalRow(CellRowPool<Row>& pool, const WorldCell& cell) {
 }
 
 template <class Row>
+const Row* OptionalRow(const CellRowPool<Row>& pool, const WorldCell& cell) {
+    uint32_t bits = cell.RowBits();
+    return bits != 0 && pool.Contains(bits - 1) ? &pool[bits - 1] : nullptr;
+}
+
+template <class Row>
 Row& TakeOptionalRow(CellRowPool<Row>& pool, WorldCell& cell) {
     if (Row* row = OptionalRow(pool, cell))
         return *row;
@@ -169,23 +175,25 @@ void FreeRouteRow(uint32_t index) {
     pool.Release(index);
 }
 
-uint32_t* SlotField(WorldCell& cell, uint32_t slot) {
-    CellRows& rows = Rows();
+// A slot's field in the rows given, const with them.
+template <class RowSet>
+std::conditional_t<std::is_const_v<RowSet>, const uint32_t*, uint32_t*>
+SlotField(RowSet& rows, const WorldCell& cell, uint32_t slot) {
     switch (cell.Kind()) {
     case kCellPlain:
-        if (PlainRow* row = OptionalRow(rows.plain, cell))
+        if (auto* row = OptionalRow(rows.plain, cell))
             return slot == 0 ? &row->slot0 : &row->slot1;
         return nullptr;
     case kCellFootprint:
-        if (FootprintRow* row = OptionalRow(rows.footprint, cell))
+        if (auto* row = OptionalRow(rows.footprint, cell))
             return slot == 0 ? &row->slot0 : &row->slot1;
         return nullptr;
     case kCellRoute:
-        if (RouteCell* row = RouteRowOf(cell))
+        if (auto* row = RouteRowOf(rows, cell))
             return &row->slot[slot];
         return nullptr;
     case kCellWaterway:
-        if (WaterwayRow* row = OptionalRow(rows.waterway, cell))
+        if (auto* row = OptionalRow(rows.waterway, cell))
             return slot == 0 ? &row->slot0 : &row->slot1;
         return nullptr;
     default:
@@ -239,8 +247,8 @@ enum class TrackNote { Always, IfTrack, Never };
 // around it. Without track, a change is noted for the road graph only:
 // the track graph reads nothing of a tile that holds no track before or
 // after it.
-void NoteRouteCell(const WorldCell& cell, bool around = false, TrackNote track = TrackNote::Always) {
-    WorldMap& map = GetWorldMap();
+void NoteRouteCell(MapChangeMarks& map, const WorldCell& cell, bool around = false,
+                   TrackNote track = TrackNote::Always) {
     if (track == TrackNote::IfTrack) {
         const RouteCell* row = RouteRowOf(map.Rows(), cell);
         track = row && SubKindHoldsTrack(row->bits & 15) ? TrackNote::Always : TrackNote::Never;
@@ -254,18 +262,22 @@ void NoteRouteCell(const WorldCell& cell, bool around = false, TrackNote track =
     map.NoteStationCell(cell);
 }
 
-// The change of one layer's field: the track graph hears of a road
-// layer's only where the tile holds track.
-void NoteLayerCell(const WorldCell& cell, uint32_t layer) {
-    NoteRouteCell(cell, false, layer == 1 ? TrackNote::Always : TrackNote::IfTrack);
+void NoteRouteCell(const WorldCell& cell, bool around = false, TrackNote track = TrackNote::Always) {
+    NoteRouteCell(GetWorldMap(), cell, around, track);
 }
 
-void MarkLayerChanged(const WorldCell& cell, uint32_t layer) {
-    NoteLayerCell(cell, layer);
+// The change of one layer's field: the track graph hears of a road
+// layer's only where the tile holds track.
+void NoteLayerCell(MapChangeMarks& map, const WorldCell& cell, uint32_t layer) {
+    NoteRouteCell(map, cell, false, layer == 1 ? TrackNote::Always : TrackNote::IfTrack);
+}
+
+void MarkLayerChanged(MapChangeMarks& map, const WorldCell& cell, uint32_t layer) {
+    NoteLayerCell(map, cell, layer);
     if (layer == 1)
-        GetWorldMap().MarkTrackNetworkChangedAtNotedTiles();
+        map.MarkTrackNetworkChangedAtNotedTiles();
     else
-        GetWorldMap().MarkRoadNetworkChangedAtNotedTiles();
+        map.MarkRoadNetworkChangedAtNotedTiles();
 }
 
 } // namespace
@@ -280,6 +292,10 @@ RouteCell* RouteRowOf(CellRows& rows, const WorldCell& cell) {
     uint32_t index = cell.RowBits();
     CellRowPool<RouteCell>& pool = rows.route;
     return pool.Contains(index) ? &pool[index] : nullptr;
+}
+
+const RouteCell* RouteRowOf(const CellRows& rows, const WorldCell& cell) {
+    return RouteRowOf(const_cast<CellRows&>(rows), cell);
 }
 
 void StripRouteCell(WorldCell& cell) {
@@ -380,10 +396,10 @@ uint32_t GetCellBuilding(const WorldCell& cell) {
 }
 
 namespace {
-void ReleaseEmptyWaterwayRow(WorldCell& cell) {
-    WaterwayRow* row = OptionalRow(Rows().waterway, cell);
+void ReleaseEmptyWaterwayRow(CellRowPool<WaterwayRow>& pool, WorldCell& cell) {
+    WaterwayRow* row = OptionalRow(pool, cell);
     if (row && row->building == 0 && row->value == 0 && row->slot0 == 0 && row->slot1 == 0)
-        ReleaseOptionalRow(Rows().waterway, cell);
+        ReleaseOptionalRow(pool, cell);
 }
 } // namespace
 
@@ -401,30 +417,43 @@ void SetCellBuilding(WorldCell& cell, uint32_t id) {
         TakeOptionalRow(Rows().waterway, cell).building = id;
     } else if (WaterwayRow* row = OptionalRow(Rows().waterway, cell)) {
         row->building = 0;
-        ReleaseEmptyWaterwayRow(cell);
+        ReleaseEmptyWaterwayRow(Rows().waterway, cell);
     }
 }
 
 uint32_t GetWaterwayValue(const WorldCell& cell) {
+    return GetWaterwayValue(Rows(), cell);
+}
+
+uint32_t GetWaterwayValue(const CellRows& rows, const WorldCell& cell) {
     if (cell.Kind() != kCellWaterway)
         return 0;
-    const WaterwayRow* row = OptionalRow(Rows().waterway, cell);
+    const WaterwayRow* row = OptionalRow(rows.waterway, cell);
     return row ? row->value : 0;
 }
 
 void SetWaterwayValue(WorldCell& cell, uint32_t value) {
+    SetWaterwayValue(Rows(), cell, value);
+}
+
+void SetWaterwayValue(CellRows& rows, WorldCell& cell, uint32_t value) {
     if (cell.Kind() != kCellWaterway)
         return;
+    CellRowPool<WaterwayRow>& pool = rows.waterway;
     if (value != 0) {
-        TakeOptionalRow(Rows().waterway, cell).value = value;
-    } else if (WaterwayRow* row = OptionalRow(Rows().waterway, cell)) {
+        TakeOptionalRow(pool, cell).value = value;
+    } else if (WaterwayRow* row = OptionalRow(pool, cell)) {
         row->value = 0;
-        ReleaseEmptyWaterwayRow(cell);
+        ReleaseEmptyWaterwayRow(pool, cell);
     }
 }
 
 uint32_t GetRouteSubKind(const WorldCell& cell) {
-    if (const RouteCell* row = RouteRowOf(cell))
+    return GetRouteSubKind(Rows(), cell);
+}
+
+uint32_t GetRouteSubKind(const CellRows& rows, const WorldCell& cell) {
+    if (const RouteCell* row = RouteRowOf(rows, cell))
         return row->bits & 15;
     return cell.Kind() == kCellWaterway ? 4 : 0;
 }
@@ -450,7 +479,11 @@ uint32_t GetRouteType(const WorldCell& cell, uint32_t layer) {
 }
 
 void SetRouteType(WorldCell& cell, uint32_t layer, uint32_t type) {
-    RouteCell* row = RouteRowOf(cell);
+    SetRouteType(GetWorldMap(), cell, layer, type);
+}
+
+void SetRouteType(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t type) {
+    RouteCell* row = RouteRowOf(map.Rows(), cell);
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 9 : 4;
@@ -466,7 +499,7 @@ void SetRouteType(WorldCell& cell, uint32_t layer, uint32_t type) {
             return;
     }
     if ((present == 0) != ((type & 31) == 0))
-        MarkLayerChanged(cell, layer);
+        MarkLayerChanged(map, cell, layer);
     row->bits = (row->bits & ~(31u << shift)) | ((type & 31) << shift);
 }
 
@@ -480,17 +513,25 @@ uint32_t GetRouteDirections(const WorldCell& cell, uint32_t layer) {
 }
 
 void SetRouteDirections(WorldCell& cell, uint32_t layer, uint32_t mask) {
-    RouteCell* row = RouteRowOf(cell);
+    SetRouteDirections(GetWorldMap(), cell, layer, mask);
+}
+
+void SetRouteDirections(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t mask) {
+    RouteCell* row = RouteRowOf(map.Rows(), cell);
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 18 : 14;
     if (((row->bits >> shift) & 15) != (mask & 15))
-        MarkLayerChanged(cell, layer);
+        MarkLayerChanged(map, cell, layer);
     row->bits = (row->bits & ~(15u << shift)) | ((mask & 15) << shift);
 }
 
 uint32_t GetLayerTag(const WorldCell& cell, uint32_t layer) {
-    const RouteCell* row = RouteRowOf(cell);
+    return GetLayerTag(Rows(), cell, layer);
+}
+
+uint32_t GetLayerTag(const CellRows& rows, const WorldCell& cell, uint32_t layer) {
+    const RouteCell* row = RouteRowOf(rows, cell);
     if (!row)
         return 0;
     if (layer == 1)
@@ -499,7 +540,11 @@ uint32_t GetLayerTag(const WorldCell& cell, uint32_t layer) {
 }
 
 void SetLayerTag(WorldCell& cell, uint32_t layer, uint32_t value) {
-    RouteCell* row = RouteRowOf(cell);
+    SetLayerTag(Rows(), cell, layer, value);
+}
+
+void SetLayerTag(CellRows& rows, WorldCell& cell, uint32_t layer, uint32_t value) {
+    RouteCell* row = RouteRowOf(rows, cell);
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 25 : 22;
@@ -513,12 +558,15 @@ int FlagABit(uint32_t layer) {
 int FlagBBit(uint32_t layer) {
     return layer == 1 ? 30 : layer == 2 ? 31 : -1;
 }
-bool GetBit(const WorldCell& cell, int bit) {
-    const RouteCell* row = RouteRowOf(cell);
+bool GetBit(const CellRows& rows, const WorldCell& cell, int bit) {
+    const RouteCell* row = RouteRowOf(rows, cell);
     return row && bit >= 0 && ((row->bits >> bit) & 1);
 }
-void SetBit(WorldCell& cell, int bit, bool on) {
-    RouteCell* row = RouteRowOf(cell);
+// Notes the cell unless the bit reads as asked already.
+void SetBit(MapChangeMarks& map, WorldCell& cell, uint32_t layer, int bit, bool on) {
+    if (GetBit(map.Rows(), cell, bit) != on)
+        NoteLayerCell(map, cell, layer);
+    RouteCell* row = RouteRowOf(map.Rows(), cell);
     if (!row || bit < 0)
         return;
     row->bits = on ? row->bits | (1u << bit) : row->bits & ~(1u << bit);
@@ -526,24 +574,36 @@ void SetBit(WorldCell& cell, int bit, bool on) {
 } // namespace
 
 bool GetRouteFlagA(const WorldCell& cell, uint32_t layer) {
-    return GetBit(cell, FlagABit(layer));
+    return GetBit(Rows(), cell, FlagABit(layer));
+}
+bool GetRouteFlagA(const CellRows& rows, const WorldCell& cell, uint32_t layer) {
+    return GetBit(rows, cell, FlagABit(layer));
 }
 void SetRouteFlagA(WorldCell& cell, uint32_t layer, bool on) {
-    if (GetBit(cell, FlagABit(layer)) != on)
-        NoteLayerCell(cell, layer);
-    SetBit(cell, FlagABit(layer), on);
+    SetRouteFlagA(GetWorldMap(), cell, layer, on);
+}
+void SetRouteFlagA(MapChangeMarks& map, WorldCell& cell, uint32_t layer, bool on) {
+    SetBit(map, cell, layer, FlagABit(layer), on);
 }
 bool GetRouteFlagB(const WorldCell& cell, uint32_t layer) {
-    return GetBit(cell, FlagBBit(layer));
+    return GetBit(Rows(), cell, FlagBBit(layer));
+}
+bool GetRouteFlagB(const CellRows& rows, const WorldCell& cell, uint32_t layer) {
+    return GetBit(rows, cell, FlagBBit(layer));
 }
 void SetRouteFlagB(WorldCell& cell, uint32_t layer, bool on) {
-    if (GetBit(cell, FlagBBit(layer)) != on)
-        NoteLayerCell(cell, layer);
-    SetBit(cell, FlagBBit(layer), on);
+    SetRouteFlagB(GetWorldMap(), cell, layer, on);
+}
+void SetRouteFlagB(MapChangeMarks& map, WorldCell& cell, uint32_t layer, bool on) {
+    SetBit(map, cell, layer, FlagBBit(layer), on);
 }
 
 int32_t GetSavedDirections(const WorldCell& cell, uint32_t layer) {
-    const RouteCell* row = RouteRowOf(cell);
+    return GetSavedDirections(Rows(), cell, layer);
+}
+
+int32_t GetSavedDirections(const CellRows& rows, const WorldCell& cell, uint32_t layer) {
+    const RouteCell* row = RouteRowOf(rows, cell);
     if (!row)
         return -1;
     if (layer == 1)
@@ -552,16 +612,24 @@ int32_t GetSavedDirections(const WorldCell& cell, uint32_t layer) {
 }
 
 void SetSavedDirections(WorldCell& cell, uint32_t layer, uint32_t value) {
-    RouteCell* row = RouteRowOf(cell);
+    SetSavedDirections(GetWorldMap(), cell, layer, value);
+}
+
+void SetSavedDirections(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t value) {
+    RouteCell* row = RouteRowOf(map.Rows(), cell);
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 0 : 4;
-    NoteLayerCell(cell, layer);
+    NoteLayerCell(map, cell, layer);
     row->saved = (row->saved & ~(15u << shift)) | ((value & 15) << shift);
 }
 
 uint32_t GetSavedRouteType(const WorldCell& cell, uint32_t layer) {
-    const RouteCell* row = RouteRowOf(cell);
+    return GetSavedRouteType(Rows(), cell, layer);
+}
+
+uint32_t GetSavedRouteType(const CellRows& rows, const WorldCell& cell, uint32_t layer) {
+    const RouteCell* row = RouteRowOf(rows, cell);
     if (!row)
         return 0;
     if (layer == 1)
@@ -570,11 +638,15 @@ uint32_t GetSavedRouteType(const WorldCell& cell, uint32_t layer) {
 }
 
 void SetSavedRouteType(WorldCell& cell, uint32_t layer, uint32_t value) {
-    RouteCell* row = RouteRowOf(cell);
+    SetSavedRouteType(GetWorldMap(), cell, layer, value);
+}
+
+void SetSavedRouteType(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t value) {
+    RouteCell* row = RouteRowOf(map.Rows(), cell);
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 13 : 8;
-    NoteLayerCell(cell, layer);
+    NoteLayerCell(map, cell, layer);
     row->saved = (row->saved & ~(31u << shift)) | ((value & 31) << shift);
 }
 
@@ -587,19 +659,31 @@ void SetTileNodeId(WorldCell& cell, uint32_t value) {
         row->nodeId = uint16_t(value);
 }
 uint32_t GetRouteSignal(const WorldCell& cell) {
-    const RouteCell* row = RouteRowOf(cell);
+    return GetRouteSignal(Rows(), cell);
+}
+uint32_t GetRouteSignal(const CellRows& rows, const WorldCell& cell) {
+    const RouteCell* row = RouteRowOf(rows, cell);
     return row ? row->signal : 0;
 }
 void SetRouteSignal(WorldCell& cell, uint32_t id) {
-    if (RouteCell* row = RouteRowOf(cell))
+    SetRouteSignal(Rows(), cell, id);
+}
+void SetRouteSignal(CellRows& rows, WorldCell& cell, uint32_t id) {
+    if (RouteCell* row = RouteRowOf(rows, cell))
         row->signal = id;
 }
 uint32_t GetRouteByte(const WorldCell& cell) {
-    const RouteCell* row = RouteRowOf(cell);
+    return GetRouteByte(Rows(), cell);
+}
+uint32_t GetRouteByte(const CellRows& rows, const WorldCell& cell) {
+    const RouteCell* row = RouteRowOf(rows, cell);
     return row ? (row->extra >> 19) & 255 : 0;
 }
 void SetRouteByte(WorldCell& cell, uint32_t value) {
-    if (RouteCell* row = RouteRowOf(cell))
+    SetRouteByte(Rows(), cell, value);
+}
+void SetRouteByte(CellRows& rows, WorldCell& cell, uint32_t value) {
+    if (RouteCell* row = RouteRowOf(rows, cell))
         row->extra = (row->extra & ~(255u << 19)) | ((value & 255) << 19);
 }
 
@@ -615,7 +699,11 @@ bool GetEdgeHeights(CellRows& rows, const WorldCell& cell, int32_t out[4]) {
 }
 
 uint32_t GetEdgeHeightMatchMask(const WorldCell& cell, int32_t height) {
-    const RouteCell* row = RouteRowOf(cell);
+    return GetEdgeHeightMatchMask(Rows(), cell, height);
+}
+
+uint32_t GetEdgeHeightMatchMask(const CellRows& rows, const WorldCell& cell, int32_t height) {
+    const RouteCell* row = RouteRowOf(rows, cell);
     if (!row)
         return 0;
     uint32_t mask = 0;
@@ -649,7 +737,11 @@ bool GetCommonEdgeHeight(CellRows& rows, const WorldCell& cell, int32_t& out) {
 }
 
 void SetEdgeHeights(WorldCell& cell, int32_t height, uint32_t mask) {
-    RouteCell* row = RouteRowOf(cell);
+    SetEdgeHeights(Rows(), cell, height, mask);
+}
+
+void SetEdgeHeights(CellRows& rows, WorldCell& cell, int32_t height, uint32_t mask) {
+    RouteCell* row = RouteRowOf(rows, cell);
     if (!row || !HasEdgeHeights(*row))
         return;
     for (int i = 0; i < 4; ++i) {
@@ -673,15 +765,23 @@ int32_t GetEdgeHeight(const WorldCell& cell, uint32_t mask) {
 }
 
 uint32_t GetSlotAttachment(const WorldCell& cell, uint32_t slot) {
+    return GetSlotAttachment(Rows(), cell, slot);
+}
+
+uint32_t GetSlotAttachment(const CellRows& rows, const WorldCell& cell, uint32_t slot) {
     if (slot > 1)
         return 0;
-    const uint32_t* field = SlotField(const_cast<WorldCell&>(cell), slot);
+    const uint32_t* field = SlotField(rows, cell, slot);
     return field ? *field : 0;
 }
 
 uint32_t GetSlotObject(const WorldCell& cell, uint32_t slot) {
-    uint32_t a = GetSlotAttachment(cell, slot);
-    CellRowPool<AttachmentRow>& pool = Rows().attachment;
+    return GetSlotObject(Rows(), cell, slot);
+}
+
+uint32_t GetSlotObject(const CellRows& rows, const WorldCell& cell, uint32_t slot) {
+    uint32_t a = GetSlotAttachment(rows, cell, slot);
+    const CellRowPool<AttachmentRow>& pool = rows.attachment;
     return a != 0 && pool.Contains(a - 1) ? pool[a - 1].objectId : 0;
 }
 
@@ -726,7 +826,7 @@ void SetAttachment(WorldCell& cell, uint32_t id, uint32_t slot) {
         }
         return;
     }
-    uint32_t* field = SlotField(cell, slot);
+    uint32_t* field = SlotField(Rows(), cell, slot);
     if (!field)
         return;
     uint32_t a = *field;
@@ -745,7 +845,7 @@ void SetAttachment(WorldCell& cell, uint32_t id, uint32_t slot) {
         break;
     }
     case kCellWaterway:
-        ReleaseEmptyWaterwayRow(cell);
+        ReleaseEmptyWaterwayRow(rows.waterway, cell);
         break;
     default:
         break;

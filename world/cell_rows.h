@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class MapChangeMarks;
+
 inline constexpr uint32_t kNoRow = 0xFFFFFFFFu;
 
 struct PlainRow {
@@ -134,11 +136,35 @@ uint32_t GetCellBuilding(const WorldCell& cell);
 void SetCellBuilding(WorldCell& cell, uint32_t id);
 uint32_t GetWaterwayValue(const WorldCell& cell);
 void SetWaterwayValue(WorldCell& cell, uint32_t value);
+uint32_t GetWaterwayValue(const CellRows& rows, const WorldCell& cell);
+void SetWaterwayValue(CellRows& rows, WorldCell& cell, uint32_t value);
 
 // Route rows. Layer 1 is the track, layer 2 the road; 8 counts as 2 for the
-// direction masks, tags and flag A.
+// direction masks, tags and flag A. The forms without rows or a map reach
+// the current world's; a map's own methods pass its rows, and its change
+// marks where an edit notes the cell.
 RouteCell* RouteRowOf(const WorldCell& cell);
 RouteCell* RouteRowOf(CellRows& rows, const WorldCell& cell);
+const RouteCell* RouteRowOf(const CellRows& rows, const WorldCell& cell);
+uint32_t GetRouteSubKind(const CellRows& rows, const WorldCell& cell);
+void SetRouteType(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t row);
+void SetRouteDirections(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t mask);
+uint32_t GetLayerTag(const CellRows& rows, const WorldCell& cell, uint32_t layer);
+void SetLayerTag(CellRows& rows, WorldCell& cell, uint32_t layer, uint32_t value);
+bool GetRouteFlagA(const CellRows& rows, const WorldCell& cell, uint32_t layer);
+void SetRouteFlagA(MapChangeMarks& map, WorldCell& cell, uint32_t layer, bool on);
+bool GetRouteFlagB(const CellRows& rows, const WorldCell& cell, uint32_t layer);
+void SetRouteFlagB(MapChangeMarks& map, WorldCell& cell, uint32_t layer, bool on);
+int32_t GetSavedDirections(const CellRows& rows, const WorldCell& cell, uint32_t layer);
+void SetSavedDirections(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t value);
+uint32_t GetSavedRouteType(const CellRows& rows, const WorldCell& cell, uint32_t layer);
+void SetSavedRouteType(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t value);
+uint32_t GetRouteSignal(const CellRows& rows, const WorldCell& cell);
+void SetRouteSignal(CellRows& rows, WorldCell& cell, uint32_t id);
+uint32_t GetRouteByte(const CellRows& rows, const WorldCell& cell);
+void SetRouteByte(CellRows& rows, WorldCell& cell, uint32_t value);
+uint32_t GetEdgeHeightMatchMask(const CellRows& rows, const WorldCell& cell, int32_t height);
+void SetEdgeHeights(CellRows& rows, WorldCell& cell, int32_t height, uint32_t mask);
 uint32_t GetRouteSubKind(const WorldCell& cell);
 void SetRouteSubKind(WorldCell& cell, uint32_t sub);
 uint32_t GetRouteType(const WorldCell& cell, uint32_t layer);
@@ -174,6 +200,8 @@ int32_t GetEdgeHeight(const WorldCell& cell, uint32_t mask);
 // Attachments: slot 0 holds a bridge piece, slot 1 a tunnel piece.
 uint32_t GetSlotAttachment(const WorldCell& cell, uint32_t slot);
 uint32_t GetSlotObject(const WorldCell& cell, uint32_t slot);
+uint32_t GetSlotAttachment(const CellRows& rows, const WorldCell& cell, uint32_t slot);
+uint32_t GetSlotObject(const CellRows& rows, const WorldCell& cell, uint32_t slot);
 void SetAttachment(WorldCell& cell, uint32_t id, uint32_t slot);
 uint32_t GetRouteSlotValue(const WorldCell& cell, uint32_t i, uint32_t source, uint32_t mask);
 void SetRouteSlotValue(WorldCell& cell, uint32_t i, uint32_t value, uint32_t source, uint32_t mask);

@@ -32,6 +32,9 @@ struct UiState {
     uint8_t ReBuy = 0;
     // The region whose vehicles and buildings the game has: 1, 2 or 4.
     uint32_t Region = 1;
+    // The year the game began in: a company may be bought only twenty years
+    // on.
+    uint32_t StartYear = 1850;
 
     bool operator==(const UiState&) const = default;
 };

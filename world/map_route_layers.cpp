@@ -1,4 +1,5 @@
-// The route layers of the tile map's cells, read and set by tile.
+// The route layers of the tile map's cells, read and set by tile in the
+// map's own rows.
 #include "world/map_route_layers.h"
 
 #include "data/generated/terrain_tables.h"
@@ -11,95 +12,95 @@
     stmt
 
 uint32_t MapRouteLayers::GetRouteSubKind(uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetRouteSubKind(*cell), 0u);
+    MD_CELL_GET(::GetRouteSubKind(Rows(), *cell), 0u);
 }
 
 void MapRouteLayers::SetRouteDirections(uint32_t layer, uint32_t x, uint32_t y, uint32_t mask) {
-    MD_CELL_SET(::SetRouteDirections(*cell, layer, mask));
+    MD_CELL_SET(::SetRouteDirections(*this, *cell, layer, mask));
 }
 
 void MapRouteLayers::SetRouteType(uint32_t layer, uint32_t x, uint32_t y, uint32_t row) {
-    MD_CELL_SET(::SetRouteType(*cell, layer, row));
+    MD_CELL_SET(::SetRouteType(*this, *cell, layer, row));
 }
 
 uint32_t MapRouteLayers::GetLayerTag(uint32_t layer, uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetLayerTag(*cell, layer), 0u);
+    MD_CELL_GET(::GetLayerTag(Rows(), *cell, layer), 0u);
 }
 
 void MapRouteLayers::SetLayerTag(uint32_t layer, uint32_t x, uint32_t y, uint32_t v) {
-    MD_CELL_SET(::SetLayerTag(*cell, layer, v));
+    MD_CELL_SET(::SetLayerTag(Rows(), *cell, layer, v));
 }
 
 bool MapRouteLayers::GetRouteFlagA(uint32_t layer, uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetRouteFlagA(*cell, layer), false);
+    MD_CELL_GET(::GetRouteFlagA(Rows(), *cell, layer), false);
 }
 
 void MapRouteLayers::SetRouteFlagA(uint32_t layer, uint32_t x, uint32_t y, bool b) {
-    MD_CELL_SET(::SetRouteFlagA(*cell, layer, b));
+    MD_CELL_SET(::SetRouteFlagA(*this, *cell, layer, b));
 }
 
 bool MapRouteLayers::GetRouteFlagB(uint32_t layer, uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetRouteFlagB(*cell, layer), false);
+    MD_CELL_GET(::GetRouteFlagB(Rows(), *cell, layer), false);
 }
 
 void MapRouteLayers::SetRouteFlagB(uint32_t layer, uint32_t x, uint32_t y, bool b) {
-    MD_CELL_SET(::SetRouteFlagB(*cell, layer, b));
+    MD_CELL_SET(::SetRouteFlagB(*this, *cell, layer, b));
 }
 
 int32_t MapRouteLayers::GetSavedDirections(uint32_t layer, uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetSavedDirections(*cell, layer), 0);
+    MD_CELL_GET(::GetSavedDirections(Rows(), *cell, layer), 0);
 }
 
 void MapRouteLayers::SetSavedDirections(uint32_t layer, uint32_t x, uint32_t y, uint32_t v) {
-    MD_CELL_SET(::SetSavedDirections(*cell, layer, v));
+    MD_CELL_SET(::SetSavedDirections(*this, *cell, layer, v));
 }
 
 uint32_t MapRouteLayers::GetSavedRouteType(uint32_t layer, uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetSavedRouteType(*cell, layer), 0u);
+    MD_CELL_GET(::GetSavedRouteType(Rows(), *cell, layer), 0u);
 }
 
 void MapRouteLayers::SetSavedRouteType(uint32_t layer, uint32_t x, uint32_t y, uint32_t v) {
-    MD_CELL_SET(::SetSavedRouteType(*cell, layer, v));
+    MD_CELL_SET(::SetSavedRouteType(*this, *cell, layer, v));
 }
 
 uint32_t MapRouteLayers::GetWaterwayValue(uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetWaterwayValue(*cell), 0u);
+    MD_CELL_GET(::GetWaterwayValue(Rows(), *cell), 0u);
 }
 
 void MapRouteLayers::SetWaterwayValue(uint32_t x, uint32_t y, uint32_t v) {
-    MD_CELL_SET(::SetWaterwayValue(*cell, v));
+    MD_CELL_SET(::SetWaterwayValue(Rows(), *cell, v));
 }
 
 uint32_t MapRouteLayers::GetRouteSignal(uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetRouteSignal(*cell), 0u);
+    MD_CELL_GET(::GetRouteSignal(Rows(), *cell), 0u);
 }
 
 void MapRouteLayers::SetRouteSignal(uint32_t x, uint32_t y, uint32_t id) {
-    MD_CELL_SET(::SetRouteSignal(*cell, id));
+    MD_CELL_SET(::SetRouteSignal(Rows(), *cell, id));
 }
 
 uint32_t MapRouteLayers::GetEdgeHeightMatchMask(uint32_t x, uint32_t y, int32_t h) const {
-    MD_CELL_GET(::GetEdgeHeightMatchMask(*cell, h), 0u);
+    MD_CELL_GET(::GetEdgeHeightMatchMask(Rows(), *cell, h), 0u);
 }
 
 void MapRouteLayers::SetEdgeHeights(uint32_t x, uint32_t y, int32_t h, uint32_t mask) {
-    MD_CELL_SET(::SetEdgeHeights(*cell, h, mask));
+    MD_CELL_SET(::SetEdgeHeights(Rows(), *cell, h, mask));
 }
 
 uint32_t MapRouteLayers::GetRouteByte(uint32_t x, uint32_t y) const {
-    MD_CELL_GET(::GetRouteByte(*cell), 0u);
+    MD_CELL_GET(::GetRouteByte(Rows(), *cell), 0u);
 }
 
 void MapRouteLayers::SetRouteByte(uint32_t x, uint32_t y, uint32_t v) {
-    MD_CELL_SET(::SetRouteByte(*cell, v));
+    MD_CELL_SET(::SetRouteByte(Rows(), *cell, v));
 }
 
 uint32_t MapRouteLayers::GetLayer1Object(uint32_t x, uint32_t y) const {
-    MD_CELL_GET(GetSlotObject(*cell, 0), 0u);
+    MD_CELL_GET(GetSlotObject(Rows(), *cell, 0), 0u);
 }
 
 uint32_t MapRouteLayers::GetLayer2Object(uint32_t x, uint32_t y) const {
-    MD_CELL_GET(GetSlotObject(*cell, 1), 0u);
+    MD_CELL_GET(GetSlotObject(Rows(), *cell, 1), 0u);
 }
 
 #undef MD_CELL_GET
@@ -107,7 +108,7 @@ uint32_t MapRouteLayers::GetLayer2Object(uint32_t x, uint32_t y) const {
 
 bool MapRouteLayers::IsTrackRoadCrossing(uint32_t x, uint32_t y) const {
     const WorldCell* cell = FindCell(x, y);
-    return cell && cell->Kind() == kCellRoute && (::GetRouteSubKind(*cell) & 3) == 3;
+    return cell && cell->Kind() == kCellRoute && (::GetRouteSubKind(Rows(), *cell) & 3) == 3;
 }
 
 bool MapRouteLayers::CanBuildRouteAt(uint32_t x, uint32_t y) const {

@@ -33,9 +33,12 @@ struct ObjectPool {
     std::size_t left = 0;
 };
 
-// Never destroyed: worlds may still delete objects while the program ends.
+// Each thread's own, so that two games stepped on two threads never share
+// a free list; a block released on another thread than the one that made
+// it joins that thread's lists. Never destroyed: a world may still delete
+// objects after the thread that made them ended, or while the program ends.
 ObjectPool& Pool() {
-    static ObjectPool* pool = new ObjectPool;
+    thread_local ObjectPool* pool = new ObjectPool;
     return *pool;
 }
 

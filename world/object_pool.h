@@ -1,7 +1,8 @@
 // Storage for map objects: blocks of a few sizes carved from large slabs
 // and kept on free lists when their objects go, so that a world's objects
 // take the memory of a world replaced before it without the general
-// allocator's searches. Objects are made and deleted on the game's thread.
+// allocator's searches. Objects are made and deleted on the game's thread;
+// each thread has slabs and free lists of its own.
 #pragma once
 
 #include <cstddef>

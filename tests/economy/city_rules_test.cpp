@@ -2,6 +2,8 @@
 // plan: what the reader keeps and refuses, how the grid's buckets and
 // searches behave, and how the planner lays and repairs blocks.
 #include "economy/city_config.h"
+#include "economy/city_plan.h"
+#include "economy/city_site_grid.h"
 #include "economy/town_predicates.h"
 #include "platform/endian.h"
 #include "platform/file.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -399,6 +402,23 @@ TEST_F(CityRulesTest, PredicatesOfTheHouseSteps) {
     EXPECT_EQ(CountToTarget(49, 0, 0, &count), 0);
     EXPECT_EQ(CountToTarget(50, 0, 0, &count), 0);
     EXPECT_EQ(CountToTarget(50, 0, 0, &count), 1);
+}
+
+// A plan test that fails notes it for the search of its own thread only:
+// two games' towns grow on two threads at once.
+TEST_F(CityRulesTest, APlanTestFailingOnAnotherThreadLeavesThisSearchAlone) {
+    CityPlan plan;
+    plan.Resize(4, 4);
+    BlockedByPlan() = false;
+    int32_t passed = -1;
+    bool blockedThere = false;
+    std::thread([&] {
+        passed = PlanIsLot(0, 100, 100, &plan);
+        blockedThere = BlockedByPlan();
+    }).join();
+    EXPECT_EQ(passed, 0);
+    EXPECT_TRUE(blockedThere);
+    EXPECT_FALSE(BlockedByPlan());
 }
 
 TEST_F(CityRulesTest, ReservationPropabilityDecidesBetweenLotsAndHouses) {

@@ -661,6 +661,58 @@ TEST(ChunkStream, TransfersOutsideChunksFailTheStream) {
     EXPECT_NE(StreamError().find("outside any chunk"), std::string::npos);
 }
 
+// Finishing answers with the stream's result, its first failure the
+// reason, so that a caller needs not ask the closed stream.
+TEST(ChunkStream, FinishingAStreamAnswersWithItsReason) {
+    struct Case {
+        const char* name;
+        std::function<bool(Bytes&)> begin; // and what follows before the finish
+        const char* reason;                // null: done
+    };
+    const auto begin = [](Bytes& bytes) {
+        std::string text(kSaveHeaderText);
+        uint32_t version = kSaveStreamVersion;
+        return BeginSaveStream(OpenMemoryWriteStream(bytes), text, version);
+    };
+    const Case cases[] = {
+        {"no stream at all, the last one closed sound",
+         [&](Bytes& bytes) { return begin(bytes) && CloseStream(); }, "no stream is open"},
+        {"a sound store", begin, nullptr},
+        {"a transfer outside any chunk",
+         [&](Bytes& bytes) {
+             uint8_t byte = 0;
+             return begin(bytes) && TransferInChunk(&byte, 1) == 0;
+         },
+         "outside any chunk"},
+        {"a chunk left open",
+         [&](Bytes& bytes) {
+             uint32_t tag = ChunkTag("time");
+             return begin(bytes) && BeginChunk(tag) == 8;
+         },
+         "chunks still open"},
+        {"a stream that could not begin",
+         [](Bytes&) {
+             std::string text;
+             uint32_t version = 0;
+             return !BeginSaveStream(nullptr, text, version);
+         },
+         "no stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes;
+        ASSERT_TRUE(c.begin(bytes));
+        const LoadResult finished = FinishStream();
+        EXPECT_EQ(StreamMode(), 0);
+        if (!c.reason) {
+            EXPECT_TRUE(finished) << finished.Reason();
+            continue;
+        }
+        EXPECT_FALSE(finished);
+        EXPECT_NE(finished.Reason().find(c.reason), std::string::npos) << finished.Reason();
+    }
+}
+
 TEST(ChunkStream, FailedSavesKeepTheOldFile) {
     ScratchFolder dir;
     const std::string target = dir / "game.mds";

@@ -9,8 +9,10 @@
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
+#include "gameloop/game_rules.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/vehicle_commands.h"
 #include "tests/economy/shipped_game.h"
 #include "tests/economy/square_world.h"
 #include "tests/gameloop/log_capture.h"
@@ -18,6 +20,8 @@
 #include "view/screen_effects.h"
 #include "view/spray.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
+#include "world/player.h"
 #include "world/special_events.h"
 #include "world/static_object_services.h"
 #include "world/world.h"
@@ -25,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,6 +139,49 @@ TEST_F(InstalledHooks, EveryHookIsSetInANewALoadedAndAGeneratedGame) {
 
     ASSERT_TRUE(GenerateNewWorld(game, SquareWorld(64, 3)));
     EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "generated game";
+}
+
+// The rules' hooks are the game's whatever it is built with: the tool, the
+// tests and the benchmarks build games without the view or the pictures.
+TEST_F(InstalledHooks, EveryBuildHasThePurchaseRuleAndTheDecorationSizes) {
+    const struct Case {
+        const char* what;
+        GameBuilder builder;
+    } cases[] = {
+        {"headless", GameBuilder()},
+        {"through the vehicles", GameBuilder().Through(GameLayer::Vehicles)},
+        {"shown", GameBuilder().WithView().WithPictures()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Game> game = c.builder.Build();
+        EXPECT_NE(game->Handlers().companyPurchase, nullptr);
+        EXPECT_TRUE(game->GetWorld().services.decorationSize);
+    }
+}
+
+// A game built without the view sells a company once twenty years have
+// passed since the start year its rules hold, set by their command and kept
+// across a save.
+TEST_F(InstalledHooks, AHeadlessGameSellsACompanyTwentyYearsAfterItsStartYear) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game));
+    WorldScope scope(game.GetWorld());
+    ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    UiState rules = RulesOf(game.GetWorld());
+    rules.StartYear = 1900;
+    ASSERT_TRUE(game.Post(SetGameRulesCommand(rules, kRuleStartYear)));
+    game.DrainCommands();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveGameToMemory(game, bytes));
+    ASSERT_TRUE(LoadGameFromMemory(game, bytes));
+    ASSERT_EQ(RulesOf(game.GetWorld()).StartYear, 1900u);
+    for (const auto& [year, sold] : {std::pair{1920u, false}, std::pair{1921u, true}}) {
+        GetGameClock()->SetYear(year);
+        BuyPlayerCommand purchase(0, 1);
+        purchase.SetPlayerId(0);
+        EXPECT_EQ(purchase.Query(game).accepted, sold) << year;
+    }
 }
 
 // A shown game's landscape extras take their spawn tiles from the map just

@@ -26,8 +26,10 @@
 namespace {
 
 UiState Rules(uint32_t region, uint32_t difficulty, uint32_t mission, uint32_t missionDifficulty,
-              uint8_t unlimited, uint8_t signal, uint8_t conflicts, uint8_t reBuy) {
+              uint8_t unlimited, uint8_t signal, uint8_t conflicts, uint8_t reBuy,
+              uint32_t startYear = 1850) {
     UiState rules;
+    rules.StartYear = startYear;
     rules.Region = region;
     rules.Difficulty = difficulty;
     rules.CurrentMission = mission;
@@ -90,6 +92,17 @@ std::vector<uint8_t> SizedChunk(const char (&tag)[5], const std::vector<uint8_t>
     return chunk;
 }
 
+// The interface section's blocks replaced by the chunks given, closed by
+// the end of its list.
+void ReplaceInterfaceBlocks(std::vector<uint8_t>& bytes, const std::vector<std::vector<uint8_t>>& chunks) {
+    std::vector<uint8_t> blocks;
+    for (const std::vector<uint8_t>& chunk : chunks)
+        blocks.insert(blocks.end(), chunk.begin(), chunk.end());
+    blocks.insert(blocks.end(), {0, 0, 0, 0, 8, 0, 0, 0});
+    const Span ui = Section(bytes, size_t(SaveSection::UiState));
+    Splice(bytes, size_t(SaveSection::UiState), ui.at + 8, ui.size - 8, blocks);
+}
+
 struct GameRules : testing::Test {
     GameRules() {
         StartGame(game, 99);
@@ -120,6 +133,7 @@ TEST_F(GameRules, EveryRuleTravelsWithTheSaveAndCountsInTheHash) {
         {"the difficulty switch", Rules(1, 0, kNone, kNone, 0, 1, 0, 0)},
         {"train conflicts", Rules(1, 0, kNone, kNone, 0, 0, 1, 0)},
         {"re-buying", Rules(1, 0, kNone, kNone, 0, 0, 0, 1)},
+        {"the start year", Rules(1, 0, kNone, kNone, 0, 0, 0, 0, 1900)},
         {"an older save's difficulty outside the choices", Rules(2, 7, 3, 9, 1, 1, 1, 1)},
     };
     for (const Case& c : cases) {
@@ -142,13 +156,13 @@ TEST_F(GameRules, ALoadDoesNotKeepTheRunningGamesRules) {
     const std::vector<uint8_t> plain = SavedGameBytes(game);
     Game running;
     StartGame(running, 5);
-    RulesOf(running.GetWorld()) = Rules(2, 1, 4, 1, 1, 1, 1, 1);
+    RulesOf(running.GetWorld()) = Rules(2, 1, 4, 1, 1, 1, 1, 1, 1900);
     ASSERT_TRUE(LoadGameFromMemory(running, plain));
     EXPECT_TRUE(RulesOf(running.GetWorld()) == UiState{});
 }
 
 TEST_F(GameRules, DamagedRulesAreRefusedAndLeaveTheRunningGame) {
-    RulesOf(game.GetWorld()) = Rules(2, 1, kNone, kNone, 0, 1, 1, 0);
+    RulesOf(game.GetWorld()) = Rules(2, 1, kNone, kNone, 0, 1, 1, 0, 1900);
     const std::vector<uint8_t> good = SavedGameBytes(game);
     const Span chunk = SessionChunk(good, ChunkTag("rule"));
     ASSERT_NE(chunk.size, 0u);
@@ -160,10 +174,9 @@ TEST_F(GameRules, DamagedRulesAreRefusedAndLeaveTheRunningGame) {
         uint8_t value;
         const char* reason;
     } cases[] = {
-        {"a region without pictures", 12, 3, "region"},
-        {"unlimited money of 2", 28, 2, "switch"},
-        {"re-buying of 255", 31, 255, "switch"},
-        {"a field cut short", 8, 19, "cut short"},
+        {"a region without pictures", 12, 3, "region"},   {"unlimited money of 2", 28, 2, "switch"},
+        {"re-buying of 255", 31, 255, "switch"},          {"a field cut short", 8, 19, "cut short"},
+        {"a start year cut in half", 8, 22, "cut short"},
     };
     Game running;
     StartGame(running, 5);
@@ -198,11 +211,11 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
         {"both blocks",
          {SizedChunk("gUI1", std::vector<uint8_t>(104, 7)), SizedChunk("gST1", setup),
           SizedChunk("gGS1", {1, 0, 1, 0})},
-         Rules(2, 2, 6, 1, 1, 1, 0, 1)},
-        {"no switches", {SizedChunk("gST1", setup)}, Rules(2, 2, 6, 1, 1, 0, 0, 0)},
+         Rules(2, 2, 6, 1, 1, 1, 0, 1, 1901)},
+        {"no switches", {SizedChunk("gST1", setup)}, Rules(2, 2, 6, 1, 1, 0, 0, 0, 1901)},
         {"a region the game has no pictures for",
          {SizedChunk("gST1", unknownRegion)},
-         Rules(1, 2, 6, 1, 1, 0, 0, 0)},
+         Rules(1, 2, 6, 1, 1, 0, 0, 0, 1901)},
         {"switches alone, any non-zero byte on",
          {SizedChunk("gGS1", {0, 5, 0, 0})},
          Rules(1, 0, kNone, kNone, 0, 0, 1, 0)},
@@ -215,12 +228,7 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
         const Span rules = SessionChunk(bytes, ChunkTag("rule"));
         ASSERT_NE(rules.size, 0u);
         Splice(bytes, size_t(SaveSection::Session), rules.at, rules.size, {});
-        std::vector<uint8_t> blocks;
-        for (const std::vector<uint8_t>& chunk : c.chunks)
-            blocks.insert(blocks.end(), chunk.begin(), chunk.end());
-        blocks.insert(blocks.end(), {0, 0, 0, 0, 8, 0, 0, 0});
-        const Span ui = Section(bytes, size_t(SaveSection::UiState));
-        Splice(bytes, size_t(SaveSection::UiState), ui.at + 8, ui.size - 8, blocks);
+        ReplaceInterfaceBlocks(bytes, c.chunks);
         Game loaded;
         const LoadResult result = LoadGameFromMemory(loaded, bytes);
         ASSERT_TRUE(result) << result.Reason();
@@ -229,6 +237,50 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
         Game again;
         ASSERT_TRUE(LoadGameFromMemory(again, SavedGameBytes(loaded)));
         EXPECT_TRUE(RulesOf(again.GetWorld()) == c.rules);
+    }
+}
+
+// The start year joined the rules' body after the shipped saves were
+// written: a game begun in 1850 saves the body without it, so that those
+// saves write back their own bytes, and such a body keeps the start year the
+// interface section's set-up block gave (1850 without one).
+TEST_F(GameRules, ABodyWithoutTheStartYearKeepsTheSetupBlocksYear) {
+    const auto ruleBody = [](const std::vector<uint8_t>& bytes, const Span& chunk) {
+        return plat::LoadLE32(bytes.data() + chunk.at + 8);
+    };
+    const std::vector<uint8_t> plain = SavedGameBytes(game);
+    EXPECT_EQ(ruleBody(plain, SessionChunk(plain, ChunkTag("rule"))), kRulesBytesWithoutStartYear);
+    RulesOf(game.GetWorld()) = Rules(2, 1, kNone, kNone, 0, 0, 0, 0, 1900);
+    const std::vector<uint8_t> later = SavedGameBytes(game);
+    const Span chunk = SessionChunk(later, ChunkTag("rule"));
+    ASSERT_EQ(ruleBody(later, chunk), kGameRulesBytes);
+
+    // The same rules in the older body, beside a set-up block or none.
+    std::vector<uint8_t> older = later;
+    std::vector<uint8_t> body(older.begin() + long(chunk.at + 12),
+                              older.begin() + long(chunk.at + 12 + kRulesBytesWithoutStartYear));
+    Splice(older, size_t(SaveSection::Session), chunk.at, chunk.size, SizedChunk("rule", body));
+    std::vector<uint8_t> setup(24, 0);
+    plat::StoreLE32(setup.data() + 4, 1877);
+    plat::StoreLE32(setup.data() + 8, 2);
+    plat::StoreLE32(setup.data() + 12, kNone);
+    plat::StoreLE32(setup.data() + 16, kNone);
+    const struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> chunks;
+        uint32_t startYear;
+    } cases[] = {
+        {"no set-up block", {}, 1850},
+        {"a set-up block", {SizedChunk("gST1", setup)}, 1877},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = older;
+        ReplaceInterfaceBlocks(bytes, c.chunks);
+        Game loaded;
+        const LoadResult result = LoadGameFromMemory(loaded, bytes);
+        ASSERT_TRUE(result) << result.Reason();
+        EXPECT_TRUE(RulesOf(loaded.GetWorld()) == Rules(2, 1, kNone, kNone, 0, 0, 0, 0, c.startYear));
     }
 }
 
@@ -242,9 +294,7 @@ TEST_F(GameRules, ACutSetupBlockOfAnOlderSaveIsRefusedWithItsReason) {
     Splice(bytes, size_t(SaveSection::Session), rules.at, rules.size, {});
     std::vector<uint8_t> cut = SizedChunk("gST1", std::vector<uint8_t>(10, 1));
     plat::StoreLE32(cut.data() + 4, 400);
-    cut.insert(cut.end(), {0, 0, 0, 0, 8, 0, 0, 0});
-    const Span ui = Section(bytes, size_t(SaveSection::UiState));
-    Splice(bytes, size_t(SaveSection::UiState), ui.at + 8, ui.size - 8, cut);
+    ReplaceInterfaceBlocks(bytes, {cut});
     Game running;
     StartGame(running, 5);
     RulesOf(running.GetWorld()) = Rules(4, 2, kNone, 2, 0, 0, 0, 1);
@@ -277,7 +327,7 @@ TEST_F(GameRules, AGameSavedBeforeTheRulesChunkLoadsWithItsRules) {
 // to rules a game can hold; a refusal changes nothing.
 TEST_F(GameRules, TheCommandSetsTheRulesOfItsMaskOrRefusesAndChangesNothing) {
     const UiState start = Rules(1, 0, kNone, kNone, 0, 0, 0, 0);
-    const UiState other = Rules(4, 2, 3, 2, 1, 1, 1, 1);
+    const UiState other = Rules(4, 2, 3, 2, 1, 1, 1, 1, 1925);
     const struct Case {
         const char* what;
         uint8_t player;
@@ -290,12 +340,14 @@ TEST_F(GameRules, TheCommandSetsTheRulesOfItsMaskOrRefusesAndChangesNothing) {
         {"re-buying alone", 0, false, other, kRuleReBuy, Rules(1, 0, kNone, kNone, 0, 0, 0, 1)},
         {"the region and train conflicts", 0, false, other, kRuleRegion | kRuleTrainConflicts,
          Rules(4, 0, kNone, kNone, 0, 0, 1, 0)},
+        {"the start year alone", 0, false, other, kRuleStartYear,
+         Rules(1, 0, kNone, kNone, 0, 0, 0, 0, 1925)},
         {"none", 0, false, other, 0, start},
         {"a mission difficulty of none", 0, false, Rules(2, 1, kNone, kNone, 0, 0, 0, 0), kAllGameRules,
          Rules(2, 1, kNone, kNone, 0, 0, 0, 0)},
         {"another company's", 1, false, other, kAllGameRules, start},
         {"the neutral slot's", kNeutralPlayerSlot, false, other, kRuleReBuy, start},
-        {"a mask naming more than the rules", 0, false, other, 0x100 | kRuleReBuy, start},
+        {"a mask naming more than the rules", 0, false, other, 0x200 | kRuleReBuy, start},
         {"a region without pictures", 0, false, Rules(3, 0, kNone, kNone, 0, 0, 0, 0), kRuleRegion, start},
         {"a difficulty above hard", 0, false, Rules(1, 3, kNone, kNone, 0, 0, 0, 0), kRuleDifficulty, start},
         {"a mission difficulty above hard", 0, false, Rules(1, 0, 2, 3, 0, 0, 0, 0), kAllGameRules, start},
@@ -304,7 +356,7 @@ TEST_F(GameRules, TheCommandSetsTheRulesOfItsMaskOrRefusesAndChangesNothing) {
          Rules(1, 0, kNone, kNone, 0, 0, 0, 1)},
         {"unlimited money in a network game", 0, true, other, kRuleUnlimitedMoney, start},
         {"the rest in a network game", 0, true, other, kAllGameRules & ~kRuleUnlimitedMoney,
-         Rules(4, 2, 3, 2, 0, 1, 1, 1)},
+         Rules(4, 2, 3, 2, 0, 1, 1, 1, 1925)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1377,7 +1377,7 @@ TEST_F(InfoWindows, ChartsExplainAnEmptyFrameAndColourTheirLegend) {
     const Text* note = charts->GetControlAs<Text>(9);
     ASSERT_NE(note, nullptr);
     constexpr int32_t kLayer = 3;
-    const uint32_t start = InterfaceStateOf().SetupYear();
+    const uint32_t start = GetUiState().StartYear;
     const std::pair<uint32_t, const char*> cases[] = {{start, "No finished year yet."}, {start + 1, ""}};
     for (const auto& [year, text] : cases) {
         GetGameClock()->SetYear(year);
@@ -1494,7 +1494,7 @@ TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
     game_.Handlers().companyPurchase = CanBuyPlayer;
     CreatePlayers();
     ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
-    InterfaceStateOf().setup.startYear = 1900;
+    RulesOf(game_.GetWorld()).StartYear = 1900;
     struct Case {
         uint32_t year;
         bool enabled;

@@ -9,8 +9,8 @@
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "tests/ingame/shown_world.h"
-#include "view/interface_state.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
 #include "world/world.h"
@@ -56,8 +56,7 @@ protected:
         CreatePlayers();
         AddPlayer(std::make_unique<Player>(1), false);
         CreateGameClock(0);
-        InterfaceState& ui = InterfaceStateOf();
-        ui.setup.startYear = 1900;
+        RulesOf(world_).StartYear = 1900;
     }
     World world_;
     WorldScope scope_{world_};

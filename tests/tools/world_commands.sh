@@ -42,6 +42,16 @@ for bad in odd cut; do
 done
 "$tool" world demo --size 95 64 --out "$work/x.mds" 2>/dev/null && fail "odd demo size accepted"
 
+# A file that is no chunk file, and a world written where no folder is: each
+# refused with the stream's reason after the tool's words.
+printf 'no world here' >"$work/text.mds"
+"$tool" world info "$work/text.mds" >/dev/null 2>"$work/err" && fail "a text file accepted"
+grep -q "not a chunk file: [a-z]" "$work/err" || fail "a text file: no reason given: $(cat "$work/err")"
+"$tool" world resave "$work/demo.mds" "$work/missing/x.mds" 2>"$work/err" && fail "a world written into no folder"
+grep -q "cannot write $work/missing/x.mds: [a-z]" "$work/err" ||
+    fail "a world written into no folder: no reason given: $(cat "$work/err")"
+[ ! -e "$work/missing" ] || fail "writing into no folder made one"
+
 # The game's own saved games: info, check and resave read them too (check
 # finds a generated game sound; resave writes
 # a saved game again), a cut one is refused in one line naming its kind,

@@ -63,7 +63,7 @@ TEST_F(InterfaceStateTest, Defaults) {
     EXPECT_EQ(controlBar[0], 1);
     EXPECT_EQ(controlBar[12], 1);
     EXPECT_EQ(controlBar[13], 1);
-    EXPECT_EQ(ui.SetupYear(), 1850u);
+    EXPECT_EQ(ui.setup.startYear, 1850u);
     EXPECT_EQ(ui.UnitSystem(), 1u);
     EXPECT_EQ(ui.setup.mission, InterfaceState::kNoSetupValue);
     EXPECT_EQ(ui.MiniMapX(), -1);
@@ -80,10 +80,10 @@ TEST_F(InterfaceStateTest, Defaults) {
     ui.setup.startYear = 1900;
     ui.controlBar.showTrees = 0;
     ui.ResetKeepingSetup();
-    EXPECT_EQ(ui.SetupYear(), 1900u);
+    EXPECT_EQ(ui.setup.startYear, 1900u);
     EXPECT_EQ(ui.ShowTrees(), 1u);
     ui.Reset();
-    EXPECT_EQ(ui.SetupYear(), 1850u);
+    EXPECT_EQ(ui.setup.startYear, 1850u);
 }
 
 TEST_F(InterfaceStateTest, StoresTheFiveChunksAndLoadsThemBack) {
@@ -141,7 +141,8 @@ TEST_F(InterfaceStateTest, LoadIsDrivenByTheTagsRead) {
     InterfaceState loaded;
     ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize(GetUiState())); }));
     EXPECT_EQ(loaded.MusicOn(), 0u);
-    EXPECT_EQ(loaded.SetupYear(), 1900u);
+    // The set-up's start year is the rules'.
+    EXPECT_EQ(GetUiState().StartYear, 1900u);
     EXPECT_EQ(GetUiState().Difficulty, 0xFFFFFFFFu);
     EXPECT_EQ(loaded.setup.spare22[1], 0xFF);
     // The set-up's unlimited money is the world's again.
@@ -444,7 +445,7 @@ TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     InitUiStateDefaults();
     ControlBarRefreshHook() = nullptr;
     EXPECT_EQ(ui.setup.difficulty, 2u);
-    EXPECT_EQ(ui.SetupYear(), 1901u);
+    EXPECT_EQ(ui.setup.startYear, 1901u);
     EXPECT_EQ(ui.ShowTrees(), 1u);
     EXPECT_EQ(ui.MiniMapOpen(), 1);
     EXPECT_EQ(ui.vehicleGroups, (std::array<uint8_t, 6>{1, 0, 0, 0, 0, 0}));

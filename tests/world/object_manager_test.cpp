@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -319,6 +320,19 @@ TEST(ObjectPool, BlocksNeverOverlap) {
     check();
     for (const Live& l : live)
         ReleaseObjectBlock(l.bytes, l.size);
+}
+
+// Two games on two threads make and delete objects at once: a block one
+// thread gives back goes to no other thread, which could take it while the
+// first takes it again.
+TEST(ObjectPool, EachThreadTakesBlocksOfItsOwn) {
+    constexpr size_t kSize = 72;
+    void* released = AllocateObjectBlock(kSize);
+    ReleaseObjectBlock(released, kSize);
+    void* other = nullptr;
+    std::thread([&] { other = AllocateObjectBlock(kSize); }).join();
+    EXPECT_NE(other, released);
+    ReleaseObjectBlock(other, kSize);
 }
 
 // Objects of other classes take the places of deleted ones and keep their

@@ -434,3 +434,81 @@ TEST_F(WorldMapTest, NetworkTileLogsKeepDistinctTilesUntilTooMany) {
 }
 
 } // namespace
+
+namespace {
+
+// Two worlds whose maps hold a route cell at the same tile in the same row
+// of their pools, each with values of its own.
+struct TwoRouteWorlds {
+    static constexpr uint32_t kX = 2, kY = 3, kSide = 16;
+
+    TwoRouteWorlds() {
+        Lay(asked, 7, 2, 11, 3, true, 5, 4, 9);
+        Lay(bound, 9, 1, 22, 5, false, 10, 6, 6);
+    }
+
+    static void Lay(World& world, uint32_t signal, int32_t height, uint32_t routeByte, uint32_t tag,
+                    bool flag, uint32_t savedDirections, uint32_t savedType, uint32_t directions) {
+        WorldScope scope(world);
+        WorldMap& map = world.Map();
+        map.SetMapSize(kSide, kSide);
+        WorldCell& cell = *map.CellAt(kX, kY);
+        ChangeKind(cell, kCellRoute);
+        SetRouteSubKind(cell, 1);
+        map.SetRouteSignal(kX, kY, signal);
+        map.SetEdgeHeights(kX, kY, height, 15);
+        map.SetRouteByte(kX, kY, routeByte);
+        map.SetLayerTag(1, kX, kY, tag);
+        map.SetRouteFlagA(1, kX, kY, flag);
+        map.SetSavedDirections(1, kX, kY, savedDirections);
+        map.SetSavedRouteType(1, kX, kY, savedType);
+        map.SetTrackDirections(kX, kY, directions);
+        map.ForgetNetworkChangedTiles(0);
+        map.ForgetNetworkChangedTiles(1);
+    }
+
+    World asked, bound;
+};
+
+} // namespace
+
+// A map's own per-tile route reads and edits work on that map's rows and
+// note their changes in its marks, whichever world the thread has bound.
+TEST(MapRouteLayers, ReadAndEditTheirOwnMapsRowsWhateverWorldIsBound) {
+    TwoRouteWorlds worlds;
+    constexpr uint32_t x = TwoRouteWorlds::kX, y = TwoRouteWorlds::kY;
+    WorldScope scope(worlds.bound);
+    const WorldMap& asked = worlds.asked.Map();
+    const struct Read {
+        const char* what;
+        uint32_t (*read)(const WorldMap&);
+        uint32_t expected;
+    } reads[] = {
+        {"the signal", [](const WorldMap& m) { return m.GetRouteSignal(x, y); }, 7},
+        {"the edge heights", [](const WorldMap& m) { return m.GetEdgeHeightMatchMask(x, y, 2); }, 15},
+        {"the route byte", [](const WorldMap& m) { return m.GetRouteByte(x, y); }, 11},
+        {"the layer tag", [](const WorldMap& m) { return m.GetLayerTag(1, x, y); }, 3},
+        {"flag A", [](const WorldMap& m) { return uint32_t(m.GetRouteFlagA(1, x, y)); }, 1},
+        {"the saved directions", [](const WorldMap& m) { return uint32_t(m.GetSavedDirections(1, x, y)); },
+         5},
+        {"the saved type", [](const WorldMap& m) { return m.GetSavedRouteType(1, x, y); }, 4},
+        {"the sub-kind", [](const WorldMap& m) { return m.GetRouteSubKind(x, y); }, 1},
+        {"the directions", [](const WorldMap& m) { return m.GetTrackDirections(x, y); }, 9},
+    };
+    for (const Read& r : reads)
+        EXPECT_EQ(r.read(asked), r.expected) << r.what;
+
+    // Edits change the asked map's cell and marks, never the bound one's.
+    WorldMap& edited = worlds.asked.Map();
+    edited.SetRouteSignal(x, y, 13);
+    edited.SetTrackDirections(x, y, 3);
+    edited.SetRouteFlagA(1, x, y, false);
+    EXPECT_EQ(edited.GetRouteSignal(x, y), 13u);
+    EXPECT_EQ(edited.GetTrackDirections(x, y), 3u);
+    EXPECT_FALSE(edited.GetRouteFlagA(1, x, y));
+    EXPECT_EQ(edited.NetworkChangedTiles(1).tiles, std::vector<uint32_t>{y * TwoRouteWorlds::kSide + x});
+    const WorldMap& other = worlds.bound.Map();
+    EXPECT_EQ(other.GetRouteSignal(x, y), 9u);
+    EXPECT_EQ(other.GetTrackDirections(x, y), 6u);
+    EXPECT_TRUE(other.NetworkChangedTiles(1).tiles.empty());
+}

@@ -140,28 +140,28 @@ void BuildDemoWorld(::World& world, uint32_t w, uint32_t h, uint32_t seed) {
     clock->GetTime();
 }
 
-bool SaveTo(const std::string& path) {
+// The current world written to the file, or the reason it was not.
+LoadResult SaveTo(const std::string& path) {
     std::string text(kSaveHeaderText);
     uint32_t version = kSaveStreamVersion;
     if (!BeginSaveStream(OpenFileWriteStream(path), text, version))
-        return false;
-    bool ok = SaveWorldSections(CurrentWorld());
-    return CloseStream() && ok;
+        return FinishStream().Under("the file cannot be opened: ");
+    const bool saved = SaveWorldSections(CurrentWorld());
+    const LoadResult closed = FinishStream();
+    if (!closed || saved)
+        return closed;
+    return LoadResult::Refused("the world's sections cannot be written");
 }
 
 LoadResult LoadFrom(const std::string& path) {
     std::string text;
     uint32_t version = 0;
-    if (!BeginSaveStream(OpenFileReadStream(path), text, version)) {
-        LoadResult refused = LoadResult::Refused("not a chunk file: " + StreamError());
-        CloseStream();
-        return refused;
-    }
+    if (!BeginSaveStream(OpenFileReadStream(path), text, version))
+        return FinishStream().Under("not a chunk file: ");
     CreateGameClock(0);
     const LoadResult loaded = LoadWorldSections(CurrentWorld());
-    if (!CloseStream() && loaded)
-        return LoadResult::Refused(StreamError());
-    return loaded;
+    const LoadResult closed = FinishStream();
+    return loaded ? closed : loaded;
 }
 
 int Demo(const Args& args) {
@@ -185,8 +185,8 @@ int Demo(const Args& args) {
         return Fail("the demo world needs --out and an even size from 16 to 2048");
     // The world that main holds for the commands on a bare world.
     BuildDemoWorld(CurrentWorld(), w, h, seed);
-    if (!SaveTo(out))
-        return Fail("cannot write " + out + ": " + StreamError());
+    if (const LoadResult saved = SaveTo(out); !saved)
+        return Fail("cannot write " + out + ": " + saved.Reason());
     std::printf("%s: %u x %u world, seed %u\n", out.c_str(), w, h, seed);
     return 0;
 }
@@ -205,8 +205,8 @@ int Resave(const Args& args) {
     }
     if (const LoadResult loaded = LoadFrom(args[1]); !loaded)
         return Fail(args[1] + ": " + loaded.Reason());
-    if (!SaveTo(args[2]))
-        return Fail("cannot write " + args[2] + ": " + StreamError());
+    if (const LoadResult saved = SaveTo(args[2]); !saved)
+        return Fail("cannot write " + args[2] + ": " + saved.Reason());
     return 0;
 }
 
@@ -300,8 +300,8 @@ int Run(const Args& args) {
     if (const LoadResult loaded = LoadFrom(args[1]); !loaded)
         return Fail(args[1] + ": " + loaded.Reason());
     RunCalendarMonths(CurrentWorld(), months);
-    if (!SaveTo(out))
-        return Fail("cannot write " + out + ": " + StreamError());
+    if (const LoadResult saved = SaveTo(out); !saved)
+        return Fail("cannot write " + out + ": " + saved.Reason());
     return 0;
 }
 
