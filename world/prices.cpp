@@ -156,7 +156,8 @@ int32_t GetWaterTowerDemolitionCost(int32_t row) {
 }
 
 int32_t GetWaterTowerDemolitionCost(World& world, int32_t row) {
-    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::DemolistionCosts, GetTrafficCostModifier(world));
+    return ScaledColumn<WaterTowerTable>(row, &WaterTowerRow::DemolistionCosts,
+                                         GetTrafficCostModifier(world));
 }
 
 int32_t GetWaterTowerBaseCosts(int32_t row) {
