@@ -517,6 +517,11 @@ void RoutePlanner::FinishBuild(bool split) {
     else
         map.ClearTrackNetworkChanged();
     map.ForgetNetworkChangedTiles(mode_);
+    // The kept routes that stand were checked against every tile the log
+    // held; the emptied log is where the next query's reading starts.
+    keptNotedTiles_ = 0;
+    keptWhole_ = false;
+    keptSorts_ = 0;
     built_ = true;
     builtSplit_ = split;
 }
@@ -730,17 +735,27 @@ void RoutePlanner::ForgetAffectedRoutes(const std::vector<uint32_t>& affected) {
         for (const uint32_t id : kept.nodes)
             if (id >= marked.size() || marked[id])
                 return false;
-        if (kept.box[0] > kept.box[2])
-            return true;
-        for (const uint32_t index : dirty_) {
-            const uint32_t x = index % width, y = index / width;
-            if (x >= kept.box[0] && x <= kept.box[2] && y >= kept.box[1] && y <= kept.box[3])
-                return false;
-        }
-        return true;
+        return !WalksOver(kept, dirty_.data(), dirty_.size(), width);
     };
     for (auto it = kept_.begin(); it != kept_.end();)
         it = stands(it->second) ? std::next(it) : kept_.erase(it);
+}
+
+void RoutePlanner::ForgetRoutesWalkingOver(const uint32_t* tiles, size_t count, uint32_t width) {
+    for (auto it = kept_.begin(); it != kept_.end();)
+        it = !it->second.fragile && !WalksOver(it->second, tiles, count, width) ? std::next(it)
+                                                                                : kept_.erase(it);
+}
+
+bool RoutePlanner::WalksOver(const KeptRoute& kept, const uint32_t* tiles, size_t count, uint32_t width) {
+    if (kept.box[0] > kept.box[2])
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t x = tiles[i] % width, y = tiles[i] / width;
+        if (x >= kept.box[0] && x <= kept.box[2] && y >= kept.box[1] && y <= kept.box[3])
+            return true;
+    }
+    return false;
 }
 
 bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {
