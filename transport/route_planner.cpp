@@ -742,9 +742,25 @@ void RoutePlanner::ForgetAffectedRoutes(const std::vector<uint32_t>& affected) {
 }
 
 void RoutePlanner::ForgetRoutesWalkingOver(const uint32_t* tiles, size_t count, uint32_t width) {
+    // The tiles' own box first: most routes lie clear of it, and are not
+    // held against each tile.
+    uint32_t x0 = UINT32_MAX, y0 = UINT32_MAX, x1 = 0, y1 = 0;
+    for (size_t i = 0; i < count; ++i) {
+        x0 = std::min(x0, tiles[i] % width);
+        x1 = std::max(x1, tiles[i] % width);
+        y0 = std::min(y0, tiles[i] / width);
+        y1 = std::max(y1, tiles[i] / width);
+    }
+    const auto stands = [&](const KeptRoute& kept) {
+        if (kept.fragile)
+            return false;
+        const uint32_t* box = kept.box;
+        if (box[0] > box[2] || box[0] > x1 || box[2] < x0 || box[1] > y1 || box[3] < y0)
+            return true;
+        return !WalksOver(kept, tiles, count, width);
+    };
     for (auto it = kept_.begin(); it != kept_.end();)
-        it = !it->second.fragile && !WalksOver(it->second, tiles, count, width) ? std::next(it)
-                                                                                : kept_.erase(it);
+        it = stands(it->second) ? std::next(it) : kept_.erase(it);
 }
 
 bool RoutePlanner::WalksOver(const KeptRoute& kept, const uint32_t* tiles, size_t count, uint32_t width) {
