@@ -16,6 +16,13 @@
 //
 // MD_BENCH_CROWD_SMALL=1 plays a 512 x 512 world with fewer lines for a few
 // hundred ticks, so that the tests' short run stays short.
+//
+// The index of the longest measured tick is reported as `longest_tick`. The
+// world plays alike in every run, so a second run can look into that tick:
+// MD_BENCH_CROWD_TICK=N counts per mode what the vehicles did in measured
+// tick N (`tick_*` counters), and with MD_BENCH_CROWD_PERF_CTL=FIFO (and
+// MD_BENCH_CROWD_PERF_ACK=FIFO) it switches a profiler started with
+// `perf record -D -1 --control fifo:FIFO,ACK` on for that tick only.
 #include "bench/bench_lines.h"
 #include "data/generated/route_tables.h"
 #include "economy/new_world.h"
@@ -392,6 +399,122 @@ struct CrowdScene {
     }
 };
 
+// What each vehicle was doing, to tell what one tick changed.
+struct VehicleSnapshot {
+    int32_t mode, state;
+    uint32_t tiles, stop, routePosition, wake;
+};
+
+std::map<ObjectHandle, VehicleSnapshot> SnapshotVehicles() {
+    std::map<ObjectHandle, VehicleSnapshot> snapshot;
+    for (Vehicle* vehicle : AllVehicles())
+        snapshot[vehicle->GetId()] = {vehicle->GetConnectionType() & 3, vehicle->GetState(),
+                                      vehicle->GetTilesTravelled(),     vehicle->GetCurrentStop(),
+                                      vehicle->GetRoutePosition(),      vehicle->GetWakeTime()};
+    return snapshot;
+}
+
+// Writes a command to a profiler's control fifo and waits for its answer
+// on the other fifo when there is one.
+void TellProfiler(const char* command) {
+    const char* control = std::getenv("MD_BENCH_CROWD_PERF_CTL");
+    if (!control || !control[0])
+        return;
+    if (std::FILE* fifo = std::fopen(control, "w")) {
+        std::fprintf(fifo, "%s\n", command);
+        std::fclose(fifo);
+    }
+    const char* ack = std::getenv("MD_BENCH_CROWD_PERF_ACK");
+    if (!ack || !ack[0])
+        return;
+    if (std::FILE* fifo = std::fopen(ack, "r")) {
+        char answer[16];
+        if (!std::fgets(answer, sizeof answer, fifo))
+            answer[0] = 0;
+        std::fclose(fifo);
+    }
+}
+
+// One measured tick looked into: per mode the vehicles that were there,
+// that changed state, moved on the map (and the tiles), changed their
+// current stop or their route position, or were woken again.
+class TickProbe {
+public:
+    // The measured tick named by MD_BENCH_CROWD_TICK; none when unset.
+    TickProbe() {
+        const char* tick = std::getenv("MD_BENCH_CROWD_TICK");
+        if (tick && tick[0])
+            tick_ = std::strtol(tick, nullptr, 10);
+    }
+
+    // Plays `ticks` measured ticks from measured tick `first`, looking into
+    // the probed one when it falls among them.
+    std::vector<double> Play(CrowdScene& scene, uint32_t first, uint32_t ticks,
+                             std::vector<TickStages>& stages) {
+        if (tick_ < long(first) || tick_ >= long(first) + long(ticks))
+            return scene.Play(ticks, &stages);
+        const uint32_t before = uint32_t(tick_ - long(first));
+        std::vector<double> times = scene.Play(before, &stages);
+        const auto start = SnapshotVehicles();
+        TellProfiler("enable");
+        const std::vector<double> probed = scene.Play(1, &stages);
+        TellProfiler("disable");
+        Compare(start, SnapshotVehicles());
+        probedMs_ = probed.front();
+        times.push_back(probed.front());
+        const std::vector<double> rest = scene.Play(ticks - before - 1, &stages);
+        times.insert(times.end(), rest.begin(), rest.end());
+        return times;
+    }
+
+    void Report(benchmark::State& state) const {
+        if (tick_ < 0)
+            return;
+        state.counters["tick_index"] = double(tick_);
+        state.counters["tick_ms"] = probedMs_;
+        static const char* const kModeNames[4] = {"road", "rail", "water", "air"};
+        for (size_t mode = 0; mode < 4; ++mode) {
+            const std::string name = std::string("tick_") + kModeNames[mode];
+            const Counts& c = counts_[mode];
+            state.counters[name] = c.present;
+            state.counters[name + "_state_changed"] = c.stateChanged;
+            state.counters[name + "_moved"] = c.moved;
+            state.counters[name + "_tiles"] = c.tiles;
+            state.counters[name + "_stop_changed"] = c.stopChanged;
+            state.counters[name + "_route_moved"] = c.routeMoved;
+            state.counters[name + "_woken"] = c.woken;
+        }
+    }
+
+private:
+    struct Counts {
+        double present = 0, stateChanged = 0, moved = 0, tiles = 0, stopChanged = 0, routeMoved = 0,
+               woken = 0;
+    };
+
+    void Compare(const std::map<ObjectHandle, VehicleSnapshot>& before,
+                 const std::map<ObjectHandle, VehicleSnapshot>& after) {
+        for (const auto& [id, now] : after) {
+            Counts& c = counts_[size_t(now.mode)];
+            ++c.present;
+            const auto it = before.find(id);
+            if (it == before.end())
+                continue;
+            const VehicleSnapshot& was = it->second;
+            c.stateChanged += now.state != was.state ? 1 : 0;
+            c.moved += now.tiles != was.tiles ? 1 : 0;
+            c.tiles += double(now.tiles - was.tiles);
+            c.stopChanged += now.stop != was.stop ? 1 : 0;
+            c.routeMoved += now.routePosition != was.routePosition ? 1 : 0;
+            c.woken += now.wake != was.wake ? 1 : 0;
+        }
+    }
+
+    long tick_ = -1;
+    double probedMs_ = 0;
+    Counts counts_[4];
+};
+
 void ReportTimes(benchmark::State& state, const std::string& prefix, const std::vector<double>& times) {
     state.counters[prefix + "p50_ms"] = Percentile(times, 0.5);
     state.counters[prefix + "p99_ms"] = Percentile(times, 0.99);
@@ -433,6 +556,25 @@ void ReportStages(benchmark::State& state, const std::string& prefix, const std:
     }
 }
 
+// The longest measured tick's index as a counter, and the ten longest
+// ticks with their indices on the error stream, to look into with
+// MD_BENCH_CROWD_TICK.
+void ReportLongestTicks(benchmark::State& state, const std::vector<double>& ticks) {
+    std::vector<size_t> order(ticks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const size_t shown = std::min<size_t>(10, order.size());
+    std::partial_sort(order.begin(), order.begin() + long(shown), order.end(), [&ticks](size_t a, size_t b) {
+        return ticks[a] > ticks[b] || (ticks[a] == ticks[b] && a < b);
+    });
+    if (shown > 0)
+        state.counters["longest_tick"] = double(order.front());
+    std::fprintf(stderr, "vehicle_crowd: longest ticks (index ms):");
+    for (size_t i = 0; i < shown; ++i)
+        std::fprintf(stderr, " %zu %.2f", order[i], ticks[order[i]]);
+    std::fprintf(stderr, "\n");
+}
+
 void BM_VehicleCrowd(benchmark::State& state) {
     const Crowd& crowd = CrowdOfRun();
     const size_t variant = size_t(state.range(0));
@@ -456,10 +598,11 @@ void BM_VehicleCrowd(benchmark::State& state) {
             return;
         }
         scene.Play(crowd.warmUpTicks);
-        std::vector<double> ticks = scene.Play(crowd.measuredTicks / 2, &stages);
+        TickProbe probe;
+        const uint32_t half = crowd.measuredTicks / 2;
+        std::vector<double> ticks = probe.Play(scene, 0, half, stages);
         const ModeTally tally;
-        const std::vector<double> lastHalf =
-            scene.Play(crowd.measuredTicks - crowd.measuredTicks / 2, &stages);
+        const std::vector<double> lastHalf = probe.Play(scene, half, crowd.measuredTicks - half, stages);
         ticks.insert(ticks.end(), lastHalf.begin(), lastHalf.end());
         const uint32_t hash = SavedWorldHash(scene.game);
         tally.Report(state, 0, true, "computer_vehicles");
@@ -467,6 +610,8 @@ void BM_VehicleCrowd(benchmark::State& state) {
         ReportTimes(state, "ref_", reference);
         ReportStages(state, "", ticks, stages);
         ReportStages(state, "ref_", reference, referenceStages);
+        ReportLongestTicks(state, ticks);
+        probe.Report(state);
         state.SetLabel(std::string(purchase.name) + ", end hash " + std::to_string(hash));
         // Faster code must end in the hash that the plain code gave.
         const uint32_t expected = crowd.expectedHash[variant];

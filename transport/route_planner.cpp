@@ -517,6 +517,11 @@ void RoutePlanner::FinishBuild(bool split) {
     else
         map.ClearTrackNetworkChanged();
     map.ForgetNetworkChangedTiles(mode_);
+    // The kept routes that stand were checked against every tile the log
+    // held; the emptied log is where the next query's reading starts.
+    keptNotedTiles_ = 0;
+    keptWhole_ = false;
+    keptSorts_ = 0;
     built_ = true;
     builtSplit_ = split;
 }
@@ -730,17 +735,43 @@ void RoutePlanner::ForgetAffectedRoutes(const std::vector<uint32_t>& affected) {
         for (const uint32_t id : kept.nodes)
             if (id >= marked.size() || marked[id])
                 return false;
-        if (kept.box[0] > kept.box[2])
-            return true;
-        for (const uint32_t index : dirty_) {
-            const uint32_t x = index % width, y = index / width;
-            if (x >= kept.box[0] && x <= kept.box[2] && y >= kept.box[1] && y <= kept.box[3])
-                return false;
-        }
-        return true;
+        return !WalksOver(kept, dirty_.data(), dirty_.size(), width);
     };
     for (auto it = kept_.begin(); it != kept_.end();)
         it = stands(it->second) ? std::next(it) : kept_.erase(it);
+}
+
+void RoutePlanner::ForgetRoutesWalkingOver(const uint32_t* tiles, size_t count, uint32_t width) {
+    // The tiles' own box first: most routes lie clear of it, and are not
+    // held against each tile.
+    uint32_t x0 = UINT32_MAX, y0 = UINT32_MAX, x1 = 0, y1 = 0;
+    for (size_t i = 0; i < count; ++i) {
+        x0 = std::min(x0, tiles[i] % width);
+        x1 = std::max(x1, tiles[i] % width);
+        y0 = std::min(y0, tiles[i] / width);
+        y1 = std::max(y1, tiles[i] / width);
+    }
+    const auto stands = [&](const KeptRoute& kept) {
+        if (kept.fragile)
+            return false;
+        const uint32_t* box = kept.box;
+        if (box[0] > box[2] || box[0] > x1 || box[2] < x0 || box[1] > y1 || box[3] < y0)
+            return true;
+        return !WalksOver(kept, tiles, count, width);
+    };
+    for (auto it = kept_.begin(); it != kept_.end();)
+        it = stands(it->second) ? std::next(it) : kept_.erase(it);
+}
+
+bool RoutePlanner::WalksOver(const KeptRoute& kept, const uint32_t* tiles, size_t count, uint32_t width) {
+    if (kept.box[0] > kept.box[2])
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t x = tiles[i] % width, y = tiles[i] / width;
+        if (x >= kept.box[0] && x <= kept.box[2] && y >= kept.box[1] && y <= kept.box[3])
+            return true;
+    }
+    return false;
 }
 
 bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {

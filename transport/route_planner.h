@@ -403,6 +403,7 @@ private:
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, KeptRoute> kept_;
     size_t keptNotedTiles_ = 0;
     bool keptWhole_ = false;
+    uint32_t keptSorts_ = 0;
     void ForgetKeptRoutes() { kept_.clear(); }
     // Where the road search notes the nodes it takes from the open list and
     // the walks the tiles they read, while a kept route is searched; null
@@ -426,6 +427,12 @@ private:
     // Forgets the kept routes that read one of the nodes of the update's
     // affected list, or walked where it noted a tile (dirty_).
     void ForgetAffectedRoutes(const std::vector<uint32_t>& affected);
+    // Forgets the kept routes whose walks read one of the tiles (map
+    // indexes on a map `width` wide), noted without a mark: the graph
+    // stands as it was, and only the walks read the tiles themselves.
+    void ForgetRoutesWalkingOver(const uint32_t* tiles, size_t count, uint32_t width);
+    // Whether a tile of the map indexes lies in the box of the route's walks.
+    static bool WalksOver(const KeptRoute& kept, const uint32_t* tiles, size_t count, uint32_t width);
     std::vector<uint8_t> affectedMarks_;
 };
 

@@ -857,13 +857,18 @@ uint32_t RoutePlanner::FindRouteKept(const WorldMap& map, uint32_t fromX, uint32
         return FindRoute(fromX, fromY, toX, toY, list, costCallback, context);
     BringUpToDate();
     // A tile noted since without a mark leaves the graph as it was, but the
-    // walks read the tiles themselves.
+    // walks read the tiles themselves: the routes whose walks read none of
+    // the tiles added at the log's end stand. A log sorted, shortened (a
+    // passing edit taken back) or given up on leaves none standing.
     const WorldMap::NetworkTiles& log = map.NetworkChangedTiles(mode_);
-    if (log.tiles.size() != keptNotedTiles_ || log.whole != keptWhole_) {
+    if (log.whole != keptWhole_ || log.sorts != keptSorts_ || log.tiles.size() < keptNotedTiles_)
         ForgetKeptRoutes();
-        keptNotedTiles_ = log.tiles.size();
-        keptWhole_ = log.whole;
-    }
+    else if (log.tiles.size() > keptNotedTiles_)
+        ForgetRoutesWalkingOver(log.tiles.data() + keptNotedTiles_, log.tiles.size() - keptNotedTiles_,
+                                map.GetWidth());
+    keptNotedTiles_ = log.tiles.size();
+    keptWhole_ = log.whole;
+    keptSorts_ = log.sorts;
     const auto key = std::make_tuple(fromX, fromY, toX, toY, tag);
     auto it = kept_.find(key);
     if (it == kept_.end()) {

@@ -31,6 +31,7 @@ void NoteNetworkIndex(MapChangeMarks::NetworkTiles& log, uint32_t index) {
         // over (a station's, a town's roads): they are read once.
         std::sort(log.tiles.begin(), log.tiles.end());
         log.tiles.erase(std::unique(log.tiles.begin(), log.tiles.end()), log.tiles.end());
+        ++log.sorts;
         if (log.tiles.size() >= kMaxDistinctNotedTiles) {
             log.whole = true;
             log.tiles.clear();

@@ -38,6 +38,10 @@ public:
     struct NetworkTiles {
         std::vector<uint32_t> tiles;
         bool whole = false;
+        // How often the long log was sorted: a reader that remembers how
+        // many tiles it had read finds the tiles noted since at the end
+        // only while this count stands.
+        uint32_t sorts = 0;
     };
     const NetworkTiles& NetworkChangedTiles(uint32_t mode) const { return networkTiles_[mode & 1]; }
     void ForgetNetworkChangedTiles(uint32_t mode) { networkTiles_[mode & 1] = {}; }

@@ -627,8 +627,19 @@ TEST_F(RoutePlannerTest, KeptRoadRoutesOutliveChangesElsewhere) {
         const char* what;
         std::function<void()> change;
         bool searched;
+        // Whether the change's mark is taken back, as a preview does: the
+        // tiles stay noted and the graph stays as it was.
+        bool markTakenBack = false;
     };
     const Step steps[] = {
+        {"the other net cut, mark taken back", [] { Link(2, 20, 40, 1, false); }, false, true},
+        {"the other net mended, mark taken back", [] { Link(2, 20, 40, 1, true); }, false, true},
+        {"the loop cut, mark taken back", [] { Link(2, 14, 4, 1, false); }, false, true},
+        {"the loop mended, mark taken back", [] { Link(2, 14, 4, 1, true); }, false, true},
+        // Within the box of the tiles between the route's ends.
+        {"the main road cut, mark taken back", [] { Link(2, 13, 10, 1, false); }, true, true},
+        {"the main road mended, mark taken back", [] { Link(2, 13, 10, 1, true); }, true, true},
+        {"every change marked", [] { GetWorldMap().MarkRoadNetworkChangedAtNotedTiles(); }, true},
         {"the other net cut", [] { Link(2, 20, 40, 1, false); }, false},
         {"the other net's branch cut", [] { Link(2, 10, 45, 2, false); }, false},
         {"the other net mended", [] { Link(2, 20, 40, 1, true); }, false},
@@ -650,8 +661,46 @@ TEST_F(RoutePlannerTest, KeptRoadRoutesOutliveChangesElsewhere) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
+        if (step.markTakenBack)
+            map.ClearRoadNetworkChanged();
         EXPECT_EQ(searched(), step.searched);
     }
+}
+
+// Tiles noted without a mark are told apart from those read before by
+// their place at the log's end; a long log sorted mixes them, and a kept
+// route over a tile noted just before then must not stand.
+TEST_F(RoutePlannerTest, KeptRoadRoutesFollowChangesInASortedLog) {
+    LayLoop(0);
+    RouteNetwork other;
+    other.Run(0, 2, 40, 28, 40);
+    other.Apply();
+    WorldMap& map = GetWorldMap();
+    RoutePlanner& planner = *GetRoutePlanner(0);
+    const auto ask = [&] {
+        WaypointList kept, fresh;
+        const uint32_t cost = planner.FindRouteKept(map, 3, 10, 26, 10, &kept, nullptr, nullptr, 0);
+        EXPECT_EQ(planner.FindRoute(3, 10, 26, 10, &fresh, nullptr, nullptr), cost);
+        EXPECT_EQ(Tiles(kept), Tiles(fresh));
+        return cost;
+    };
+    EXPECT_NE(ask(), 0u);
+    // Tiles of the other net noted without a mark, read by the next query.
+    for (uint32_t x = 4; x < 24; x += 4) {
+        Link(2, x, 40, 1, false);
+        Link(2, x, 40, 1, true);
+    }
+    map.ClearRoadNetworkChanged();
+    EXPECT_NE(ask(), 0u);
+    // The start's road cut, then the other net's tiles noted over and over
+    // until the log is sorted: the cut tiles sort first, and the log's end
+    // holds only the other net's.
+    Link(2, 4, 10, 1, false);
+    for (uint32_t i = 0; i < (1u << 17); ++i)
+        Link(2, 8 + (i & 1) * 8, 40, 1, (i & 2) != 0);
+    map.ClearRoadNetworkChanged();
+    ASSERT_GT(map.NetworkChangedTiles(0).sorts, 0u);
+    EXPECT_EQ(ask(), 0u);
 }
 
 } // namespace
