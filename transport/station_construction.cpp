@@ -44,20 +44,6 @@ constexpr int32_t kEndMargin = 1;
 // A removed station's tiles go up one after another, this far apart.
 constexpr uint32_t kDemolitionTileDelayMs = 10;
 
-bool AreaFree(World& world, int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
-    const StationHooks& hooks = GetStationHooks(world);
-    if (hooks.isAreaFree)
-        return hooks.isAreaFree(x, y, w, h, cost);
-    // Without the towns' area test: the footprint test alone, for nothing.
-    cost = 0;
-    return x >= 0 && y >= 0 && w >= 0 && h >= 0 &&
-           world.Map().PlaceFootprint(uint32_t(x), uint32_t(y), 0, uint32_t(w), uint32_t(h), 1);
-}
-
-bool AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
-    return AreaFree(CurrentWorld(), x, y, w, h, cost);
-}
-
 // The ground of a road stop's entrance (its layout's point 0), judged as it
 // will be once the stop has cleared its place: terrain that takes a road, a
 // building on it only one that may be cleared (the stop's clearing takes it
@@ -71,48 +57,34 @@ bool RoadEntranceGroundFits(int32_t kind, uint32_t rotation, int32_t x, int32_t 
     const TerrainRow* ground = map.TerrainAt(ux, uy);
     int32_t clearing = 0;
     return ground && ground->CanBuildRoute &&
-           (map.GetCellKind(ux, uy) != kCellFootprint || AreaFree(entry.x, entry.y, 1, 1, clearing)) &&
+           (map.GetCellKind(ux, uy) != kCellFootprint ||
+            station_tiles::AreaFree(entry.x, entry.y, 1, 1, clearing)) &&
            map.GetCellBuilding(ux, uy) == 0 && !map.TouchesTunnelEntrance(ux, uy);
+}
+
+// A station on the tile itself.
+bool StationThere(int32_t x, int32_t y) {
+    return StationAtTile(x, y) != nullptr;
 }
 
 // The land test of road and air stations: every tile of the station's
 // rectangle free, without way or water, away from other stations.
 bool LandRectangle(const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
-    const MapRouteObjects& map = GetWorldMap();
-    if (!station_tiles::TileInMap(rect.x, rect.y) ||
-        !station_tiles::TileInMap(rect.x + rect.w - 1, rect.y + rect.h - 1))
-        return false;
-    bool ok = true;
-    station_tiles::ForTiles(rect, [&](int32_t x, int32_t y) {
-        if (!ok)
-            return;
-        const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    return station_tiles::EveryTileOnMap(rect, [&](int32_t x, int32_t y) {
         int32_t tileCost = 0;
-        if (!AreaFree(x, y, 1, 1, tileCost) || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
-            map.IsWater(ux, uy) || StationAtTile(x, y) || (tunnelTest && map.TouchesTunnelEntrance(ux, uy))) {
-            ok = false;
-            return;
-        }
+        if (!station_tiles::LandTileFree(x, y, tunnelTest, StationThere, tileCost))
+            return false;
         cost += tileCost;
+        return true;
     });
-    return ok;
 }
 
 // The clear test of water stations: no building, water-route value, span or
 // station; land or water by the water-allowed switch.
 bool ClearRectangle(const LayoutRect& rect, bool waterAllowed) {
-    const MapBuildingCells& map = GetWorldMap();
-    if (!station_tiles::TileInMap(rect.x, rect.y) ||
-        !station_tiles::TileInMap(rect.x + rect.w - 1, rect.y + rect.h - 1))
-        return false;
-    bool ok = true;
-    station_tiles::ForTiles(rect, [&](int32_t x, int32_t y) {
-        const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-        if ((map.IsWater(ux, uy) && !waterAllowed) || map.GetBuildingAt(ux, uy) != 0 ||
-            map.GetWaterwayValue(ux, uy) != 0 || map.GetLayer1Object(ux, uy) != 0 || StationAtTile(x, y))
-            ok = false;
+    return station_tiles::EveryTileOnMap(rect, [&](int32_t x, int32_t y) {
+        return station_tiles::ClearTileFree(x, y, waterAllowed, StationThere);
     });
-    return ok;
 }
 
 int32_t Owner(const Station& station) {
@@ -359,12 +331,26 @@ void CountStation(Player& player, int64_t delta) {
 
 } // namespace
 
+bool station_tiles::AreaFree(World& world, int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+    cost = 0;
+    const StationHooks& hooks = GetStationHooks(world);
+    if (hooks.isAreaFree)
+        return hooks.isAreaFree(x, y, w, h, cost);
+    // Without the towns' area test: the footprint test alone, for nothing.
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 &&
+           world.Map().PlaceFootprint(uint32_t(x), uint32_t(y), 0, uint32_t(w), uint32_t(h), 1);
+}
+
+bool station_tiles::AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+    return AreaFree(CurrentWorld(), x, y, w, h, cost);
+}
+
 bool station_tiles::ClearTiles(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
     const StationHooks& hooks = GetStationHooks();
     if (hooks.clearArea)
         return hooks.clearArea(x, y, w, h, cost);
     int32_t none = 0;
-    return AreaFree(x, y, w, h, none);
+    return station_tiles::AreaFree(x, y, w, h, none);
 }
 
 int64_t NewStationPrice(World& world, int32_t kind) {
@@ -657,7 +643,7 @@ bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, i
                     }
                     int32_t cost = 0;
                     if (map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) != 0) {
-                        ok = AreaFree(world, tx, ty, 1, 1, cost);
+                        ok = station_tiles::AreaFree(world, tx, ty, 1, 1, cost);
                         clearingCost += cost;
                     }
                 });
@@ -681,7 +667,7 @@ bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, i
         }
         if (n == 0 || n == 1) {
             int32_t cost = 0;
-            if (!AreaFree(world, rect.x, rect.y, rect.w, rect.h, cost))
+            if (!station_tiles::AreaFree(world, rect.x, rect.y, rect.w, rect.h, cost))
                 return false;
             clearingCost += cost;
         }

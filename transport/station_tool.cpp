@@ -4,6 +4,7 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "transport/station_tiles.h"
 #include "world/directions.h"
 #include "world/prices.h"
 #include "world/world.h"
@@ -20,22 +21,8 @@ struct StationToolState : WorldAttachment {
     StationTool tool;
 };
 
-bool ToolInMap(const MapGrid& map, int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
-}
-
-bool ToolInMap(int32_t x, int32_t y) {
-    return ToolInMap(GetWorldMap(), x, y);
-}
-
-bool ToolAreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
-    cost = 0;
-    const StationHooks& hooks = GetStationHooks();
-    if (hooks.isAreaFree)
-        return hooks.isAreaFree(x, y, w, h, cost);
-    return x >= 0 && y >= 0 && w >= 0 && h >= 0 &&
-           GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, uint32_t(w), uint32_t(h), 1);
-}
+using station_tiles::AreaFree;
+using station_tiles::TileInMap;
 
 // A station on the tile, or one whose way leads onto it (a stop's or a
 // platform's end): the place is not free for another station. A station
@@ -87,12 +74,12 @@ public:
     bool Area(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask) {
         const MapBuildingCells& map = GetWorldMap();
         const bool tiles = AllTiles(x, y, w, h, [&](int32_t tx, int32_t ty) {
-            if (!ToolInMap(tx, ty))
+            if (!TileInMap(tx, ty))
                 return false;
             const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
             if (map.GetBuildingAt(ux, uy) != 0 && !StationOn(tx, ty)) {
                 int32_t cost = 0;
-                if (!ToolAreaFree(tx, ty, 1, 1, cost))
+                if (!AreaFree(tx, ty, 1, 1, cost))
                     return false;
                 cost_ += cost;
             } else if (!map.CanPlaceRouteTile(ux, uy, mask) || map.HasRoad(ux, uy)) {
@@ -130,13 +117,8 @@ private:
 // The land test of road and air stations: free (once cleared), without
 // ways or water, on no other station.
 bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
-    const MapRouteObjects& map = GetWorldMap();
-    if (!ToolInMap(x, y))
-        return false;
-    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     int32_t tileCost = 0;
-    if (!ToolAreaFree(x, y, 1, 1, tileCost) || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
-        map.IsWater(ux, uy) || StationOn(x, y) || (tunnelTest && map.TouchesTunnelEntrance(ux, uy)))
+    if (!station_tiles::LandTileFree(x, y, tunnelTest, StationOn, tileCost))
         return false;
     cost += tileCost;
     return true;
@@ -146,11 +128,11 @@ bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
 // stop's other rules): no station on it, and no other stop entered from a
 // tile beside it.
 bool RoadEntranceApart(const LayoutTile& entry) {
-    if (!ToolInMap(entry.x, entry.y) || StationOn(entry.x, entry.y))
+    if (!TileInMap(entry.x, entry.y) || StationOn(entry.x, entry.y))
         return false;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = entry.x + kDirections[d].dx, ny = entry.y + kDirections[d].dy;
-        if (!ToolInMap(nx, ny))
+        if (!TileInMap(nx, ny))
             continue;
         int32_t ex = 0, ey = 0;
         const Station* other = StationAtTile(nx, ny);
@@ -161,12 +143,7 @@ bool RoadEntranceApart(const LayoutTile& entry) {
 }
 
 bool WaterAreaTile(int32_t x, int32_t y) {
-    const MapBuildingCells& map = GetWorldMap();
-    if (!ToolInMap(x, y))
-        return false;
-    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    return map.GetBuildingAt(ux, uy) == 0 && map.GetWaterwayValue(ux, uy) == 0 &&
-           map.GetLayer1Object(ux, uy) == 0 && !StationOn(x, y);
+    return station_tiles::ClearTileFree(x, y, true, StationOn);
 }
 
 // The tiles a water station makes its own water: its loading areas, its
@@ -217,7 +194,7 @@ bool BerthsReachOpenWater(int32_t kind, uint32_t rotationBit, int32_t x, int32_t
     const MapBuildingCells& map = GetWorldMap();
     const std::set<std::pair<int32_t, int32_t>> own = StationWaterTiles(kind, rotationBit, x, y);
     const auto waterway = [&](int32_t tx, int32_t ty) {
-        return ToolInMap(tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellWaterway;
+        return TileInMap(tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellWaterway;
     };
     const auto stationWater = [&](int32_t tx, int32_t ty) {
         return GetStation(map.GetCellBuilding(uint32_t(tx), uint32_t(ty))) != nullptr;
@@ -241,7 +218,7 @@ bool BerthsReachOpenWater(int32_t kind, uint32_t rotationBit, int32_t x, int32_t
             for (int32_t dy = -1; dy <= 1; ++dy) {
                 for (int32_t dx = -1; dx <= 1; ++dx) {
                     const int32_t tx = fx + dx, ty = fy + dy;
-                    if ((dx == 0 && dy == 0) || !ToolInMap(tx, ty) || seen.contains({tx, ty}))
+                    if ((dx == 0 && dy == 0) || !TileInMap(tx, ty) || seen.contains({tx, ty}))
                         continue;
                     const bool usable = own.contains({tx, ty}) || waterway(tx, ty);
                     if (!usable || !ShipMayStep(fx, fy, tx, ty))
@@ -269,7 +246,7 @@ Station* StationOnTile(int32_t x, int32_t y) {
 
 Station* StationOnTile(World& world, int32_t x, int32_t y) {
     const MapBuildingCells& map = world.Map();
-    if (!ToolInMap(map, x, y))
+    if (!TileInMap(map, x, y))
         return nullptr;
     if (Station* station = StationAtTile(world, x, y))
         return station;
@@ -285,7 +262,7 @@ Station* StationCoveringTile(int32_t x, int32_t y) {
 Station* StationCoveringTile(World& world, int32_t x, int32_t y) {
     if (Station* station = StationOnTile(world, x, y))
         return station;
-    if (!ToolInMap(world.Map(), x, y))
+    if (!TileInMap(world.Map(), x, y))
         return nullptr;
     for (Station* station : AllStations(world)) {
         LayoutRect whole;
@@ -401,7 +378,7 @@ bool StationModeFits(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, i
             },
             true, nullptr);
         if (tiles && GetLayoutPoint(kind, 0, rotationBit, x, y, entry))
-            return ToolInMap(entry.x, entry.y) && !StationOn(entry.x, entry.y);
+            return TileInMap(entry.x, entry.y) && !StationOn(entry.x, entry.y);
         return tiles;
     }
     default:
@@ -463,7 +440,7 @@ RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_
     RoadStopObstacle found = RoadStopObstacle::None;
     // The land rule of LandTile, one reason at a time.
     const auto tileObstacle = [&](int32_t tx, int32_t ty) {
-        if (!ToolInMap(tx, ty))
+        if (!TileInMap(tx, ty))
             return RoadStopObstacle::MapEdge;
         const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
         int32_t cost = 0;
@@ -477,7 +454,7 @@ RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_
             return RoadStopObstacle::Water;
         if (map.TouchesTunnelEntrance(ux, uy))
             return RoadStopObstacle::TunnelEntrance;
-        if (!ToolAreaFree(tx, ty, 1, 1, cost))
+        if (!AreaFree(tx, ty, 1, 1, cost))
             return RoadStopObstacle::Ground;
         return RoadStopObstacle::None;
     };
@@ -510,7 +487,7 @@ bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t playe
     for (int32_t r = 0; r <= 4; ++r) {
         for (int32_t dx = -r; dx <= r; ++dx) {
             for (int32_t dy = -r; dy <= r; ++dy) {
-                if (!ToolInMap(x + dx, y + dy))
+                if (!TileInMap(x + dx, y + dy))
                     continue;
                 tool.x = uint32_t(x + dx);
                 tool.y = uint32_t(y + dy);

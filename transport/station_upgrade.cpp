@@ -8,6 +8,7 @@
 #include "transport/station.h"
 #include "transport/station_charge.h"
 #include "transport/station_construction.h"
+#include "transport/station_tiles.h"
 #include "transport/station_tool.h"
 #include "world/catchment.h"
 #include "world/player.h"
@@ -23,22 +24,10 @@ constexpr int32_t kAircraft = 14;
 constexpr int32_t kHelicopter = 15;
 constexpr int32_t kZeppelin = 16;
 
-bool UpgradeInMap(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
-}
-
 int32_t LimitAt(const ValueTable& table, int32_t graphicSet) {
     if (graphicSet < 0 || uint32_t(graphicSet) >= table.RowCount() || table.ColumnCount() == 0)
         return -1;
     return table.IntCell(0, uint32_t(graphicSet));
-}
-
-bool UpgradeAreaFree(int32_t x, int32_t y, int32_t& cost) {
-    cost = 0;
-    const StationHooks& hooks = GetStationHooks();
-    if (hooks.isAreaFree)
-        return hooks.isAreaFree(x, y, 1, 1, cost);
-    return UpgradeInMap(x, y) && GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, 1, 1, 1);
 }
 
 // A tile of the larger footprint: the station's own tiles always pass,
@@ -47,7 +36,7 @@ bool UpgradeAreaFree(int32_t x, int32_t y, int32_t& cost) {
 // player's own and of one row with the rest (or rows that may cross).
 bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int32_t player,
                  uint32_t& trackRow) {
-    if (!UpgradeInMap(x, y))
+    if (!station_tiles::TileInMap(x, y))
         return false;
     const MapBuildingCells& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -58,7 +47,7 @@ bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int
         return false;
     if (map.GetBuildingAt(ux, uy) != 0) {
         int32_t cost = 0;
-        if (!UpgradeAreaFree(x, y, cost))
+        if (!station_tiles::AreaFree(x, y, 1, 1, cost))
             return false;
     }
     if (map.GetLayer1Object(ux, uy) != 0 && station.GetMode() != kModeTrack)
