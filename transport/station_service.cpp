@@ -3,6 +3,7 @@
 #include "transport/station.h"
 
 #include "data/generated/route_tables.h"
+#include "transport/cheapest_point.h"
 #include "world/catchment.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
@@ -125,32 +126,17 @@ bool Station::HasLoadAreaForVehicle(int32_t vehicleType) const {
 bool Station::ChooseLoadAreaByRoute(uint32_t& n, int32_t x, int32_t y, const RouteVehicle* vehicle) const {
     if (x < 0 || y < 0)
         return false;
-    uint32_t best = 0;
-    uint32_t bestCost = 0;
-    bool givenHasRoute = false;
-    for (uint32_t i = 1; i <= LoadAreaCount(); ++i) {
+    return KeepOrChooseCheapestPoint(LoadAreaCount(), n, [&](uint32_t i) -> uint32_t {
         LayoutTile tile;
         if (!GetLoadPoint(i, tile) || tile.x < 0 || tile.y < 0)
-            continue;
+            return 0;
         // A list of its own: an air route without one reports no distance.
         WaypointList route;
         const uint32_t cost =
             SearchRouteByMode(GetWorld(), uint32_t(GetMode()), uint32_t(tile.x), uint32_t(tile.y),
                               uint32_t(x), uint32_t(y), &route, vehicle, GetOwner(), 0, nullptr, nullptr);
-        if (cost == 0 || cost > 50000)
-            continue;
-        if (i == n)
-            givenHasRoute = true;
-        if (best == 0 || cost < bestCost) {
-            best = i;
-            bestCost = cost;
-        }
-    }
-    if (best == 0)
-        return false;
-    if (!givenHasRoute)
-        n = best;
-    return true;
+        return cost > 50000 ? 0 : cost;
+    });
 }
 
 int64_t Station::GetDemolitionCost() const {

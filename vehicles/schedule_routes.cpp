@@ -1,6 +1,7 @@
 // Load points of a station rated against the whole schedule: where a
 // station to be added to a schedule is best served from.
 #include "data/generated/vehicle_tables.h"
+#include "transport/cheapest_point.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
@@ -66,23 +67,6 @@ bool VehicleSchedule::LinkNewStop(uint32_t /*position*/, const Station& station,
 bool VehicleSchedule::ChooseLoadPointForStation(const Station& station, uint32_t& point,
                                                 ObjectHandle vehicle) const {
     const uint32_t mode = station.GetMode() < 0 ? mode_ : uint32_t(station.GetMode());
-    const uint32_t count = RoutePointCount(station, mode);
-    uint32_t best = 0;
-    uint32_t bestCost = 0;
-    bool givenWorks = false;
-    for (uint32_t j = 1; j <= count; ++j) {
-        const uint32_t cost = RouteCostFromStation(station, j, vehicle);
-        if (cost == 0)
-            continue;
-        givenWorks = givenWorks || j == point;
-        if (best == 0 || cost < bestCost) {
-            best = j;
-            bestCost = cost;
-        }
-    }
-    if (best == 0)
-        return false;
-    if (!givenWorks)
-        point = best;
-    return true;
+    return KeepOrChooseCheapestPoint(RoutePointCount(station, mode), point,
+                                     [&](uint32_t j) { return RouteCostFromStation(station, j, vehicle); });
 }
