@@ -156,24 +156,9 @@ bool SpecialTrack::TableToLocal(int32_t a, int32_t b, int32_t& lx, int32_t& ly) 
         return false;
     const int32_t w = int32_t(row->AreaDescription.ColumnCount()),
                   h = int32_t(row->AreaDescription.RowCount());
-    switch (rotation_ & 3) {
-    case 0:
-        lx = a;
-        ly = b;
-        break;
-    case 1:
-        lx = h - b - 1;
-        ly = a;
-        break;
-    case 2:
-        lx = w - a - 1;
-        ly = h - b - 1;
-        break;
-    default:
-        lx = b;
-        ly = w - a - 1;
-        break;
-    }
+    // Turning back is the opposite turn, within the turned piece's extent.
+    const bool quarter = (rotation_ & 1) != 0;
+    TurnedCell(a, b, quarter ? h : w, quarter ? w : h, 4 - (rotation_ & 3), lx, ly);
     return lx >= 0 && ly >= 0 && lx < width_ && ly < height_;
 }
 

@@ -127,6 +127,29 @@ TEST_F(SpecialTrackTest, TurnedShapesFollowTheAreaTable) {
     EXPECT_EQ(piece->GetNodeId(19, 20), 0u);
 }
 
+// The switch's path points (column 0, rows 0 to 2 of its table) land on the
+// cells its turned area puts them on, whichever way it is turned.
+TEST_F(SpecialTrackTest, PathPointsFollowEveryTurn) {
+    struct Case {
+        uint8_t rotation;
+        int32_t cells[3][2]; // (lx, ly) of path points 0, 1 and 2
+    };
+    const Case cases[] = {
+        {0, {{0, 0}, {0, 1}, {0, 2}}},
+        {1, {{2, 0}, {1, 0}, {0, 0}}},
+        {2, {{1, 2}, {1, 1}, {1, 0}}},
+        {3, {{0, 1}, {1, 1}, {2, 1}}},
+    };
+    for (const Case& c : cases) {
+        const int32_t x = 20 + 8 * c.rotation, y = 20;
+        SpecialTrack* piece = CreateSpecialTrack(x, y, c.rotation, kSwitchType, 2, 1);
+        ASSERT_NE(piece, nullptr) << int(c.rotation);
+        for (int32_t p = 0; p < 3; ++p)
+            EXPECT_EQ(piece->GetPathIndexAt(x + c.cells[p][0], y + c.cells[p][1]), p)
+                << "rotation " << int(c.rotation) << ", point " << p;
+    }
+}
+
 // A piece is found through the covered cells of its picture's footprint in
 // graphic set 1, and through the table's where that set has no picture.
 TEST_F(SpecialTrackTest, PiecesAreFoundThroughTheFootprintOfTheirPicture) {
