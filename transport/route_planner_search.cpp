@@ -29,6 +29,19 @@ constexpr uint32_t kLazyEdgeRounds = 8;
 // An empty place of the open list; greater than every key.
 constexpr uint64_t kNoOpenKey = UINT64_MAX;
 
+// Puts the key into the hole at i of the four-way heap, moving the greater
+// parents above it down.
+inline void SiftUp(std::vector<uint64_t>& heap, size_t i, uint64_t key) {
+    while (i > 0) {
+        const size_t parent = (i - 1) / 4;
+        if (heap[parent] <= key)
+            break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = key;
+}
+
 } // namespace
 
 RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_t d,
@@ -461,14 +474,7 @@ void RoutePlanner::PushOpen(uint64_t key) {
     // parent's children are read without checking the count.
     if (open_.size() < openCount_ + 4)
         open_.resize(std::max<size_t>(open_.size() * 2, 64), kNoOpenKey);
-    while (i > 0) {
-        const size_t parent = (i - 1) / 4;
-        if (open_[parent] <= key)
-            break;
-        open_[i] = open_[parent];
-        i = parent;
-    }
-    open_[i] = key;
+    SiftUp(open_, i, key);
 }
 
 uint64_t RoutePlanner::PopOpen() {
@@ -496,14 +502,7 @@ uint64_t RoutePlanner::PopOpen() {
         open_[i] = second ? m23 : m01;
         i = least;
     }
-    while (i > 0) {
-        const size_t parent = (i - 1) / 4;
-        if (open_[parent] <= last)
-            break;
-        open_[i] = open_[parent];
-        i = parent;
-    }
-    open_[i] = last;
+    SiftUp(open_, i, last);
     return top;
 }
 

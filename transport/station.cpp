@@ -635,29 +635,26 @@ void Station::CollectCatchmentLinks(std::set<ObjectHandle>& out) const {
 
 namespace {
 
-bool PointPassable(World& world, const Station& station, const LayoutTile& tile) {
-    return tile.x >= 0 && tile.y >= 0 && world.Map().InMap(uint32_t(tile.x), uint32_t(tile.y)) &&
+// The tile of layout point n in (x, y), and whether the station's vehicles
+// can pass it; false without the point.
+bool PassablePoint(const Station& station, uint32_t n, int32_t& x, int32_t& y) {
+    LayoutTile tile;
+    if (!station.GetPoint(n, tile))
+        return false;
+    x = tile.x;
+    y = tile.y;
+    return tile.x >= 0 && tile.y >= 0 && station.GetWorld().Map().InMap(uint32_t(tile.x), uint32_t(tile.y)) &&
            TilePassableForMode(uint32_t(tile.x), uint32_t(tile.y), uint32_t(station.GetMode()), 15, 0) != 0;
 }
 
 } // namespace
 
 bool Station::GetEntryPoint(int32_t& x, int32_t& y) const {
-    LayoutTile tile;
-    if (!GetPoint(0, tile))
-        return false;
-    x = tile.x;
-    y = tile.y;
-    return PointPassable(GetWorld(), *this, tile);
+    return PassablePoint(*this, 0, x, y);
 }
 
 bool Station::GetExitPoint(int32_t& x, int32_t& y) const {
-    LayoutTile tile;
-    if (!GetPoint(1, tile))
-        return false;
-    x = tile.x;
-    y = tile.y;
-    return PointPassable(GetWorld(), *this, tile);
+    return PassablePoint(*this, 1, x, y);
 }
 
 uint32_t Station::GetLoadAreaLength() const {

@@ -23,6 +23,16 @@ bool StopsAtPlatform(int32_t state) {
     return state == 3 || state == 4 || state == 6 || state == 17;
 }
 
+bool AnyOccupant(const StationOccupant&) {
+    return true;
+}
+
+// On road a vehicle counts for area n when it holds the area's slot; for
+// area 0 and numbers past the loading areas any vehicle does.
+auto RoadSlotHolder(uint32_t n) {
+    return [n](const StationOccupant& o) { return n == 0 || n > 64 || o.reservedSlot == n; };
+}
+
 } // namespace
 
 void SetStationOccupantsHook(StationOccupantsHook hook) {
@@ -60,9 +70,8 @@ ObjectHandle Station::FindOccupant(const LayoutRect& rect, bool ownTilesOnly,
 ObjectHandle Station::IsAreaOccupied(uint32_t n) const {
     const int32_t mode = GetMode();
     LayoutRect rect;
-    auto any = [](const StationOccupant&) { return true; };
     if (mode == kModeRoad) {
-        auto counts = [n](const StationOccupant& o) { return n == 0 || n > 64 || o.reservedSlot == n; };
+        const auto counts = RoadSlotHolder(n);
         if (GetAreaRect(n, rect))
             if (ObjectHandle id = FindOccupant(rect, false, counts))
                 return id;
@@ -72,12 +81,12 @@ ObjectHandle Station::IsAreaOccupied(uint32_t n) const {
         return 0;
     }
     if (mode == kModeTrack)
-        return GetAreaRect(n, rect) ? FindOccupant(rect, true, any) : 0;
+        return GetAreaRect(n, rect) ? FindOccupant(rect, true, AnyOccupant) : 0;
     if (mode == kModeWater) {
         if (GetAreaRect(0, rect))
-            if (ObjectHandle id = FindOccupant(rect, true, any))
+            if (ObjectHandle id = FindOccupant(rect, true, AnyOccupant))
                 return id;
-        return n >= 1 && n <= 64 && GetLoadAreaRect(n, rect) ? FindOccupant(rect, true, any) : 0;
+        return n >= 1 && n <= 64 && GetLoadAreaRect(n, rect) ? FindOccupant(rect, true, AnyOccupant) : 0;
     }
     return 0;
 }
@@ -85,14 +94,11 @@ ObjectHandle Station::IsAreaOccupied(uint32_t n) const {
 ObjectHandle Station::IsLoadAreaOccupied(uint32_t n) const {
     const int32_t mode = GetMode();
     LayoutRect rect;
-    auto any = [](const StationOccupant&) { return true; };
-    if (mode == kModeRoad) {
-        auto counts = [n](const StationOccupant& o) { return n == 0 || n > 64 || o.reservedSlot == n; };
-        return GetLoadAreaRect(n, rect) ? FindOccupant(rect, false, counts) : 0;
-    }
+    if (mode == kModeRoad)
+        return GetLoadAreaRect(n, rect) ? FindOccupant(rect, false, RoadSlotHolder(n)) : 0;
     if (mode == kModeTrack) {
         if (GetLoadAreaRect(n, rect))
-            if (ObjectHandle id = FindOccupant(rect, true, any))
+            if (ObjectHandle id = FindOccupant(rect, true, AnyOccupant))
                 return id;
         if (n < 1 || n > 64)
             return 0;
@@ -106,7 +112,7 @@ ObjectHandle Station::IsLoadAreaOccupied(uint32_t n) const {
         return FindOccupant({whole.x, whole.y, whole.width, whole.height, 0}, true, bound);
     }
     if (mode == kModeWater)
-        return GetLoadAreaRect(n, rect) ? FindOccupant(rect, true, any) : 0;
+        return GetLoadAreaRect(n, rect) ? FindOccupant(rect, true, AnyOccupant) : 0;
     return 0;
 }
 

@@ -450,19 +450,15 @@ bool PrivateCar::GetRouteStep(uint32_t k, int32_t& x, int32_t& y, uint8_t& entry
 
 bool PrivateCar::Reserve() {
     const uint8_t mask = directions_[1];
-    const uint32_t lane0 = Lane(xs_[0], ys_[0], 0, mask);
-    if (lane0 == id_)
-        return true;
-    if (lane0 == 0) {
-        SetLane(xs_[0], ys_[0], 0, id_, mask);
-        return Lane(xs_[0], ys_[0], 0, mask) == id_;
-    }
-    const uint32_t lane1 = Lane(xs_[0], ys_[0], 1, mask);
-    if (lane1 == id_)
-        return true;
-    if (lane1 == 0) {
-        SetLane(xs_[0], ys_[0], 1, id_, mask);
-        return Lane(xs_[0], ys_[0], 1, mask) == id_;
+    // The first lane the car holds already or finds free.
+    for (uint32_t lane = 0; lane < 2; ++lane) {
+        const uint32_t holder = Lane(xs_[0], ys_[0], lane, mask);
+        if (holder == id_)
+            return true;
+        if (holder == 0) {
+            SetLane(xs_[0], ys_[0], lane, id_, mask);
+            return Lane(xs_[0], ys_[0], lane, mask) == id_;
+        }
     }
     return false;
 }

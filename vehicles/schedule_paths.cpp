@@ -28,6 +28,24 @@ uint32_t PathPointCount(const Station& station, uint32_t mode) {
     return mode == kModeTrack ? std::min(station.LoadAreaCount(), kSchedulePathsMaxLoadPoints) : 1;
 }
 
+// A station stop's station, the index of its record and its load point.
+struct StopPoint {
+    const Station* station = nullptr;
+    uint32_t record = 0;
+    uint32_t point = 0;
+};
+
+// False when station stop n has no station or no record.
+bool FindStopPoint(const VehicleSchedule& schedule, uint32_t n, StopPoint& out) {
+    out.station = schedule.GetStationOfStop(n);
+    const int32_t record = schedule.StationStopIndex(n);
+    if (!out.station || record < 0)
+        return false;
+    out.record = uint32_t(record);
+    out.point = schedule.GetStopLoadPoint(out.record);
+    return true;
+}
+
 // The schedule's own tile test: a tile of the stored route behind the
 // reference tile (the start, or a junction the search turns off at) is
 // barred, so that a new path never runs back along it.
@@ -209,21 +227,19 @@ bool VehicleSchedule::Repath(uint32_t n, WaypointList& path) {
     const uint32_t next = (n + 1) % count;
     if (PlanVehiclePath(n, next, path, 0, true, false))
         return true;
-    const Station* to = GetStationOfStop(next);
-    const int32_t at = StationStopIndex(next);
-    if (!to || at < 0)
+    StopPoint stop;
+    if (!FindStopPoint(*this, next, stop))
         return false;
-    const uint32_t current = GetStopLoadPoint(uint32_t(at));
-    const uint32_t mode = ModeOf(*to, mode_);
-    for (uint32_t j = 1; j <= PathPointCount(*to, mode); ++j) {
-        if (j == current)
+    const uint32_t mode = ModeOf(*stop.station, mode_);
+    for (uint32_t j = 1; j <= PathPointCount(*stop.station, mode); ++j) {
+        if (j == stop.point)
             continue;
-        SetStopLoadPoint(uint32_t(at), j);
+        SetStopLoadPoint(stop.record, j);
         if (PlanVehiclePath(n, next, path, 0, true, true))
             return true;
     }
     // None works: the stop keeps its point and its route.
-    SetStopLoadPoint(uint32_t(at), current);
+    SetStopLoadPoint(stop.record, stop.point);
     if (keepsRoutes_ && n < routes_.size()) {
         routes_[n] = std::make_unique<WaypointList>();
         ComputeSegment(n, next, *routes_[n], 0);
@@ -254,21 +270,19 @@ bool VehicleSchedule::Detour(uint32_t k, uint32_t x, uint32_t y, WaypointList& p
         }
     }
     // Another load point of the target station.
-    const Station* to = GetStationOfStop(next);
-    const int32_t at = StationStopIndex(next);
-    if (!to || at < 0)
+    StopPoint stop;
+    if (!FindStopPoint(*this, next, stop))
         return false;
-    const uint32_t current = GetStopLoadPoint(uint32_t(at));
-    for (uint32_t j = 1; j <= PathPointCount(*to, mode); ++j) {
+    for (uint32_t j = 1; j <= PathPointCount(*stop.station, mode); ++j) {
         LayoutTile goal;
-        if (j == current || !to->GetLoadPoint(j, goal))
+        if (j == stop.point || !stop.station->GetLoadPoint(j, goal))
             continue;
         WaypointList way;
         if (!PathReachable(
                 ScheduleSearch(*this, mode, k, x, y, uint32_t(goal.x), uint32_t(goal.y), &way, 0)) ||
             way.Count() == 0)
             continue;
-        SetStopLoadPoint(uint32_t(at), j);
+        SetStopLoadPoint(stop.record, j);
         if (keepsRoutes_ && k < routes_.size()) {
             routes_[k] = std::make_unique<WaypointList>();
             ComputeSegment(k, next, *routes_[k], 0);

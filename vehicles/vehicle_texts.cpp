@@ -1,6 +1,5 @@
 // The vehicle's info text for the interface and its developer text with raw
 // values. The info text is made of the rows of the `ToolTip_Vehicle` table.
-#include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
 #include "platform/endian.h"
@@ -8,7 +7,6 @@
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
-#include "world/data_text.h"
 #include "world/game_clock.h"
 #include "world/player.h"
 #include "world/static_object_services.h"
@@ -48,15 +46,9 @@ std::string Fill(const std::string& format, std::initializer_list<std::string> a
     return out;
 }
 
-std::string TipRow(int32_t row) {
-    const ToolTip_VehicleRow* r = ToolTip_VehicleTable::Find(row);
-    return r ? WithLineBreaks(r->Text) : std::string();
-}
-
-std::string UnitTypeName(int32_t type) {
-    const VehicleRow* row = VehicleTable::Find(type);
-    return row ? WithLineBreaks(row->Name) : std::string();
-}
+// The rows of the info text, and a unit's type name.
+constexpr auto TipRow = GetToolTipVehicleText;
+constexpr auto UnitTypeName = GetVehicleTypeName;
 
 uint32_t AgeYears(World& world, const Vehicle& v) {
     const GameClock* clock = GetGameClock(world);

@@ -50,6 +50,19 @@ bool IsTunnelSpan(const BridgeSpan* span) {
     return span && span->IsTunnel();
 }
 
+// Without apply the level of trail tile i; with apply the tile's level
+// becomes next(its level, the tile) and the answer is 0. 0 past the trail.
+template <class Next>
+uint8_t UpdateTrailLevel(TrailRing<uint8_t>& flags, const TrailRing<TrailPoint>& trail, uint32_t i,
+                         bool apply, Next&& next) {
+    if (i >= flags.size() || i >= trail.size())
+        return 0;
+    if (!apply)
+        return flags[i];
+    flags[i] = next(flags[i], trail[i]);
+    return 0;
+}
+
 float FieldDivisor() {
     return float(CarLengthUnit());
 }
@@ -311,12 +324,9 @@ uint8_t Vehicle::NextTileLevel(uint8_t current, int32_t fromX, int32_t fromY, in
 }
 
 uint8_t Vehicle::UpdateTrackTunnelLevel(uint32_t i, uint32_t mask, bool apply) {
-    if (i >= trailFlags_.size() || i >= trail_.size())
-        return 0;
-    if (!apply)
-        return trailFlags_[i];
-    trailFlags_[i] = TrackTunnelLevel(trailFlags_[i], trail_[i].x, trail_[i].y, mask);
-    return 0;
+    return UpdateTrailLevel(trailFlags_, trail_, i, apply, [mask](uint8_t level, const TrailPoint& point) {
+        return TrackTunnelLevel(level, point.x, point.y, mask);
+    });
 }
 
 uint8_t Vehicle::TrackTunnelLevel(uint8_t level, int32_t x, int32_t y, uint32_t mask) {
@@ -330,12 +340,10 @@ uint8_t Vehicle::TrackTunnelLevel(uint8_t level, int32_t x, int32_t y, uint32_t 
 }
 
 uint8_t Vehicle::UpdateRoadTunnelLevel(uint32_t i, uint32_t mask, bool apply) {
-    if (i >= trailFlags_.size() || i >= trail_.size())
-        return 0;
-    if (!apply)
-        return trailFlags_[i];
-    trailFlags_[i] = RoadTunnelLevel(trailFlags_[i], trail_[i].x, trail_[i].y, mask);
-    return 0;
+    return UpdateTrailLevel(trailFlags_, trail_, i, apply,
+                            [this, mask](uint8_t level, const TrailPoint& point) {
+                                return RoadTunnelLevel(level, point.x, point.y, mask);
+                            });
 }
 
 uint8_t Vehicle::RoadTunnelLevel(uint8_t level, int32_t x, int32_t y, uint32_t mask) const {
