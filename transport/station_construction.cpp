@@ -62,17 +62,15 @@ bool RoadEntranceGroundFits(int32_t kind, uint32_t rotation, int32_t x, int32_t 
            map.GetCellBuilding(ux, uy) == 0 && !map.TouchesTunnelEntrance(ux, uy);
 }
 
-// A station on the tile itself.
-bool StationThere(int32_t x, int32_t y) {
-    return StationAtTile(x, y) != nullptr;
-}
-
 // The land test of road and air stations: every tile of the station's
 // rectangle free, without way or water, away from other stations.
-bool LandRectangle(const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
-    return station_tiles::EveryTileOnMap(rect, [&](int32_t x, int32_t y) {
+bool LandRectangle(World& world, const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
+    const auto stationThere = [&world](int32_t x, int32_t y) {
+        return StationAtTile(world, x, y) != nullptr;
+    };
+    return station_tiles::EveryTileOnMap(world.Map(), rect, [&](int32_t x, int32_t y) {
         int32_t tileCost = 0;
-        if (!station_tiles::LandTileFree(x, y, tunnelTest, StationThere, tileCost))
+        if (!station_tiles::LandTileFree(world, x, y, tunnelTest, stationThere, tileCost))
             return false;
         cost += tileCost;
         return true;
@@ -81,9 +79,12 @@ bool LandRectangle(const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
 
 // The clear test of water stations: no building, water-route value, span or
 // station; land or water by the water-allowed switch.
-bool ClearRectangle(const LayoutRect& rect, bool waterAllowed) {
-    return station_tiles::EveryTileOnMap(rect, [&](int32_t x, int32_t y) {
-        return station_tiles::ClearTileFree(x, y, waterAllowed, StationThere);
+bool ClearRectangle(World& world, const LayoutRect& rect, bool waterAllowed) {
+    const auto stationThere = [&world](int32_t x, int32_t y) {
+        return StationAtTile(world, x, y) != nullptr;
+    };
+    return station_tiles::EveryTileOnMap(world.Map(), rect, [&](int32_t x, int32_t y) {
+        return station_tiles::ClearTileFree(world.Map(), x, y, waterAllowed, stationThere);
     });
 }
 
@@ -676,18 +677,18 @@ bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, i
     switch (mode) {
     case kModeRoad: {
         int32_t cost = 0;
-        ground = LandRectangle(whole, true, cost) && RoadEntranceGroundFits(kind, rotation, x, y);
+        ground = LandRectangle(world, whole, true, cost) && RoadEntranceGroundFits(kind, rotation, x, y);
         break;
     }
     case kModeTrack:
         ground = true;
         break;
     case kModeWater:
-        ground = ClearRectangle(whole, true);
+        ground = ClearRectangle(world, whole, true);
         break;
     case kModeAir: {
         int32_t cost = 0;
-        ground = LandRectangle(whole, false, cost);
+        ground = LandRectangle(world, whole, false, cost);
         break;
     }
     default:

@@ -29,8 +29,8 @@ void ForTiles(const LayoutRect& r, Visit&& visit) {
 // Whether the rectangle's corners lie on the map and test(x, y) holds for
 // every tile, taken row by row up to the first that fails.
 template <typename Test>
-bool EveryTileOnMap(const LayoutRect& r, Test&& test) {
-    if (!TileInMap(r.x, r.y) || !TileInMap(r.x + r.w - 1, r.y + r.h - 1))
+bool EveryTileOnMap(const MapGrid& map, const LayoutRect& r, Test&& test) {
+    if (!TileInMap(map, r.x, r.y) || !TileInMap(map, r.x + r.w - 1, r.y + r.h - 1))
         return false;
     for (int32_t y = r.y; y < r.y + r.h; ++y)
         for (int32_t x = r.x; x < r.x + r.w; ++x)
@@ -49,12 +49,13 @@ bool AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost);
 // once cleared (tileCost: what that costs), without way or water, with no
 // station by stationOn(x, y) and, with tunnelTest, no tunnel mouth beside.
 template <typename StationOn>
-bool LandTileFree(int32_t x, int32_t y, bool tunnelTest, StationOn&& stationOn, int32_t& tileCost) {
-    if (!TileInMap(x, y))
+bool LandTileFree(World& world, int32_t x, int32_t y, bool tunnelTest, StationOn&& stationOn,
+                  int32_t& tileCost) {
+    const MapRouteObjects& map = world.Map();
+    if (!TileInMap(map, x, y))
         return false;
-    const MapRouteObjects& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    return AreaFree(x, y, 1, 1, tileCost) && !map.HasRoad(ux, uy) && !map.HasTrack(ux, uy) &&
+    return AreaFree(world, x, y, 1, 1, tileCost) && !map.HasRoad(ux, uy) && !map.HasTrack(ux, uy) &&
            !map.IsWater(ux, uy) && !stationOn(x, y) && !(tunnelTest && map.TouchesTunnelEntrance(ux, uy));
 }
 
@@ -62,10 +63,10 @@ bool LandTileFree(int32_t x, int32_t y, bool tunnelTest, StationOn&& stationOn, 
 // building, water-route value, span or station (by stationOn(x, y)), and
 // land unless waterAllowed.
 template <typename StationOn>
-bool ClearTileFree(int32_t x, int32_t y, bool waterAllowed, StationOn&& stationOn) {
-    if (!TileInMap(x, y))
+bool ClearTileFree(const MapBuildingCells& map, int32_t x, int32_t y, bool waterAllowed,
+                   StationOn&& stationOn) {
+    if (!TileInMap(map, x, y))
         return false;
-    const MapBuildingCells& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     return (waterAllowed || !map.IsWater(ux, uy)) && map.GetBuildingAt(ux, uy) == 0 &&
            map.GetWaterwayValue(ux, uy) == 0 && map.GetLayer1Object(ux, uy) == 0 && !stationOn(x, y);

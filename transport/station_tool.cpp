@@ -74,7 +74,7 @@ public:
     bool Area(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask) {
         const MapBuildingCells& map = GetWorldMap();
         const bool tiles = AllTiles(x, y, w, h, [&](int32_t tx, int32_t ty) {
-            if (!TileInMap(tx, ty))
+            if (!TileInMap(map, tx, ty))
                 return false;
             const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
             if (map.GetBuildingAt(ux, uy) != 0 && !StationOn(tx, ty)) {
@@ -118,7 +118,7 @@ private:
 // ways or water, on no other station.
 bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
     int32_t tileCost = 0;
-    if (!station_tiles::LandTileFree(x, y, tunnelTest, StationOn, tileCost))
+    if (!station_tiles::LandTileFree(CurrentWorld(), x, y, tunnelTest, StationOn, tileCost))
         return false;
     cost += tileCost;
     return true;
@@ -143,7 +143,7 @@ bool RoadEntranceApart(const LayoutTile& entry) {
 }
 
 bool WaterAreaTile(int32_t x, int32_t y) {
-    return station_tiles::ClearTileFree(x, y, true, StationOn);
+    return station_tiles::ClearTileFree(GetWorldMap(), x, y, true, StationOn);
 }
 
 // The tiles a water station makes its own water: its loading areas, its
@@ -194,7 +194,7 @@ bool BerthsReachOpenWater(int32_t kind, uint32_t rotationBit, int32_t x, int32_t
     const MapBuildingCells& map = GetWorldMap();
     const std::set<std::pair<int32_t, int32_t>> own = StationWaterTiles(kind, rotationBit, x, y);
     const auto waterway = [&](int32_t tx, int32_t ty) {
-        return TileInMap(tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellWaterway;
+        return TileInMap(map, tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellWaterway;
     };
     const auto stationWater = [&](int32_t tx, int32_t ty) {
         return GetStation(map.GetCellBuilding(uint32_t(tx), uint32_t(ty))) != nullptr;
@@ -218,7 +218,7 @@ bool BerthsReachOpenWater(int32_t kind, uint32_t rotationBit, int32_t x, int32_t
             for (int32_t dy = -1; dy <= 1; ++dy) {
                 for (int32_t dx = -1; dx <= 1; ++dx) {
                     const int32_t tx = fx + dx, ty = fy + dy;
-                    if ((dx == 0 && dy == 0) || !TileInMap(tx, ty) || seen.contains({tx, ty}))
+                    if ((dx == 0 && dy == 0) || !TileInMap(map, tx, ty) || seen.contains({tx, ty}))
                         continue;
                     const bool usable = own.contains({tx, ty}) || waterway(tx, ty);
                     if (!usable || !ShipMayStep(fx, fy, tx, ty))
@@ -440,7 +440,7 @@ RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_
     RoadStopObstacle found = RoadStopObstacle::None;
     // The land rule of LandTile, one reason at a time.
     const auto tileObstacle = [&](int32_t tx, int32_t ty) {
-        if (!TileInMap(tx, ty))
+        if (!TileInMap(map, tx, ty))
             return RoadStopObstacle::MapEdge;
         const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
         int32_t cost = 0;

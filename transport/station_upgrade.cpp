@@ -36,9 +36,9 @@ int32_t LimitAt(const ValueTable& table, int32_t graphicSet) {
 // player's own and of one row with the rest (or rows that may cross).
 bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int32_t player,
                  uint32_t& trackRow) {
-    if (!station_tiles::TileInMap(x, y))
-        return false;
     const MapBuildingCells& map = GetWorldMap();
+    if (!station_tiles::TileInMap(map, x, y))
+        return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     const ObjectHandle own = station.GetId();
     if (map.GetCellBuilding(ux, uy) == own || map.GetBuildingAt(ux, uy) == own)
@@ -47,7 +47,7 @@ bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int
         return false;
     if (map.GetBuildingAt(ux, uy) != 0) {
         int32_t cost = 0;
-        if (!station_tiles::AreaFree(x, y, 1, 1, cost))
+        if (!station_tiles::AreaFree(station.GetWorld(), x, y, 1, 1, cost))
             return false;
     }
     if (map.GetLayer1Object(ux, uy) != 0 && station.GetMode() != kModeTrack)
