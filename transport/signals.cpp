@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
-#include <cstdio>
 #include <deque>
 #include <span>
 #include <tuple>
@@ -596,13 +595,10 @@ bool SaveSignals() {
 // A refusal of the signal records: the log line, and the reason the
 // section gives.
 [[gnu::format(printf, 2, 3)]] void RefuseSignalRecords(std::string& refusal, const char* format, ...) {
-    char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    refusal = TransportWarningV(format, args);
     va_end(args);
-    TransportWarning("%s", line);
-    refusal = line;
 }
 
 LoadResult LoadSignals() {

@@ -6,13 +6,18 @@
 #include <cstdarg>
 #include <cstdio>
 
-void TransportWarning(const char* format, ...) {
+std::string TransportWarningV(const char* format, va_list args) {
     char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    GetDebugLog().Printf(kLogCategoryTransport, "Transport: %s\n", line);
+    return line;
+}
+
+void TransportWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    TransportWarningV(format, args);
     va_end(args);
-    GetDebugLog().Printf(kLogCategoryTransport, "Transport: %s\n", line);
 }
 
 void ReportCountMismatch(const char* what, uint32_t id, const std::string& detail) {

@@ -3,6 +3,7 @@
 // the debug log. A reader whose caller needs the reason gives it back.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,8 @@
 inline constexpr uint32_t kLogCategoryTransport = 0x10;
 
 void TransportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same with the arguments as a va_list; gives back the line as logged.
+std::string TransportWarningV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // A map object's list whose count does not match the records it holds:
 // refuses the stream's data ("station 0x80002: ..."), and with it the
