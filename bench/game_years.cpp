@@ -13,6 +13,9 @@
 //   aircraft, bought as the vehicle crowd benchmark buys them) beside three
 //   computer companies; per mode the vehicles bought, placed and moving over
 //   the years after the first.
+// The memory rows report the heap in use beside the resident memory, which
+// the high-water of what ran before in the process holds up: run a row by
+// itself (--benchmark_filter) for its resident figures.
 #include "bench/crowd_scene.h"
 #include "default_game.h"
 #include "economy/new_world.h"
@@ -184,7 +187,7 @@ void BM_NewAgainstLoaded(benchmark::State& state) {
 }
 BENCHMARK(BM_NewAgainstLoaded)
     ->ArgNames({"size", "days"})
-    ->Args({128, 5})
+    ->Args({128, 30})
     ->Args({512, 30})
     ->Args({2048, 30})
     ->Iterations(3)
