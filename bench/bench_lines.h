@@ -94,12 +94,12 @@ inline double Percentile(std::vector<double> times, double p) {
 }
 
 // Starts the game on a generated world of the size from the default game
-// data, with the station layouts and without a log; what went wrong, empty
-// when all went well.
-inline std::string StartGeneratedWorld(Game& game, uint32_t size, uint32_t seed) {
+// data, with the station layouts and without a log, and with the view
+// where asked; what went wrong, empty when all went well.
+inline std::string StartGeneratedWorld(Game& game, uint32_t size, uint32_t seed, bool view = false) {
     if (!ReadDefaultGameTexts() || !LoadShippedStationLayouts())
         return "the default game data cannot be read";
-    StartBenchGame(game);
+    StartBenchGame(game, view);
     if (!GenerateNewWorld(game, WorldOptions(size, seed)))
         return "the default game data cannot make a map";
     return {};
