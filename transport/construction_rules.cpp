@@ -421,7 +421,8 @@ bool BuildTileMemo::PortalBeside(uint32_t x, uint32_t y) {
     return (word & kPortal) != 0;
 }
 
-bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
+bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType,
+                                   const RouteQueryContext* trial) {
     const MapTerrain& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
@@ -430,7 +431,8 @@ bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
         const TerrainRow* terrain = map.TerrainAt(x, y);
         const bool open = map.GetCellKind(x, y) == kCellPlain && terrain && terrain->CanBuildRoute &&
                           !terrain->IsWater && !HoldsPiece(x, y) && !StationAtOrBy(x, y) &&
-                          !PortalBeside(x, y) && (routeType != 1 || !TrackStationFacing(x, y));
+                          !PortalBeside(x, y) && (routeType != 1 || !TrackStationFacing(x, y)) &&
+                          !IsBlockedByBuildHooks(x, y, trial);
         // The reads above set their own bits of the same word.
         word = uint16_t(word | kOpenKnown | (open ? kOpen : 0));
         return open;
@@ -777,13 +779,14 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
     return true;
 }
 
-bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
+namespace {
+
+// The step check's rules for a move between two tiles, once the build
+// hooks let the way onto the new one. Kept out of the step check, whose
+// usual answer, from the memo, would pay for this one's frame.
+[[gnu::noinline]] bool StepAllowedByRules(const PathStep& to, const PathStep* from,
+                                          BuildSearchContext& plan) {
     World& world = CurrentWorld();
-    BuildSearchContext& plan = *static_cast<BuildSearchContext*>(context);
-    if (!from || (from->x == to.x && from->y == to.y))
-        return RouteTileAllowed(to.x, to.y, 0, plan, true);
-    if (IsBlockedByBuildHooks(to.x, to.y, plan.trial))
-        return false;
     const MapRouteObjects& map = world.Map();
     const uint32_t b = to.back & 15u;
     const uint32_t move = ReverseDirection(uint8_t(b));
@@ -793,15 +796,6 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
     const bool atGoal = !atStart && to.h == 0;
     const bool turn = !atStart && (from->back & 15u) != b;
     const bool spans = (plan.flags & (kPlanBridges | kPlanTunnels)) != 0;
-    // Between two tiles of open ground in the middle of a plain way's
-    // search nothing fixes, crosses or refuses the way: what the rules below
-    // come to, read from the memo. A free track's bend asks for its curve
-    // piece below.
-    if (!atStart && !atGoal && !spans && plan.spanRow == 0 && plan.memo &&
-        !(turn && layer == 1 && (plan.flags & kPlanFreeRoute)) &&
-        plan.memo->OpenGround(from->x, from->y, layer) && plan.memo->OpenGround(to.x, to.y, layer))
-        return OnStartAxis(to.x, to.y, plan) && !(turn && layer == 2 && (plan.flags & kPlanFreeRoute) &&
-                                                  map.TouchesTunnelEntrance(to.x, to.y));
     // Once a search has accepted a span, its tiles are passed straight on.
     if (spans)
         for (const SpanSegment& segment : plan.segments)
@@ -915,4 +909,30 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
     if (spans && !atGoal && TrySpan(to, *from, plan))
         return true;
     return RouteTileAllowed(to.x, to.y, b, plan, atStart || atGoal);
+}
+
+} // namespace
+
+bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
+    BuildSearchContext& plan = *static_cast<BuildSearchContext*>(context);
+    if (!from || (from->x == to.x && from->y == to.y))
+        return RouteTileAllowed(to.x, to.y, 0, plan, true);
+    // Between two tiles of open ground in the middle of a plain way's
+    // search nothing fixes, crosses or refuses the way, and no build hook
+    // closes them: what the rules come to, read from the memo. A free
+    // track's bend asks for its curve piece by the rules; a free road's
+    // bend is refused only beside a tunnel's portal, which open ground is
+    // not. Most steps of a search end here.
+    if (plan.memo && from->g != 0 && to.h != 0 && plan.spanRow == 0 &&
+        (plan.flags & (kPlanBridges | kPlanTunnels)) == 0) {
+        const uint32_t layer = plan.routeType;
+        const bool freeTrackTurn =
+            layer == 1 && (plan.flags & kPlanFreeRoute) && (from->back & 15u) != (to.back & 15u);
+        if (!freeTrackTurn && plan.memo->OpenGround(to.x, to.y, layer, plan.trial) &&
+            plan.memo->OpenGround(from->x, from->y, layer, plan.trial))
+            return OnStartAxis(to.x, to.y, plan);
+    }
+    if (IsBlockedByBuildHooks(to.x, to.y, plan.trial))
+        return false;
+    return StepAllowedByRules(to, from, plan);
 }

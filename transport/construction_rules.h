@@ -49,21 +49,22 @@ public:
     // Whether the tile is open ground to a plain way of the route type: a
     // plain cell of buildable land on the map with no piece, station or
     // portal at or beside it that would fix or refuse the way's directions
-    // (for track, no track station's connection facing it either). The
-    // route type stays the same through a call. Asked twice a step, so
-    // what the call knows already is read inline.
-    bool OpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
+    // (for track, no track station's connection facing it either), and
+    // that neither a build hook nor the trial (null for none) closes. The
+    // route type and the trial stay the same through a call. Asked twice a
+    // step, so what the call knows already is read inline.
+    bool OpenGround(uint32_t x, uint32_t y, uint32_t routeType, const RouteQueryContext* trial = nullptr) {
         const size_t index = size_t(y) * width_ + x;
         if (x < width_ && index < words_.size()) {
             const uint16_t word = words_[index];
             if ((word >> 8) == call_ && (word & kOpenKnown))
                 return (word & kOpen) != 0;
         }
-        return ReadOpenGround(x, y, routeType);
+        return ReadOpenGround(x, y, routeType, trial);
     }
 
 private:
-    bool ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType);
+    bool ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType, const RouteQueryContext* trial);
     static constexpr uint16_t kPortalKnown = 1, kPortal = 2, kStationKnown = 4, kStation = 8,
                               kPieceKnown = 16, kPiece = 32, kOpenKnown = 64, kOpen = 128;
     uint16_t& Word(uint32_t x, uint32_t y);
