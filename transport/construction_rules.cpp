@@ -387,6 +387,7 @@ void BuildTileMemo::NextCall(uint32_t width, uint32_t height) {
         call_ = 1;
     }
     height_ = height;
+    hooks_ = HookList::Unknown;
     openWord_ = uint16_t(call_ << 8 | kOpenKnown | kOpen);
 }
 
@@ -402,15 +403,14 @@ bool BuildTileMemo::HoldsPiece(uint32_t x, uint32_t y) {
 }
 
 bool BuildTileMemo::PieceAt(const MapRouteLayers& map, uint32_t x, uint32_t y) {
-    const WorldCell* cell = map.FindCell(x, y);
-    if (!cell)
+    if (!map.InMap(x, y))
         return false;
     uint16_t& word = Word(x, y);
-    if (!(word & kPieceKnown))
-        word = uint16_t(word | kPieceKnown |
-                        (GetSlotObject(map.Rows(), *cell, 0) != 0 || GetSlotObject(map.Rows(), *cell, 1) != 0
-                             ? kPiece
-                             : 0));
+    if (!(word & kPieceKnown)) {
+        const WorldCell& cell = *map.FindCell(x, y);
+        const bool piece = GetSlotObject(map.Rows(), cell, 0) != 0 || GetSlotObject(map.Rows(), cell, 1) != 0;
+        word = uint16_t(word | kPieceKnown | (piece ? kPiece : 0));
+    }
     return (word & kPiece) != 0;
 }
 
@@ -450,12 +450,20 @@ bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType,
         const bool open = cell->Kind() == kCellPlain && terrain && terrain->CanBuildRoute &&
                           !terrain->IsWater && !PieceAt(map, x, y) && !StationAt(world, x, y) &&
                           !PortalAround(map, x, y) && (routeType != 1 || !TrackStationFacing(x, y)) &&
-                          !BlockedByBuildHooks(world, x, y, trial);
+                          !ClosedByHooks(world, x, y, trial);
         // The reads above set their own bits of the same word.
         word = uint16_t(word | kOpenKnown | (open ? kOpen : 0));
         return open;
     }
     return (word & kOpen) != 0;
+}
+
+bool BuildTileMemo::ClosedByHooks(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial) {
+    // Most worlds register no hook: the call asks for the list once.
+    if (hooks_ == HookList::Unknown)
+        hooks_ = TilePredicates(world).empty() ? HookList::Empty : HookList::Some;
+    return hooks_ == HookList::Some ? BlockedByBuildHooks(world, x, y, trial)
+                                    : trial && trial->closed && trial->closed(x, y, trial->param);
 }
 
 bool BuildTileMemo::StationAtOrBy(uint32_t x, uint32_t y) {

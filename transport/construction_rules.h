@@ -76,6 +76,7 @@ private:
     bool PieceAt(const MapRouteLayers& map, uint32_t x, uint32_t y);
     bool PortalAround(const MapRouteLayers& map, uint32_t x, uint32_t y);
     bool StationAt(World& world, uint32_t x, uint32_t y);
+    bool ClosedByHooks(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial);
     static constexpr uint16_t kPortalKnown = 1, kPortal = 2, kStationKnown = 4, kStation = 8,
                               kPieceKnown = 16, kPiece = 32, kOpenKnown = 64, kOpen = 128;
     // The call's tag and the open-ground bits of a word.
@@ -88,6 +89,8 @@ private:
     uint16_t call_ = 0;
     // A word of this call read as open ground, masked by kOpenBits.
     uint16_t openWord_ = 0;
+    // Whether the world has build hooks, once the call has asked.
+    enum class HookList : uint8_t { Unknown, Empty, Some } hooks_ = HookList::Unknown;
 };
 
 // What a search of the build planner knows of its plan.
