@@ -942,10 +942,6 @@ namespace {
     return RouteTileAllowed(to.x, to.y, b, plan, atStart || atGoal);
 }
 
-} // namespace
-
-namespace {
-
 // Whether a move may be answered from the memo when both tiles are open
 // ground: between two tiles in the middle of a plain way's search nothing
 // fixes, crosses or refuses the way on open ground, and no build hook
