@@ -16,7 +16,9 @@
 // the tile, the build hooks); what one search call reads of a tile more
 // than once is kept for the call, and a step in the middle of the search
 // between two tiles of open ground (plain buildable land with no piece,
-// station or portal at or beside it) is judged from that memo at once.
+// station or portal at or beside it, closed by no build hook) is judged
+// from that memo at once, one comparison a tile. What the planner adds to
+// the A* is then mostly the first reading of each tile the search reaches.
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "transport/build_route_planner.h"

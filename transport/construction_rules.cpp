@@ -5,6 +5,7 @@
 #include "transport/special_track.h"
 #include "transport/station.h"
 #include "world/bridge_span.h"
+#include "world/cell_rows.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/world.h"
@@ -55,10 +56,6 @@ struct BuildTilePredicates {
 
 std::vector<TilePredicateEntry>& TilePredicates(World& world) {
     return world.HookTable<BuildTilePredicates>().closed;
-}
-
-std::vector<TilePredicateEntry>& TilePredicates() {
-    return TilePredicates(CurrentWorld());
 }
 
 void AddPredicate(std::vector<TilePredicateEntry>& predicates, BuildTilePredicate test, void* param) {
@@ -321,9 +318,17 @@ void RemoveBuildTilePredicate(World& world, BuildTilePredicate test, void* param
     RemovePredicate(TilePredicates(world), test, param);
 }
 
-bool IsBlockedByBuildHooks(uint32_t x, uint32_t y, const RouteQueryContext* trial) {
-    return AnyPredicateHolds(TilePredicates(), x, y) ||
+namespace {
+
+bool BlockedByBuildHooks(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial) {
+    return AnyPredicateHolds(TilePredicates(world), x, y) ||
            (trial && trial->closed && trial->closed(x, y, trial->param));
+}
+
+} // namespace
+
+bool IsBlockedByBuildHooks(uint32_t x, uint32_t y, const RouteQueryContext* trial) {
+    return BlockedByBuildHooks(CurrentWorld(), x, y, trial);
 }
 
 uint32_t CurveRotation(uint32_t curveMask) {
@@ -381,6 +386,9 @@ void BuildTileMemo::NextCall(uint32_t width, uint32_t height) {
         std::fill(words_.begin(), words_.end(), uint16_t(0));
         call_ = 1;
     }
+    height_ = height;
+    hooks_ = HookList::Unknown;
+    openWord_ = uint16_t(call_ << 8 | kOpenKnown | kOpen);
 }
 
 uint16_t& BuildTileMemo::Word(uint32_t x, uint32_t y) {
@@ -391,24 +399,32 @@ uint16_t& BuildTileMemo::Word(uint32_t x, uint32_t y) {
 }
 
 bool BuildTileMemo::HoldsPiece(uint32_t x, uint32_t y) {
-    const MapRouteLayers& map = GetWorldMap();
+    return PieceAt(GetWorldMap(), x, y);
+}
+
+bool BuildTileMemo::PieceAt(const MapRouteLayers& map, uint32_t x, uint32_t y) {
     if (!map.InMap(x, y))
         return false;
     uint16_t& word = Word(x, y);
-    if (!(word & kPieceKnown))
-        word = uint16_t(word | kPieceKnown |
-                        (map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0 ? kPiece : 0));
+    if (!(word & kPieceKnown)) {
+        const WorldCell& cell = *map.FindCell(x, y);
+        const bool piece = GetSlotObject(map.Rows(), cell, 0) != 0 || GetSlotObject(map.Rows(), cell, 1) != 0;
+        word = uint16_t(word | kPieceKnown | (piece ? kPiece : 0));
+    }
     return (word & kPiece) != 0;
 }
 
 bool BuildTileMemo::PortalBeside(uint32_t x, uint32_t y) {
+    return PortalAround(GetWorldMap(), x, y);
+}
+
+bool BuildTileMemo::PortalAround(const MapRouteLayers& map, uint32_t x, uint32_t y) {
     uint16_t& word = Word(x, y);
     if (!(word & kPortalKnown)) {
-        const MapRouteLayers& map = GetWorldMap();
         bool portal = false;
         for (uint32_t d = 0; d < 4 && !portal; ++d) {
             const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
-            if (!HoldsPiece(nx, ny))
+            if (!PieceAt(map, nx, ny))
                 continue;
             for (const uint32_t id : {map.GetLayer1Object(nx, ny), map.GetLayer2Object(nx, ny)}) {
                 const BridgeSpan* span = GetBridgeSpan(id);
@@ -421,16 +437,20 @@ bool BuildTileMemo::PortalBeside(uint32_t x, uint32_t y) {
     return (word & kPortal) != 0;
 }
 
-bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
-    const MapTerrain& map = GetWorldMap();
-    if (!map.InMap(x, y))
+bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType,
+                                   const RouteQueryContext* trial) {
+    World& world = CurrentWorld();
+    const WorldMap& map = world.Map();
+    const WorldCell* cell = map.FindCell(x, y);
+    if (!cell)
         return false;
     uint16_t& word = Word(x, y);
     if (!(word & kOpenKnown)) {
         const TerrainRow* terrain = map.TerrainAt(x, y);
-        const bool open = map.GetCellKind(x, y) == kCellPlain && terrain && terrain->CanBuildRoute &&
-                          !terrain->IsWater && !HoldsPiece(x, y) && !StationAtOrBy(x, y) &&
-                          !PortalBeside(x, y) && (routeType != 1 || !TrackStationFacing(x, y));
+        const bool open = cell->Kind() == kCellPlain && terrain && terrain->CanBuildRoute &&
+                          !terrain->IsWater && !PieceAt(map, x, y) && !StationAt(world, x, y) &&
+                          !PortalAround(map, x, y) && (routeType != 1 || !TrackStationFacing(x, y)) &&
+                          !ClosedByHooks(world, x, y, trial);
         // The reads above set their own bits of the same word.
         word = uint16_t(word | kOpenKnown | (open ? kOpen : 0));
         return open;
@@ -438,10 +458,23 @@ bool BuildTileMemo::ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
     return (word & kOpen) != 0;
 }
 
+bool BuildTileMemo::ClosedByHooks(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial) {
+    // Most worlds register no hook: the call asks for the list once.
+    if (hooks_ == HookList::Unknown)
+        hooks_ = TilePredicates(world).empty() ? HookList::Empty : HookList::Some;
+    return hooks_ == HookList::Some ? BlockedByBuildHooks(world, x, y, trial)
+                                    : trial && trial->closed && trial->closed(x, y, trial->param);
+}
+
 bool BuildTileMemo::StationAtOrBy(uint32_t x, uint32_t y) {
+    return StationAt(CurrentWorld(), x, y);
+}
+
+bool BuildTileMemo::StationAt(World& world, uint32_t x, uint32_t y) {
     uint16_t& word = Word(x, y);
     if (!(word & kStationKnown))
-        word = uint16_t(word | kStationKnown | (StationNear(x, y) ? kStation : 0));
+        word = uint16_t(word | kStationKnown |
+                        (StationAtTile(world, int32_t(x), int32_t(y)) != nullptr ? kStation : 0));
     return (word & kStation) != 0;
 }
 
@@ -777,13 +810,14 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
     return true;
 }
 
-bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
+namespace {
+
+// The step check's rules for a move between two tiles, once the build
+// hooks let the way onto the new one. Kept out of the step check, whose
+// usual answer, from the memo, would pay for this one's frame.
+[[gnu::noinline]] bool StepAllowedByRules(const PathStep& to, const PathStep* from,
+                                          BuildSearchContext& plan) {
     World& world = CurrentWorld();
-    BuildSearchContext& plan = *static_cast<BuildSearchContext*>(context);
-    if (!from || (from->x == to.x && from->y == to.y))
-        return RouteTileAllowed(to.x, to.y, 0, plan, true);
-    if (IsBlockedByBuildHooks(to.x, to.y, plan.trial))
-        return false;
     const MapRouteObjects& map = world.Map();
     const uint32_t b = to.back & 15u;
     const uint32_t move = ReverseDirection(uint8_t(b));
@@ -793,15 +827,6 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
     const bool atGoal = !atStart && to.h == 0;
     const bool turn = !atStart && (from->back & 15u) != b;
     const bool spans = (plan.flags & (kPlanBridges | kPlanTunnels)) != 0;
-    // Between two tiles of open ground in the middle of a plain way's
-    // search nothing fixes, crosses or refuses the way: what the rules below
-    // come to, read from the memo. A free track's bend asks for its curve
-    // piece below.
-    if (!atStart && !atGoal && !spans && plan.spanRow == 0 && plan.memo &&
-        !(turn && layer == 1 && (plan.flags & kPlanFreeRoute)) &&
-        plan.memo->OpenGround(from->x, from->y, layer) && plan.memo->OpenGround(to.x, to.y, layer))
-        return OnStartAxis(to.x, to.y, plan) && !(turn && layer == 2 && (plan.flags & kPlanFreeRoute) &&
-                                                  map.TouchesTunnelEntrance(to.x, to.y));
     // Once a search has accepted a span, its tiles are passed straight on.
     if (spans)
         for (const SpanSegment& segment : plan.segments)
@@ -915,4 +940,43 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
     if (spans && !atGoal && TrySpan(to, *from, plan))
         return true;
     return RouteTileAllowed(to.x, to.y, b, plan, atStart || atGoal);
+}
+
+// Whether a move may be answered from the memo when both tiles are open
+// ground: between two tiles in the middle of a plain way's search nothing
+// fixes, crosses or refuses the way on open ground, and no build hook
+// closes it. A free track's bend asks for its curve piece by the rules; a
+// free road's bend is refused only beside a tunnel's portal, which open
+// ground is not.
+[[gnu::always_inline]] inline bool MemoAnswersStep(const PathStep& to, const PathStep& from,
+                                                   const BuildSearchContext& plan) {
+    return plan.memo && from.g != 0 && to.h != 0 && (from.x != to.x || from.y != to.y) && plan.spanRow == 0 &&
+           (plan.flags & (kPlanBridges | kPlanTunnels)) == 0 &&
+           !(plan.routeType == 1 && (plan.flags & kPlanFreeRoute) && (from.back & 15u) != (to.back & 15u));
+}
+
+// The step check beyond what the memo knows already: the tiles it has yet
+// to read, and the rules.
+[[gnu::noinline]] bool StepAllowedOffTheMemo(const PathStep& to, const PathStep* from,
+                                             BuildSearchContext& plan) {
+    if (!from || (from->x == to.x && from->y == to.y))
+        return RouteTileAllowed(to.x, to.y, 0, plan, true);
+    if (MemoAnswersStep(to, *from, plan) && plan.memo->OpenGround(to.x, to.y, plan.routeType, plan.trial) &&
+        plan.memo->OpenGround(from->x, from->y, plan.routeType, plan.trial))
+        return OnStartAxis(to.x, to.y, plan);
+    if (IsBlockedByBuildHooks(to.x, to.y, plan.trial))
+        return false;
+    return StepAllowedByRules(to, from, plan);
+}
+
+} // namespace
+
+bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
+    BuildSearchContext& plan = *static_cast<BuildSearchContext*>(context);
+    // Most steps of a search move between two tiles that the call has read
+    // as open ground already: answered here, without a frame.
+    if (from && MemoAnswersStep(to, *from, plan) && plan.memo->KnownOpen(to.x, to.y) &&
+        plan.memo->KnownOpen(from->x, from->y))
+        return OnStartAxis(to.x, to.y, plan);
+    return StepAllowedOffTheMemo(to, from, plan);
 }

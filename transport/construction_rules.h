@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class MapRouteLayers;
 class World;
 
 // Flag bits of a plan: spans over water and foreign track (1), spans under
@@ -49,28 +50,47 @@ public:
     // Whether the tile is open ground to a plain way of the route type: a
     // plain cell of buildable land on the map with no piece, station or
     // portal at or beside it that would fix or refuse the way's directions
-    // (for track, no track station's connection facing it either). The
-    // route type stays the same through a call. Asked twice a step, so
-    // what the call knows already is read inline.
-    bool OpenGround(uint32_t x, uint32_t y, uint32_t routeType) {
+    // (for track, no track station's connection facing it either), and
+    // that neither a build hook nor the trial (null for none) closes. The
+    // route type and the trial stay the same through a call. Asked twice a
+    // step, so what the call knows already is read inline.
+    bool OpenGround(uint32_t x, uint32_t y, uint32_t routeType, const RouteQueryContext* trial = nullptr) {
         const size_t index = size_t(y) * width_ + x;
         if (x < width_ && index < words_.size()) {
             const uint16_t word = words_[index];
             if ((word >> 8) == call_ && (word & kOpenKnown))
                 return (word & kOpen) != 0;
         }
-        return ReadOpenGround(x, y, routeType);
+        return ReadOpenGround(x, y, routeType, trial);
+    }
+
+    // Whether the call has read the tile as open ground already (false too
+    // where it has not read it): one comparison.
+    bool KnownOpen(uint32_t x, uint32_t y) const {
+        return x < width_ && y < height_ && (words_[size_t(y) * width_ + x] & kOpenBits) == openWord_;
     }
 
 private:
-    bool ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType);
+    bool ReadOpenGround(uint32_t x, uint32_t y, uint32_t routeType, const RouteQueryContext* trial);
+    // The reads above on the map or world the caller has at hand.
+    bool PieceAt(const MapRouteLayers& map, uint32_t x, uint32_t y);
+    bool PortalAround(const MapRouteLayers& map, uint32_t x, uint32_t y);
+    bool StationAt(World& world, uint32_t x, uint32_t y);
+    bool ClosedByHooks(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial);
     static constexpr uint16_t kPortalKnown = 1, kPortal = 2, kStationKnown = 4, kStation = 8,
                               kPieceKnown = 16, kPiece = 32, kOpenKnown = 64, kOpen = 128;
+    // The call's tag and the open-ground bits of a word.
+    static constexpr uint16_t kOpenBits = 0xff00 | kOpenKnown | kOpen;
     uint16_t& Word(uint32_t x, uint32_t y);
 
     std::vector<uint16_t> words_;
     uint32_t width_ = 0;
+    uint32_t height_ = 0;
     uint16_t call_ = 0;
+    // A word of this call read as open ground, masked by kOpenBits.
+    uint16_t openWord_ = 0;
+    // Whether the world has build hooks, once the call has asked.
+    enum class HookList : uint8_t { Unknown, Empty, Some } hooks_ = HookList::Unknown;
 };
 
 // What a search of the build planner knows of its plan.

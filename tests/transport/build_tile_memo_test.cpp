@@ -58,4 +58,23 @@ TEST_F(BuildTileMemoTest, OpenGroundIsPlainBuildableLandOnly) {
     SetAttachment(*map.CellAt(23, 20), 0, 0);
 }
 
+// The step check's inline answer: a tile counts as known open ground only
+// once this call has read it so, through the wrap of the calls' tags.
+TEST_F(BuildTileMemoTest, KnownOpenGroundIsWhatThisCallReadAsOpen) {
+    WorldMap& map = GetWorldMap();
+    map.CellAt(20, 20)->SetTerrainIndex(kWater);
+    const uint32_t width = map.GetWidth(), height = map.GetHeight();
+    BuildTileMemo memo;
+    for (int call = 0; call < 600; ++call) {
+        memo.NextCall(width, height);
+        ASSERT_FALSE(memo.KnownOpen(19, 20)) << "call " << call;
+        ASSERT_TRUE(memo.OpenGround(19, 20, 2));
+        ASSERT_TRUE(memo.KnownOpen(19, 20));
+        ASSERT_FALSE(memo.OpenGround(20, 20, 2));
+        ASSERT_FALSE(memo.KnownOpen(20, 20));
+        ASSERT_FALSE(memo.KnownOpen(width, 20));
+        ASSERT_FALSE(memo.KnownOpen(19, height));
+    }
+}
+
 } // namespace

@@ -82,6 +82,15 @@ protected:
     }
 
     static int64_t Spent() { return kMoney - GetPlayer(0)->GetMoney(); }
+    // The shipped station layouts, and one rail station of the company's
+    // at (x, y).
+    void BuildOneRailStation(int16_t x, int16_t y) {
+        ASSERT_TRUE(LoadShippedStationLayouts());
+        GetStationHooks() = StationHooks{};
+        InstallStations();
+        RunAs(0, BuildStationCommand(x, y, 0, 4, 0, 0));
+        ASSERT_EQ(AllStations().size(), 1u);
+    }
     // Every cell's two words.
     static std::vector<uint64_t> Cells() {
         std::vector<uint64_t> out;
@@ -1414,11 +1423,7 @@ TEST_F(CurvePieceTest, AFreeRouteBendsOnlyWhereACurvePieceFits) {
 // left the station's; another company's station is neither charged for nor
 // changed.
 TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun) {
-    ASSERT_TRUE(LoadShippedStationLayouts());
-    GetStationHooks() = StationHooks{};
-    InstallStations();
-    RunAs(0, BuildStationCommand(50, 40, 0, 4, 0, 0));
-    ASSERT_EQ(AllStations().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(BuildOneRailStation(50, 40));
     const Station& station = *AllStations()[0];
     LayoutRect platform;
     ASSERT_TRUE(station.GetLoadAreaRect(1, platform));
@@ -1469,11 +1474,7 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun)
 // charges nothing; dragged along the line it takes the track on both sides,
 // charged as quoted, and the station keeps every cell with its track.
 TEST_F(RouteConstructionTest, TrackDemolitionLeavesARailStationsPlatformTrack) {
-    ASSERT_TRUE(LoadShippedStationLayouts());
-    GetStationHooks() = StationHooks{};
-    InstallStations();
-    RunAs(0, BuildStationCommand(50, 40, 0, 4, 0, 0));
-    ASSERT_EQ(AllStations().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(BuildOneRailStation(50, 40));
     const Station& station = *AllStations()[0];
     LayoutRect platform;
     ASSERT_TRUE(station.GetLoadAreaRect(1, platform));
@@ -1953,6 +1954,89 @@ TEST_F(RouteConstructionTest, AWaysQueryLeavesTheWorldsPlanAsItWas) {
     }
     EXPECT_FALSE(answer.tiles.empty());
     SetRoutePlannerFlag(0);
+}
+
+// The step check answers most moves from the planner's memo: those between
+// two tiles of open ground that no hook or trial closes. Over a map of
+// water, ways, tunnels, a station and land closed by a hook and by a
+// trial, every move is answered with the memo as the rules answer it.
+TEST_F(RouteConstructionTest, StepsAnsweredFromTheMemoAreAnsweredByTheRules) {
+    ASSERT_NO_FATAL_FAILURE(BuildOneRailStation(30, 12));
+    Run(TrackRouteCommand(10, 30, 30, 30, kTrackTunnel, 0, 0));
+    Run(TrackRouteCommand(12, 36, 28, 36, kRoadTunnel, 0, 0));
+    Run(TrackRouteCommand(8, 24, 18, 24, kTimberTrack, 0, 0));
+    Run(TrackRouteCommand(26, 8, 26, 20, kRoad, 0, 0));
+    FinishConstruction();
+    ASSERT_NE(SpanOnTile(11, 30), nullptr);
+    ASSERT_NE(SpanOnTile(13, 36), nullptr);
+    int asked = 0;
+    AddBuildTilePredicate(ClosedColumn12, &asked);
+    const TrialGround ground{16, 20, 40};
+    RouteQueryContext trial;
+    trial.closed = TrialGroundClosed;
+    trial.param = &ground;
+    struct Case {
+        uint16_t row;
+        uint32_t routeType, flags;
+        const RouteQueryContext* trial;
+    };
+    const Case cases[] = {
+        {kTimberTrack, 1, 0, nullptr},
+        {kTimberTrack, 1, kPlanFreeRoute, nullptr},
+        {kTimberTrack, 1, kPlanFreeRoute | kPlanCurvePieces, &trial},
+        {kRoad, 2, 0, nullptr},
+        {kRoad, 2, kPlanFreeRoute, nullptr},
+        {kRoad, 2, kPlanFreeRoute, &trial},
+    };
+    const WorldMap& map = GetWorldMap();
+    constexpr uint8_t kMoves[] = {1, 2, 4, 8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "row " << c.row << ", flags " << c.flags << (c.trial ? ", trial" : ""));
+        BuildSearchContext rules;
+        rules.routeType = c.routeType;
+        rules.wayRow = c.row;
+        rules.flags = c.flags;
+        rules.start = {6, 30};
+        rules.goal = {50, 44};
+        rules.trial = c.trial;
+        BuildTileMemo memo;
+        memo.NextCall(map.GetWidth(), map.GetHeight());
+        BuildSearchContext memoised = rules;
+        memoised.memo = &memo;
+        int differ = 0, fromMemo = 0;
+        for (uint32_t y = 6; y <= 42; ++y)
+            for (uint32_t x = 6; x <= 34; ++x)
+                for (const uint8_t move : kMoves)
+                    for (const uint8_t fromBack : kMoves) {
+                        int32_t dx = 0, dy = 0;
+                        OffsetOfDirection(move, dx, dy);
+                        if (fromBack == move)
+                            continue;
+                        PathStep from;
+                        from.x = uint16_t(x);
+                        from.y = uint16_t(y);
+                        from.back = fromBack;
+                        from.g = 5;
+                        from.h = 9;
+                        PathStep to;
+                        to.x = uint16_t(int32_t(x) + dx);
+                        to.y = uint16_t(int32_t(y) + dy);
+                        to.back = ReverseDirection(move);
+                        to.g = 6;
+                        to.h = 8;
+                        const bool expected = RouteStepAllowed(to, &from, &rules);
+                        if (RouteStepAllowed(to, &from, &memoised) != expected && ++differ <= 5)
+                            ADD_FAILURE() << "(" << x << ", " << y << ") back " << int(fromBack) << " moving "
+                                          << int(move) << ": the rules say " << expected;
+                        fromMemo += memo.OpenGround(x, y, c.routeType, c.trial) &&
+                                    memo.OpenGround(to.x, to.y, c.routeType, c.trial);
+                    }
+        EXPECT_EQ(differ, 0);
+        // The memo answered most moves of the map.
+        EXPECT_GT(fromMemo, 6000);
+    }
+    RemoveBuildTilePredicate(ClosedColumn12, &asked);
 }
 
 // A one-tile track piece (type 3) with rails from its top (1) to its right
