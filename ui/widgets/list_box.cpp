@@ -643,9 +643,7 @@ bool ListBox::UpdateInput(UiPoint point, bool held) {
         return true;
     }
     if (held) {
-        TellToolTip(false, point);
-        wasPressed_ = true;
-        fire_ = comboOwned_;
+        NotePress(point, comboOwned_);
         if (comboOwned_)
             manager.PlayUiSound(kUiSoundClick, nullptr);
         if (HitTest(point) && hoverRow_ >= 0 && size_t(hoverRow_) < rows_.size()) {
