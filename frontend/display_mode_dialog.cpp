@@ -42,10 +42,7 @@ void ShowComboChoice(ComboBox& combo) {
 }
 
 void CloseModeDialog() {
-    DialogManager::Program().CloseDialog(kModeDialogLayout);
-    Screen* top = ScreenStack::InGame().Top();
-    if (top && top->name == kModeDialogName)
-        ScreenStack::InGame().CloseTopScreen();
+    CloseDialogAndTopScreen(kModeDialogLayout, kModeDialogName);
 }
 
 template <void (DisplayModeDialog::*Member)(UifControl*)>

@@ -58,8 +58,6 @@ constexpr const char* kDifficulty = "FE_EndlessDifficulty";
 constexpr const char* kOpponent = "FE_EndlessOpponent";
 
 // The year buttons are widgets 2 to 8.
-constexpr int32_t kFirstYearButton = 2;
-constexpr int32_t kYearButtons = 7;
 
 void SetSpeed(float speed) {
     if (Game* game = InGameGame())
@@ -198,19 +196,6 @@ int64_t EndlessStartMoney(World& world, int32_t difficulty) {
     return GetStartMoneyForDifficulty(world, std::numeric_limits<uint32_t>::max());
 }
 
-void CancelChainScreen(const char* layout) {
-    UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(layout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == layout)
-        stack.CloseTopScreen();
-    // The menu below takes over again; after a map was loaded there is
-    // none, and a new one opens over the background game.
-    const Screen* top = stack.Top();
-    if (!top || top->name != "FE_Main")
-        OpenMainMenu();
-}
-
 // --- region ---------------------------------------------------------------------
 
 std::unique_ptr<Screen> FE_SelectCountryEndless::Next() {
@@ -275,42 +260,14 @@ void FE_EndlessGame::LoadSelectedMap(UifControl*) {
     BeginEndlessSetup();
 }
 
+void FE_EndlessGame::ReturnToMenu(UifControl* control) {
+    CloseFrontEndToMenu(control);
+}
+
 // --- start year ----------------------------------------------------------------
 
-FE_EndlessYear::FE_EndlessYear() {
-    name = kYear;
-    MapFlags().worldInput = 0;
-}
-
-bool FE_EndlessYear::Enter() {
-    MapFlags().worldInput = 0;
-    OpenLayout(kYear);
-    return Screen::Enter();
-}
-
-void InitStartYearButtons(const char* layout, int32_t yearIndex) {
-    Dialog* dialog = FindLayout(layout);
-    if (!dialog)
-        return;
-    if (yearIndex >= 0 && yearIndex < kYearButtons)
-        CheckQuiet(dialog, kFirstYearButton + yearIndex);
-    SetTextWidget(dialog, 1, ScreenText<FE_EndlessYearTable>(0));
-}
-
-void ReadStartYearButtons(const char* layout, int32_t& yearIndex) {
-    Dialog* dialog = FindLayout(layout);
-    for (int32_t i = 0; i < kYearButtons; ++i)
-        if (IsChecked(dialog, kFirstYearButton + i))
-            yearIndex = i;
-}
-
-void FE_EndlessYear::ShowChosenYear(UifControl*) {
-    InitStartYearButtons(kYear, EndlessChoice().yearIndex);
-}
-
-void FE_EndlessYear::ChooseStartYear(UifControl*) {
-    ReadStartYearButtons(kYear, EndlessChoice().yearIndex);
-}
+FE_EndlessYear::FE_EndlessYear()
+    : StartYearScreen(kYear, []() -> int32_t& { return EndlessChoice().yearIndex; }) {}
 
 void FE_EndlessYear::StartInChosenYear(UifControl*) {
     Dialog* dialog = FindLayout(kYear);
@@ -330,21 +287,9 @@ void FE_EndlessYear::StartInChosenYear(UifControl*) {
     ReplaceChainScreen(kYear, std::make_unique<FE_EndlessDifficulty>());
 }
 
-void FE_EndlessYear::BackOutOfChain(UifControl*) {
-    CancelChainScreen(kYear);
-}
-
 // --- difficulty ------------------------------------------------------------------
 
-FE_EndlessDifficulty::FE_EndlessDifficulty() {
-    name = kDifficulty;
-    MapFlags().worldInput = 0;
-}
-
-bool FE_EndlessDifficulty::Enter() {
-    OpenLayout(kDifficulty);
-    return Screen::Enter();
-}
+FE_EndlessDifficulty::FE_EndlessDifficulty() : ChainScreen(kDifficulty) {}
 
 void FE_EndlessDifficulty::ShowChosenDifficulty(UifControl*) {
     const auto* checked =
@@ -396,22 +341,9 @@ void FE_EndlessDifficulty::ApplyDifficulty(UifControl*) {
     ReplaceChainScreen(kDifficulty, std::make_unique<FE_EndlessOpponent>());
 }
 
-void FE_EndlessDifficulty::BackOutOfChain(UifControl*) {
-    CancelChainScreen(kDifficulty);
-}
-
 // --- opponents -------------------------------------------------------------------
 
-FE_EndlessOpponent::FE_EndlessOpponent() {
-    name = kOpponent;
-    MapFlags().worldInput = 0;
-}
-
-bool FE_EndlessOpponent::Enter() {
-    MapFlags().worldInput = 0;
-    OpenLayout(kOpponent);
-    return Screen::Enter();
-}
+FE_EndlessOpponent::FE_EndlessOpponent() : ChainScreen(kOpponent) {}
 
 void FE_EndlessOpponent::ShowChosenCount(UifControl*) {
     InitChoiceButtons<FE_EndlessOpponentTable>(kOpponent, 4, EndlessChoice().opponentCount);
@@ -435,10 +367,7 @@ void FE_EndlessOpponent::ChooseThreeOpponents(UifControl*) {
 
 void FE_EndlessOpponent::StartGame(UifControl*) {
     UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(kOpponent);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == kOpponent)
-        stack.CloseTopScreen();
+    CloseDialogAndTopScreen(kOpponent, kOpponent);
     MapFlags().worldInput = 1;
     World& world = InGameWorld();
     for (int32_t i = 0; i < EndlessChoice().opponentCount; ++i)
@@ -446,10 +375,6 @@ void FE_EndlessOpponent::StartGame(UifControl*) {
     InitUiStateDefaults(world);
     SetSpeed(1.0f);
     RefreshControlBar(kRefreshSpeed);
-}
-
-void FE_EndlessOpponent::BackOutOfChain(UifControl*) {
-    CancelChainScreen(kOpponent);
 }
 
 void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
@@ -463,7 +388,7 @@ void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
     const HandlerEntry game[] = {
         {"Init", &RunOnOpenWindow<Maps, &Maps::ListPreparedMaps>},
         {"Load", &RunOnOpenWindow<Maps, &Maps::LoadSelectedMap>},
-        {"Cancel", &CloseFrontEndToMenu},
+        {"Cancel", &RunOnOpenWindow<Maps, &Maps::ReturnToMenu>},
     };
     const HandlerEntry year[] = {
         {"Init", &RunOnOpenWindow<Year, &Year::ShowChosenYear>},

@@ -169,34 +169,18 @@ void FE_RandomMap::GoOnToStartYear(UifControl*) {
     ReplaceChainScreen(kRandomMap, std::make_unique<FE_RandomYear>());
 }
 
+void FE_RandomMap::ReturnToMenu(UifControl* control) {
+    FrontEndCancel(control);
+}
+
 // --- start year ------------------------------------------------------------------
 
-FE_RandomYear::FE_RandomYear() {
-    name = kRandomYear;
-    MapFlags().worldInput = 0;
-}
-
-bool FE_RandomYear::Enter() {
-    MapFlags().worldInput = 0;
-    OpenLayout(kRandomYear);
-    return Screen::Enter();
-}
-
-void FE_RandomYear::ShowChosenYear(UifControl*) {
-    InitStartYearButtons(kRandomYear, RandomMapChoice().yearIndex);
-}
-
-void FE_RandomYear::ChooseStartYear(UifControl*) {
-    ReadStartYearButtons(kRandomYear, RandomMapChoice().yearIndex);
-}
+FE_RandomYear::FE_RandomYear()
+    : StartYearScreen(kRandomYear, []() -> int32_t& { return RandomMapChoice().yearIndex; }) {}
 
 void FE_RandomYear::GoOnToGenerator(UifControl*) {
     UIF_Panel::ReleaseActiveButton();
     ReplaceChainScreen(kRandomYear, std::make_unique<FE_MapGenerator>());
-}
-
-void FE_RandomYear::BackOutOfBranch(UifControl*) {
-    CancelChainScreen(kRandomYear);
 }
 
 // --- generator -------------------------------------------------------------------
@@ -329,6 +313,10 @@ void FE_MapGenerator::GenerateMap(UifControl*) {
     FinishGeneratedMap();
 }
 
+void FE_MapGenerator::ReturnToMenu(UifControl* control) {
+    CloseFrontEndToMenu(control);
+}
+
 void RegisterRandomMapHandlers(HandlerRegistry& registry) {
     using Size = FE_RandomMap;
     using Year = FE_RandomYear;
@@ -340,13 +328,13 @@ void RegisterRandomMapHandlers(HandlerRegistry& registry) {
         {"Large", &RunOnOpenWindow<Size, &Size::ChooseLargeMap>},
         {"XLarge", &RunOnOpenWindow<Size, &Size::ChooseExtraLargeMap>},
         {"Okay", &RunOnOpenWindow<Size, &Size::GoOnToStartYear>},
-        {"Cancel", &FrontEndCancel},
+        {"Cancel", &RunOnOpenWindow<Size, &Size::ReturnToMenu>},
     };
     const HandlerEntry year[] = {
         {"Init", &RunOnOpenWindow<Year, &Year::ShowChosenYear>},
         {"Select", &RunOnOpenWindow<Year, &Year::ChooseStartYear>},
         {"Okay", &RunOnOpenWindow<Year, &Year::GoOnToGenerator>},
-        {"Cancel", &RunOnOpenWindow<Year, &Year::BackOutOfBranch>},
+        {"Cancel", &RunOnOpenWindow<Year, &Year::BackOutOfChain>},
     };
     const HandlerEntry generator[] = {
         {"Init", &RunOnOpenWindow<Generator, &Generator::ShowSettings>},
@@ -363,7 +351,7 @@ void RegisterRandomMapHandlers(HandlerRegistry& registry) {
         {"ChangeFactory", &RunOnOpenWindow<Generator, &Generator::SetFactoriesFromSpin>},
         {"ChangeCity", &RunOnOpenWindow<Generator, &Generator::SetTownsFromSpin>},
         {"Okay", &RunOnOpenWindow<Generator, &Generator::GenerateMap>},
-        {"Cancel", &CloseFrontEndToMenu},
+        {"Cancel", &RunOnOpenWindow<Generator, &Generator::ReturnToMenu>},
     };
     registry.RegisterTable(kRandomMap, size);
     registry.RegisterTable(kRandomYear, year);

@@ -3,6 +3,7 @@
 // and the set-up goes on with the difficulty and the opponents.
 #pragma once
 
+#include "frontend/chain_screen.h"
 #include "ui/screen_stack.h"
 #include "world/map_generator.h"
 
@@ -37,21 +38,17 @@ public:
     void ChooseLargeMap(UifControl* control);
     void ChooseExtraLargeMap(UifControl* control);
     void GoOnToStartYear(UifControl* control);
+    // "Cancel": back to the menu.
+    void ReturnToMenu(UifControl* control);
 };
 
 // Shows the texts of the endless game's start-year screen.
-class FE_RandomYear : public Screen {
+class FE_RandomYear : public StartYearScreen {
 public:
     FE_RandomYear();
-    bool Enter() override;
 
-    // The layout's handlers, bound to the open screen: "Init" shows the
-    // year chosen last, "Select" keeps the one pressed, "Okay" goes on to
-    // the generator, "Cancel" back to the screen below the branch.
-    void ShowChosenYear(UifControl* control);
-    void ChooseStartYear(UifControl* control);
+    // "Okay": on to the generator.
     void GoOnToGenerator(UifControl* control);
-    void BackOutOfBranch(UifControl* control);
 };
 
 class FE_MapGenerator : public Screen {
@@ -81,6 +78,8 @@ public:
     // "Okay": generates the map, grows its towns up to the start year and
     // goes on with the difficulty.
     void GenerateMap(UifControl* control);
+    // "Cancel": every front-end screen above the menu closes.
+    void ReturnToMenu(UifControl* control);
     // The generator's progress: phase (0 islands, 1 towns, 2 factories),
     // done and total, shown in widgets 28 and 29 with one drawn frame.
     static void MapGeneratorProgress(int32_t step, float done, float total);

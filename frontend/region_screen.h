@@ -48,6 +48,8 @@ public:
     void ChooseAustralia(UifControl*) { Mode::Region() = kRegionAustralia; }
     // "Okay": on to the mode's next screen, which takes this one's place.
     void GoOnToNextScreen(UifControl*) { ReplaceChainScreen(Mode::kLayout, Mode::Next()); }
+    // "Cancel": back to the menu.
+    void ReturnToMenu(UifControl* control) { FrontEndCancel(control); }
 
     // Binds the screen's handlers, with the mode's own (more) before Cancel.
     static void Register(HandlerRegistry& registry, std::span<const HandlerEntry> more = {}) {
@@ -58,7 +60,7 @@ public:
             {"SelectAustralia", &RunOnOpenWindow<Mode, &RegionScreen::ChooseAustralia>},
             {"Okay", &RunOnOpenWindow<Mode, &RegionScreen::GoOnToNextScreen>}};
         entries.insert(entries.end(), more.begin(), more.end());
-        entries.push_back({"Cancel", &FrontEndCancel});
+        entries.push_back({"Cancel", &RunOnOpenWindow<Mode, &RegionScreen::ReturnToMenu>});
         registry.RegisterTable(Mode::kLayout, entries);
     }
 };

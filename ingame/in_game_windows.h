@@ -76,6 +76,17 @@ void RunOnOpenWindow(UifControl* control) {
         (window->*Member)(control);
 }
 
+// The same for a window that the in-game stack keeps rather than shows as a
+// screen (the control bar, the minimap): runs the member on the kept one.
+template <class W, auto Member>
+void RunOnKeptWindow(UifControl* control) {
+    if (W* window = ScreenStack::InGame().FindKept<W>())
+        (window->*Member)(control);
+}
+
 // Places an in-game window's dialog as they all stand: at x = 96 and just
 // above the control bar.
 void PlaceInGameWindow(std::string_view layout);
+// Closes the layout's dialog and, when the in-game stack's top screen has
+// the name, that screen (a screen that is not on top stays).
+void CloseDialogAndTopScreen(const std::string& layout, std::string_view screenName);

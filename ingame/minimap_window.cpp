@@ -370,26 +370,20 @@ void MiniMap_S_Dlg::CloseAndOpenSmallNextTime(UifControl*) {
 
 namespace {
 
-// The layouts' map origin, scroll, toggle and zoom buttons do nothing.
-void IgnoreMiniMapButton(UifControl*) {}
-
 template <void (MiniMap_S_Dlg::*Member)(UifControl*)>
-void OnMiniMap(UifControl* control) {
-    if (MiniMap_S_Dlg* window = ShownMiniMapWindow())
-        (window->*Member)(control);
-}
+constexpr UiHandler OnMiniMap = &RunOnKeptWindow<MiniMap_S_Dlg, Member>;
 
 const HandlerEntry kMiniMapWindowHandlers[] = {
-    {"Init", &OnMiniMap<&MiniMap_S_Dlg::HookUpPicture>},
-    {"SetNewMapOrigin", &IgnoreMiniMapButton},
-    {"Close", &OnMiniMap<&MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
-    {"ScrollDown", &IgnoreMiniMapButton},
-    {"ScrollLeft", &IgnoreMiniMapButton},
-    {"ScrollRight", &IgnoreMiniMapButton},
-    {"ScrollUp", &IgnoreMiniMapButton},
-    {"Toggle", &IgnoreMiniMapButton},
-    {"ZoomIn", &IgnoreMiniMapButton},
-    {"ZoomOut", &IgnoreMiniMapButton},
+    {"Init", OnMiniMap<&MiniMap_S_Dlg::HookUpPicture>},
+    {"SetNewMapOrigin", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Close", OnMiniMap<&MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
+    {"ScrollDown", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollLeft", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollRight", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollUp", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Toggle", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ZoomIn", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ZoomOut", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
 };
 
 } // namespace

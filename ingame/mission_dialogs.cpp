@@ -83,10 +83,7 @@ void OpenMissionWindow(const std::string& name) {
 // Closes the window's dialog and, when it is the top screen, the screen.
 void CloseMissionWindow(const char* name) {
     UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(Layout(name));
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == name)
-        stack.CloseTopScreen();
+    CloseDialogAndTopScreen(Layout(name), name);
 }
 
 std::string GoalText(int32_t row) {

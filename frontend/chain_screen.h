@@ -1,0 +1,43 @@
+// The screens of a game's set-up chain (the endless game's start year,
+// difficulty and opponents, the random map's start year): each opens its
+// layout and holds the map's input while it shows, and Cancel closes it for
+// the menu below.
+#pragma once
+
+#include "ui/screen_stack.h"
+
+#include <cstdint>
+
+class UifControl;
+
+class ChainScreen : public Screen {
+public:
+    bool Enter() override;
+    // "Cancel": closes this screen and its dialog; back to the menu below,
+    // or a new menu over the background game when none is left.
+    void BackOutOfChain(UifControl* control);
+
+protected:
+    explicit ChainScreen(const char* layout);
+    const char* Layout() const { return layout_; }
+
+private:
+    const char* layout_;
+};
+
+// A start-year screen: buttons 2 to 8 for the years 1850 to 2000, over the
+// year index that its chain keeps (yearIndex).
+class StartYearScreen : public ChainScreen {
+public:
+    // "Init": checks the button of the year chosen last and sets the title.
+    void ShowChosenYear(UifControl* control);
+    // "Select": keeps the index of the checked button (unchanged when none
+    // is).
+    void ChooseStartYear(UifControl* control);
+
+protected:
+    StartYearScreen(const char* layout, int32_t& (*yearIndex)());
+
+private:
+    int32_t& (*yearIndex_)();
+};
