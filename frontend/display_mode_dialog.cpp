@@ -45,14 +45,11 @@ void CloseModeDialog() {
     CloseDialogAndTopScreen(kModeDialogLayout, kModeDialogName);
 }
 
-template <void (DisplayModeDialog::*Member)(UifControl*)>
-constexpr UiHandler OnModeDialog = &RunOnOpenWindow<DisplayModeDialog, Member>;
-
 const HandlerEntry kModeDialogHandlers[] = {
-    {"Init", OnModeDialog<&DisplayModeDialog::ShowDevices>},
-    {"DriverChosen", OnModeDialog<&DisplayModeDialog::ShowChosenDevicesModes>},
-    {"Okay", OnModeDialog<&DisplayModeDialog::SwitchToChosenMode>},
-    {"Cancel", OnModeDialog<&DisplayModeDialog::CloseKeepingMode>},
+    {"Init", OnOpenWindow<&DisplayModeDialog::ShowDevices>},
+    {"DriverChosen", OnOpenWindow<&DisplayModeDialog::ShowChosenDevicesModes>},
+    {"Okay", OnOpenWindow<&DisplayModeDialog::SwitchToChosenMode>},
+    {"Cancel", OnOpenWindow<&DisplayModeDialog::CloseKeepingMode>},
 };
 
 } // namespace

@@ -353,23 +353,20 @@ void PressControlBar(void (ControlBar::*handler)(UifControl*)) {
 
 namespace {
 
-template <void (ControlBar::*Member)(UifControl*)>
-constexpr UiHandler OnControlBar = &RunOnKeptWindow<ControlBar, Member>;
-
 const HandlerEntry kControlBarHandlers[] = {
-    {"Exit", OnControlBar<&ControlBar::ExitGame>},
-    {"Speed", OnControlBar<&ControlBar::ApplyPressedSpeed>},
-    {"ZoomIn", OnControlBar<&ControlBar::ZoomIn>},
-    {"ZoomOut", OnControlBar<&ControlBar::ZoomOut>},
-    {"ToggleTrees", OnControlBar<&ControlBar::ToggleTrees>},
-    {"ToggleBuildings", OnControlBar<&ControlBar::ToggleBuildings>},
-    {"ToggleSigns", OnControlBar<&ControlBar::ToggleSigns>},
-    {"ToggleLoadIcons", OnControlBar<&ControlBar::ToggleLoadIcons>},
-    {"TogglePlayerIcons", OnControlBar<&ControlBar::TogglePlayerIcons>},
-    {"TogglePlayerColor", OnControlBar<&ControlBar::TogglePlayerColours>},
-    {"ToggleMiniMap", OnControlBar<&ControlBar::ToggleMiniMap>},
-    {"Init", OnControlBar<&ControlBar::PlaceAndShowButtons>},
-    {"Update", OnControlBar<&ControlBar::ShowMoneyDateAndStatus>},
+    {"Exit", OnKeptWindow<&ControlBar::ExitGame>},
+    {"Speed", OnKeptWindow<&ControlBar::ApplyPressedSpeed>},
+    {"ZoomIn", OnKeptWindow<&ControlBar::ZoomIn>},
+    {"ZoomOut", OnKeptWindow<&ControlBar::ZoomOut>},
+    {"ToggleTrees", OnKeptWindow<&ControlBar::ToggleTrees>},
+    {"ToggleBuildings", OnKeptWindow<&ControlBar::ToggleBuildings>},
+    {"ToggleSigns", OnKeptWindow<&ControlBar::ToggleSigns>},
+    {"ToggleLoadIcons", OnKeptWindow<&ControlBar::ToggleLoadIcons>},
+    {"TogglePlayerIcons", OnKeptWindow<&ControlBar::TogglePlayerIcons>},
+    {"TogglePlayerColor", OnKeptWindow<&ControlBar::TogglePlayerColours>},
+    {"ToggleMiniMap", OnKeptWindow<&ControlBar::ToggleMiniMap>},
+    {"Init", OnKeptWindow<&ControlBar::PlaceAndShowButtons>},
+    {"Update", OnKeptWindow<&ControlBar::ShowMoneyDateAndStatus>},
 };
 
 } // namespace

@@ -412,16 +412,13 @@ void UIF_LineSchedule::CloseList(UifControl*) {
 
 namespace {
 
-template <void (UIF_LineSchedule::*Member)(UifControl*)>
-constexpr UiHandler OnLineSchedule = &RunOnOpenWindow<UIF_LineSchedule, Member>;
-
 const HandlerEntry kLineScheduleHandlers[] = {
-    {"Init", OnLineSchedule<&UIF_LineSchedule::ShowLines>},
-    {"Close", OnLineSchedule<&UIF_LineSchedule::CloseList>},
-    {"Cancel", OnLineSchedule<&UIF_LineSchedule::CloseList>},
-    {"GoTo", OnLineSchedule<&UIF_LineSchedule::CentreOnVehicle>},
-    {"Schedule", OnLineSchedule<&UIF_LineSchedule::EditSelectedSchedule>},
-    {"Delete", OnLineSchedule<&UIF_LineSchedule::DeleteSelectedSchedule>},
+    {"Init", OnOpenWindow<&UIF_LineSchedule::ShowLines>},
+    {"Close", OnOpenWindow<&UIF_LineSchedule::CloseList>},
+    {"Cancel", OnOpenWindow<&UIF_LineSchedule::CloseList>},
+    {"GoTo", OnOpenWindow<&UIF_LineSchedule::CentreOnVehicle>},
+    {"Schedule", OnOpenWindow<&UIF_LineSchedule::EditSelectedSchedule>},
+    {"Delete", OnOpenWindow<&UIF_LineSchedule::DeleteSelectedSchedule>},
 };
 
 } // namespace

@@ -370,20 +370,17 @@ void MiniMap_S_Dlg::CloseAndOpenSmallNextTime(UifControl*) {
 
 namespace {
 
-template <void (MiniMap_S_Dlg::*Member)(UifControl*)>
-constexpr UiHandler OnMiniMap = &RunOnKeptWindow<MiniMap_S_Dlg, Member>;
-
 const HandlerEntry kMiniMapWindowHandlers[] = {
-    {"Init", OnMiniMap<&MiniMap_S_Dlg::HookUpPicture>},
-    {"SetNewMapOrigin", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"Close", OnMiniMap<&MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
-    {"ScrollDown", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ScrollLeft", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ScrollRight", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ScrollUp", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"Toggle", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ZoomIn", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ZoomOut", OnMiniMap<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Init", OnKeptWindow<&MiniMap_S_Dlg::HookUpPicture>},
+    {"SetNewMapOrigin", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Close", OnKeptWindow<&MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
+    {"ScrollDown", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollLeft", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollRight", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollUp", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Toggle", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ZoomIn", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ZoomOut", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
 };
 
 } // namespace
