@@ -14,20 +14,18 @@ constexpr int32_t kYearButtons = 7;
 
 } // namespace
 
-ChainScreen::ChainScreen(const char* layout) : layout_(layout) {
-    name = layout;
+ChainScreen::ChainScreen(const char* layout) : LayoutScreen(layout) {
     MapFlags().worldInput = 0;
 }
 
 bool ChainScreen::Enter() {
     MapFlags().worldInput = 0;
-    OpenLayout(layout_);
-    return Screen::Enter();
+    return LayoutScreen::Enter();
 }
 
 void ChainScreen::BackOutOfChain(UifControl*) {
     UIF_Panel::ReleaseActiveButton();
-    CloseDialogAndTopScreen(layout_, layout_);
+    CloseDialogAndTopScreen(Layout(), Layout());
     // The menu below takes over again; after a map was loaded there is
     // none, and a new one opens over the background game.
     const Screen* top = ScreenStack::InGame().Top();

@@ -4,13 +4,13 @@
 // the menu below.
 #pragma once
 
-#include "ui/screen_stack.h"
+#include "frontend/layout_screen.h"
 
 #include <cstdint>
 
 class UifControl;
 
-class ChainScreen : public Screen {
+class ChainScreen : public LayoutScreen {
 public:
     bool Enter() override;
     // "Cancel": closes this screen and its dialog; back to the menu below,
@@ -19,10 +19,6 @@ public:
 
 protected:
     explicit ChainScreen(const char* layout);
-    const char* Layout() const { return layout_; }
-
-private:
-    const char* layout_;
 };
 
 // A start-year screen: buttons 2 to 8 for the years 1850 to 2000, over the

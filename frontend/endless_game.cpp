@@ -208,11 +208,6 @@ void FE_SelectCountryEndless::GoOnToRandomMap(UifControl*) {
 
 // --- prepared maps ----------------------------------------------------------------
 
-bool FE_EndlessGame::Enter() {
-    OpenLayout(kGame);
-    return Screen::Enter();
-}
-
 void FE_EndlessGame::ListPreparedMaps(UifControl*) {
     Dialog* dialog = FindLayout(kGame);
     if (!dialog)

@@ -45,10 +45,9 @@ public:
     void GoOnToRandomMap(UifControl* control);
 };
 
-class FE_EndlessGame : public Screen {
+class FE_EndlessGame : public LayoutScreen {
 public:
-    FE_EndlessGame() { name = "FE_EndlessGame"; }
-    bool Enter() override;
+    FE_EndlessGame() : LayoutScreen("FE_EndlessGame") {}
 
     // The layout's handlers, bound to the open screen.
     // "Init": lists the region's prepared maps (widget 1).

@@ -138,12 +138,6 @@ void FinishGeneratedMap() {
 
 // --- size ------------------------------------------------------------------------
 
-bool FE_RandomMap::Enter() {
-    MapFlags().worldInput = 0;
-    OpenLayout(kRandomMap);
-    return Screen::Enter();
-}
-
 void FE_RandomMap::ShowChosenSize(UifControl*) {
     InitChoiceButtons<FE_RandomMapTable>(kRandomMap, 4, RandomMapChoice().mapSize - 1);
 }
@@ -184,11 +178,6 @@ void FE_RandomYear::GoOnToGenerator(UifControl*) {
 }
 
 // --- generator -------------------------------------------------------------------
-
-bool FE_MapGenerator::Enter() {
-    OpenLayout(kGenerator);
-    return Screen::Enter();
-}
 
 void FE_MapGenerator::ShowSettings(UifControl*) {
     Dialog* dialog = FindLayout(kGenerator);

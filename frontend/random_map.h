@@ -24,10 +24,9 @@ struct RandomMapChoices {
 };
 RandomMapChoices& RandomMapChoice();
 
-class FE_RandomMap : public Screen {
+class FE_RandomMap : public ChainScreen {
 public:
-    FE_RandomMap() { name = "FE_RandomMap"; }
-    bool Enter() override;
+    FE_RandomMap() : ChainScreen("FE_RandomMap") {}
 
     // The layout's handlers, bound to the open screen: "Init" shows the
     // size chosen last, "Small" to "XLarge" choose one, "Okay" goes on to
@@ -51,10 +50,9 @@ public:
     void GoOnToGenerator(UifControl* control);
 };
 
-class FE_MapGenerator : public Screen {
+class FE_MapGenerator : public LayoutScreen {
 public:
-    FE_MapGenerator() { name = "FE_MapGenerator"; }
-    bool Enter() override;
+    FE_MapGenerator() : LayoutScreen("FE_MapGenerator") {}
 
     // The layout's handlers, bound to the open screen.
     // "Init": shows the generator's settings.
