@@ -299,22 +299,6 @@ void FE_EndlessDifficulty::ShowChosenDifficulty(UifControl*) {
     SetTextWidget(dialog, 9, ScreenText<FE_EndlessDifficultyTable>(5));
 }
 
-void FE_EndlessDifficulty::ChooseEasy(UifControl*) {
-    EndlessChoice().difficulty = 0;
-}
-
-void FE_EndlessDifficulty::ChooseMedium(UifControl*) {
-    EndlessChoice().difficulty = 1;
-}
-
-void FE_EndlessDifficulty::ChooseHard(UifControl*) {
-    EndlessChoice().difficulty = 2;
-}
-
-void FE_EndlessDifficulty::ChooseUnlimitedMoney(UifControl*) {
-    EndlessChoice().difficulty = 3;
-}
-
 void FE_EndlessDifficulty::ToggleSignalOption(UifControl*) {
     EndlessChoice().signalOption = IsChecked(FindLayout(kDifficulty), 8) ? 1 : 0;
 }
@@ -342,22 +326,6 @@ FE_EndlessOpponent::FE_EndlessOpponent() : ChainScreen(kOpponent) {}
 
 void FE_EndlessOpponent::ShowChosenCount(UifControl*) {
     InitChoiceButtons<FE_EndlessOpponentTable>(kOpponent, 4, EndlessChoice().opponentCount);
-}
-
-void FE_EndlessOpponent::ChooseNoOpponent(UifControl*) {
-    EndlessChoice().opponentCount = 0;
-}
-
-void FE_EndlessOpponent::ChooseOneOpponent(UifControl*) {
-    EndlessChoice().opponentCount = 1;
-}
-
-void FE_EndlessOpponent::ChooseTwoOpponents(UifControl*) {
-    EndlessChoice().opponentCount = 2;
-}
-
-void FE_EndlessOpponent::ChooseThreeOpponents(UifControl*) {
-    EndlessChoice().opponentCount = 3;
 }
 
 void FE_EndlessOpponent::StartGame(UifControl*) {
@@ -393,20 +361,20 @@ void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
     };
     const HandlerEntry difficulty[] = {
         {"Init", &RunOnOpenWindow<Difficulty, &Difficulty::ShowChosenDifficulty>},
-        {"Easy", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseEasy>},
-        {"Medium", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseMedium>},
-        {"Hard", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseHard>},
-        {"Cheat", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseUnlimitedMoney>},
+        {"Easy", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<0>>},
+        {"Medium", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<1>>},
+        {"Hard", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<2>>},
+        {"Cheat", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<3>>},
         {"SelectSignal", &RunOnOpenWindow<Difficulty, &Difficulty::ToggleSignalOption>},
         {"Okay", &RunOnOpenWindow<Difficulty, &Difficulty::ApplyDifficulty>},
         {"Cancel", &RunOnOpenWindow<Difficulty, &Difficulty::BackOutOfChain>},
     };
     const HandlerEntry opponent[] = {
         {"Init", &RunOnOpenWindow<Opponent, &Opponent::ShowChosenCount>},
-        {"Zero", &RunOnOpenWindow<Opponent, &Opponent::ChooseNoOpponent>},
-        {"One", &RunOnOpenWindow<Opponent, &Opponent::ChooseOneOpponent>},
-        {"Two", &RunOnOpenWindow<Opponent, &Opponent::ChooseTwoOpponents>},
-        {"Three", &RunOnOpenWindow<Opponent, &Opponent::ChooseThreeOpponents>},
+        {"Zero", &RunOnOpenWindow<Opponent, &Opponent::ChooseOpponentCount<0>>},
+        {"One", &RunOnOpenWindow<Opponent, &Opponent::ChooseOpponentCount<1>>},
+        {"Two", &RunOnOpenWindow<Opponent, &Opponent::ChooseOpponentCount<2>>},
+        {"Three", &RunOnOpenWindow<Opponent, &Opponent::ChooseOpponentCount<3>>},
         {"Okay", &RunOnOpenWindow<Opponent, &Opponent::StartGame>},
         {"Cancel", &RunOnOpenWindow<Opponent, &Opponent::BackOutOfChain>},
     };

@@ -76,10 +76,10 @@ public:
     // choices made last, "Easy" to "Cheat" choose the difficulty,
     // "SelectSignal" the signal option, "Cancel" goes back.
     void ShowChosenDifficulty(UifControl* control);
-    void ChooseEasy(UifControl* control);
-    void ChooseMedium(UifControl* control);
-    void ChooseHard(UifControl* control);
-    void ChooseUnlimitedMoney(UifControl* control);
+    template <int32_t Difficulty>
+    void ChooseDifficulty(UifControl*) {
+        EndlessChoice().difficulty = Difficulty;
+    }
     void ToggleSignalOption(UifControl* control);
     // "Okay": stores the difficulty, gives the company its start money and
     // goes on with the opponents.
@@ -93,10 +93,10 @@ public:
     // The layout's handlers, bound to the open screen: "Init" shows the
     // count chosen last, "Zero" to "Three" choose one, "Cancel" goes back.
     void ShowChosenCount(UifControl* control);
-    void ChooseNoOpponent(UifControl* control);
-    void ChooseOneOpponent(UifControl* control);
-    void ChooseTwoOpponents(UifControl* control);
-    void ChooseThreeOpponents(UifControl* control);
+    template <int32_t Count>
+    void ChooseOpponentCount(UifControl*) {
+        EndlessChoice().opponentCount = Count;
+    }
     // "Okay": makes the computer companies and starts the game.
     void StartGame(UifControl* control);
 };
