@@ -340,12 +340,15 @@ void UIF_LineSchedule::RefreshRows() {
     }
 }
 
-void UIF_LineSchedule::CentreOnVehicle(UifControl*) {
+const VehicleSchedule* UIF_LineSchedule::SelectedSchedule() const {
     size_t l = 0, c = 0;
-    TreeListBox* tree = Tree();
+    const TreeListBox* tree = Tree();
     const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
-    const VehicleSchedule* schedule =
-        target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
+    return target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
+}
+
+void UIF_LineSchedule::CentreOnVehicle(UifControl*) {
+    const VehicleSchedule* schedule = SelectedSchedule();
     const Vehicle* vehicle = schedule ? GetVehicle(InGameWorld(), schedule->GetVehicleHandle()) : nullptr;
     if (!vehicle)
         return;
@@ -362,11 +365,7 @@ void UIF_LineSchedule::CentreOnVehicle(UifControl*) {
 }
 
 void UIF_LineSchedule::EditSelectedSchedule(UifControl*) {
-    size_t l = 0, c = 0;
-    TreeListBox* tree = Tree();
-    const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
-    const VehicleSchedule* schedule =
-        target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
+    const VehicleSchedule* schedule = SelectedSchedule();
     if (!schedule)
         return;
     ScheduleEditorState editor;
