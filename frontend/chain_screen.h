@@ -1,7 +1,7 @@
 // The screens of a game's set-up chain (the endless game's start year,
-// difficulty and opponents, the random map's start year): each opens its
-// layout and holds the map's input while it shows, and Cancel closes it for
-// the menu below.
+// difficulty and opponents, the random map's size and start year): each
+// opens its layout and holds the map's input while it shows; Cancel (where
+// the screen binds BackOutOfChain) closes it for the menu below.
 #pragma once
 
 #include "frontend/layout_screen.h"
