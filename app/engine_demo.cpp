@@ -5,6 +5,7 @@
 #include "app/engine_demo.h"
 #include "app/arrow_keys.h"
 #include "app/command_line.h"
+#include "app/engine_window.h"
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
 #include "engine/engine_services.h"
@@ -32,21 +33,11 @@ int RunEngineDemo(const CommandLine& line) {
         std::fprintf(stderr, "engine demo: %s\n", error.c_str());
         return 1;
     }
-    const DisplayMode mode{1024, 768, 16, 60, uint8_t(fullScreen ? 1 : 0)};
-    plat::Window window;
-    if (!window.Open("Marrowdale engine demo", mode.width, mode.height, fullScreen, false)) {
-        std::fprintf(stderr, "engine demo: %s\n", window.Error().c_str());
+    EngineWindow shown;
+    if (!shown.Open("Marrowdale engine demo", fullScreen, "engine demo"))
         return 1;
-    }
-    std::unique_ptr<plat::RenderDevice> device = plat::MakeGlRenderDevice(window, &error);
-    if (!device) {
-        std::fprintf(stderr, "engine demo: %s\n", error.c_str());
-        return 1;
-    }
-    if (!Engine::EngineInit(device.get(), {}, mode)) {
-        std::fprintf(stderr, "engine demo: the engine did not start\n");
-        return 1;
-    }
+    const DisplayMode& mode = shown.Mode();
+    plat::Window& window = shown.SystemWindow();
     window.ShowSystemCursor(false);
     // System-font texts (a text code page, the overlay without bitmap fonts)
     // in the installation's own copy of the free font, else the system's.
@@ -138,8 +129,6 @@ int RunEngineDemo(const CommandLine& line) {
     }
     scene.Release();
     Engine::SetSystemTextRenderer(nullptr);
-    Engine::ReleaseEngine();
-    device.reset();
-    window.Close();
+    shown.Close();
     return 0;
 }

@@ -4,6 +4,7 @@
 // until the window is closed or the dialog's Cancel runs.
 #include "app/ui_demo.h"
 #include "app/command_line.h"
+#include "app/engine_window.h"
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
@@ -112,17 +113,11 @@ int RunUiDemo(const CommandLine& line) {
     }
     TexturesTable::SetVirtualDirName(GraphicSets::kInterfaceKind, "gfx_uif");
     FontManager::SetDefinitionFile(data + "/config/fonts.xml");
-    const DisplayMode mode{1024, 768, 16, 60, uint8_t(fullScreen ? 1 : 0)};
-    plat::Window window;
-    if (!window.Open("Marrowdale interface demo", mode.width, mode.height, fullScreen, false)) {
-        std::fprintf(stderr, "ui demo: %s\n", window.Error().c_str());
+    EngineWindow shown;
+    if (!shown.Open("Marrowdale interface demo", fullScreen, "ui demo"))
         return 1;
-    }
-    std::unique_ptr<plat::RenderDevice> device = plat::MakeGlRenderDevice(window, &error);
-    if (!device || !Engine::EngineInit(device.get(), {}, mode)) {
-        std::fprintf(stderr, "ui demo: %s\n", error.empty() ? "the engine did not start" : error.c_str());
-        return 1;
-    }
+    const DisplayMode& mode = shown.Mode();
+    plat::Window& window = shown.SystemWindow();
     Viewport::SetMainRect({0, 0, mode.width, mode.height});
     FontManager::Init(true);
 
@@ -194,8 +189,6 @@ int RunUiDemo(const CommandLine& line) {
     soundOutput.reset(); // the samples go before the sound system
     SoundSystem::Shutdown();
     audio.reset();
-    Engine::ReleaseEngine();
-    device.reset();
-    window.Close();
+    shown.Close();
     return 0;
 }

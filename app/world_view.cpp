@@ -2,6 +2,7 @@
 
 #include "app/arrow_keys.h"
 #include "app/command_line.h"
+#include "app/engine_window.h"
 #include "app/view_script.h"
 #include "data/text_tables.h"
 #include "economy/new_world.h"
@@ -231,21 +232,11 @@ int RunWorldView(const CommandLine& line) {
         return 1;
     }
 
-    const DisplayMode mode{1024, 768, 16, 60, 0};
-    plat::Window window;
-    if (!window.Open("Marrowdale", mode.width, mode.height, false, false)) {
-        std::fprintf(stderr, "marrowdale: %s\n", window.Error().c_str());
+    EngineWindow shown;
+    if (!shown.Open("Marrowdale", false, "marrowdale"))
         return 1;
-    }
-    std::unique_ptr<plat::RenderDevice> device = plat::MakeGlRenderDevice(window, &error);
-    if (!device) {
-        std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-        return 1;
-    }
-    if (!Engine::EngineInit(device.get(), {}, mode)) {
-        std::fprintf(stderr, "marrowdale: the engine did not start\n");
-        return 1;
-    }
+    const DisplayMode& mode = shown.Mode();
+    plat::Window& window = shown.SystemWindow();
     Engine::SetPictureMargin(kMapPictureMargin);
     // The map view's tables (the terrain's variations among them) once the
     // engine runs.
@@ -291,8 +282,6 @@ int RunWorldView(const CommandLine& line) {
         status = 1;
     }
     GraphicSets::ReleaseAll();
-    Engine::ReleaseEngine();
-    device.reset();
-    window.Close();
+    shown.Close();
     return status;
 }

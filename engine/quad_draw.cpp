@@ -51,6 +51,16 @@ bool DrawOne(EngineVertex* q, uint32_t colour) {
     return Engine::DrawQuads(q, 1);
 }
 
+// One quad over the rectangle in the colour, its texture coordinates set by
+// setUV.
+template <class SetUV>
+bool DrawRectQuad(const EngineRect& r, uint32_t colour, SetUV setUV) {
+    EngineVertex q[4];
+    Engine::QuadFromRect(q, r);
+    setUV(q);
+    return DrawOne(q, colour);
+}
+
 Surface* Tex(TextureHandle h) {
     return Engine::TextureSurface(h);
 }
@@ -104,17 +114,11 @@ bool BindTwoAndApply(const Surface* first, const Surface* second, int32_t stateB
 }
 
 bool DrawQuadOriented(const EngineRect& r, int32_t stage, int32_t orientation, uint32_t colour) {
-    EngineVertex q[4];
-    QuadFromRect(q, r);
-    SetOrientedUV(q, stage, orientation);
-    return DrawOne(q, colour);
+    return DrawRectQuad(r, colour, [&](EngineVertex* q) { SetOrientedUV(q, stage, orientation); });
 }
 
 bool DrawQuadTwoStages(const EngineRect& r, int32_t orientation, uint32_t colour) {
-    EngineVertex q[4];
-    QuadFromRect(q, r);
-    SetTwoStageUV(q, orientation);
-    return DrawOne(q, colour);
+    return DrawRectQuad(r, colour, [&](EngineVertex* q) { SetTwoStageUV(q, orientation); });
 }
 
 bool DrawRotatedQuad(const PointF p[4], uint32_t colour) {
@@ -137,17 +141,11 @@ bool DrawQuadCorners(const PointF corners[4], const PointF uv[4], uint32_t colou
 }
 
 bool DrawQuadInset(const EngineRect& r, const EngineRect& source, uint32_t colour) {
-    EngineVertex q[4];
-    QuadFromRect(q, r);
-    SetUVFromSourceRect(q, 0, source);
-    return DrawOne(q, colour);
+    return DrawRectQuad(r, colour, [&](EngineVertex* q) { SetUVFromSourceRect(q, 0, source); });
 }
 
 bool DrawQuadSourceStages(const EngineRect& r, const EngineRect& source, uint32_t colour) {
-    EngineVertex q[4];
-    QuadFromRect(q, r);
-    SetBothUVFromSourceRect(q, source);
-    return DrawOne(q, colour);
+    return DrawRectQuad(r, colour, [&](EngineVertex* q) { SetBothUVFromSourceRect(q, source); });
 }
 
 bool DrawQuadSource(const EngineRect& r, const EngineRect& source, uint32_t colour) {
@@ -159,13 +157,12 @@ bool DrawQuadSource(const EngineRect& r, const EngineRect& source, uint32_t colo
 bool DrawRotatedRect(const EngineRect& r, float angle, uint32_t colour) {
     PointF uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     RotateQuad(uv, {0.5f, 0.5f}, angle);
-    EngineVertex q[4];
-    QuadFromRect(q, r);
-    for (int i = 0; i < 4; ++i) {
-        q[i].u1 = q[i].u2 = uv[i].x;
-        q[i].v1 = q[i].v2 = uv[i].y;
-    }
-    return DrawOne(q, colour);
+    return DrawRectQuad(r, colour, [&](EngineVertex* q) {
+        for (int i = 0; i < 4; ++i) {
+            q[i].u1 = q[i].u2 = uv[i].x;
+            q[i].v1 = q[i].v2 = uv[i].y;
+        }
+    });
 }
 
 bool DrawTextQuad(const EngineRect& r, const EngineRect& source, uint32_t colour) {

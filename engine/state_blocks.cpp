@@ -192,26 +192,25 @@ bool EndScene() {
     return s.device != nullptr && s.device->EndScene();
 }
 
-bool End2D() {
+// A device that draws no 2D inside a 3D scene ends the scene before 2D and
+// begins it again after: the scene's step, reported at the line on failure.
+static bool StepSceneAround2D(bool (plat::RenderDevice::*step)(), int32_t line) {
     EngineState& s = State();
     if (!s.caps.no2DDuring3DScene)
         return true;
-    if (s.device == nullptr || !s.device->EndScene()) {
-        ReportError(EngineResult::kFail, kLineEnd2D);
+    if (s.device == nullptr || !(s.device->*step)()) {
+        ReportError(EngineResult::kFail, line);
         return false;
     }
     return true;
 }
 
+bool End2D() {
+    return StepSceneAround2D(&plat::RenderDevice::EndScene, kLineEnd2D);
+}
+
 bool Begin2D() {
-    EngineState& s = State();
-    if (!s.caps.no2DDuring3DScene)
-        return true;
-    if (s.device == nullptr || !s.device->BeginScene()) {
-        ReportError(EngineResult::kFail, kLineBegin2D);
-        return false;
-    }
-    return true;
+    return StepSceneAround2D(&plat::RenderDevice::BeginScene, kLineBegin2D);
 }
 
 int32_t Finish3DPipeline() {

@@ -53,6 +53,26 @@ void Forget(Surface* surface) {
     surface->liveIndex = -1;
 }
 
+// A surface's optional record (its backup, its texture record): set from
+// the record, absent for none; read only while present.
+template <class Record>
+bool SetOptionalRecord(Surface* surface, bool Surface::*present, Record Surface::*field,
+                       const Record* record) {
+    if (!surface)
+        return false;
+    surface->*present = record != nullptr;
+    surface->*field = record ? *record : Record{};
+    return true;
+}
+
+template <class Record>
+bool GetOptionalRecord(const Surface* surface, bool Surface::*present, Record Surface::*field, Record* out) {
+    if (!surface || !(surface->*present))
+        return false;
+    *out = surface->*field;
+    return true;
+}
+
 } // namespace
 
 namespace Engine {
@@ -234,33 +254,19 @@ bool SetSurfaceMemoryRecord(Surface* surface, const MemoryRecord& record) {
 }
 
 bool SetBackupRecord(Surface* surface, const BackupRecord* record) {
-    if (!surface)
-        return false;
-    surface->hasBackup = record != nullptr;
-    surface->backup = record ? *record : BackupRecord{};
-    return true;
+    return SetOptionalRecord(surface, &Surface::hasBackup, &Surface::backup, record);
 }
 
 bool GetBackupRecord(const Surface* surface, BackupRecord* out) {
-    if (!surface || !surface->hasBackup)
-        return false;
-    *out = surface->backup;
-    return true;
+    return GetOptionalRecord(surface, &Surface::hasBackup, &Surface::backup, out);
 }
 
 bool SetTextureRecord(Surface* surface, const TextureRecord* record) {
-    if (!surface)
-        return false;
-    surface->hasTextureRecord = record != nullptr;
-    surface->texture = record ? *record : TextureRecord{};
-    return true;
+    return SetOptionalRecord(surface, &Surface::hasTextureRecord, &Surface::texture, record);
 }
 
 bool GetTextureRecord(const Surface* surface, TextureRecord* out) {
-    if (!surface || !surface->hasTextureRecord)
-        return false;
-    *out = surface->texture;
-    return true;
+    return GetOptionalRecord(surface, &Surface::hasTextureRecord, &Surface::texture, out);
 }
 
 TextureHandle StoreTextureHandle(Surface* surface) {

@@ -95,10 +95,7 @@ bool RefusedInNetworkGame(Game& game, const char* what) {
 }
 
 void CloseDeveloperMenu() {
-    DialogManager::Program().CloseDialog(kDeveloperMenuLayout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == kDeveloperMenuName)
-        stack.CloseTopScreen();
+    CloseDialogAndTopScreen(kDeveloperMenuLayout, kDeveloperMenuName);
 }
 
 bool DeveloperMenuOpen() {
@@ -286,7 +283,7 @@ const DeveloperEntryRow kDeveloperEntries[] = {
      }},
     {DeveloperEntry::PlayerIcons,
      [] { return std::string("Player icons: ") + OnOff(GetDisplayToggles().showPlayerIcons != 0); },
-     [](Game&) { TogglePlayerIcons(); }},
+     [](Game&) { PressControlBar(&ControlBar::TogglePlayerIcons); }},
     {DeveloperEntry::TextIds, [] { return std::string("Text ids: ") + OnOff(TextTables::ShowTextIds()); },
      [](Game&) { TextTables::SetShowTextIds(!TextTables::ShowTextIds()); }},
     {DeveloperEntry::TextMarker, [] { return std::string("Text marker: ") + OnOff(GetShowXlatMarker()); },

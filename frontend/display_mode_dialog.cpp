@@ -42,20 +42,14 @@ void ShowComboChoice(ComboBox& combo) {
 }
 
 void CloseModeDialog() {
-    DialogManager::Program().CloseDialog(kModeDialogLayout);
-    Screen* top = ScreenStack::InGame().Top();
-    if (top && top->name == kModeDialogName)
-        ScreenStack::InGame().CloseTopScreen();
+    CloseDialogAndTopScreen(kModeDialogLayout, kModeDialogName);
 }
 
-template <void (DisplayModeDialog::*Member)(UifControl*)>
-constexpr UiHandler OnModeDialog = &RunOnOpenWindow<DisplayModeDialog, Member>;
-
 const HandlerEntry kModeDialogHandlers[] = {
-    {"Init", OnModeDialog<&DisplayModeDialog::ShowDevices>},
-    {"DriverChosen", OnModeDialog<&DisplayModeDialog::ShowChosenDevicesModes>},
-    {"Okay", OnModeDialog<&DisplayModeDialog::SwitchToChosenMode>},
-    {"Cancel", OnModeDialog<&DisplayModeDialog::CloseKeepingMode>},
+    {"Init", OnOpenWindow<&DisplayModeDialog::ShowDevices>},
+    {"DriverChosen", OnOpenWindow<&DisplayModeDialog::ShowChosenDevicesModes>},
+    {"Okay", OnOpenWindow<&DisplayModeDialog::SwitchToChosenMode>},
+    {"Cancel", OnOpenWindow<&DisplayModeDialog::CloseKeepingMode>},
 };
 
 } // namespace

@@ -58,8 +58,6 @@ constexpr const char* kDifficulty = "FE_EndlessDifficulty";
 constexpr const char* kOpponent = "FE_EndlessOpponent";
 
 // The year buttons are widgets 2 to 8.
-constexpr int32_t kFirstYearButton = 2;
-constexpr int32_t kYearButtons = 7;
 
 void SetSpeed(float speed) {
     if (Game* game = InGameGame())
@@ -198,19 +196,6 @@ int64_t EndlessStartMoney(World& world, int32_t difficulty) {
     return GetStartMoneyForDifficulty(world, std::numeric_limits<uint32_t>::max());
 }
 
-void CancelChainScreen(const char* layout) {
-    UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(layout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == layout)
-        stack.CloseTopScreen();
-    // The menu below takes over again; after a map was loaded there is
-    // none, and a new one opens over the background game.
-    const Screen* top = stack.Top();
-    if (!top || top->name != "FE_Main")
-        OpenMainMenu();
-}
-
 // --- region ---------------------------------------------------------------------
 
 std::unique_ptr<Screen> FE_SelectCountryEndless::Next() {
@@ -222,11 +207,6 @@ void FE_SelectCountryEndless::GoOnToRandomMap(UifControl*) {
 }
 
 // --- prepared maps ----------------------------------------------------------------
-
-bool FE_EndlessGame::Enter() {
-    OpenLayout(kGame);
-    return Screen::Enter();
-}
 
 void FE_EndlessGame::ListPreparedMaps(UifControl*) {
     Dialog* dialog = FindLayout(kGame);
@@ -275,42 +255,14 @@ void FE_EndlessGame::LoadSelectedMap(UifControl*) {
     BeginEndlessSetup();
 }
 
+void FE_EndlessGame::ReturnToMenu(UifControl* control) {
+    CloseFrontEndToMenu(control);
+}
+
 // --- start year ----------------------------------------------------------------
 
-FE_EndlessYear::FE_EndlessYear() {
-    name = kYear;
-    MapFlags().worldInput = 0;
-}
-
-bool FE_EndlessYear::Enter() {
-    MapFlags().worldInput = 0;
-    OpenLayout(kYear);
-    return Screen::Enter();
-}
-
-void InitStartYearButtons(const char* layout, int32_t yearIndex) {
-    Dialog* dialog = FindLayout(layout);
-    if (!dialog)
-        return;
-    if (yearIndex >= 0 && yearIndex < kYearButtons)
-        CheckQuiet(dialog, kFirstYearButton + yearIndex);
-    SetTextWidget(dialog, 1, ScreenText<FE_EndlessYearTable>(0));
-}
-
-void ReadStartYearButtons(const char* layout, int32_t& yearIndex) {
-    Dialog* dialog = FindLayout(layout);
-    for (int32_t i = 0; i < kYearButtons; ++i)
-        if (IsChecked(dialog, kFirstYearButton + i))
-            yearIndex = i;
-}
-
-void FE_EndlessYear::ShowChosenYear(UifControl*) {
-    InitStartYearButtons(kYear, EndlessChoice().yearIndex);
-}
-
-void FE_EndlessYear::ChooseStartYear(UifControl*) {
-    ReadStartYearButtons(kYear, EndlessChoice().yearIndex);
-}
+FE_EndlessYear::FE_EndlessYear()
+    : StartYearScreen(kYear, []() -> int32_t& { return EndlessChoice().yearIndex; }) {}
 
 void FE_EndlessYear::StartInChosenYear(UifControl*) {
     Dialog* dialog = FindLayout(kYear);
@@ -330,21 +282,9 @@ void FE_EndlessYear::StartInChosenYear(UifControl*) {
     ReplaceChainScreen(kYear, std::make_unique<FE_EndlessDifficulty>());
 }
 
-void FE_EndlessYear::BackOutOfChain(UifControl*) {
-    CancelChainScreen(kYear);
-}
-
 // --- difficulty ------------------------------------------------------------------
 
-FE_EndlessDifficulty::FE_EndlessDifficulty() {
-    name = kDifficulty;
-    MapFlags().worldInput = 0;
-}
-
-bool FE_EndlessDifficulty::Enter() {
-    OpenLayout(kDifficulty);
-    return Screen::Enter();
-}
+FE_EndlessDifficulty::FE_EndlessDifficulty() : ChainScreen(kDifficulty) {}
 
 void FE_EndlessDifficulty::ShowChosenDifficulty(UifControl*) {
     const auto* checked =
@@ -357,22 +297,6 @@ void FE_EndlessDifficulty::ShowChosenDifficulty(UifControl*) {
     if (Button* signal = dialog->GetControlAs<Button>(8))
         signal->SetChecked(EndlessChoice().signalOption == 1);
     SetTextWidget(dialog, 9, ScreenText<FE_EndlessDifficultyTable>(5));
-}
-
-void FE_EndlessDifficulty::ChooseEasy(UifControl*) {
-    EndlessChoice().difficulty = 0;
-}
-
-void FE_EndlessDifficulty::ChooseMedium(UifControl*) {
-    EndlessChoice().difficulty = 1;
-}
-
-void FE_EndlessDifficulty::ChooseHard(UifControl*) {
-    EndlessChoice().difficulty = 2;
-}
-
-void FE_EndlessDifficulty::ChooseUnlimitedMoney(UifControl*) {
-    EndlessChoice().difficulty = 3;
 }
 
 void FE_EndlessDifficulty::ToggleSignalOption(UifControl*) {
@@ -396,49 +320,17 @@ void FE_EndlessDifficulty::ApplyDifficulty(UifControl*) {
     ReplaceChainScreen(kDifficulty, std::make_unique<FE_EndlessOpponent>());
 }
 
-void FE_EndlessDifficulty::BackOutOfChain(UifControl*) {
-    CancelChainScreen(kDifficulty);
-}
-
 // --- opponents -------------------------------------------------------------------
 
-FE_EndlessOpponent::FE_EndlessOpponent() {
-    name = kOpponent;
-    MapFlags().worldInput = 0;
-}
-
-bool FE_EndlessOpponent::Enter() {
-    MapFlags().worldInput = 0;
-    OpenLayout(kOpponent);
-    return Screen::Enter();
-}
+FE_EndlessOpponent::FE_EndlessOpponent() : ChainScreen(kOpponent) {}
 
 void FE_EndlessOpponent::ShowChosenCount(UifControl*) {
     InitChoiceButtons<FE_EndlessOpponentTable>(kOpponent, 4, EndlessChoice().opponentCount);
 }
 
-void FE_EndlessOpponent::ChooseNoOpponent(UifControl*) {
-    EndlessChoice().opponentCount = 0;
-}
-
-void FE_EndlessOpponent::ChooseOneOpponent(UifControl*) {
-    EndlessChoice().opponentCount = 1;
-}
-
-void FE_EndlessOpponent::ChooseTwoOpponents(UifControl*) {
-    EndlessChoice().opponentCount = 2;
-}
-
-void FE_EndlessOpponent::ChooseThreeOpponents(UifControl*) {
-    EndlessChoice().opponentCount = 3;
-}
-
 void FE_EndlessOpponent::StartGame(UifControl*) {
     UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(kOpponent);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == kOpponent)
-        stack.CloseTopScreen();
+    CloseDialogAndTopScreen(kOpponent, kOpponent);
     MapFlags().worldInput = 1;
     World& world = InGameWorld();
     for (int32_t i = 0; i < EndlessChoice().opponentCount; ++i)
@@ -446,10 +338,6 @@ void FE_EndlessOpponent::StartGame(UifControl*) {
     InitUiStateDefaults(world);
     SetSpeed(1.0f);
     RefreshControlBar(kRefreshSpeed);
-}
-
-void FE_EndlessOpponent::BackOutOfChain(UifControl*) {
-    CancelChainScreen(kOpponent);
 }
 
 void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
@@ -463,7 +351,7 @@ void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
     const HandlerEntry game[] = {
         {"Init", &RunOnOpenWindow<Maps, &Maps::ListPreparedMaps>},
         {"Load", &RunOnOpenWindow<Maps, &Maps::LoadSelectedMap>},
-        {"Cancel", &CloseFrontEndToMenu},
+        {"Cancel", &RunOnOpenWindow<Maps, &Maps::ReturnToMenu>},
     };
     const HandlerEntry year[] = {
         {"Init", &RunOnOpenWindow<Year, &Year::ShowChosenYear>},
@@ -473,20 +361,20 @@ void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
     };
     const HandlerEntry difficulty[] = {
         {"Init", &RunOnOpenWindow<Difficulty, &Difficulty::ShowChosenDifficulty>},
-        {"Easy", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseEasy>},
-        {"Medium", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseMedium>},
-        {"Hard", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseHard>},
-        {"Cheat", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseUnlimitedMoney>},
+        {"Easy", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<0>>},
+        {"Medium", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<1>>},
+        {"Hard", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<2>>},
+        {"Cheat", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<3>>},
         {"SelectSignal", &RunOnOpenWindow<Difficulty, &Difficulty::ToggleSignalOption>},
         {"Okay", &RunOnOpenWindow<Difficulty, &Difficulty::ApplyDifficulty>},
         {"Cancel", &RunOnOpenWindow<Difficulty, &Difficulty::BackOutOfChain>},
     };
     const HandlerEntry opponent[] = {
         {"Init", &RunOnOpenWindow<Opponent, &Opponent::ShowChosenCount>},
-        {"Zero", &RunOnOpenWindow<Opponent, &Opponent::ChooseNoOpponent>},
-        {"One", &RunOnOpenWindow<Opponent, &Opponent::ChooseOneOpponent>},
-        {"Two", &RunOnOpenWindow<Opponent, &Opponent::ChooseTwoOpponents>},
-        {"Three", &RunOnOpenWindow<Opponent, &Opponent::ChooseThreeOpponents>},
+        {"Zero", &RunOnOpenWindow<Opponent, &Opponent::ChooseOpponentCount<0>>},
+        {"One", &RunOnOpenWindow<Opponent, &Opponent::ChooseOpponentCount<1>>},
+        {"Two", &RunOnOpenWindow<Opponent, &Opponent::ChooseOpponentCount<2>>},
+        {"Three", &RunOnOpenWindow<Opponent, &Opponent::ChooseOpponentCount<3>>},
         {"Okay", &RunOnOpenWindow<Opponent, &Opponent::StartGame>},
         {"Cancel", &RunOnOpenWindow<Opponent, &Opponent::BackOutOfChain>},
     };

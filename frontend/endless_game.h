@@ -4,6 +4,7 @@
 // shown over it; the random-map branch joins at the difficulty.
 #pragma once
 
+#include "frontend/chain_screen.h"
 #include "frontend/region_screen.h"
 #include "ui/screen_stack.h"
 
@@ -44,10 +45,9 @@ public:
     void GoOnToRandomMap(UifControl* control);
 };
 
-class FE_EndlessGame : public Screen {
+class FE_EndlessGame : public LayoutScreen {
 public:
-    FE_EndlessGame() { name = "FE_EndlessGame"; }
-    bool Enter() override;
+    FE_EndlessGame() : LayoutScreen("FE_EndlessGame") {}
 
     // The layout's handlers, bound to the open screen.
     // "Init": lists the region's prepared maps (widget 1).
@@ -55,59 +55,50 @@ public:
     // "Load": loads the selected map; on success the set-up goes on with
     // the start year, on failure a message shows and this screen stays.
     void LoadSelectedMap(UifControl* control);
+    // "Cancel": every front-end screen above the menu closes.
+    void ReturnToMenu(UifControl* control);
 };
 
-class FE_EndlessYear : public Screen {
+class FE_EndlessYear : public StartYearScreen {
 public:
     FE_EndlessYear();
-    bool Enter() override;
 
-    // The layout's handlers, bound to the open screen: "Init" shows the
-    // year chosen last, "Select" keeps the one pressed, "Cancel" goes back
-    // to the screen below the chain.
-    void ShowChosenYear(UifControl* control);
-    void ChooseStartYear(UifControl* control);
     // "Okay": sets the clock to the start year, grows the towns up to it
     // and goes on with the difficulty.
     void StartInChosenYear(UifControl* control);
-    void BackOutOfChain(UifControl* control);
 };
 
-class FE_EndlessDifficulty : public Screen {
+class FE_EndlessDifficulty : public ChainScreen {
 public:
     FE_EndlessDifficulty();
-    bool Enter() override;
 
     // The layout's handlers, bound to the open screen: "Init" shows the
     // choices made last, "Easy" to "Cheat" choose the difficulty,
     // "SelectSignal" the signal option, "Cancel" goes back.
     void ShowChosenDifficulty(UifControl* control);
-    void ChooseEasy(UifControl* control);
-    void ChooseMedium(UifControl* control);
-    void ChooseHard(UifControl* control);
-    void ChooseUnlimitedMoney(UifControl* control);
+    template <int32_t Difficulty>
+    void ChooseDifficulty(UifControl*) {
+        EndlessChoice().difficulty = Difficulty;
+    }
     void ToggleSignalOption(UifControl* control);
     // "Okay": stores the difficulty, gives the company its start money and
     // goes on with the opponents.
     void ApplyDifficulty(UifControl* control);
-    void BackOutOfChain(UifControl* control);
 };
 
-class FE_EndlessOpponent : public Screen {
+class FE_EndlessOpponent : public ChainScreen {
 public:
     FE_EndlessOpponent();
-    bool Enter() override;
 
     // The layout's handlers, bound to the open screen: "Init" shows the
     // count chosen last, "Zero" to "Three" choose one, "Cancel" goes back.
     void ShowChosenCount(UifControl* control);
-    void ChooseNoOpponent(UifControl* control);
-    void ChooseOneOpponent(UifControl* control);
-    void ChooseTwoOpponents(UifControl* control);
-    void ChooseThreeOpponents(UifControl* control);
+    template <int32_t Count>
+    void ChooseOpponentCount(UifControl*) {
+        EndlessChoice().opponentCount = Count;
+    }
     // "Okay": makes the computer companies and starts the game.
     void StartGame(UifControl* control);
-    void BackOutOfChain(UifControl* control);
 };
 
 // The sub-folder of the prepared maps of a region code ("/usa", "/eur",
@@ -144,11 +135,6 @@ bool SetUpGameRules(const UiState& rules, uint32_t changed);
 
 // The player's settings (names, colour, logo) given to the current company.
 void ApplyPlayerSettings();
-// The start-year screens (the endless game's and the random map's): the
-// button of the year index checked and the caption set; the index of the
-// checked button read back (unchanged when none is).
-void InitStartYearButtons(const char* layout, int32_t yearIndex);
-void ReadStartYearButtons(const char* layout, int32_t& yearIndex);
 // After a prepared map is loaded: the start-year screen, the player's
 // settings, the interface state's defaults, no mission and the clock
 // stopped.
@@ -156,9 +142,6 @@ void BeginEndlessSetup();
 // The start money of a difficulty (0 to 2); a multiplier that would make
 // it negative counts as 1.
 int64_t EndlessStartMoney(World& world, int32_t difficulty);
-// Closes the top chain screen and its dialog; back to the menu below it,
-// or a new menu over the background game when none is left.
-void CancelChainScreen(const char* layout);
 
 void RegisterEndlessGameHandlers(HandlerRegistry& registry);
 // Binds the handlers of the endless game's and the random map's screens in

@@ -45,11 +45,6 @@ int32_t CreditsPaging::Turn(uint32_t now, int32_t rows) {
     return page;
 }
 
-bool FE_Credits::Enter() {
-    OpenLayout(kLayout);
-    return Screen::Enter();
-}
-
 bool FE_Credits::Step() {
     const int32_t page = paging_.Turn(plat::Clock::Millis(), CreditsRowCount());
     if (page == 0)

@@ -3,7 +3,7 @@
 // every three seconds, from the first again after the last.
 #pragma once
 
-#include "ui/screen_stack.h"
+#include "frontend/layout_screen.h"
 
 #include <cstdint>
 
@@ -26,11 +26,9 @@ struct CreditsPaging {
     int32_t Turn(uint32_t now, int32_t pageRows);
 };
 
-class FE_Credits : public Screen {
+class FE_Credits : public LayoutScreen {
 public:
-    FE_Credits() { name = "FE_Credits"; }
-    // Loads and opens "FE_Credits.uif".
-    bool Enter() override;
+    FE_Credits() : LayoutScreen("FE_Credits") {}
     // Turns the page when it is due.
     bool Step() override;
 

@@ -72,11 +72,6 @@ std::string& CurrentGamePath() {
     return ScreenStack::InGame().Kept<LoadedGamePath>().path;
 }
 
-bool FE_Load::Enter() {
-    OpenLayout(kFeLoadLayout);
-    return Screen::Enter();
-}
-
 std::string FE_Load::SelectedGame() const {
     const ListBox* list = List();
     const int32_t selected = list ? list->GetSelection() : -1;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/save_files.h"
-#include "ui/screen_stack.h"
+#include "frontend/layout_screen.h"
 
 #include <string>
 #include <vector>
@@ -11,11 +11,9 @@
 class HandlerRegistry;
 class UifControl;
 
-class FE_Load : public Screen {
+class FE_Load : public LayoutScreen {
 public:
-    FE_Load() { name = "FE_Load"; }
-    // Loads and opens "FE_Load.uif".
-    bool Enter() override;
+    FE_Load() : LayoutScreen("FE_Load") {}
 
     // The layout's handlers, bound to the open screen.
     // "Init": lists the folder of the session kind (widget 1) and fills the

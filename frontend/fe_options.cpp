@@ -96,11 +96,6 @@ void FE_Options::ApplyGamma() const {
             Engine::SetGamma(*gamma, *gamma, *gamma);
 }
 
-bool FE_Options::Enter() {
-    OpenLayout(kFeOptionsLayout);
-    return Screen::Enter();
-}
-
 void FE_Options::ShowSettingsInForce(UifControl*) {
     dialog_ = DialogManager::Program().FindDialog(kFeOptionsLayout);
     if (!dialog_)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/display_mode.h"
-#include "ui/screen_stack.h"
+#include "frontend/layout_screen.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,11 +13,9 @@ class Dialog;
 class HandlerRegistry;
 class UifControl;
 
-class FE_Options : public Screen {
+class FE_Options : public LayoutScreen {
 public:
-    FE_Options() { name = "FE_Options"; }
-    // Loads and opens "FE_Options.uif".
-    bool Enter() override;
+    FE_Options() : LayoutScreen("FE_Options") {}
 
     // The layout's handlers ("Init", "SetMusicVolume", "SetSFXVolume",
     // "SetGamma", "Okay", "Cancel"), bound to the open screen.

@@ -97,8 +97,7 @@ const PlayerSettings& NamedPlayerSettings() {
     return player;
 }
 
-FE_Player::FE_Player() {
-    name = kFePlayerLayout;
+FE_Player::FE_Player() : LayoutScreen(kFePlayerLayout) {
     NamedPlayerSettings();
 }
 
@@ -108,11 +107,6 @@ void FE_Player::ShowLogo() const {
 
 void FE_Player::ShowColour() const {
     ShowPicture(kColourView, ColourSampleFile(InstallPath(), working_.VehicleColor));
-}
-
-bool FE_Player::Enter() {
-    OpenLayout(kFePlayerLayout);
-    return Screen::Enter();
 }
 
 void FE_Player::ShowPlayerSettings(UifControl*) {

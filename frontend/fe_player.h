@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/game_status.h"
-#include "ui/screen_stack.h"
+#include "frontend/layout_screen.h"
 
 #include <cstdint>
 #include <string>
@@ -13,12 +13,10 @@
 class HandlerRegistry;
 class UifControl;
 
-class FE_Player : public Screen {
+class FE_Player : public LayoutScreen {
 public:
     // Empty names become the screen's default names.
     FE_Player();
-    // Loads and opens "FE_Player.uif".
-    bool Enter() override;
 
     // The layout's handlers ("Init", "LogoLeft", "LogoRight",
     // "VehicleColorLeft", "VehicleColorRight", "Okay", "Cancel"), bound to

@@ -71,16 +71,6 @@ int32_t& SettingOf(MapGeneratorSettings& s, GeneratorSpin spin) {
     return s.TownDensity;
 }
 
-// A Change handler: the spin's value into its setting.
-void ChangeSetting(GeneratorSpin spin) {
-    Dialog* dialog = FindLayout(kGenerator);
-    const Spin* widget = dialog ? dialog->GetControlAs<Spin>(kFirstSpin + int32_t(spin)) : nullptr;
-    if (!widget)
-        return;
-    int32_t& setting = SettingOf(RandomMapChoice().generator, spin);
-    setting = SettingFromSpin(spin, widget->GetValue(), widget->GetTrackLength(), setting);
-}
-
 } // namespace
 
 int32_t SettingFromSpin(GeneratorSpin spin, int32_t v, int32_t l, int32_t current) {
@@ -138,30 +128,8 @@ void FinishGeneratedMap() {
 
 // --- size ------------------------------------------------------------------------
 
-bool FE_RandomMap::Enter() {
-    MapFlags().worldInput = 0;
-    OpenLayout(kRandomMap);
-    return Screen::Enter();
-}
-
 void FE_RandomMap::ShowChosenSize(UifControl*) {
     InitChoiceButtons<FE_RandomMapTable>(kRandomMap, 4, RandomMapChoice().mapSize - 1);
-}
-
-void FE_RandomMap::ChooseSmallMap(UifControl*) {
-    RandomMapChoice().mapSize = 1;
-}
-
-void FE_RandomMap::ChooseMediumMap(UifControl*) {
-    RandomMapChoice().mapSize = 2;
-}
-
-void FE_RandomMap::ChooseLargeMap(UifControl*) {
-    RandomMapChoice().mapSize = 3;
-}
-
-void FE_RandomMap::ChooseExtraLargeMap(UifControl*) {
-    RandomMapChoice().mapSize = 4;
 }
 
 void FE_RandomMap::GoOnToStartYear(UifControl*) {
@@ -169,42 +137,21 @@ void FE_RandomMap::GoOnToStartYear(UifControl*) {
     ReplaceChainScreen(kRandomMap, std::make_unique<FE_RandomYear>());
 }
 
+void FE_RandomMap::ReturnToMenu(UifControl* control) {
+    FrontEndCancel(control);
+}
+
 // --- start year ------------------------------------------------------------------
 
-FE_RandomYear::FE_RandomYear() {
-    name = kRandomYear;
-    MapFlags().worldInput = 0;
-}
-
-bool FE_RandomYear::Enter() {
-    MapFlags().worldInput = 0;
-    OpenLayout(kRandomYear);
-    return Screen::Enter();
-}
-
-void FE_RandomYear::ShowChosenYear(UifControl*) {
-    InitStartYearButtons(kRandomYear, RandomMapChoice().yearIndex);
-}
-
-void FE_RandomYear::ChooseStartYear(UifControl*) {
-    ReadStartYearButtons(kRandomYear, RandomMapChoice().yearIndex);
-}
+FE_RandomYear::FE_RandomYear()
+    : StartYearScreen(kRandomYear, []() -> int32_t& { return RandomMapChoice().yearIndex; }) {}
 
 void FE_RandomYear::GoOnToGenerator(UifControl*) {
     UIF_Panel::ReleaseActiveButton();
     ReplaceChainScreen(kRandomYear, std::make_unique<FE_MapGenerator>());
 }
 
-void FE_RandomYear::BackOutOfBranch(UifControl*) {
-    CancelChainScreen(kRandomYear);
-}
-
 // --- generator -------------------------------------------------------------------
-
-bool FE_MapGenerator::Enter() {
-    OpenLayout(kGenerator);
-    return Screen::Enter();
-}
 
 void FE_MapGenerator::ShowSettings(UifControl*) {
     Dialog* dialog = FindLayout(kGenerator);
@@ -236,52 +183,17 @@ void FE_MapGenerator::ShowSettings(UifControl*) {
     }
 }
 
-void FE_MapGenerator::ChooseEurope(UifControl*) {
-    RandomMapChoice().generator.RegionCode = 1;
-}
-
-void FE_MapGenerator::ChooseUsa(UifControl*) {
-    RandomMapChoice().generator.RegionCode = 2;
-}
-
-void FE_MapGenerator::ChooseAustralia(UifControl*) {
-    RandomMapChoice().generator.RegionCode = 4;
-}
-
-void FE_MapGenerator::ChooseNorthernClimate(UifControl*) {
-    RandomMapChoice().generator.Climate = 1;
-}
-
-void FE_MapGenerator::ChooseSouthernClimate(UifControl*) {
-    RandomMapChoice().generator.Climate = 2;
+void FE_MapGenerator::TakeSpin(GeneratorSpin spin) {
+    Dialog* dialog = FindLayout(kGenerator);
+    const Spin* widget = dialog ? dialog->GetControlAs<Spin>(kFirstSpin + int32_t(spin)) : nullptr;
+    if (!widget)
+        return;
+    int32_t& setting = SettingOf(RandomMapChoice().generator, spin);
+    setting = SettingFromSpin(spin, widget->GetValue(), widget->GetTrackLength(), setting);
 }
 
 void FE_MapGenerator::ToggleOverlappingIslands(UifControl*) {
     RandomMapChoice().generator.OverlapIslands = IsChecked(FindLayout(kGenerator), 21) ? 1 : 0;
-}
-
-void FE_MapGenerator::SetIslandsFromSpin(UifControl*) {
-    ChangeSetting(GeneratorSpin::Islands);
-}
-
-void FE_MapGenerator::SetWaterFromSpin(UifControl*) {
-    ChangeSetting(GeneratorSpin::Water);
-}
-
-void FE_MapGenerator::SetMountainsFromSpin(UifControl*) {
-    ChangeSetting(GeneratorSpin::Mountains);
-}
-
-void FE_MapGenerator::SetFertilityFromSpin(UifControl*) {
-    ChangeSetting(GeneratorSpin::Fertility);
-}
-
-void FE_MapGenerator::SetFactoriesFromSpin(UifControl*) {
-    ChangeSetting(GeneratorSpin::Factories);
-}
-
-void FE_MapGenerator::SetTownsFromSpin(UifControl*) {
-    ChangeSetting(GeneratorSpin::Towns);
 }
 
 void FE_MapGenerator::MapGeneratorProgress(int32_t step, float done, float total) {
@@ -329,41 +241,45 @@ void FE_MapGenerator::GenerateMap(UifControl*) {
     FinishGeneratedMap();
 }
 
+void FE_MapGenerator::ReturnToMenu(UifControl* control) {
+    CloseFrontEndToMenu(control);
+}
+
 void RegisterRandomMapHandlers(HandlerRegistry& registry) {
     using Size = FE_RandomMap;
     using Year = FE_RandomYear;
     using Generator = FE_MapGenerator;
     const HandlerEntry size[] = {
         {"Init", &RunOnOpenWindow<Size, &Size::ShowChosenSize>},
-        {"Small", &RunOnOpenWindow<Size, &Size::ChooseSmallMap>},
-        {"Medium", &RunOnOpenWindow<Size, &Size::ChooseMediumMap>},
-        {"Large", &RunOnOpenWindow<Size, &Size::ChooseLargeMap>},
-        {"XLarge", &RunOnOpenWindow<Size, &Size::ChooseExtraLargeMap>},
+        {"Small", &RunOnOpenWindow<Size, &Size::ChooseMapSize<1>>},
+        {"Medium", &RunOnOpenWindow<Size, &Size::ChooseMapSize<2>>},
+        {"Large", &RunOnOpenWindow<Size, &Size::ChooseMapSize<3>>},
+        {"XLarge", &RunOnOpenWindow<Size, &Size::ChooseMapSize<4>>},
         {"Okay", &RunOnOpenWindow<Size, &Size::GoOnToStartYear>},
-        {"Cancel", &FrontEndCancel},
+        {"Cancel", &RunOnOpenWindow<Size, &Size::ReturnToMenu>},
     };
     const HandlerEntry year[] = {
         {"Init", &RunOnOpenWindow<Year, &Year::ShowChosenYear>},
         {"Select", &RunOnOpenWindow<Year, &Year::ChooseStartYear>},
         {"Okay", &RunOnOpenWindow<Year, &Year::GoOnToGenerator>},
-        {"Cancel", &RunOnOpenWindow<Year, &Year::BackOutOfBranch>},
+        {"Cancel", &RunOnOpenWindow<Year, &Year::BackOutOfChain>},
     };
     const HandlerEntry generator[] = {
         {"Init", &RunOnOpenWindow<Generator, &Generator::ShowSettings>},
-        {"SelectEuropa", &RunOnOpenWindow<Generator, &Generator::ChooseEurope>},
-        {"SelectUsa", &RunOnOpenWindow<Generator, &Generator::ChooseUsa>},
-        {"SelectAustralia", &RunOnOpenWindow<Generator, &Generator::ChooseAustralia>},
-        {"SelectNorden", &RunOnOpenWindow<Generator, &Generator::ChooseNorthernClimate>},
-        {"SelectSueden", &RunOnOpenWindow<Generator, &Generator::ChooseSouthernClimate>},
+        {"SelectEuropa", &RunOnOpenWindow<Generator, &Generator::ChooseRegion<1>>},
+        {"SelectUsa", &RunOnOpenWindow<Generator, &Generator::ChooseRegion<2>>},
+        {"SelectAustralia", &RunOnOpenWindow<Generator, &Generator::ChooseRegion<4>>},
+        {"SelectNorden", &RunOnOpenWindow<Generator, &Generator::ChooseClimate<1>>},
+        {"SelectSueden", &RunOnOpenWindow<Generator, &Generator::ChooseClimate<2>>},
         {"SelectOverlap", &RunOnOpenWindow<Generator, &Generator::ToggleOverlappingIslands>},
-        {"ChangeIsland", &RunOnOpenWindow<Generator, &Generator::SetIslandsFromSpin>},
-        {"ChangeWater", &RunOnOpenWindow<Generator, &Generator::SetWaterFromSpin>},
-        {"ChangeMountain", &RunOnOpenWindow<Generator, &Generator::SetMountainsFromSpin>},
-        {"ChangeFruchtbar", &RunOnOpenWindow<Generator, &Generator::SetFertilityFromSpin>},
-        {"ChangeFactory", &RunOnOpenWindow<Generator, &Generator::SetFactoriesFromSpin>},
-        {"ChangeCity", &RunOnOpenWindow<Generator, &Generator::SetTownsFromSpin>},
+        {"ChangeIsland", &RunOnOpenWindow<Generator, &Generator::SetFromSpin<GeneratorSpin::Islands>>},
+        {"ChangeWater", &RunOnOpenWindow<Generator, &Generator::SetFromSpin<GeneratorSpin::Water>>},
+        {"ChangeMountain", &RunOnOpenWindow<Generator, &Generator::SetFromSpin<GeneratorSpin::Mountains>>},
+        {"ChangeFruchtbar", &RunOnOpenWindow<Generator, &Generator::SetFromSpin<GeneratorSpin::Fertility>>},
+        {"ChangeFactory", &RunOnOpenWindow<Generator, &Generator::SetFromSpin<GeneratorSpin::Factories>>},
+        {"ChangeCity", &RunOnOpenWindow<Generator, &Generator::SetFromSpin<GeneratorSpin::Towns>>},
         {"Okay", &RunOnOpenWindow<Generator, &Generator::GenerateMap>},
-        {"Cancel", &CloseFrontEndToMenu},
+        {"Cancel", &RunOnOpenWindow<Generator, &Generator::ReturnToMenu>},
     };
     registry.RegisterTable(kRandomMap, size);
     registry.RegisterTable(kRandomYear, year);

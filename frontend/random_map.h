@@ -3,6 +3,7 @@
 // and the set-up goes on with the difficulty and the opponents.
 #pragma once
 
+#include "frontend/chain_screen.h"
 #include "ui/screen_stack.h"
 #include "world/map_generator.h"
 
@@ -23,71 +24,72 @@ struct RandomMapChoices {
 };
 RandomMapChoices& RandomMapChoice();
 
-class FE_RandomMap : public Screen {
+// The generator's six spins (widgets 22 to 27).
+enum class GeneratorSpin { Islands, Water, Mountains, Fertility, Factories, Towns };
+
+class FE_RandomMap : public ChainScreen {
 public:
-    FE_RandomMap() { name = "FE_RandomMap"; }
-    bool Enter() override;
+    FE_RandomMap() : ChainScreen("FE_RandomMap") {}
 
     // The layout's handlers, bound to the open screen: "Init" shows the
-    // size chosen last, "Small" to "XLarge" choose one, "Okay" goes on to
-    // the start year.
+    // size chosen last, "Small" to "XLarge" choose the size 1 to 4, "Okay"
+    // goes on to the start year.
     void ShowChosenSize(UifControl* control);
-    void ChooseSmallMap(UifControl* control);
-    void ChooseMediumMap(UifControl* control);
-    void ChooseLargeMap(UifControl* control);
-    void ChooseExtraLargeMap(UifControl* control);
+    template <int32_t Size>
+    void ChooseMapSize(UifControl*) {
+        RandomMapChoice().mapSize = Size;
+    }
     void GoOnToStartYear(UifControl* control);
+    // "Cancel": back to the menu.
+    void ReturnToMenu(UifControl* control);
 };
 
 // Shows the texts of the endless game's start-year screen.
-class FE_RandomYear : public Screen {
+class FE_RandomYear : public StartYearScreen {
 public:
     FE_RandomYear();
-    bool Enter() override;
 
-    // The layout's handlers, bound to the open screen: "Init" shows the
-    // year chosen last, "Select" keeps the one pressed, "Okay" goes on to
-    // the generator, "Cancel" back to the screen below the branch.
-    void ShowChosenYear(UifControl* control);
-    void ChooseStartYear(UifControl* control);
+    // "Okay": on to the generator.
     void GoOnToGenerator(UifControl* control);
-    void BackOutOfBranch(UifControl* control);
 };
 
-class FE_MapGenerator : public Screen {
+class FE_MapGenerator : public LayoutScreen {
 public:
-    FE_MapGenerator() { name = "FE_MapGenerator"; }
-    bool Enter() override;
+    FE_MapGenerator() : LayoutScreen("FE_MapGenerator") {}
 
     // The layout's handlers, bound to the open screen.
     // "Init": shows the generator's settings.
     void ShowSettings(UifControl* control);
-    // "SelectEuropa", "SelectUsa", "SelectAustralia": the region.
-    void ChooseEurope(UifControl* control);
-    void ChooseUsa(UifControl* control);
-    void ChooseAustralia(UifControl* control);
-    // "SelectNorden", "SelectSueden": the climate.
-    void ChooseNorthernClimate(UifControl* control);
-    void ChooseSouthernClimate(UifControl* control);
+    // "SelectEuropa", "SelectUsa", "SelectAustralia": the region (1, 2, 4).
+    template <uint32_t Region>
+    void ChooseRegion(UifControl*) {
+        RandomMapChoice().generator.RegionCode = Region;
+    }
+    // "SelectNorden", "SelectSueden": the climate (1, 2).
+    template <uint32_t Climate>
+    void ChooseClimate(UifControl*) {
+        RandomMapChoice().generator.Climate = Climate;
+    }
     // "SelectOverlap": whether islands may overlap.
     void ToggleOverlappingIslands(UifControl* control);
     // "ChangeIsland" to "ChangeCity": a spin's value into its setting.
-    void SetIslandsFromSpin(UifControl* control);
-    void SetWaterFromSpin(UifControl* control);
-    void SetMountainsFromSpin(UifControl* control);
-    void SetFertilityFromSpin(UifControl* control);
-    void SetFactoriesFromSpin(UifControl* control);
-    void SetTownsFromSpin(UifControl* control);
+    template <GeneratorSpin Setting>
+    void SetFromSpin(UifControl*) {
+        TakeSpin(Setting);
+    }
     // "Okay": generates the map, grows its towns up to the start year and
     // goes on with the difficulty.
     void GenerateMap(UifControl* control);
+    // "Cancel": every front-end screen above the menu closes.
+    void ReturnToMenu(UifControl* control);
     // The generator's progress: phase (0 islands, 1 towns, 2 factories),
     // done and total, shown in widgets 28 and 29 with one drawn frame.
     static void MapGeneratorProgress(int32_t step, float done, float total);
+
+private:
+    void TakeSpin(GeneratorSpin spin);
 };
 
-// The generator's six spins (widgets 22 to 27).
-enum class GeneratorSpin { Islands, Water, Mountains, Fertility, Factories, Towns };
 // The setting that a spin at value v of a track of length l stands for.
 // Water is inverted: the spin at 0 gives the most. A spin without a track
 // changes nothing: the answer is the setting as it was.

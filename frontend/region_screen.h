@@ -43,22 +43,27 @@ public:
     void ShowChosenRegion(UifControl*) {
         ShowRegionChoices(FindLayout(Mode::kLayout), Mode::Region(), &ScreenText<typename Mode::Texts>);
     }
-    void ChooseUsa(UifControl*) { Mode::Region() = kRegionUsa; }
-    void ChooseEurope(UifControl*) { Mode::Region() = kRegionEurope; }
-    void ChooseAustralia(UifControl*) { Mode::Region() = kRegionAustralia; }
+    // "SelectUSA", "SelectEurope", "SelectAustralia".
+    template <int32_t Region>
+    void ChooseRegion(UifControl*) {
+        Mode::Region() = Region;
+    }
     // "Okay": on to the mode's next screen, which takes this one's place.
     void GoOnToNextScreen(UifControl*) { ReplaceChainScreen(Mode::kLayout, Mode::Next()); }
+    // "Cancel": back to the menu.
+    void ReturnToMenu(UifControl* control) { FrontEndCancel(control); }
 
     // Binds the screen's handlers, with the mode's own (more) before Cancel.
     static void Register(HandlerRegistry& registry, std::span<const HandlerEntry> more = {}) {
         std::vector<HandlerEntry> entries = {
             {"Init", &RunOnOpenWindow<Mode, &RegionScreen::ShowChosenRegion>},
-            {"SelectUSA", &RunOnOpenWindow<Mode, &RegionScreen::ChooseUsa>},
-            {"SelectEurope", &RunOnOpenWindow<Mode, &RegionScreen::ChooseEurope>},
-            {"SelectAustralia", &RunOnOpenWindow<Mode, &RegionScreen::ChooseAustralia>},
+            {"SelectUSA", &RunOnOpenWindow<Mode, &RegionScreen::template ChooseRegion<kRegionUsa>>},
+            {"SelectEurope", &RunOnOpenWindow<Mode, &RegionScreen::template ChooseRegion<kRegionEurope>>},
+            {"SelectAustralia",
+             &RunOnOpenWindow<Mode, &RegionScreen::template ChooseRegion<kRegionAustralia>>},
             {"Okay", &RunOnOpenWindow<Mode, &RegionScreen::GoOnToNextScreen>}};
         entries.insert(entries.end(), more.begin(), more.end());
-        entries.push_back({"Cancel", &FrontEndCancel});
+        entries.push_back({"Cancel", &RunOnOpenWindow<Mode, &RegionScreen::ReturnToMenu>});
         registry.RegisterTable(Mode::kLayout, entries);
     }
 };

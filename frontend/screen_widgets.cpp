@@ -1,5 +1,6 @@
 #include "frontend/screen_widgets.h"
 
+#include "ingame/in_game_windows.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
@@ -40,9 +41,6 @@ bool IsChecked(Dialog* dialog, int32_t widget) {
 }
 
 void ReplaceChainScreen(const char* layout, std::unique_ptr<Screen> next) {
-    DialogManager::Program().CloseDialog(layout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == layout)
-        stack.CloseTopScreen();
-    stack.PushScreen(std::move(next));
+    CloseDialogAndTopScreen(layout, layout);
+    ScreenStack::InGame().PushScreen(std::move(next));
 }

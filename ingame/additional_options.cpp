@@ -69,10 +69,7 @@ bool OpenMainMenuOverGame() {
 void CloseWindowAndOptionsMenu(InGameWindow& window) {
     // The window goes first, wherever it stands: nothing of it is read after.
     window.CloseThisWindow();
-    ScreenStack& stack = ScreenStack::InGame();
-    DialogManager::Program().CloseDialog(kLayout);
-    if (stack.Top() && stack.Top()->name == kScreenName)
-        stack.CloseTopScreen();
+    CloseDialogAndTopScreen(kLayout, kScreenName);
     UIF_Panel::ReleaseActiveButton();
 }
 
@@ -133,10 +130,7 @@ void UIF_AdditionalOptions::StartCheckedOption(UifControl*) {
     Game* game = InGameGame();
     const bool kept =
         game && SaveLastSavedGame(game->Clock().GetCurrentYear(), UIF_LoadSaveDlg::CurrentWriter());
-    DialogManager::Program().CloseDialog(kLayout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == kScreenName)
-        stack.CloseTopScreen();
+    CloseDialogAndTopScreen(kLayout, kScreenName);
     UIF_Panel::ReleaseActiveButton();
     if (!kept) {
         ShowMessageBox(GetLoadSaveDlgText(6) + " " + kLastSaveName + ".", true);

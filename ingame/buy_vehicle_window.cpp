@@ -513,17 +513,14 @@ void UIF_BuyVehicle::CloseAndReleasePanelButton(UifControl*) {
 
 namespace {
 
-template <void (UIF_BuyVehicle::*Member)(UifControl*)>
-constexpr UiHandler OnBuyWindow = &RunOnOpenWindow<UIF_BuyVehicle, Member>;
-
 const HandlerEntry kBuyVehicleHandlers[] = {
-    {"Init", OnBuyWindow<&UIF_BuyVehicle::ShowOffer>},
-    {"SelectVehicle", OnBuyWindow<&UIF_BuyVehicle::ShowSelectedType>},
-    {"AddVehicleToPool", OnBuyWindow<&UIF_BuyVehicle::BuySelectedType>},
-    {"SelectVehicleFromPool", OnBuyWindow<&UIF_BuyVehicle::ShowSelectedPoolVehicle>},
-    {"SellVehicleFromPool", OnBuyWindow<&UIF_BuyVehicle::SellSelectedPoolVehicle>},
-    {"Close", OnBuyWindow<&UIF_BuyVehicle::CloseAndReleasePanelButton>},
-    {"Cancel", OnBuyWindow<&UIF_BuyVehicle::CloseAndReleasePanelButton>},
+    {"Init", OnOpenWindow<&UIF_BuyVehicle::ShowOffer>},
+    {"SelectVehicle", OnOpenWindow<&UIF_BuyVehicle::ShowSelectedType>},
+    {"AddVehicleToPool", OnOpenWindow<&UIF_BuyVehicle::BuySelectedType>},
+    {"SelectVehicleFromPool", OnOpenWindow<&UIF_BuyVehicle::ShowSelectedPoolVehicle>},
+    {"SellVehicleFromPool", OnOpenWindow<&UIF_BuyVehicle::SellSelectedPoolVehicle>},
+    {"Close", OnOpenWindow<&UIF_BuyVehicle::CloseAndReleasePanelButton>},
+    {"Cancel", OnOpenWindow<&UIF_BuyVehicle::CloseAndReleasePanelButton>},
 };
 
 } // namespace

@@ -202,7 +202,7 @@ void ControlBar::Refresh(uint8_t mask) {
         SetChecked(dialog, kBarMiniMap, MiniMapOpen());
 }
 
-void ExitFromControlBar(UifControl*) {
+void ControlBar::ExitGame(UifControl*) {
     if (Game* game = InGameGame(); game != nullptr && !KeepGameForExit(*game))
         return;
     ScreenStack::Application().CloseTopScreen();
@@ -253,54 +253,54 @@ void ControlBar::ApplyPressedSpeed(UifControl*) {
 // The viewport's own zoom commands, as the wheel and the keys give them:
 // they keep the point under the mouse, draw the view again and take the
 // pictures of the new level.
-void ZoomMapIn(UifControl*) {
+void ControlBar::ZoomIn(UifControl*) {
     Viewport::Zoom(0);
 }
 
-void ZoomMapOut(UifControl*) {
+void ControlBar::ZoomOut(UifControl*) {
     Viewport::Zoom(1);
 }
 
-void ToggleTrees(UifControl*) {
+void ControlBar::ToggleTrees(UifControl*) {
     MapViewState& view = MapViewOf(InGameWorld());
     Toggle(view.showTrees);
     view.RequestObjectRedraw();
-    RefreshControlBar(kRefreshTrees);
+    Refresh(kRefreshTrees);
 }
 
-void ToggleBuildings(UifControl*) {
+void ControlBar::ToggleBuildings(UifControl*) {
     MapViewState& view = MapViewOf(InGameWorld());
     Toggle(view.showBuildings);
     view.RequestObjectRedraw();
-    RefreshControlBar(kRefreshBuildings);
+    Refresh(kRefreshBuildings);
 }
 
-void ToggleSigns(UifControl*) {
+void ControlBar::ToggleSigns(UifControl*) {
     Toggle(GetDisplayToggles().showSigns);
-    RefreshControlBar(kRefreshSigns);
+    Refresh(kRefreshSigns);
 }
 
-void ToggleLoadIcons(UifControl*) {
+void ControlBar::ToggleLoadIcons(UifControl*) {
     Toggle(GetDisplayToggles().showLoadIcons);
-    RefreshControlBar(kRefreshLoadIcons);
+    Refresh(kRefreshLoadIcons);
 }
 
-void TogglePlayerIcons(UifControl*) {
+void ControlBar::TogglePlayerIcons(UifControl*) {
     Toggle(GetDisplayToggles().showPlayerIcons);
-    RefreshControlBar(kRefreshPlayerIcons);
+    Refresh(kRefreshPlayerIcons);
 }
 
-void TogglePlayerColours(UifControl*) {
+void ControlBar::TogglePlayerColours(UifControl*) {
     DisplayToggles& toggles = GetDisplayToggles();
     MapViewState& view = MapViewOf(InGameWorld());
     toggles.showPlayerColour = view.colourShown[0] != 0 ? 0 : 1;
     for (uint32_t p = 0; p < kPlayerColourCount; ++p)
         view.SetPlayerColourShown(p, toggles.showPlayerColour != 0);
     view.RequestPartialRedraw();
-    RefreshControlBar(kRefreshPlayerColour);
+    Refresh(kRefreshPlayerColour);
 }
 
-void ToggleMiniMapFromBar(UifControl*) {
+void ControlBar::ToggleMiniMap(UifControl*) {
     ToggleMiniMapDialog();
 }
 
@@ -346,30 +346,27 @@ void ControlBar::ShowMoneyDateAndStatus(UifControl*) {
     }
 }
 
-namespace {
-
-// A layout's handler bound to the shown bar; without one the event is
-// ignored.
-template <void (ControlBar::*Member)(UifControl*)>
-void OnControlBar(UifControl* control) {
+void PressControlBar(void (ControlBar::*handler)(UifControl*)) {
     if (ControlBar* bar = ShownControlBar())
-        (bar->*Member)(control);
+        (bar->*handler)(nullptr);
 }
 
+namespace {
+
 const HandlerEntry kControlBarHandlers[] = {
-    {"Exit", &ExitFromControlBar},
-    {"Speed", &OnControlBar<&ControlBar::ApplyPressedSpeed>},
-    {"ZoomIn", &ZoomMapIn},
-    {"ZoomOut", &ZoomMapOut},
-    {"ToggleTrees", &ToggleTrees},
-    {"ToggleBuildings", &ToggleBuildings},
-    {"ToggleSigns", &ToggleSigns},
-    {"ToggleLoadIcons", &ToggleLoadIcons},
-    {"TogglePlayerIcons", &TogglePlayerIcons},
-    {"TogglePlayerColor", &TogglePlayerColours},
-    {"ToggleMiniMap", &ToggleMiniMapFromBar},
-    {"Init", &OnControlBar<&ControlBar::PlaceAndShowButtons>},
-    {"Update", &OnControlBar<&ControlBar::ShowMoneyDateAndStatus>},
+    {"Exit", OnKeptWindow<&ControlBar::ExitGame>},
+    {"Speed", OnKeptWindow<&ControlBar::ApplyPressedSpeed>},
+    {"ZoomIn", OnKeptWindow<&ControlBar::ZoomIn>},
+    {"ZoomOut", OnKeptWindow<&ControlBar::ZoomOut>},
+    {"ToggleTrees", OnKeptWindow<&ControlBar::ToggleTrees>},
+    {"ToggleBuildings", OnKeptWindow<&ControlBar::ToggleBuildings>},
+    {"ToggleSigns", OnKeptWindow<&ControlBar::ToggleSigns>},
+    {"ToggleLoadIcons", OnKeptWindow<&ControlBar::ToggleLoadIcons>},
+    {"TogglePlayerIcons", OnKeptWindow<&ControlBar::TogglePlayerIcons>},
+    {"TogglePlayerColor", OnKeptWindow<&ControlBar::TogglePlayerColours>},
+    {"ToggleMiniMap", OnKeptWindow<&ControlBar::ToggleMiniMap>},
+    {"Init", OnKeptWindow<&ControlBar::PlaceAndShowButtons>},
+    {"Update", OnKeptWindow<&ControlBar::ShowMoneyDateAndStatus>},
 };
 
 } // namespace

@@ -68,6 +68,23 @@ public:
     // "Update", once per frame: money, date, emblem and status line; the
     // speed buttons follow a speed changed elsewhere.
     void ShowMoneyDateAndStatus(UifControl* control = nullptr);
+    // "Exit": leaves the running game for the menu; a game that cannot be
+    // kept as the last game stays.
+    void ExitGame(UifControl* control = nullptr);
+    // "ZoomIn", "ZoomOut": the viewport's own zoom, as the wheel and the
+    // keys give it.
+    void ZoomIn(UifControl* control = nullptr);
+    void ZoomOut(UifControl* control = nullptr);
+    // "ToggleTrees" to "TogglePlayerColor": each flips what the map shows
+    // and its button follows.
+    void ToggleTrees(UifControl* control = nullptr);
+    void ToggleBuildings(UifControl* control = nullptr);
+    void ToggleSigns(UifControl* control = nullptr);
+    void ToggleLoadIcons(UifControl* control = nullptr);
+    void TogglePlayerIcons(UifControl* control = nullptr);
+    void TogglePlayerColours(UifControl* control = nullptr);
+    // "ToggleMiniMap": opens the minimap window or closes it.
+    void ToggleMiniMap(UifControl* control = nullptr);
 
     // Sets the buttons' checked states from the game for the mask's bits.
     void Refresh(uint8_t mask);
@@ -104,18 +121,9 @@ void ClearStatusLine();
 // The status line shown; empty without a bar.
 std::string StatusLine();
 
-// The bar's buttons that hold no state of the bar: the keys and the
-// developer's menu press them too.
-void ExitFromControlBar(UifControl* control = nullptr);
-void ZoomMapIn(UifControl* control = nullptr);
-void ZoomMapOut(UifControl* control = nullptr);
-void ToggleTrees(UifControl* control = nullptr);
-void ToggleBuildings(UifControl* control = nullptr);
-void ToggleSigns(UifControl* control = nullptr);
-void ToggleLoadIcons(UifControl* control = nullptr);
-void TogglePlayerIcons(UifControl* control = nullptr);
-void TogglePlayerColours(UifControl* control = nullptr);
-void ToggleMiniMapFromBar(UifControl* control = nullptr);
+// Runs a handler of the shown bar as its button does (the keys and the
+// developer's menu press the toggles so); nothing without a bar.
+void PressControlBar(void (ControlBar::*handler)(UifControl*));
 
 // The bar's handlers by their layout names.
 void RegisterControlBarHandlers(HandlerRegistry& registry);

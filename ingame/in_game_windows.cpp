@@ -103,6 +103,13 @@ void InGameWindow::CloseThisWindow() {
     ScreenStack::InGame().CloseScreen(this);
 }
 
+void CloseDialogAndTopScreen(const std::string& layout, std::string_view screenName) {
+    DialogManager::Program().CloseDialog(layout);
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Top() && stack.Top()->name == screenName)
+        stack.CloseTopScreen();
+}
+
 void PlaceInGameWindow(std::string_view layout) {
     DialogManager& manager = DialogManager::Program();
     if (Dialog* dialog = manager.FindDialog(layout))

@@ -4,6 +4,8 @@
 // game that the in-game screens serve while the game screen is up.
 #pragma once
 
+#include "ui/handler_registry.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +78,32 @@ void RunOnOpenWindow(UifControl* control) {
         (window->*Member)(control);
 }
 
+// The same for a window that the in-game stack keeps rather than shows as a
+// screen (the control bar, the minimap): runs the member on the kept one.
+template <class W, auto Member>
+void RunOnKeptWindow(UifControl* control) {
+    if (W* window = ScreenStack::InGame().FindKept<W>())
+        (window->*Member)(control);
+}
+
+template <class MemberPointer>
+struct WindowOfMember;
+template <class W, class R, class... Args>
+struct WindowOfMember<R (W::*)(Args...)> {
+    using type = W;
+};
+
+// A handler table's entry for a member declared by the window class itself
+// (a member of a base names the base: use RunOnOpenWindow with the class):
+// OnOpenWindow<&W::Member> runs it on the open W, OnKeptWindow on the kept one.
+template <auto Member>
+constexpr UiHandler OnOpenWindow = &RunOnOpenWindow<typename WindowOfMember<decltype(Member)>::type, Member>;
+template <auto Member>
+constexpr UiHandler OnKeptWindow = &RunOnKeptWindow<typename WindowOfMember<decltype(Member)>::type, Member>;
+
 // Places an in-game window's dialog as they all stand: at x = 96 and just
 // above the control bar.
 void PlaceInGameWindow(std::string_view layout);
+// Closes the layout's dialog and, when the in-game stack's top screen has
+// the name, that screen (a screen that is not on top stays).
+void CloseDialogAndTopScreen(const std::string& layout, std::string_view screenName);

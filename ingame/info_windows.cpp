@@ -22,31 +22,25 @@ const HandlerEntry kPlayerInfoHandlers[] = {
     {"Close", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::CloseAndReleasePanelButton>},
     {"Cancel", RunOnOpenWindow<UIF_PlayerInfo, &UIF_PlayerInfo::CloseAndReleasePanelButton>},
 };
-template <void (UIF_Options::*Member)(UifControl*)>
-constexpr UiHandler OnOptions = &RunOnOpenWindow<UIF_Options, Member>;
-
 const HandlerEntry kOptionsHandlers[] = {
-    {"Init", OnOptions<&UIF_Options::ShowSettings>},
-    {"CheckNews", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kNewsPopups>>},
-    {"CheckAutoSave", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kAutosave>>},
-    {"CheckSeason", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kSeasons>>},
-    {"CheckCloud", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kClouds>>},
-    {"CheckReBuy", OnOptions<&UIF_Options::TakeOptionBox<UIF_Options::kReBuy>>},
-    {"Okay", OnOptions<&UIF_Options::ApplyAndClose>},
-    {"Cancel", OnOptions<&UIF_Options::CloseUnchanged>},
+    {"Init", OnOpenWindow<&UIF_Options::ShowSettings>},
+    {"CheckNews", OnOpenWindow<&UIF_Options::TakeOptionBox<UIF_Options::kNewsPopups>>},
+    {"CheckAutoSave", OnOpenWindow<&UIF_Options::TakeOptionBox<UIF_Options::kAutosave>>},
+    {"CheckSeason", OnOpenWindow<&UIF_Options::TakeOptionBox<UIF_Options::kSeasons>>},
+    {"CheckCloud", OnOpenWindow<&UIF_Options::TakeOptionBox<UIF_Options::kClouds>>},
+    {"CheckReBuy", OnOpenWindow<&UIF_Options::TakeOptionBox<UIF_Options::kReBuy>>},
+    {"Okay", OnOpenWindow<&UIF_Options::ApplyAndClose>},
+    {"Cancel", OnOpenWindow<&UIF_Options::CloseUnchanged>},
 };
-template <void (UIF_Minimap::*Member)(UifControl*)>
-constexpr UiHandler OnMinimapOptions = &RunOnOpenWindow<UIF_Minimap, Member>;
-
 const HandlerEntry kMinimapOptionsHandlers[] = {
-    {"Init", OnMinimapOptions<&UIF_Minimap::ShowSettings>},
-    {"SelectMiniMapSize", OnMinimapOptions<&UIF_Minimap::TakeSizeChoice>},
-    {"CheckPlayer1", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<0>>},
-    {"CheckPlayer2", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<1>>},
-    {"CheckPlayer3", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<2>>},
-    {"CheckPlayer4", OnMinimapOptions<&UIF_Minimap::TakeCompanyFilterBox<3>>},
-    {"Okay", OnMinimapOptions<&UIF_Minimap::ApplyAndClose>},
-    {"Cancel", OnMinimapOptions<&UIF_Minimap::CloseUnchanged>},
+    {"Init", OnOpenWindow<&UIF_Minimap::ShowSettings>},
+    {"SelectMiniMapSize", OnOpenWindow<&UIF_Minimap::TakeSizeChoice>},
+    {"CheckPlayer1", OnOpenWindow<&UIF_Minimap::TakeCompanyFilterBox<0>>},
+    {"CheckPlayer2", OnOpenWindow<&UIF_Minimap::TakeCompanyFilterBox<1>>},
+    {"CheckPlayer3", OnOpenWindow<&UIF_Minimap::TakeCompanyFilterBox<2>>},
+    {"CheckPlayer4", OnOpenWindow<&UIF_Minimap::TakeCompanyFilterBox<3>>},
+    {"Okay", OnOpenWindow<&UIF_Minimap::ApplyAndClose>},
+    {"Cancel", OnOpenWindow<&UIF_Minimap::CloseUnchanged>},
 };
 
 } // namespace

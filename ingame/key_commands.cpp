@@ -39,19 +39,19 @@ void DecideMission(Game& game, MissionOutcome outcome) {
 void RunCommand(uint8_t command, Game& game) {
     switch (KeyCommand(command)) {
     case KeyCommand::Buildings:
-        ToggleBuildings();
+        PressControlBar(&ControlBar::ToggleBuildings);
         break;
     case KeyCommand::Trees:
-        ToggleTrees();
+        PressControlBar(&ControlBar::ToggleTrees);
         break;
     case KeyCommand::Signs:
-        ToggleSigns();
+        PressControlBar(&ControlBar::ToggleSigns);
         break;
     case KeyCommand::LoadIcons:
-        ToggleLoadIcons();
+        PressControlBar(&ControlBar::ToggleLoadIcons);
         break;
     case KeyCommand::PlayerColours:
-        TogglePlayerColours();
+        PressControlBar(&ControlBar::TogglePlayerColours);
         break;
     case KeyCommand::MiniMap:
         ToggleMiniMapDialog();

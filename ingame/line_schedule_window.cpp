@@ -340,12 +340,15 @@ void UIF_LineSchedule::RefreshRows() {
     }
 }
 
-void UIF_LineSchedule::CentreOnVehicle(UifControl*) {
+const VehicleSchedule* UIF_LineSchedule::SelectedSchedule() const {
     size_t l = 0, c = 0;
-    TreeListBox* tree = Tree();
+    const TreeListBox* tree = Tree();
     const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
-    const VehicleSchedule* schedule =
-        target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
+    return target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
+}
+
+void UIF_LineSchedule::CentreOnVehicle(UifControl*) {
+    const VehicleSchedule* schedule = SelectedSchedule();
     const Vehicle* vehicle = schedule ? GetVehicle(InGameWorld(), schedule->GetVehicleHandle()) : nullptr;
     if (!vehicle)
         return;
@@ -362,11 +365,7 @@ void UIF_LineSchedule::CentreOnVehicle(UifControl*) {
 }
 
 void UIF_LineSchedule::EditSelectedSchedule(UifControl*) {
-    size_t l = 0, c = 0;
-    TreeListBox* tree = Tree();
-    const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
-    const VehicleSchedule* schedule =
-        target ? GetSchedule(InGameWorld(), uint32_t(target->scheduleIndex)) : nullptr;
+    const VehicleSchedule* schedule = SelectedSchedule();
     if (!schedule)
         return;
     ScheduleEditorState editor;
@@ -412,16 +411,13 @@ void UIF_LineSchedule::CloseList(UifControl*) {
 
 namespace {
 
-template <void (UIF_LineSchedule::*Member)(UifControl*)>
-constexpr UiHandler OnLineSchedule = &RunOnOpenWindow<UIF_LineSchedule, Member>;
-
 const HandlerEntry kLineScheduleHandlers[] = {
-    {"Init", OnLineSchedule<&UIF_LineSchedule::ShowLines>},
-    {"Close", OnLineSchedule<&UIF_LineSchedule::CloseList>},
-    {"Cancel", OnLineSchedule<&UIF_LineSchedule::CloseList>},
-    {"GoTo", OnLineSchedule<&UIF_LineSchedule::CentreOnVehicle>},
-    {"Schedule", OnLineSchedule<&UIF_LineSchedule::EditSelectedSchedule>},
-    {"Delete", OnLineSchedule<&UIF_LineSchedule::DeleteSelectedSchedule>},
+    {"Init", OnOpenWindow<&UIF_LineSchedule::ShowLines>},
+    {"Close", OnOpenWindow<&UIF_LineSchedule::CloseList>},
+    {"Cancel", OnOpenWindow<&UIF_LineSchedule::CloseList>},
+    {"GoTo", OnOpenWindow<&UIF_LineSchedule::CentreOnVehicle>},
+    {"Schedule", OnOpenWindow<&UIF_LineSchedule::EditSelectedSchedule>},
+    {"Delete", OnOpenWindow<&UIF_LineSchedule::DeleteSelectedSchedule>},
 };
 
 } // namespace

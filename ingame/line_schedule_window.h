@@ -14,6 +14,7 @@
 
 class UifControl;
 struct TreeListItem;
+class VehicleSchedule;
 
 // One schedule of a line, or a line with the sums of its schedules. The
 // amounts are kept whole: a company's income passes 32 bits.
@@ -82,6 +83,8 @@ private:
     // The record a tree item stands for: a line's own (the single schedule
     // of a one-schedule line) or a schedule of an opened line.
     const LineRecord* TargetLine(const TreeListItem* item, size_t* lineIndex, size_t* childIndex) const;
+    // The schedule of the tree's selected row; null without one.
+    const VehicleSchedule* SelectedSchedule() const;
 
     int32_t connectionType_ = 0;
     int32_t vehicleType_ = -1;

@@ -370,26 +370,17 @@ void MiniMap_S_Dlg::CloseAndOpenSmallNextTime(UifControl*) {
 
 namespace {
 
-// The layouts' map origin, scroll, toggle and zoom buttons do nothing.
-void IgnoreMiniMapButton(UifControl*) {}
-
-template <void (MiniMap_S_Dlg::*Member)(UifControl*)>
-void OnMiniMap(UifControl* control) {
-    if (MiniMap_S_Dlg* window = ShownMiniMapWindow())
-        (window->*Member)(control);
-}
-
 const HandlerEntry kMiniMapWindowHandlers[] = {
-    {"Init", &OnMiniMap<&MiniMap_S_Dlg::HookUpPicture>},
-    {"SetNewMapOrigin", &IgnoreMiniMapButton},
-    {"Close", &OnMiniMap<&MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
-    {"ScrollDown", &IgnoreMiniMapButton},
-    {"ScrollLeft", &IgnoreMiniMapButton},
-    {"ScrollRight", &IgnoreMiniMapButton},
-    {"ScrollUp", &IgnoreMiniMapButton},
-    {"Toggle", &IgnoreMiniMapButton},
-    {"ZoomIn", &IgnoreMiniMapButton},
-    {"ZoomOut", &IgnoreMiniMapButton},
+    {"Init", OnKeptWindow<&MiniMap_S_Dlg::HookUpPicture>},
+    {"SetNewMapOrigin", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Close", OnKeptWindow<&MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
+    {"ScrollDown", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollLeft", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollRight", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollUp", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Toggle", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ZoomIn", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ZoomOut", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
 };
 
 } // namespace

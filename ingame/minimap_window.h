@@ -45,6 +45,8 @@ public:
     // "Close": closes this window, whichever size is open, and the next
     // opening shows the small one.
     void CloseAndOpenSmallNextTime(UifControl* control);
+    // The layouts' map origin, scroll, toggle and zoom buttons do nothing.
+    void IgnoreUnusedButton(UifControl*) {}
     // Once per frame: a click on the picture centres the view there, a
     // press held longer drags the window (the cursor held so that the
     // window stays on the screen); with Tab held the pointer centres it.

@@ -83,10 +83,7 @@ void OpenMissionWindow(const std::string& name) {
 // Closes the window's dialog and, when it is the top screen, the screen.
 void CloseMissionWindow(const char* name) {
     UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(Layout(name));
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == name)
-        stack.CloseTopScreen();
+    CloseDialogAndTopScreen(Layout(name), name);
 }
 
 std::string GoalText(int32_t row) {
@@ -384,18 +381,6 @@ void UIF_mission_difficulty::ShowChoices(UifControl*) {
         text->SetText(DifficultyText(4));
 }
 
-void UIF_mission_difficulty::ChooseEasy(UifControl*) {
-    Chosen().difficulty = 0;
-}
-
-void UIF_mission_difficulty::ChooseMedium(UifControl*) {
-    Chosen().difficulty = 1;
-}
-
-void UIF_mission_difficulty::ChooseHard(UifControl*) {
-    Chosen().difficulty = 2;
-}
-
 void UIF_mission_difficulty::ToggleSignalOption(UifControl*) {
     Dialog* dialog = FindWindow(kDifficulty);
     const Button* signal = dialog ? dialog->GetControlAs<Button>(7) : nullptr;
@@ -540,9 +525,9 @@ void RegisterMissionDialogs(HandlerRegistry& registry) {
                                      {"Cancel", &RunOnOpenWindow<Briefing, &Briefing::LeaveToMainMenu>}};
     const HandlerEntry difficulty[] = {
         {"Init", &RunOnOpenWindow<Difficulty, &Difficulty::ShowChoices>},
-        {"Easy", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseEasy>},
-        {"Medium", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseMedium>},
-        {"Hard", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseHard>},
+        {"Easy", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<0>>},
+        {"Medium", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<1>>},
+        {"Hard", &RunOnOpenWindow<Difficulty, &Difficulty::ChooseDifficulty<2>>},
         {"SelectSignal", &RunOnOpenWindow<Difficulty, &Difficulty::ToggleSignalOption>},
         {"Okay", &RunOnOpenWindow<Difficulty, &Difficulty::StartPlay>},
         {"Cancel", &RunOnOpenWindow<Difficulty, &Difficulty::LeaveToMainMenu>}};

@@ -135,9 +135,10 @@ public:
     // "SelectSignal" the signal option; "Okay" sets them as the game's
     // rules and starts the play, "Cancel" goes to the main menu.
     void ShowChoices(UifControl* control);
-    void ChooseEasy(UifControl* control);
-    void ChooseMedium(UifControl* control);
-    void ChooseHard(UifControl* control);
+    template <int32_t Difficulty>
+    void ChooseDifficulty(UifControl*) {
+        Chosen().difficulty = Difficulty;
+    }
     void ToggleSignalOption(UifControl* control);
     void StartPlay(UifControl* control);
     void LeaveToMainMenu(UifControl* control);

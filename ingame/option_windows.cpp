@@ -21,18 +21,15 @@ const HandlerEntry kAdditionalOptionsHandlers[] = {
     {"Selected", &RunOnOpenWindow<UIF_AdditionalOptions, &UIF_AdditionalOptions::StartCheckedOption>},
 };
 
-template <void (UIF_LoadSaveDlg::*Member)(UifControl*)>
-constexpr UiHandler OnLoadSave = &RunOnOpenWindow<UIF_LoadSaveDlg, Member>;
-
 const HandlerEntry kLoadSaveHandlers[] = {
-    {"Init", OnLoadSave<&UIF_LoadSaveDlg::ListSavedGames>},
-    {"Select", OnLoadSave<&UIF_LoadSaveDlg::TakeSelectedName>},
-    {"Load", OnLoadSave<&UIF_LoadSaveDlg::LoadSelectedGame>},
-    {"Save", OnLoadSave<&UIF_LoadSaveDlg::SaveUnderTypedName>},
-    {"SaveEdit", OnLoadSave<&UIF_LoadSaveDlg::SaveOnEnter>},
-    {"Delete", OnLoadSave<&UIF_LoadSaveDlg::AskToDeleteTypedSave>},
-    {"Okay", OnLoadSave<&UIF_LoadSaveDlg::CloseWithOptionsMenu>},
-    {"Cancel", OnLoadSave<&UIF_LoadSaveDlg::CloseWithOptionsMenu>},
+    {"Init", OnOpenWindow<&UIF_LoadSaveDlg::ListSavedGames>},
+    {"Select", OnOpenWindow<&UIF_LoadSaveDlg::TakeSelectedName>},
+    {"Load", OnOpenWindow<&UIF_LoadSaveDlg::LoadSelectedGame>},
+    {"Save", OnOpenWindow<&UIF_LoadSaveDlg::SaveUnderTypedName>},
+    {"SaveEdit", OnOpenWindow<&UIF_LoadSaveDlg::SaveOnEnter>},
+    {"Delete", OnOpenWindow<&UIF_LoadSaveDlg::AskToDeleteTypedSave>},
+    {"Okay", OnOpenWindow<&UIF_LoadSaveDlg::CloseWithOptionsMenu>},
+    {"Cancel", OnOpenWindow<&UIF_LoadSaveDlg::CloseWithOptionsMenu>},
 };
 
 const HandlerEntry kRetireHandlers[] = {
@@ -41,16 +38,13 @@ const HandlerEntry kRetireHandlers[] = {
     {"Cancel", &RunOnOpenWindow<UIF_Retire, &UIF_Retire::LeaveForMainMenu>},
 };
 
-template <void (UIF_Sound::*Member)(UifControl*)>
-constexpr UiHandler OnSound = &RunOnOpenWindow<UIF_Sound, Member>;
-
 const HandlerEntry kSoundHandlers[] = {
-    {"Init", OnSound<&UIF_Sound::ShowSoundSwitches>},
-    {"CheckMusic", OnSound<&UIF_Sound::TakeMusicBox>},
-    {"CheckVehilceFX", OnSound<&UIF_Sound::TakeVehicleSoundBox>},
-    {"CheckAmbientFX", OnSound<&UIF_Sound::TakeAmbientSoundBox>},
-    {"Okay", OnSound<&UIF_Sound::StoreSwitchesAndClose>},
-    {"Cancel", OnSound<&UIF_Sound::CloseUnchanged>},
+    {"Init", OnOpenWindow<&UIF_Sound::ShowSoundSwitches>},
+    {"CheckMusic", OnOpenWindow<&UIF_Sound::TakeMusicBox>},
+    {"CheckVehilceFX", OnOpenWindow<&UIF_Sound::TakeVehicleSoundBox>},
+    {"CheckAmbientFX", OnOpenWindow<&UIF_Sound::TakeAmbientSoundBox>},
+    {"Okay", OnOpenWindow<&UIF_Sound::StoreSwitchesAndClose>},
+    {"Cancel", OnOpenWindow<&UIF_Sound::CloseUnchanged>},
 };
 
 const HandlerEntry kBilanzHandlers[] = {

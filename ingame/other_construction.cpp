@@ -264,17 +264,7 @@ void UIF_ConstructAircraftsShipsAndMore::TakeChosenStation(UifControl* control) 
     if (!dialog)
         return;
     // One choice at a time: the clicked button, when checked.
-    int32_t value = -1;
-    for (int32_t b = 1; b <= kDemolishButton; ++b) {
-        Button* button = dialog->GetControlAs<Button>(b);
-        if (!button)
-            continue;
-        if (button != control)
-            button->Uncheck();
-        else if (button->IsChecked())
-            value = button->GetUserValue();
-    }
-    ChooseStation(ClampedPage(), value);
+    ChooseStation(ClampedPage(), dialog->TakeOneChoice(control, 1, kDemolishButton));
 }
 
 void UIF_ConstructAircraftsShipsAndMore::PayForPlacedStations(UifControl* control) {

@@ -13,79 +13,72 @@
 
 namespace {
 
-constexpr const char* kStationName = "UIF_NewStationName.uif";
-constexpr const char* kCityName = "UIF_NewCityNameDlg.uif";
 constexpr int32_t kNameField = 1;
 constexpr int32_t kNameBytes = int32_t(kMaxNameBytes);
 
-Dialog* FindRenameDialog(const char* layout) {
-    return DialogManager::Program().FindDialog(layout);
-}
-
 } // namespace
 
-UIF_NewStationName::UIF_NewStationName(uint32_t station)
-    : InGameWindow("UIF_NewStationName"), station_(station) {}
+void RenameWindow::CloseUnchanged(UifControl*) {
+    CloseThisWindow();
+}
 
-UIF_NewCityNameDlg::UIF_NewCityNameDlg(int32_t town) : InGameWindow("UIF_NewCityNameDlg"), town_(town) {}
-
-void UIF_NewStationName::ShowStationName(UifControl*) {
-    Dialog* dialog = FindRenameDialog(kStationName);
+void RenameWindow::ShowName(const std::string* shown) {
+    const std::string layout = name + ".uif";
+    Dialog* dialog = DialogManager::Program().FindDialog(layout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kStationName);
-    auto* station = dynamic_cast<Station*>(MapObjectFromId(InGameWorld(), station_));
+    PlaceInGameWindow(layout);
     auto* field = dialog->GetControlAs<Edit>(kNameField);
-    if (!station || !field)
+    if (!shown || !field)
         return;
     field->SetMaxLength(kNameBytes);
-    field->SetText(station->GetName());
+    field->SetText(*shown);
+}
+
+std::optional<std::string> RenameWindow::TypedName() {
+    Dialog* dialog = DialogManager::Program().FindDialog(name + ".uif");
+    const auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
+    if (!field)
+        return std::nullopt;
+    return field->GetText().substr(0, kNameBytes);
+}
+
+UIF_NewStationName::UIF_NewStationName(uint32_t station)
+    : RenameWindow("UIF_NewStationName"), station_(station) {}
+
+UIF_NewCityNameDlg::UIF_NewCityNameDlg(int32_t town) : RenameWindow("UIF_NewCityNameDlg"), town_(town) {}
+
+void UIF_NewStationName::ShowStationName(UifControl*) {
+    const auto* station = dynamic_cast<const Station*>(MapObjectFromId(InGameWorld(), station_));
+    ShowName(station ? &station->GetName() : nullptr);
 }
 
 void UIF_NewStationName::RenameStation(UifControl*) {
-    Dialog* dialog = FindRenameDialog(kStationName);
-    auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
+    const std::optional<std::string> typed = TypedName();
+    if (!typed)
+        return;
     // The station is looked up again: it may have been pulled down since.
     auto* station = dynamic_cast<Station*>(MapObjectFromId(InGameWorld(), station_));
-    if (!field)
-        return;
     // The name is part of the world: every player of a network game takes
     // it in the same tick.
     if (Game* game = InGameGame(); game && station)
-        game->Post(RenameStationCommand(station->GetId(), field->GetText().substr(0, kNameBytes)));
+        game->Post(RenameStationCommand(station->GetId(), *typed));
     // Closing deletes this window: nothing of it is read after.
     CloseThisWindow();
 }
 
-void UIF_NewStationName::CloseUnchanged(UifControl*) {
-    CloseThisWindow();
-}
-
 void UIF_NewCityNameDlg::ShowTownName(UifControl*) {
-    Dialog* dialog = FindRenameDialog(kCityName);
-    if (!dialog)
-        return;
-    PlaceInGameWindow(kCityName);
     const City* town = town_ ? GetCity(InGameWorld(), town_) : nullptr;
-    auto* field = dialog->GetControlAs<Edit>(kNameField);
-    if (!town || !field)
-        return;
-    field->SetMaxLength(kNameBytes);
-    field->SetText(town->GetName());
+    ShowName(town ? &town->GetName() : nullptr);
 }
 
 void UIF_NewCityNameDlg::RenameTown(UifControl*) {
-    Dialog* dialog = FindRenameDialog(kCityName);
-    auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
-    const City* town = town_ ? GetCity(InGameWorld(), town_) : nullptr;
-    if (!field)
+    const std::optional<std::string> typed = TypedName();
+    if (!typed)
         return;
+    const City* town = town_ ? GetCity(InGameWorld(), town_) : nullptr;
     if (Game* game = InGameGame(); game && town)
-        game->Post(RenameTownCommand(uint32_t(town_), field->GetText().substr(0, kNameBytes)));
-    CloseThisWindow();
-}
-
-void UIF_NewCityNameDlg::CloseUnchanged(UifControl*) {
+        game->Post(RenameTownCommand(uint32_t(town_), *typed));
     CloseThisWindow();
 }
 

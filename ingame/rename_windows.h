@@ -6,10 +6,27 @@
 #include "ingame/in_game_windows.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class UifControl;
 
-class UIF_NewStationName : public InGameWindow {
+// What both windows share: the name field, shown and read back, and Cancel.
+class RenameWindow : public InGameWindow {
+public:
+    // "Cancel": closes this window unchanged, wherever it stands.
+    void CloseUnchanged(UifControl* control);
+
+protected:
+    using InGameWindow::InGameWindow;
+    // Places the window and shows the name (none: null) in its field, which
+    // takes names up to the longest a name may be.
+    void ShowName(const std::string* shown);
+    // The name typed, cut to the longest; none without the field.
+    std::optional<std::string> TypedName();
+};
+
+class UIF_NewStationName : public RenameWindow {
 public:
     // Renames the station of the object id; 0 renames nothing.
     explicit UIF_NewStationName(uint32_t station = 0);
@@ -19,7 +36,6 @@ public:
     // closes it unchanged; each closes this window wherever it stands.
     void ShowStationName(UifControl* control);
     void RenameStation(UifControl* control);
-    void CloseUnchanged(UifControl* control);
 
     uint32_t StationId() const { return station_; }
 
@@ -27,7 +43,7 @@ private:
     uint32_t station_ = 0;
 };
 
-class UIF_NewCityNameDlg : public InGameWindow {
+class UIF_NewCityNameDlg : public RenameWindow {
 public:
     // Renames the town of the index; 0 renames nothing.
     explicit UIF_NewCityNameDlg(int32_t town = 0);
@@ -35,7 +51,6 @@ public:
     // As the station's: "Init", "Okay" and "Cancel".
     void ShowTownName(UifControl* control);
     void RenameTown(UifControl* control);
-    void CloseUnchanged(UifControl* control);
 
     int32_t TownIndex() const { return town_; }
 

@@ -839,23 +839,20 @@ void UIF_Schedule::ReturnFromConsist(UifControl*) {
 
 namespace {
 
-template <void (UIF_Schedule::*Member)(UifControl*)>
-constexpr UiHandler OnEditor = &RunOnOpenWindow<UIF_Schedule, Member>;
-
 const HandlerEntry kScheduleHandlers[] = {
-    {"Init", OnEditor<&UIF_Schedule::ShowWorkingSchedule>},
-    {"Okay", OnEditor<&UIF_Schedule::ConfirmSchedule>},
-    {"Cancel", OnEditor<&UIF_Schedule::CloseEditor>},
-    {"DestroySchedule", OnEditor<&UIF_Schedule::DeleteScheduleAndClose>},
-    {"DeleteStation", OnEditor<&UIF_Schedule::DeleteStopOfRow>},
-    {"SelectStation", OnEditor<&UIF_Schedule::SelectStopInList>},
-    {"SetWaitState", OnEditor<&UIF_Schedule::SetWaitOptionsOfRow>},
-    {"SelectVehicle", OnEditor<&UIF_Schedule::SelectConsistSlot>},
-    {"GetResourceFromPool", OnEditor<&UIF_Schedule::TakeIntoConsist>},
-    {"RestoreResourceToPool", OnEditor<&UIF_Schedule::ReturnFromConsist>},
-    {"SelectProduct", OnEditor<&UIF_Schedule::SelectProduct>},
-    {"Clone", OnEditor<&UIF_Schedule::SendAndCloneConsist>},
-    {"SelectProductSlot", OnEditor<&UIF_Schedule::SelectProductSlot>},
+    {"Init", OnOpenWindow<&UIF_Schedule::ShowWorkingSchedule>},
+    {"Okay", OnOpenWindow<&UIF_Schedule::ConfirmSchedule>},
+    {"Cancel", OnOpenWindow<&UIF_Schedule::CloseEditor>},
+    {"DestroySchedule", OnOpenWindow<&UIF_Schedule::DeleteScheduleAndClose>},
+    {"DeleteStation", OnOpenWindow<&UIF_Schedule::DeleteStopOfRow>},
+    {"SelectStation", OnOpenWindow<&UIF_Schedule::SelectStopInList>},
+    {"SetWaitState", OnOpenWindow<&UIF_Schedule::SetWaitOptionsOfRow>},
+    {"SelectVehicle", OnOpenWindow<&UIF_Schedule::SelectConsistSlot>},
+    {"GetResourceFromPool", OnOpenWindow<&UIF_Schedule::TakeIntoConsist>},
+    {"RestoreResourceToPool", OnOpenWindow<&UIF_Schedule::ReturnFromConsist>},
+    {"SelectProduct", OnOpenWindow<&UIF_Schedule::SelectProduct>},
+    {"Clone", OnOpenWindow<&UIF_Schedule::SendAndCloneConsist>},
+    {"SelectProductSlot", OnOpenWindow<&UIF_Schedule::SelectProductSlot>},
 };
 
 std::unique_ptr<VehicleSchedule> NewSchedule(int32_t connectionType) {

@@ -431,16 +431,7 @@ void UIF_UpdateStation::SelectPressedAction(UifControl* control) {
     Dialog* dialog = UpdateStationDialog(control);
     if (!dialog)
         return;
-    SelectedAction() = -1;
-    for (int32_t b = 1; b <= kButtons; ++b) {
-        Button* button = dialog->GetControlAs<Button>(b);
-        if (!button)
-            continue;
-        if (button != control)
-            button->Uncheck();
-        else if (button->IsChecked())
-            SelectedAction() = button->GetUserValue();
-    }
+    SelectedAction() = dialog->TakeOneChoice(control, 1, kButtons);
 }
 
 namespace {

@@ -133,10 +133,7 @@ void FillVictoryTowns(ComboBox& combo, uint32_t chosen) {
 }
 
 void CloseVictoryEditor() {
-    DialogManager::Program().CloseDialog(kVictoryEditorLayout);
-    Screen* top = ScreenStack::InGame().Top();
-    if (top && top->name == kVictoryEditorName)
-        ScreenStack::InGame().CloseTopScreen();
+    CloseDialogAndTopScreen(kVictoryEditorLayout, kVictoryEditorName);
 }
 
 } // namespace

@@ -68,12 +68,8 @@ public:
     bool ReadPixels(RenderTarget target, const DeviceRect& rect, std::vector<uint32_t>& argb) override;
 
 private:
-    struct Texture {
+    struct Texture : TextureBase {
         std::vector<uint8_t> pixels;
-        TextureLock view;
-        bool locked = false;
-        bool keyed = false;
-        uint32_t key = 0;
     };
 
     // Records the call while recording (its arguments are formatted only
@@ -111,11 +107,6 @@ private:
     DeviceRect WithinPicture(const DeviceRect& rect) const;
     DeviceRect LimitOf(RenderTarget target) const {
         return target == RenderTarget::BackBuffer ? clip_ : PictureBounds();
-    }
-    // A place in the target's pixel arrays from screen coordinates.
-    DevicePoint ToPicture(DevicePoint p) const { return {p.x + shown_.x, p.y + shown_.y}; }
-    DeviceRect ToPicture(const DeviceRect& r) const {
-        return {r.left + shown_.x, r.top + shown_.y, r.right + shown_.x, r.bottom + shown_.y};
     }
 
     bool recording_ = false;

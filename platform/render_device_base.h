@@ -30,6 +30,21 @@ public:
     void ResetStats() override { stats_ = {}; }
 
 protected:
+    // What a device keeps of each texture besides its own storage: the view
+    // of its pixels, whether it is locked and its colour key.
+    struct TextureBase {
+        TextureLock view;
+        bool locked = false;
+        bool keyed = false;
+        uint32_t key = 0;
+    };
+
+    // A place or rectangle of the screen where it lies on the picture.
+    DevicePoint ToPicture(DevicePoint p) const { return {p.x + shown_.x, p.y + shown_.y}; }
+    DeviceRect ToPicture(const DeviceRect& r) const {
+        return {r.left + shown_.x, r.top + shown_.y, r.right + shown_.x, r.bottom + shown_.y};
+    }
+
     // Keeps the message as the last error; false, to return at once.
     bool Fail(const std::string& message) {
         lastError_ = message;

@@ -126,6 +126,19 @@ protected:
         TellToolTip(hit, point);
         return hit ? this : nullptr;
     }
+    // The button held over the widget: the press is noted, the tooltip
+    // rests, and the widget fires now when `fires`.
+    void NotePress(UiPoint point, bool fires) {
+        TellToolTip(false, point);
+        fire_ = fires;
+        wasPressed_ = true;
+    }
+    // The button let go: the widget fires when the press was noted and the
+    // button was let go over it.
+    void NoteRelease(bool overWidget) {
+        fire_ = overWidget && wasPressed_;
+        wasPressed_ = false;
+    }
     // Where the text stands centred on the widget in its font.
     UiRect CentredTextRect(const std::string& text) const;
     // The OpenLayout and tooltip steps of firing.

@@ -214,6 +214,20 @@ void Dialog::EndEditing() {
     }
 }
 
+int32_t Dialog::TakeOneChoice(const UifControl* pressed, int32_t first, int32_t last) {
+    int32_t value = -1;
+    for (int32_t n = first; n <= last; ++n) {
+        Button* button = GetControlAs<Button>(n);
+        if (!button)
+            continue;
+        if (button != pressed)
+            button->Uncheck();
+        else if (button->IsChecked())
+            value = button->GetUserValue();
+    }
+    return value;
+}
+
 void Dialog::UncheckRadioGroup(const UifControl* button) {
     if (!button)
         return;

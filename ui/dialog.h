@@ -87,6 +87,9 @@ public:
     bool IsEditing() const;
     void EndEditing();
     void UncheckRadioGroup(const UifControl* button);
+    // Buttons first to last as one choice: all but the pressed one are
+    // unchecked; the pressed one's user value when it is checked, else -1.
+    int32_t TakeOneChoice(const UifControl* pressed, int32_t first, int32_t last);
     // Drop-down lists of combo boxes close when another widget is pressed
     // or a click lands outside them.
     void CloseOtherLists(const UifControl* control);

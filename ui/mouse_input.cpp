@@ -7,28 +7,25 @@ void MouseInput::RecordMove(UiPoint at, uint32_t keyFlags) {
     keyFlags_ = keyFlags;
 }
 
-void MouseInput::RecordPress(Button button, UiPoint at, uint32_t keyFlags, const UiRect& screen) {
+void MouseInput::RecordButton(Button button, ButtonState state, UiPoint at, uint32_t keyFlags,
+                              const UiRect& screen) {
     if (!screen.Contains(at))
         return;
     position_ = at;
     if (button == Button::Left) {
-        left_ = kDown;
+        left_ = state;
         keyFlags_ = keyFlags;
     } else {
-        right_ = kDown;
+        right_ = state;
     }
 }
 
+void MouseInput::RecordPress(Button button, UiPoint at, uint32_t keyFlags, const UiRect& screen) {
+    RecordButton(button, kDown, at, keyFlags, screen);
+}
+
 void MouseInput::RecordRelease(Button button, UiPoint at, uint32_t keyFlags, const UiRect& screen) {
-    if (!screen.Contains(at))
-        return;
-    position_ = at;
-    if (button == Button::Left) {
-        left_ = kReleased;
-        keyFlags_ = keyFlags;
-    } else {
-        right_ = kReleased;
-    }
+    RecordButton(button, kReleased, at, keyFlags, screen);
 }
 
 void MouseInput::RecordDoubleClick(UiPoint at, uint32_t keyFlags, const UiRect& screen) {

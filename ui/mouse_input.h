@@ -98,6 +98,10 @@ public:
     static MouseInput& Program();
 
 private:
+    // A press or release on the screen: the button takes the state, and a
+    // left button's event the key flags; one off the screen is dropped.
+    void RecordButton(Button button, ButtonState state, UiPoint at, uint32_t keyFlags, const UiRect& screen);
+
     uint32_t keyFlags_ = 0;
     int32_t wheel_ = 0;
     int32_t right_ = kIdle;

@@ -28,6 +28,21 @@ constexpr int32_t kStationPictureKind = 10;
 // The graphic set of the route pieces, bridges among them.
 constexpr int32_t kRouteGraphicSet = 8;
 
+// The kept answers (a folder record: install, kind and what is kept) for
+// the sprite's kind folder in the current installation, made when first
+// asked.
+template <class Folder>
+Folder& KeptAnswersOf(std::vector<Folder>& folders, const SpriteRef& sprite) {
+    const char* kindName = TexturesTable::GetVirtualDirNameOf(sprite.set);
+    const std::string_view kind = kindName ? kindName : "";
+    const std::string& install = InstallPath();
+    auto folder = std::find_if(folders.begin(), folders.end(),
+                               [&](const Folder& f) { return f.kind == kind && f.install == install; });
+    if (folder == folders.end())
+        folder = folders.insert(folders.end(), Folder{install, std::string(kind), {}});
+    return *folder;
+}
+
 std::string ThreeDigits(int32_t number) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", number);
@@ -248,20 +263,13 @@ void InstallPictureLookup(World& world) {
     };
     auto folders = std::make_shared<std::vector<FrameFolder>>();
     auto hasFrame = [recent, folders](const SpriteRef& sprite) {
-        const char* kindName = TexturesTable::GetVirtualDirNameOf(sprite.set);
-        const std::string_view kind = kindName ? kindName : "";
-        const std::string& install = InstallPath();
-        auto folder = std::find_if(folders->begin(), folders->end(), [&](const FrameFolder& f) {
-            return f.kind == kind && f.install == install;
-        });
-        if (folder == folders->end())
-            folder = folders->insert(folders->end(), FrameFolder{install, std::string(kind), {}});
-        const auto [at, added] = folder->frames.try_emplace(
+        FrameFolder& folder = KeptAnswersOf(*folders, sprite);
+        const auto [at, added] = folder.frames.try_emplace(
             std::array<int32_t, 6>{sprite.set, sprite.number, sprite.frame, sprite.colourFolder,
                                    sprite.nameFieldA, sprite.nameFieldB},
             false);
         if (added)
-            at->second = recent->Holds(install, sprite, false);
+            at->second = recent->Holds(folder.install, sprite, false);
         return at->second;
     };
     world.staticServices.hasFrameFile = hasFrame;
@@ -273,18 +281,12 @@ void InstallPictureLookup(World& world) {
     };
     auto counts = std::make_shared<std::vector<CountFolder>>();
     world.staticServices.frameFileCount = [hasFrame, counts](const SpriteRef& sprite, int32_t frames) {
-        const char* kindName = TexturesTable::GetVirtualDirNameOf(sprite.set);
-        const std::string_view kind = kindName ? kindName : "";
-        const std::string& install = InstallPath();
-        auto folder = std::find_if(counts->begin(), counts->end(), [&](const CountFolder& f) {
-            return f.kind == kind && f.install == install;
-        });
-        if (folder == counts->end())
-            folder = counts->insert(counts->end(), CountFolder{install, std::string(kind), {}});
-        const auto [at, added] = folder->counts.try_emplace(
-            std::array<int32_t, 6>{sprite.set, sprite.number, frames, sprite.colourFolder, sprite.nameFieldA,
-                                   sprite.nameFieldB},
-            0);
+        const auto [at, added] =
+            KeptAnswersOf(*counts, sprite)
+                .counts.try_emplace(std::array<int32_t, 6>{sprite.set, sprite.number, frames,
+                                                           sprite.colourFolder, sprite.nameFieldA,
+                                                           sprite.nameFieldB},
+                                    0);
         if (added) {
             SpriteRef frame = sprite;
             for (frame.frame = 0; frame.frame < frames; ++frame.frame)

@@ -46,6 +46,19 @@ void ForEachBlockInWalkOrder(const MapViewFrame& f, Visit&& visit) {
     }
 }
 
+// The listed blocks under the clip in walk order: all of them when the clip
+// is the whole view, else only those under it, looked up.
+template <typename Visit>
+void ForEachBlockUnder(const MapViewFrame& f, const EngineRect& clip, const EngineRect& view, Visit&& visit) {
+    if (clip == view) {
+        ForEachBlockInWalkOrder(f, visit);
+        return;
+    }
+    for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, clip))
+        if (const BlockRecord* b = FindBlock(f, x, y))
+            visit(*b);
+}
+
 // The area of the kept picture, the map overlay and the frame's sprites.
 EngineRect KeptArea(const MapViewFrame& f);
 TextureHandle MapOverlayTexture(World& world);

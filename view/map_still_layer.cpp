@@ -227,13 +227,7 @@ void DrawTerrainIn(MapViewFrame& f, const EngineRect& clip, const EngineRect& vi
             ++f.terrainBlocksDrawn;
         }
     };
-    if (clip == view) {
-        ForEachBlockInWalkOrder(f, draw);
-        return;
-    }
-    for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, clip))
-        if (const BlockRecord* b = FindBlock(f, x, y))
-            draw(*b);
+    ForEachBlockUnder(f, clip, view, draw);
 }
 
 // The holes in the map overlay where what lies on top of it is drawn each

@@ -264,14 +264,7 @@ void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
             if (i == 0 || !Meets(b.rect, clips[0]))
                 ++f.terrainBlocksDrawn;
         };
-        if (clip == view) {
-            ForEachBlockInWalkOrder(f, draw);
-            continue;
-        }
-        // A strip: only the blocks under it are looked up, in walk order.
-        for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, clip))
-            if (const BlockRecord* b = FindBlock(f, x, y))
-                draw(*b);
+        ForEachBlockUnder(f, clip, view, draw);
     }
     Engine::SetClipRect(&view);
 }

@@ -233,10 +233,7 @@ std::string GetSoundFileName(uint32_t row) {
 }
 
 void SetSoundFolder(const std::string& path) {
-    std::string folder = path;
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    E().folder = folder;
+    E().folder = SoundSystem::SoundFolderName(path);
 }
 
 const std::string& GetSoundFolder() {

@@ -229,11 +229,12 @@ const std::string& InstallFolder() {
     return M().installFolder;
 }
 
+std::string SoundFolderName(const std::string& path) {
+    return path.empty() || path.back() != '\\' ? path + '\\' : path;
+}
+
 void SetMusicFolder(const std::string& path) {
-    std::string folder = path;
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    M().musicFolder = folder;
+    M().musicFolder = SoundFolderName(path);
 }
 
 const std::string& GetMusicFolder() {
@@ -350,20 +351,20 @@ bool SoundSample::Play(uint32_t loops) {
     return true;
 }
 
-bool SoundSample::SetVolume(int32_t volume) {
-    if (volume < 0 || volume > 127)
+bool SoundSample::SetLevel(uint32_t& level, int32_t value) {
+    if (value < 0 || value > 127)
         return false;
-    volume_ = uint32_t(volume);
+    level = uint32_t(value);
     SendVolumePan();
     return true;
 }
 
+bool SoundSample::SetVolume(int32_t volume) {
+    return SetLevel(volume_, volume);
+}
+
 bool SoundSample::SetPan(int32_t pan) {
-    if (pan < 0 || pan > 127)
-        return false;
-    pan_ = uint32_t(pan);
-    SendVolumePan();
-    return true;
+    return SetLevel(pan_, pan);
 }
 
 uint32_t SoundSample::GetStatus() const {

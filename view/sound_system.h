@@ -64,6 +64,8 @@ size_t CacheEntryCount();
 // that leaves the folder through "..", or a file that is not there.
 std::string ResolveSoundPath(const std::string& name);
 const std::string& InstallFolder();
+// The folder as the sound settings keep it: ending in a backslash.
+std::string SoundFolderName(const std::string& path);
 void SetMusicFolder(const std::string& path);
 const std::string& GetMusicFolder();
 
@@ -125,6 +127,9 @@ public:
 private:
     friend struct SoundSystemAccess;
     void SendVolumePan();
+    // Sets the volume or the pan (0 to 127; false, unchanged, outside) and
+    // sends both.
+    bool SetLevel(uint32_t& level, int32_t value);
 
     SampleCacheEntry* entry_ = nullptr;
     SampleKey key_;

@@ -597,7 +597,7 @@ bool GlRenderDevice::BindTexture(int stage, TextureId id) {
 bool GlRenderDevice::SetClip(const DeviceRect& rect) {
     if (!hasMode_)
         return Fail("SetClip: no mode");
-    const DeviceRect in = InPicture(rect);
+    const DeviceRect in = ToPicture(rect);
     DeviceRect r;
     r.left = std::clamp(in.left, 0, pw_);
     r.top = std::clamp(in.top, 0, ph_);
@@ -749,7 +749,7 @@ size_t GlRenderDevice::StreamIndices(const uint16_t* indices, int32_t count) {
 bool GlRenderDevice::Fill(RenderTarget target, const DeviceRect& screenRect, uint32_t argb) {
     if (!hasMode_)
         return Fail("Fill: no mode");
-    const DeviceRect rect = InPicture(screenRect);
+    const DeviceRect rect = ToPicture(screenRect);
     const DeviceRect lim = Limit(target);
     const int32_t l = std::max(rect.left, lim.left), t = std::max(rect.top, lim.top);
     const int32_t r = std::min(rect.right, lim.right), b = std::min(rect.bottom, lim.bottom);
@@ -775,8 +775,8 @@ bool GlRenderDevice::Fill(RenderTarget target, const DeviceRect& screenRect, uin
 bool GlRenderDevice::Copy(RenderTarget dst, DevicePoint screenAt, RenderTarget src, const DeviceRect& from) {
     if (!hasMode_)
         return Fail("Copy: no mode");
-    DevicePoint at = InPicture(screenAt);
-    DeviceRect f = InPicture(from);
+    DevicePoint at = ToPicture(screenAt);
+    DeviceRect f = ToPicture(from);
     if (!ClipCopyRect(at, f, pw_, ph_, Limit(dst)))
         return true;
     glDisable(GL_SCISSOR_TEST);
@@ -872,7 +872,7 @@ DeviceRect GlRenderDevice::DrawnBounds(const RenderVertex* vertices, const uint1
     // A pixel to spare on every side.
     return Intersect(
         clip_,
-        InPicture({static_cast<int32_t>(std::floor(minX)) - 1, static_cast<int32_t>(std::floor(minY)) - 1,
+        ToPicture({static_cast<int32_t>(std::floor(minX)) - 1, static_cast<int32_t>(std::floor(minY)) - 1,
                    static_cast<int32_t>(std::ceil(maxX)) + 2, static_cast<int32_t>(std::ceil(maxY)) + 2}));
 }
 
@@ -974,7 +974,7 @@ bool GlRenderDevice::Blit(RenderTarget dst, DevicePoint screenAt, TextureId src,
     Texture* t = Find(src);
     if (t == nullptr)
         return Fail("Blit: unknown texture");
-    DevicePoint at = InPicture(screenAt);
+    DevicePoint at = ToPicture(screenAt);
     DeviceRect f = from;
     if (!ClipCopyRect(at, f, t->view.width, t->view.height, Limit(dst)))
         return true;
@@ -1090,7 +1090,7 @@ bool GlRenderDevice::ReadPixels(RenderTarget target, const DeviceRect& screenRec
                                 std::vector<uint32_t>& argb) {
     if (!hasMode_)
         return Fail("ReadPixels: no mode");
-    const DeviceRect rect = InPicture(screenRect);
+    const DeviceRect rect = ToPicture(screenRect);
     if (const char* refused = RefusedRead(rect, {0, 0, pw_, ph_}))
         return Fail(refused);
     const size_t n = static_cast<size_t>(rect.Width()) * rect.Height();

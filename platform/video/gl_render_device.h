@@ -70,15 +70,11 @@ public:
     bool ReadPixels(RenderTarget target, const DeviceRect& rect, std::vector<uint32_t>& argb) override;
 
 private:
-    struct Texture {
+    struct Texture : TextureBase {
         GLuint name = 0;
         // Zeroed by calloc: a large texture's pages are only mapped where
         // they are written.
         std::unique_ptr<uint8_t, void (*)(void*)> pixels{nullptr, std::free};
-        TextureLock view;
-        bool locked = false;
-        bool keyed = false;
-        uint32_t key = 0;
     };
     struct Program {
         GLuint name = 0;
@@ -98,11 +94,6 @@ private:
     // The back buffer, the spare and the temporary target at the picture's
     // size, black, with the screen in the middle of them.
     bool MakeTargets();
-    // A rectangle of the screen where it lies on the picture.
-    DeviceRect InPicture(const DeviceRect& r) const {
-        return {r.left + shown_.x, r.top + shown_.y, r.right + shown_.x, r.bottom + shown_.y};
-    }
-    DevicePoint InPicture(DevicePoint p) const { return {p.x + shown_.x, p.y + shown_.y}; }
     void BindTarget(RenderTarget target);
     bool ApplyGlState();
     GLuint TargetFbo(RenderTarget t) const { return t == RenderTarget::BackBuffer ? backFbo_ : spareFbo_; }

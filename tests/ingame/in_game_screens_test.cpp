@@ -1579,7 +1579,7 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     static ClipRecorder host;
     host.clips.clear();
     dialogs_.mouse.SetCursorHost(&host);
-    ToggleMiniMapFromBar();
+    Handler("ControlBar", "ToggleMiniMap")(nullptr);
     Frame();
     Dialog* window = Find("MiniMap_S_Dlg.uif");
     ASSERT_NE(window, nullptr);
@@ -1654,7 +1654,7 @@ TEST_F(InfoWindows, TheMinimapWindowGoesWithItsDialogAndTakesItsDragWithIt) {
     host.clips.clear();
     dialogs_.mouse.SetCursorHost(&host);
     EXPECT_EQ(ShownMiniMapWindow(), nullptr);
-    ToggleMiniMapFromBar();
+    Handler("ControlBar", "ToggleMiniMap")(nullptr);
     Frame();
     ASSERT_NE(ShownMiniMapWindow(), nullptr);
     EXPECT_EQ(StackNames(), std::vector<std::string>{kIdleScreenName}) << "no screen of its own";
@@ -1673,7 +1673,7 @@ TEST_F(InfoWindows, TheMinimapWindowGoesWithItsDialogAndTakesItsDragWithIt) {
     dialogs_.mouse.RecordRelease(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
     Frame();
     // Opened again, a short click centres the view: no drag is left over.
-    ToggleMiniMapFromBar();
+    Handler("ControlBar", "ToggleMiniMap")(nullptr);
     Frame();
     ASSERT_NE(ShownMiniMapWindow(), nullptr);
     Viewport::Select(0);

@@ -151,8 +151,9 @@ TEST_F(MissionPause, TheChosenDifficultyIsTheGamesAndWearsTheVehiclesAboveEasy) 
         uint32_t difficulty;
         bool wear;
     };
-    const Case cases[] = {
-        {&Window::ChooseHard, 2, true}, {&Window::ChooseEasy, 0, false}, {&Window::ChooseMedium, 1, true}};
+    const Case cases[] = {{&Window::ChooseDifficulty<2>, 2, true},
+                          {&Window::ChooseDifficulty<0>, 0, false},
+                          {&Window::ChooseDifficulty<1>, 1, true}};
     for (const Case& c : cases) {
         // The window as it opens over the game; its Okay closes it.
         auto opened = std::make_unique<Window>();

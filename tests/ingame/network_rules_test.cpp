@@ -203,7 +203,7 @@ TEST_F(NetworkRules, EachRuleChangedFromItsWindowReachesBothPeersAlike) {
     // The host's choices run on both peers.
     AtScreenOf(host, [&] { ChooseReBuy(true); });
     EXPECT_EQ(host.Rules().ReBuy, 0) << "not until the command runs";
-    AtScreenOf(host, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseHard, 1); });
+    AtScreenOf(host, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseDifficulty<2>, 1); });
     Play(20);
     expected = Chosen(expected, 1, 2, 1);
     ExpectPeersAlike(expected);
@@ -211,7 +211,7 @@ TEST_F(NetworkRules, EachRuleChangedFromItsWindowReachesBothPeersAlike) {
     // The client's: its re-buy box is the host's to change, and its other
     // choices are refused on every peer alike.
     AtScreenOf(client, [&] { ChooseReBuy(false); });
-    AtScreenOf(client, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseEasy, 0); });
+    AtScreenOf(client, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseDifficulty<0>, 0); });
     Play(20);
     ExpectPeersAlike(expected);
 
@@ -232,7 +232,7 @@ TEST_F(NetworkRules, EachRuleChangedFromItsWindowReachesBothPeersAlike) {
 
     // And back from the host's windows.
     AtScreenOf(host, [&] { ChooseReBuy(false); });
-    AtScreenOf(host, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseMedium, 0); });
+    AtScreenOf(host, [] { ChooseDifficulty(&UIF_mission_difficulty::ChooseDifficulty<1>, 0); });
     Play(20);
     ExpectPeersAlike(Chosen(region, 0, 1, 0));
 }

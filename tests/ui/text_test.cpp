@@ -54,6 +54,8 @@ TEST_F(TextTest, PlainLayoutBreaksWrapsAndClips) {
         {"", {}},
         {"one\ntwo", {{"one", {10, 10}}, {"two", {10, 20}}}},
         {"one\\ntwo", {{"one", {10, 10}}, {"two", {10, 20}}}},
+        // Escapes before a line break break too.
+        {"one\\ntwo\nsix", {{"one", {10, 10}}, {"two", {10, 20}}, {"six", {10, 30}}}},
         // Words flow, a space apart, and wrap when one would reach the right edge.
         {"aa bb cccccc", {{"aa", {10, 10}}, {"bb", {28, 10}}, {"cccccc", {10, 20}}}},
         // Rows that start at or below the bottom are not drawn.

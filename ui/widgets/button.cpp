@@ -5,30 +5,28 @@
 #include "ui/dialog_manager.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 Button::Kind Button::KindOf(const std::string& k) {
-    if (k == "Dialog")
-        return Kind::Frame;
-    if (k == "ButtonS")
-        return Kind::PushSingle;
-    if (k == "ButtonHI")
-        return Kind::PushHover;
-    if (k == "ButtonC" || k == "ButtonDialogMin")
-        return Kind::Toggle;
-    if (k == "ButtonCHI")
-        return Kind::ToggleHover;
-    if (k == "ButtonCheckBox")
-        return Kind::CheckBox;
-    if (k == "ButtonCheckBoxHI")
-        return Kind::CheckBoxHover;
-    if (k == "ButtonCheckBoxAuto")
-        return Kind::AutoCheckBox;
-    if (k == "ButtonCheckBoxAutoHI")
-        return Kind::AutoCheckBoxHover;
-    if (k == "ButtonClose")
-        return Kind::Close;
-    if (k == "ButtonMin")
-        return Kind::Min;
+    // Any other keyword is a push button.
+    static constexpr std::pair<std::string_view, Kind> kKinds[] = {
+        {"Dialog", Kind::Frame},
+        {"ButtonS", Kind::PushSingle},
+        {"ButtonHI", Kind::PushHover},
+        {"ButtonC", Kind::Toggle},
+        {"ButtonDialogMin", Kind::Toggle},
+        {"ButtonCHI", Kind::ToggleHover},
+        {"ButtonCheckBox", Kind::CheckBox},
+        {"ButtonCheckBoxHI", Kind::CheckBoxHover},
+        {"ButtonCheckBoxAuto", Kind::AutoCheckBox},
+        {"ButtonCheckBoxAutoHI", Kind::AutoCheckBoxHover},
+        {"ButtonClose", Kind::Close},
+        {"ButtonMin", Kind::Min},
+    };
+    for (const auto& [keyword, kind] : kKinds)
+        if (k == keyword)
+            return kind;
     return Kind::Push;
 }
 

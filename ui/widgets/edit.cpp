@@ -223,9 +223,7 @@ bool Edit::UpdateInput(UiPoint point, bool held) {
     if (!visible_ || disabled_)
         return false;
     if (held) {
-        TellToolTip(false, point);
-        fire_ = false;
-        wasPressed_ = true;
+        NotePress(point, false);
         return true;
     }
     if (editing_) {
@@ -235,13 +233,12 @@ bool Edit::UpdateInput(UiPoint point, bool held) {
         KeyStep();
         return true;
     }
-    if (!HitTest(point)) {
+    const bool over = HitTest(point) != nullptr;
+    NoteRelease(over);
+    if (!over) {
         state_ = 0;
-        fire_ = wasPressed_ = false;
         return true;
     }
-    fire_ = wasPressed_;
-    wasPressed_ = false;
     if (record_.Keyword == "EditHI")
         state_ = 2;
     if (fire_) {

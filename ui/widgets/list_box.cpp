@@ -11,6 +11,16 @@
 
 namespace {
 
+// The row takes the images that the content gives; one not given stays.
+void TakeGivenImages(ListBoxRow& row, const ListRowTexts& content) {
+    if (!content.image1.empty())
+        row.image1 = content.image1;
+    if (!content.image2.empty())
+        row.image2 = content.image2;
+    if (!content.image3.empty())
+        row.image3 = content.image3;
+}
+
 bool EndsWithHI(const std::string& keyword) {
     return keyword.size() >= 2 && keyword.compare(keyword.size() - 2, 2, "HI") == 0;
 }
@@ -227,12 +237,7 @@ void ListBox::AppendRow(const ListRowTexts& content) {
     row.text = content.text;
     row.text2 = content.text2;
     row.tint = content.tint;
-    if (!content.image1.empty())
-        row.image1 = content.image1;
-    if (!content.image2.empty())
-        row.image2 = content.image2;
-    if (!content.image3.empty())
-        row.image3 = content.image3;
+    TakeGivenImages(row, content);
     if (inSlot)
         rows_[size_t(rowCount_)] = std::move(row);
     else
@@ -328,12 +333,7 @@ void ListBox::InsertRow(int32_t index, const ListRowTexts& content) {
         copy.text = content.text;
         copy.text2 = content.text2;
     }
-    if (!content.image2.empty())
-        copy.image2 = content.image2;
-    if (!content.image3.empty())
-        copy.image3 = content.image3;
-    if (!content.image1.empty())
-        copy.image1 = content.image1;
+    TakeGivenImages(copy, content);
     for (int32_t i = index; i < rowCount_ && size_t(i) < rows_.size(); ++i) {
         UiRect& r = rows_[size_t(i)].record.Rect;
         r.Offset(0, r.Height());
@@ -643,9 +643,7 @@ bool ListBox::UpdateInput(UiPoint point, bool held) {
         return true;
     }
     if (held) {
-        TellToolTip(false, point);
-        wasPressed_ = true;
-        fire_ = comboOwned_;
+        NotePress(point, comboOwned_);
         if (comboOwned_)
             manager.PlayUiSound(kUiSoundClick, nullptr);
         if (HitTest(point) && hoverRow_ >= 0 && size_t(hoverRow_) < rows_.size()) {

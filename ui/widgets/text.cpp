@@ -1,5 +1,6 @@
 #include "ui/widgets/text.h"
 
+#include "data/text_tables.h"
 #include "engine/asset_log.h"
 #include "platform/file.h"
 #include "ui/dialog_manager.h"
@@ -83,14 +84,9 @@ bool Text::UpdateInput(UiPoint point, bool held) {
         return true;
     }
     if (IsHover()) {
-        if (HitTest(point)) {
-            state_ = 2;
-            fire_ = wasPressed_;
-            wasPressed_ = false;
-        } else {
-            state_ = 0;
-            wasPressed_ = fire_ = false;
-        }
+        const bool over = HitTest(point) != nullptr;
+        state_ = over ? 2 : 0;
+        NoteRelease(over);
     }
     return true;
 }
@@ -127,17 +123,14 @@ void Text::DrawPlain(int32_t layer, uint32_t colour) {
     std::string previous;
     UiPoint previousAt;
     bool drewChunk = false;
+    // Texts come with line breaks or with their "\n" escapes; both break.
+    const std::string text = WithLineBreaks(text_);
 
     size_t p = 0;
     for (;;) {
-        size_t sepAt = text_.find('\n', p);
-        size_t sepLength = 1;
-        if (sepAt == std::string::npos) {
-            sepAt = text_.find("\\n", p);
-            sepLength = 2;
-        }
+        const size_t sepAt = text.find('\n', p);
         const bool last = sepAt == std::string::npos;
-        const std::string paragraph = text_.substr(p, last ? std::string::npos : sepAt - p);
+        const std::string paragraph = text.substr(p, last ? std::string::npos : sepAt - p);
         size_t o = 0;
         for (;;) {
             const int32_t whole = painter.TextWidth(font, paragraph);
@@ -188,7 +181,7 @@ void Text::DrawPlain(int32_t layer, uint32_t colour) {
             return;
         x = r.left + margin;
         y += advance;
-        p = sepAt + sepLength;
+        p = sepAt + 1;
     }
 }
 

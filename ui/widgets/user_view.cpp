@@ -57,16 +57,10 @@ bool User::UpdateInput(UiPoint point, bool held) {
             toolTip_->UpdateHover(false, point);
         return false;
     }
-    if (held) {
-        TellToolTip(false, point);
-        fire_ = true;
-        wasPressed_ = true;
-    } else if (HitTest(point)) {
-        fire_ = wasPressed_;
-        wasPressed_ = false;
-    } else {
-        fire_ = wasPressed_ = false;
-    }
+    if (held)
+        NotePress(point, true);
+    else
+        NoteRelease(HitTest(point) != nullptr);
     return true;
 }
 
@@ -137,14 +131,10 @@ UifControl* View::HitTestQuiet(UiPoint point) {
 bool View::UpdateInput(UiPoint point, bool held) {
     if (!visible_ || disabled_)
         return false;
-    if (held) {
-        TellToolTip(false, point);
-        fire_ = false;
-        wasPressed_ = true;
-    } else {
-        fire_ = HitTest(point) ? wasPressed_ : false;
-        wasPressed_ = false;
-    }
+    if (held)
+        NotePress(point, false);
+    else
+        NoteRelease(HitTest(point) != nullptr);
     return true;
 }
 
