@@ -68,7 +68,7 @@ uint8_t PickVariant(World& world, uint8_t tileSet, uint32_t level, int32_t x, in
 
 // Removes the route layer above mode m of a tile: a crossing loses its
 // track for a plain road (m = 2).
-void ClearRouteLayer(WorldMap& map, int32_t x, int32_t y, uint32_t m) {
+void ClearRouteLayer(MapRouteTiles& map, int32_t x, int32_t y, uint32_t m) {
     if (map.GetCellKind(uint32_t(x), uint32_t(y)) == kCellRoute &&
         map.GetRouteSubKind(uint32_t(x), uint32_t(y)) == 3 && m == 2)
         map.SetRouteKindAndClear(uint32_t(x), uint32_t(y), 2);

@@ -15,19 +15,19 @@
 
 namespace {
 
-bool PlanInMap(const WorldMap& map, int32_t x, int32_t y) {
+bool PlanInMap(const MapGrid& map, int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
 }
 
-bool HasRoad(const WorldMap& map, int32_t x, int32_t y) {
+bool HasRoad(const MapRouteLayers& map, int32_t x, int32_t y) {
     return PlanInMap(map, x, y) && map.HasRoad(uint32_t(x), uint32_t(y));
 }
 
-bool HasTrack(const WorldMap& map, int32_t x, int32_t y) {
+bool HasTrack(const MapRouteLayers& map, int32_t x, int32_t y) {
     return PlanInMap(map, x, y) && map.HasTrack(uint32_t(x), uint32_t(y));
 }
 
-bool CanTakeRoute(const WorldMap& map, int32_t x, int32_t y) {
+bool CanTakeRoute(const MapRouteLayers& map, int32_t x, int32_t y) {
     return PlanInMap(map, x, y) && map.CanBuildRouteAt(uint32_t(x), uint32_t(y));
 }
 
@@ -61,7 +61,7 @@ void CityPlan::SetValue(int32_t x, int32_t y, uint8_t v) {
     plan_[size_t(y - top_) * width_ + size_t(x - left_)] = v;
 }
 
-uint32_t CityPlan::RoadNeighbourMask(const WorldMap& map, int32_t x, int32_t y, uint32_t filter) const {
+uint32_t CityPlan::RoadNeighbourMask(const MapRouteLayers& map, int32_t x, int32_t y, uint32_t filter) const {
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;

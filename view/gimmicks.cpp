@@ -389,7 +389,7 @@ WalkerGimmick::WalkerGimmick(GimmickState& state, int32_t type, uint32_t now, in
     state_.marks.SetOccupancy(state_.world->Map(), x_, y_, 1);
 }
 
-void WalkerGimmick::RemoveMarks(WorldMap& map) {
+void WalkerGimmick::RemoveMarks(const MapGrid& map) {
     if (state_.marks.Occupancy(map, x_, y_) == 1)
         state_.marks.SetOccupancy(map, x_, y_, 0);
 }
@@ -445,7 +445,7 @@ FreeGimmick::FreeGimmick(GimmickState& state, int32_t type, uint32_t now, int32_
     state_.marks.SetFreeMark(state_.world->Map(), x_, y_, true);
 }
 
-void FreeGimmick::RemoveMarks(WorldMap& map) {
+void FreeGimmick::RemoveMarks(const MapGrid& map) {
     state_.marks.SetFreeMark(map, x_, y_, false);
 }
 
@@ -543,7 +543,7 @@ PathGimmick::PathGimmick(GimmickState& state, int32_t type, uint32_t now, std::v
     state_.marks.SetOccupancy(state_.world->Map(), p.x, p.y, 2);
 }
 
-void PathGimmick::RemoveMarks(WorldMap& map) {
+void PathGimmick::RemoveMarks(const MapGrid& map) {
     const TilePoint p = path_[index_];
     if (state_.marks.Occupancy(map, p.x, p.y) == 2)
         state_.marks.SetOccupancy(map, p.x, p.y, 0);
@@ -555,7 +555,7 @@ const EngineRect* PathGimmick::GetSoundRect(EngineRect* rect) {
     return rect;
 }
 
-bool PathGimmick::CanEnter(const WorldMap& map, TilePoint p, bool needFree) const {
+bool PathGimmick::CanEnter(const MapBuildingCells& map, TilePoint p, bool needFree) const {
     if (state_.MovementOf(type_) == 1)
         return PathWaterTest(map, p.x, p.y);
     return GimmickLandTest(state_, map, p.x, p.y, type_, false) &&

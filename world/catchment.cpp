@@ -57,7 +57,7 @@ namespace {
 // change, so the visit is a plain loop rather than a call through a
 // visitor and a std::function per tile.
 template <typename Visit>
-void WalkRect(const WorldMap& map, const TileRect& r, int32_t grow, Visit&& fn) {
+void WalkRect(const MapGrid& map, const TileRect& r, int32_t grow, Visit&& fn) {
     int64_t x0 = int64_t(r.x) - grow, y0 = int64_t(r.y) - grow;
     int64_t x1 = int64_t(r.x) + r.width - 1 + grow, y1 = int64_t(r.y) + r.height - 1 + grow;
     // Only the part on the map can hold anything.
@@ -77,7 +77,7 @@ void WalkRect(const TileRect& r, int32_t grow, Visit&& fn) {
 
 // The ring of tiles within r of a footprint, the footprint left out.
 template <typename Visit>
-void WalkRing(const WorldMap& map, const TileRect& r, int32_t grow, Visit&& fn) {
+void WalkRing(const MapGrid& map, const TileRect& r, int32_t grow, Visit&& fn) {
     WalkRect(map, r, grow, [&](int32_t x, int32_t y) {
         if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
             return;
@@ -388,7 +388,7 @@ bool Meets(const TileRect& a, const TileRect& b) {
 // the map whose station cells changed.
 class ChangedReach {
 public:
-    explicit ChangedReach(const WorldMap& map) : map_(map) {}
+    explicit ChangedReach(const MapChangeMarks& map) : map_(map) {}
     void Add(const TileRect& r) { rects_.push_back(r); }
     // Whether a tile of r grown by `grow` lies there; a tile's station is
     // also read from the cells beside it, so one tile more is looked at.
@@ -402,7 +402,7 @@ public:
     }
 
 private:
-    const WorldMap& map_;
+    const MapChangeMarks& map_;
     std::vector<TileRect> rects_;
 };
 
