@@ -282,7 +282,7 @@ void City::MakeTownRoad(int32_t x, int32_t y, uint32_t mask) {
 
 void City::LayCentreCross() {
     World& world = GetWorld();
-    WorldMap& map = world.Map();
+    MapRouteTiles& map = world.Map();
     MakeTownRoad(centreX_, centreY_, 15);
     struct Arm {
         int32_t dx, dy;
@@ -666,7 +666,7 @@ int32_t City::BuildRoad() {
     int32_t x = 0, y = 0;
     if (!PickSite(world, grids_[kGridShape], 1, list, true, true, x, y))
         return 0;
-    WorldMap& map = world.Map();
+    MapRouteTiles& map = world.Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     const bool track = map.HasTrack(ux, uy);
     const uint32_t trackType = map.GetRouteTypeAt(1, ux, uy);

@@ -95,7 +95,7 @@ TileRect FootprintOf(const Building& b) {
 }
 
 MapObject* BuildingOnTile(World& world, int32_t x, int32_t y) {
-    const WorldMap& map = world.Map();
+    const MapBuildingCells& map = world.Map();
     uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (id == 0)
         id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
@@ -164,7 +164,7 @@ private:
                 visit(size_t(by) * across_ + bx);
     }
     void Fill(const std::vector<Entry>& rects) {
-        const WorldMap& map = GetWorldMap();
+        const MapGrid& map = GetWorldMap();
         across_ = (map.GetWidth() + (1u << kShift) - 1) >> kShift;
         const uint32_t down = (map.GetHeight() + (1u << kShift) - 1) >> kShift;
         starts_.assign(size_t(across_) * down + 1, 0);
@@ -186,7 +186,7 @@ private:
 // one by the station's buildings standing there, else by the area of the
 // station found there.
 StationBase* StationOfTile(int32_t x, int32_t y, const StationBuildingTiles& buildings) {
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (id == 0)
         id = map.GetCellBuilding(uint32_t(x), uint32_t(y));

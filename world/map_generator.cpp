@@ -386,7 +386,7 @@ MapGeneratorCounters GenerateMap(World& world, const MapGeneratorSettings& s,
     }
     if (s.GenerateFactories)
         PlaceFactoryLines(world, s, progress);
-    WorldMap& map = world.Map();
+    MapGrid& map = world.Map();
     if (world.services.invalidateMiniMapRect)
         world.services.invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
     return counters;
