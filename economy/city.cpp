@@ -620,7 +620,7 @@ int32_t City::PlaceSpecialBuilding(int32_t type) {
 
 void City::UpgradeRoadTile(int32_t x, int32_t y) {
     World& world = GetWorld();
-    WorldMap& map = world.Map();
+    MapRouteTiles& map = world.Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (!map.HasRoad(ux, uy))
         return;

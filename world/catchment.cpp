@@ -462,7 +462,7 @@ void LinkStorageHallsToStations() {
 
 void LinkStationsWhereChanged(World& world) {
     CatchmentLinkState& state = world.Part<CatchmentLinkState>();
-    WorldMap& map = world.Map();
+    MapChangeMarks& map = world.Map();
     const int32_t r = StationRadius();
     // The stations, factories and halls in one pass over the buildings, each
     // in the order BuildingsOf gives.
@@ -609,7 +609,7 @@ void LinkStationsWhereChanged(World& world) {
 
 void LinkStationsToTowns() {
     int32_t r = StationRadius();
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
         const TileRect rect = s->GetLayoutRect();
         // A walk gives what the last one gave while no building around
