@@ -272,7 +272,7 @@ void City::SizeTileData() {
 }
 
 void City::MakeTownRoad(int32_t x, int32_t y, uint32_t mask) {
-    WorldMap& map = GetWorld().Map();
+    MapRouteTiles& map = GetWorld().Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     ClearRouteLayer(map, x, y, map.HasTrack(ux, uy) ? 3 : 2);
     map.PlaceTownRoad(ux, uy, mask);
