@@ -102,7 +102,7 @@ bool MapCheck::CheckTerrainBlocks() {
 }
 
 bool MapCheck::CheckTerrainBlocks(World& world) {
-    WorldMap& map = world.Map();
+    MapTerrain& map = world.Map();
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     if (map.GetGrid().size() < size_t(width) * height)
         return true;
