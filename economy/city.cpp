@@ -955,7 +955,7 @@ CityArea City::GetBuiltArea() const {
 
 void City::Demolish() {
     World& world = GetWorld();
-    WorldMap& map = world.Map();
+    MapRouteTiles& map = world.Map();
     std::vector<std::pair<uint32_t, uint32_t>> cleared;
     // The rectangle's part on the map.
     const int32_t top = std::max(centreY_ - height_ / 2, 0), left = std::max(centreX_ - width_ / 2, 0);
