@@ -97,7 +97,7 @@ inline void TakeStation(AIStationPlan& plan, const Station& station) {
 // The first loading area (1-based) of the plan's station whose loading
 // point lies on a way; 0 when none does.
 inline uint32_t LoadAreaOnRoute(const World& world, const AIStationPlan& plan) {
-    const WorldMap& map = world.Map();
+    const MapRouteObjects& map = world.Map();
     const uint32_t count = GetLoadAreaCountForKind(int32_t(plan.kind));
     for (uint32_t n = 1; n <= count; ++n) {
         LayoutTile tile;

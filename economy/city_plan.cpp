@@ -15,19 +15,19 @@
 
 namespace {
 
-bool PlanInMap(const WorldMap& map, int32_t x, int32_t y) {
+bool PlanInMap(const MapGrid& map, int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y));
 }
 
-bool HasRoad(const WorldMap& map, int32_t x, int32_t y) {
+bool HasRoad(const MapRouteLayers& map, int32_t x, int32_t y) {
     return PlanInMap(map, x, y) && map.HasRoad(uint32_t(x), uint32_t(y));
 }
 
-bool HasTrack(const WorldMap& map, int32_t x, int32_t y) {
+bool HasTrack(const MapRouteLayers& map, int32_t x, int32_t y) {
     return PlanInMap(map, x, y) && map.HasTrack(uint32_t(x), uint32_t(y));
 }
 
-bool CanTakeRoute(const WorldMap& map, int32_t x, int32_t y) {
+bool CanTakeRoute(const MapRouteLayers& map, int32_t x, int32_t y) {
     return PlanInMap(map, x, y) && map.CanBuildRouteAt(uint32_t(x), uint32_t(y));
 }
 
@@ -61,7 +61,7 @@ void CityPlan::SetValue(int32_t x, int32_t y, uint8_t v) {
     plan_[size_t(y - top_) * width_ + size_t(x - left_)] = v;
 }
 
-uint32_t CityPlan::RoadNeighbourMask(const WorldMap& map, int32_t x, int32_t y, uint32_t filter) const {
+uint32_t CityPlan::RoadNeighbourMask(const MapRouteLayers& map, int32_t x, int32_t y, uint32_t filter) const {
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
@@ -78,7 +78,7 @@ bool CityPlan::IsEnclosedLot(World& world, uint32_t column, uint32_t row) const 
     const uint8_t v = GetCell(column, row);
     if (v != kPlanOpen && v != kPlanOpenToo)
         return false;
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     const int32_t x = left_ + int32_t(column), y = top_ + int32_t(row);
     if (PlanInMap(map, x, y) && (HoldsBuilding(world, x, y) || !FootprintFree(world, x, y) ||
                                  HasRoad(map, x, y) || HasTrack(map, x, y)))
@@ -102,7 +102,7 @@ int32_t CityPlan::Validate(bool repair) {
 }
 
 int32_t CityPlan::Validate(World& world, bool repair) {
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     backup_ = plan_;
     bool conflicts = false;
     for (uint32_t row = 0; row < height_; ++row) {
@@ -186,7 +186,7 @@ int32_t BlockCornerFits(int32_t, int32_t x, int32_t y, void* param) {
     City* city = search.town;
     if (!city)
         return 0;
-    const WorldMap& map = city->GetWorld().Map();
+    const MapRouteLayers& map = city->GetWorld().Map();
     struct Corner {
         int32_t dx, dy;
         uint32_t mask;
@@ -218,7 +218,7 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
         return false;
     const CityPlan& plan = city_.GetPlan();
     World& world = city_.GetWorld();
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     uint32_t fitting[kMaxBlockSizes] = {};
     uint32_t fits = 0;
     for (uint32_t k = 0; k < set.count && k < kMaxBlockSizes; ++k) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 class City;
+class MapRouteLayers;
 class World;
-class WorldMap;
 
 inline constexpr uint8_t kPlanOpen = 0;
 inline constexpr uint8_t kPlanBlocked = 1;
@@ -54,7 +54,7 @@ public:
     bool IsEnclosedLot(World& world, uint32_t column, uint32_t row) const;
     // The directions whose neighbour has a road or a planned road, masked by
     // filter; 0 at a junction of three or four.
-    uint32_t RoadNeighbourMask(const WorldMap& map, int32_t x, int32_t y, uint32_t filter) const;
+    uint32_t RoadNeighbourMask(const MapRouteLayers& map, int32_t x, int32_t y, uint32_t filter) const;
 
     // The plan's "data" chunk, both directions; loading refuses a size
     // other than the town's.

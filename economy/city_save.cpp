@@ -103,7 +103,7 @@ bool City::SerializeCity() {
             index_ = index;
             // The centre must lie on the map, which is loaded before the
             // towns; the town's sums around it then stay far from overflow.
-            const WorldMap& map = GetWorld().Map();
+            const MapGrid& map = GetWorld().Map();
             if (centreX_ < 0 || centreY_ < 0 || uint32_t(centreX_) >= map.GetWidth() ||
                 uint32_t(centreY_) >= map.GetHeight()) {
                 WorldWarning("towns: the centre (%d, %d) of town %d lies off the %u x %u map", centreX_,

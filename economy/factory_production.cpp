@@ -43,7 +43,7 @@ int32_t WoodOfKind(uint32_t kind) {
     return 0;
 }
 
-TreeSearch SearchTrees(WorldMap& map, int32_t x, int32_t y, int32_t w, int32_t h) {
+TreeSearch SearchTrees(MapGrid& map, int32_t x, int32_t y, int32_t w, int32_t h) {
     TreeSearch found;
     const GlobalConstantsRow* constants = Constants();
     // Only the part of the square on the map is walked: the radius comes

@@ -91,7 +91,7 @@ public:
     // in the same go is sound. Turned, a station's first cell may be its
     // platform: its track runs through its connection points.
     bool StationHasTrackAtEnd(const ConstructionSlots& station) const override {
-        const WorldMap& map = GetWorldMap();
+        const MapRouteLayers& map = GetWorldMap();
         const auto track = [&map](int32_t x, int32_t y) {
             return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
                    map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0;
@@ -428,7 +428,7 @@ struct TrackConversionPlan {
 } // namespace
 
 bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteObjects& map = GetWorldMap();
     const RouteBuilderRow* target = RouteBuilderTable::Find(row);
     if (!target || target->RouteType != 1 || target->IsBridge != 0)
         return false;

@@ -183,10 +183,10 @@ bool StationFamilyHasActions(int32_t family) {
            FamilyHasNewerLook(family);
 }
 
-std::string HeadquartersExtensionTip(int32_t n) {
-    std::string tip = FormatDatabaseText(UpdateStationText(kTextHeadquarters + n),
-                                         {FormatAmount(GetHeadquarterPrice(InGameWorld(), n)),
-                                          FormatAmount(GetHeadquarterBaseCosts(InGameWorld(), n))});
+std::string HeadquartersExtensionTip(int32_t n, int64_t price) {
+    std::string tip =
+        FormatDatabaseText(UpdateStationText(kTextHeadquarters + n),
+                           {FormatAmount(price), FormatAmount(GetHeadquarterBaseCosts(InGameWorld(), n))});
     if (const HeadquarterRow* row = HeadquarterTable::Find(n); row && !row->Description.empty())
         tip += "\n" + WithLineBreaks(row->Description);
     return tip;
@@ -401,13 +401,16 @@ void UIF_UpdateStation::OfferFamilyActions(UifControl* control) {
             Withhold(*button);
     if (family == kHeadquartersFamily) {
         // A part is offered while its purchase has a price for the company:
-        // not yet built, whether or not the money is there today.
+        // not yet built, whether or not the money is there today. Its tip
+        // states that price, the one the purchase charges.
         const int32_t player = UpdateStationPlayerIndex();
         for (int32_t n = 1; n <= kHeadquartersParts; ++n) {
+            Button* button = buttons[size_t(n - 1)];
+            if (!button || player < 0)
+                continue;
             UpdateStationCommand purchase{uint32_t(n)};
-            if (Button* button = buttons[size_t(n - 1)];
-                button && player >= 0 && AnsweredPrice(AskForPlayer(purchase, player)))
-                Offer(*button, kRestyleAction + n, std::to_string(n), HeadquartersExtensionTip(n));
+            if (const std::optional<int64_t> price = AnsweredPrice(AskForPlayer(purchase, player)))
+                Offer(*button, kRestyleAction + n, std::to_string(n), HeadquartersExtensionTip(n, *price));
         }
         return;
     }

@@ -37,9 +37,10 @@ bool StationExtensionOffered(int32_t family, int32_t n);
 // this year: a larger row, an extension or a newer look.
 bool StationFamilyHasActions(int32_t family);
 
-// The tooltip of headquarters extension n (1 to 4): its price and running
-// costs, then its description.
-std::string HeadquartersExtensionTip(int32_t n);
+// The tooltip of headquarters extension n (1 to 4): the price its purchase
+// charges, as the purchase's query answers it, and its running costs, then
+// its description.
+std::string HeadquartersExtensionTip(int32_t n, int64_t price);
 // The tooltip of a station extension: its name and its description.
 std::string StationExtensionTip(int32_t n);
 

@@ -3,7 +3,7 @@
 # to one game (its world's hook tables and attachments, filled by the game
 # builder): the simulation folders hold no process-wide hook object and no
 # pointer to "the" game. Caught are, in world/, gameloop/, transport/,
-# vehicles/, economy/ and ai/:
+# vehicles/, economy/, ai/ and game/ (which assembles the games):
 #   - a variable at file scope, or a static one in a function, whose type is
 #     a std::function, a list of predicates, a pathfinder or a type named
 #     ...Hook(s), ...Notifications, ...Factory, ...Callback(s) or
@@ -15,7 +15,7 @@
 #                                scratch tree that a violation is caught
 #   game_owned_hooks.sh ROOT     checks the tree at ROOT
 . "$(dirname "$0")/lib/source_check.sh"
-simulation='world gameloop transport vehicles economy ai'
+simulation='world gameloop transport vehicles economy ai game'
 hookType='(std::function<.*>|std::vector<.*(Predicate|Hook).*>|Pathfinder|[A-Za-z_:]*(Hook|Hooks|Notifications|Factory|Callback|Callbacks|Predicate|Predicates))'
 # At file scope: unindented (namespaces are not indented).
 fileScope="^((static|inline|thread_local|constinit)[[:space:]]+)*${hookType}[[:space:]]+[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(=[^=].*|\{.*\})?;"
@@ -31,7 +31,7 @@ check() {
 
 # The check itself must catch what it is for: a scratch tree with one hook
 # object of each kind, and code that is alike but per game.
-mkdir -p "$scratch"/{world,transport,ai,view}
+mkdir -p "$scratch"/{world,transport,ai,game,view}
 cat >"$scratch/transport/station.cpp" <<'CODE'
 StationHooks& GetStationHooks() {
     static StationHooks hooks;
@@ -66,9 +66,18 @@ void Use(Game* game) {
     Game* local = game;
 }
 CODE
+cat >"$scratch/game/game_builder.cpp" <<'CODE'
+static GameWorldHooks installedHooks;
+Game* Built() {
+    static Game* built = nullptr;
+    return built;
+}
+CODE
 printf 'std::function<void()> viewHook;\n' >"$scratch/view/drawing.cpp"
 prove_then_check game_owned_hooks hooks 'ai/ai_player.cpp:1:Game* gGame = nullptr;
 ai/ai_player.cpp:3:    static Game* last;
+game/game_builder.cpp:1:static GameWorldHooks installedHooks;
+game/game_builder.cpp:3:    static Game* built = nullptr;
 transport/station.cpp:2:    static StationHooks hooks;
 transport/station.cpp:5:StationRouteHooks gStationHooks;
 transport/station.cpp:7:    static std::vector<TilePredicateEntry> predicates;

@@ -388,7 +388,7 @@ void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, 
 }
 
 void VisitBlockCells(MapViewFrame& frame, DrawLists& lists, int32_t x, int32_t y) {
-    const WorldMap& map = frame.world->Map();
+    const MapBuildingCells& map = frame.world->Map();
     const bool trees = MapViewOf(*frame.world).showTrees != 0;
     for (int32_t cy = y; cy < y + 4; ++cy)
         for (int32_t cx = x; cx < x + 4; ++cx) {

@@ -165,7 +165,7 @@ GimmickState* SearchOwner(void* context) {
 // and water) never passes, so no boat would ever find its way.
 bool SearchWalkable(int32_t x, int32_t y, void* context) {
     const GimmickState* s = SearchOwner(context);
-    const WorldMap& map = s->world->Map();
+    const MapBuildingCells& map = s->world->Map();
     return s->searchMovement != 0 ? PathWaterTest(map, x, y) : LandTestOf(map, x, y, s->searchCategory);
 }
 
@@ -389,7 +389,7 @@ WalkerGimmick::WalkerGimmick(GimmickState& state, int32_t type, uint32_t now, in
     state_.marks.SetOccupancy(state_.world->Map(), x_, y_, 1);
 }
 
-void WalkerGimmick::RemoveMarks(WorldMap& map) {
+void WalkerGimmick::RemoveMarks(const MapGrid& map) {
     if (state_.marks.Occupancy(map, x_, y_) == 1)
         state_.marks.SetOccupancy(map, x_, y_, 0);
 }
@@ -397,7 +397,7 @@ void WalkerGimmick::RemoveMarks(WorldMap& map) {
 void WalkerGimmick::Update(uint32_t now) {
     if (LifeTest(now))
         return;
-    WorldMap& map = state_.world->Map();
+    MapBuildingCells& map = state_.world->Map();
     const int32_t movement = state_.MovementOf(type_);
     const bool step = TimingStep(now);
     int32_t tx = x_, ty = y_;
@@ -445,14 +445,14 @@ FreeGimmick::FreeGimmick(GimmickState& state, int32_t type, uint32_t now, int32_
     state_.marks.SetFreeMark(state_.world->Map(), x_, y_, true);
 }
 
-void FreeGimmick::RemoveMarks(WorldMap& map) {
+void FreeGimmick::RemoveMarks(const MapGrid& map) {
     state_.marks.SetFreeMark(map, x_, y_, false);
 }
 
 void FreeGimmick::Update(uint32_t now) {
     if (LifeTest(now) || !TimingStep(now))
         return;
-    WorldMap& map = state_.world->Map();
+    MapGrid& map = state_.world->Map();
     RemoveMarks(map);
     x_ += kDx[direction_];
     y_ += kDy[direction_];
@@ -543,7 +543,7 @@ PathGimmick::PathGimmick(GimmickState& state, int32_t type, uint32_t now, std::v
     state_.marks.SetOccupancy(state_.world->Map(), p.x, p.y, 2);
 }
 
-void PathGimmick::RemoveMarks(WorldMap& map) {
+void PathGimmick::RemoveMarks(const MapGrid& map) {
     const TilePoint p = path_[index_];
     if (state_.marks.Occupancy(map, p.x, p.y) == 2)
         state_.marks.SetOccupancy(map, p.x, p.y, 0);
@@ -555,7 +555,7 @@ const EngineRect* PathGimmick::GetSoundRect(EngineRect* rect) {
     return rect;
 }
 
-bool PathGimmick::CanEnter(const WorldMap& map, TilePoint p, bool needFree) const {
+bool PathGimmick::CanEnter(const MapBuildingCells& map, TilePoint p, bool needFree) const {
     if (state_.MovementOf(type_) == 1)
         return PathWaterTest(map, p.x, p.y);
     return GimmickLandTest(state_, map, p.x, p.y, type_, false) &&
@@ -576,7 +576,7 @@ uint8_t PathGimmick::Direction() const {
 void PathGimmick::Update(uint32_t now) {
     if (LifeTest(now))
         return;
-    WorldMap& map = state_.world->Map();
+    MapBuildingCells& map = state_.world->Map();
     const bool step = TimingStep(now);
     if (step && index_ <= 1) {
         dead_ = 1;
@@ -645,7 +645,7 @@ void InitGimmickTileLists() {
 void InitGimmickTileLists(World& world) {
     GimmickState& s = GimmicksOf(world);
     s.StopSearches();
-    const WorldMap& map = world.Map();
+    const MapTerrain& map = world.Map();
     s.landBlocks.clear();
     s.waterBlocks.clear();
     s.landEdges.clear();
@@ -793,7 +793,7 @@ void DriveSearches(GimmickState& s, uint32_t now) {
     s.StopSearches();
     if (path.empty() || TileVisible(path.back().x, path.back().y))
         return;
-    const WorldMap& map = s.world->Map();
+    const MapBuildingCells& map = s.world->Map();
     const TilePoint first = path.back();
     const bool startsWell = s.MovementOf(type) == 1
                                 ? PathWaterTest(map, first.x, first.y)
@@ -817,7 +817,7 @@ bool SpawnGimmick(World& world, int32_t type, uint32_t now) {
     const GimmickCategoryRow* category = s.CategoryOf(type);
     if (!row || !category)
         return false;
-    WorldMap& map = world.Map();
+    MapBuildingCells& map = world.Map();
     const uint8_t d = uint8_t(s.random.Next() >> 30);
     const int32_t movement = category->Movement;
     const auto placeWalker = [&](const std::vector<BlockPos>& blocks) {
@@ -894,7 +894,7 @@ void UpdateGimmicks(World& world, uint32_t now, const GimmickInputs& inputs) {
     s.inputs = inputs;
     if (inputs.paused)
         return;
-    WorldMap& map = world.Map();
+    MapGrid& map = world.Map();
     s.width = int32_t(map.GetWidth());
     s.height = int32_t(map.GetHeight());
     for (auto& g : s.list)
@@ -930,7 +930,7 @@ void DeleteAllGimmicks() {
 
 void DeleteAllGimmicks(World& world) {
     GimmickState& s = GimmicksOf(world);
-    WorldMap& map = world.Map();
+    MapGrid& map = world.Map();
     for (auto& g : s.list)
         g->RemoveMarks(map);
     s.list.clear();

@@ -19,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-class WorldMap;
 struct GimmickRow;
 struct GimmickCategoryRow;
 
@@ -80,7 +79,7 @@ public:
     virtual void Update(uint32_t now) = 0;
     virtual void Draw(uint32_t now) = 0;
     // Takes the extra's marks away before it is deleted.
-    virtual void RemoveMarks(WorldMap& map) { (void)map; }
+    virtual void RemoveMarks(const MapGrid& map) { (void)map; }
     bool IsDead() const { return dead_ != 0; }
     int32_t Type() const { return type_; }
     const EngineRect& ScreenRect() const { return screenRect_; }
@@ -132,7 +131,7 @@ public:
     WalkerGimmick(GimmickState& state, int32_t type, uint32_t now, int32_t aX, int32_t aY,
                   uint8_t aDirection);
     void Update(uint32_t now) override;
-    void RemoveMarks(WorldMap& map) override;
+    void RemoveMarks(const MapGrid& map) override;
 };
 
 // A free mover (movement 3): roams, or with moving method 2 crosses the map.
@@ -140,7 +139,7 @@ class FreeGimmick final : public TileGimmick {
 public:
     FreeGimmick(GimmickState& state, int32_t type, uint32_t now, int32_t aX, int32_t aY, uint8_t aDirection);
     void Update(uint32_t now) override;
-    void RemoveMarks(WorldMap& map) override;
+    void RemoveMarks(const MapGrid& map) override;
 };
 
 // A figure falling down the screen while the player is idle (movement 4);
@@ -169,7 +168,7 @@ public:
                                                std::vector<TilePoint> path);
     void Update(uint32_t now) override;
     void Draw(uint32_t now) override;
-    void RemoveMarks(WorldMap& map) override;
+    void RemoveMarks(const MapGrid& map) override;
     const EngineRect* GetSoundRect(EngineRect* rect) override;
     uint8_t IsMapRect() override { return 1; }
     size_t Index() const { return index_; }
@@ -177,7 +176,7 @@ public:
 
 private:
     PathGimmick(GimmickState& state, int32_t type, uint32_t now, std::vector<TilePoint> path);
-    bool CanEnter(const WorldMap& map, TilePoint p, bool needFree) const;
+    bool CanEnter(const MapBuildingCells& map, TilePoint p, bool needFree) const;
     uint8_t Direction() const;
 
     std::vector<TilePoint> path_;

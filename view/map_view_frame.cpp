@@ -114,7 +114,7 @@ void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImageSet& im
         drawPlain();
         return;
     }
-    const WorldMap& map = f.world->Map();
+    const MapTerrain& map = f.world->Map();
     const int32_t x2 = b.x < f.mapWidth - kBlock ? b.x + kBlock : b.x;
     const int32_t y2 = b.y < f.mapHeight - kBlock ? b.y + kBlock : b.y;
     const int32_t cx[4] = {b.x, x2, b.x, x2}, cy[4] = {b.y, b.y, y2, y2};
@@ -310,7 +310,7 @@ void RedrawDirtyRegion(MapViewFrame& f) {
     f.lists.Clear();
     f.blocksPerRow = std::max(f.mapWidth / kBlock, 0);
     f.presentBlocks.assign(size_t(f.blocksPerRow) * size_t(std::max(f.mapHeight / kBlock, 0)), 0);
-    const WorldMap& map = f.world->Map();
+    const MapGrid& map = f.world->Map();
     int32_t tw = 0, th = 0;
     Viewport::GetTileSize(tw, th);
     for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, ListedArea(KeptArea(f), tw, th))) {
@@ -388,7 +388,7 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     std::sort(fresh.begin(), fresh.end(), [](auto a, auto b) {
         return WalkOrderKey(a.first, a.second) < WalkOrderKey(b.first, b.second);
     });
-    const WorldMap& map = f.world->Map();
+    const MapGrid& map = f.world->Map();
     const size_t landKept = f.landBlocks.size(), waterKept = f.waterBlocks.size();
     f.lists.noteMetAgain = true;
     for (auto [x, y] : fresh) {
@@ -414,7 +414,7 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
 
 // The lists again from the remembered blocks, without terrain.
 void RebuildDrawLists(MapViewFrame& f) {
-    const WorldMap& map = f.world->Map();
+    const MapGrid& map = f.world->Map();
     for (BlockRecord& b : f.waterBlocks)
         NoteWaterShape(map, b, f.mapWidth, f.mapHeight);
     f.lists.Clear();

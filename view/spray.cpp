@@ -96,7 +96,7 @@ void RefreshHarbourSpraySources(World& world) {
         if (source.harbour)
             before.push_back(source);
     std::erase_if(s.sources, [](const SpraySource& source) { return source.harbour != 0; });
-    const WorldMap& map = world.Map();
+    const MapTerrain& map = world.Map();
     const auto water = [&map](int32_t x, int32_t y) {
         return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
                map.IsWater(uint32_t(x), uint32_t(y));

@@ -166,7 +166,7 @@ void RestoreLoadedView(World& world) {
     // Far beyond any map's picture, and small enough for the projection's sums.
     constexpr int32_t kFarthestOrigin = 1 << 24;
     const int32_t x = ui.ViewOriginX(), y = ui.ViewOriginY();
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     // A game that never showed its view (one made by the tools or played
     // without a window) saves the origin it started with, (0, 0).
     bool shown = (x != 0 || y != 0) && std::abs(int64_t(x)) <= kFarthestOrigin &&

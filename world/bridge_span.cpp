@@ -223,7 +223,7 @@ void BridgeSpan::SaveChainRouteType() {
 void BridgeSpan::SetChainFlag(uint32_t mask, bool on) {
     // A chain under construction or tentative carries no way: the route
     // graphs read its tiles anew.
-    WorldMap& map = GetWorld().Map();
+    MapChangeMarks& map = GetWorld().Map();
     for (BridgeSpan* piece : GetChain()) {
         map.NoteNetworkRect(
             std::min(piece->X0(), piece->X1()) - int64_t(1), std::min(piece->Y0(), piece->Y1()) - int64_t(1),
@@ -484,7 +484,7 @@ int32_t BuildBridge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t rout
 int32_t RemoveBridgeChain(BridgeSpan* span, uint8_t withEffect) {
     if (!span)
         return 0;
-    WorldMap& map = GetWorldMap();
+    MapRouteTiles& map = GetWorldMap();
     // Taking the pieces off their tiles notes those tiles.
     const RouteBuilderRow* carried = RouteBuilderTable::Find(span->GetRouteType());
     if (carried && carried->RouteType == 1)

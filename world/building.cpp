@@ -10,7 +10,7 @@
 #include <cmath>
 
 Building::~Building() {
-    WorldMap& map = GetWorld().Map();
+    MapBuildingCells& map = GetWorld().Map();
     if (id_ == 0 || width_ <= 0 || height_ <= 0 || map.IsGoing())
         return;
     if (GetSubtype() == kHouseSubtype)

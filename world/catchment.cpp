@@ -57,7 +57,7 @@ namespace {
 // change, so the visit is a plain loop rather than a call through a
 // visitor and a std::function per tile.
 template <typename Visit>
-void WalkRect(const WorldMap& map, const TileRect& r, int32_t grow, Visit&& fn) {
+void WalkRect(const MapGrid& map, const TileRect& r, int32_t grow, Visit&& fn) {
     int64_t x0 = int64_t(r.x) - grow, y0 = int64_t(r.y) - grow;
     int64_t x1 = int64_t(r.x) + r.width - 1 + grow, y1 = int64_t(r.y) + r.height - 1 + grow;
     // Only the part on the map can hold anything.
@@ -77,7 +77,7 @@ void WalkRect(const TileRect& r, int32_t grow, Visit&& fn) {
 
 // The ring of tiles within r of a footprint, the footprint left out.
 template <typename Visit>
-void WalkRing(const WorldMap& map, const TileRect& r, int32_t grow, Visit&& fn) {
+void WalkRing(const MapGrid& map, const TileRect& r, int32_t grow, Visit&& fn) {
     WalkRect(map, r, grow, [&](int32_t x, int32_t y) {
         if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
             return;
@@ -95,7 +95,7 @@ TileRect FootprintOf(const Building& b) {
 }
 
 MapObject* BuildingOnTile(World& world, int32_t x, int32_t y) {
-    const WorldMap& map = world.Map();
+    const MapBuildingCells& map = world.Map();
     uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (id == 0)
         id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
@@ -164,7 +164,7 @@ private:
                 visit(size_t(by) * across_ + bx);
     }
     void Fill(const std::vector<Entry>& rects) {
-        const WorldMap& map = GetWorldMap();
+        const MapGrid& map = GetWorldMap();
         across_ = (map.GetWidth() + (1u << kShift) - 1) >> kShift;
         const uint32_t down = (map.GetHeight() + (1u << kShift) - 1) >> kShift;
         starts_.assign(size_t(across_) * down + 1, 0);
@@ -186,7 +186,7 @@ private:
 // one by the station's buildings standing there, else by the area of the
 // station found there.
 StationBase* StationOfTile(int32_t x, int32_t y, const StationBuildingTiles& buildings) {
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (id == 0)
         id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
@@ -388,7 +388,7 @@ bool Meets(const TileRect& a, const TileRect& b) {
 // the map whose station cells changed.
 class ChangedReach {
 public:
-    explicit ChangedReach(const WorldMap& map) : map_(map) {}
+    explicit ChangedReach(const MapChangeMarks& map) : map_(map) {}
     void Add(const TileRect& r) { rects_.push_back(r); }
     // Whether a tile of r grown by `grow` lies there; a tile's station is
     // also read from the cells beside it, so one tile more is looked at.
@@ -402,7 +402,7 @@ public:
     }
 
 private:
-    const WorldMap& map_;
+    const MapChangeMarks& map_;
     std::vector<TileRect> rects_;
 };
 
@@ -462,7 +462,7 @@ void LinkStorageHallsToStations() {
 
 void LinkStationsWhereChanged(World& world) {
     CatchmentLinkState& state = world.Part<CatchmentLinkState>();
-    WorldMap& map = world.Map();
+    MapChangeMarks& map = world.Map();
     const int32_t r = StationRadius();
     // The stations, factories and halls in one pass over the buildings, each
     // in the order BuildingsOf gives.
@@ -609,7 +609,7 @@ void LinkStationsWhereChanged(World& world) {
 
 void LinkStationsToTowns() {
     int32_t r = StationRadius();
-    WorldMap& map = GetWorldMap();
+    MapBuildingCells& map = GetWorldMap();
     for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
         const TileRect rect = s->GetLayoutRect();
         // A walk gives what the last one gave while no building around

@@ -313,7 +313,7 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
         NoteRouteCell(cell, false,
                       old == kCellFootprint || kind == kCellFootprint ? TrackNote::Always
                                                                       : TrackNote::IfTrack);
-    WorldMap& map = GetWorldMap();
+    MapChangeMarks& map = GetWorldMap();
     if (old == kCellFootprint || kind == kCellFootprint)
         map.NoteFootprintCell(cell);
     map.NoteStationCell(cell);

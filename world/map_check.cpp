@@ -102,7 +102,7 @@ bool MapCheck::CheckTerrainBlocks() {
 }
 
 bool MapCheck::CheckTerrainBlocks(World& world) {
-    WorldMap& map = world.Map();
+    MapTerrain& map = world.Map();
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     if (map.GetGrid().size() < size_t(width) * height)
         return true;
@@ -140,7 +140,7 @@ bool MapCheck::CheckCells() {
 }
 
 bool MapCheck::CheckCells(World& world) {
-    WorldMap& map = world.Map();
+    MapGrid& map = world.Map();
     bool allPassed = true;
     for (uint32_t y = 0; y < map.GetHeight(); ++y) {
         for (uint32_t x = 0; x < map.GetWidth(); ++x) {
@@ -177,7 +177,7 @@ uint32_t ClearStaleRouteReservations() {
     const MovingObjectQuery& query = Query();
     if (!query)
         return 0;
-    WorldMap& map = world.Map();
+    MapRouteObjects& map = world.Map();
     uint32_t cleared = 0;
     for (uint32_t y = 0; y < map.GetHeight(); ++y) {
         for (uint32_t x = 0; x < map.GetWidth(); ++x) {

@@ -87,7 +87,7 @@ bool TownWithin(const World& world, int32_t x, int32_t y, int32_t distance) {
 }
 
 bool TileQualifies(const World& world, uint32_t x, uint32_t y, int32_t minimumDistance) {
-    const WorldMap& map = world.Map();
+    const MapRouteLayers& map = world.Map();
     if (!map.InMap(x, y))
         return false;
     if (!map.CanBuildRouteAt(x, y) && !map.HasRoad(x, y))

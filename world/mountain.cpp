@@ -73,7 +73,7 @@ const MountainShape* GetMountainTemplate(int32_t templateIndex) {
 
 Mountain::~Mountain() {
     const MountainShape* shape = GetMountainTemplate(templateIndex_);
-    WorldMap& map = GetWorld().Map();
+    MapBuildingCells& map = GetWorld().Map();
     if (!ShapeUsable(shape) || id_ == 0 || map.IsGoing())
         return;
     ForEachShapeTile(*shape, x_, y_, [&](int64_t tx, int64_t ty, int32_t) {
@@ -118,7 +118,7 @@ void Mountain::Place(int32_t x, int32_t y, int32_t graphicNumber, int32_t templa
 
 bool Mountain::LiesInOpenWater() const {
     const MountainShape* shape = GetMountainTemplate(templateIndex_);
-    const WorldMap& map = GetWorld().Map();
+    const MapTerrain& map = GetWorld().Map();
     if (!ShapeUsable(shape) || !CornersOnMap(map, *shape, x_, y_))
         return false;
     // While a load's planes stand, a shape over dry land alone (most of
@@ -155,7 +155,7 @@ bool CanPlaceMountainTemplate(World& world, int32_t templateIndex, int32_t x, in
     const MountainShape* shape = GetMountainTemplate(templateIndex);
     if (!shape)
         return false;
-    const WorldMap& map = world.Map();
+    const MapBuildingCells& map = world.Map();
     if (!CornersOnMap(map, *shape, x, y))
         return false;
     if (shape->rows == 0)

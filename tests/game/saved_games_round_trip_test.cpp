@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,47 +63,89 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
     return at == a.end() ? "" : "byte " + std::to_string(at - a.begin());
 }
 
-// Files a load brings up to date by design: they save other bytes once,
-// and from then on their own.
-struct RewrittenOnLoad {
+// A file the test passes over or compares otherwise, with the reason.
+struct Excused {
     const char* path;
     const char* why;
 };
-constexpr RewrittenOnLoad kRewrittenOnLoad[] = {
+
+// Files a load brings up to date by design: they save other bytes once,
+// and from then on their own.
+constexpr const char* kShrunkSeed =
+    "a shrunk seed: its empty sections save in full, the minimap's as a 640 KB image";
+constexpr Excused kRewrittenOnLoad[] = {
     {"tests/gameloop/fixtures/older_rules.mdp", "older rules: the set-up block takes the difficulty switch "
                                                 "from the rules, the session its trailing chunk"},
-    {"fuzz/corpus/economy_saved_game/one_town.mds", "a shrunk seed: its empty sections save in full"},
-    {"fuzz/corpus/economy_saved_game/two_towns.mds", "a shrunk seed: its empty sections save in full"},
-    {"fuzz/corpus/saved_game/continued.mds", "a shrunk seed: its empty sections save in full"},
-    {"fuzz/corpus/saved_game/world16.mds", "a shrunk seed: its empty sections save in full"},
-    {"fuzz/corpus/saved_game_file/world16.mds", "a shrunk seed: its empty sections save in full"},
+    // Saved once more, these seeds would grow a hundredfold.
+    {"fuzz/corpus/economy_saved_game/one_town.mds", kShrunkSeed},
+    {"fuzz/corpus/economy_saved_game/two_towns.mds", kShrunkSeed},
+    {"fuzz/corpus/saved_game/continued.mds", kShrunkSeed},
+    {"fuzz/corpus/saved_game/world16.mds", kShrunkSeed},
+    {"fuzz/corpus/saved_game_file/world16.mds", kShrunkSeed},
 };
 
-const RewrittenOnLoad* FindRewritten(const std::string& path) {
-    for (const RewrittenOnLoad& r : kRewrittenOnLoad)
-        if (path == r.path)
-            return &r;
+// Files that hold no whole game: a world file, a section reader's or the
+// unpacker's input, a game a load must refuse. They must not load.
+constexpr const char* kWorldFile = "a world file: the world model's sections without a game's";
+constexpr const char* kWaypointList = "the waypoint list reader's seed: a list chunk alone";
+constexpr Excused kNotAGame[] = {
+    {"fuzz/corpus/chunk_load/game.mds", "the chunk calls' seed: a world file whose map rows are made up"},
+    {"fuzz/corpus/chunk_load/objects.mds", "the chunk calls' seed: test sections of every kind of chunk"},
+    {"fuzz/corpus/compressed_save/empty.mdp", "the unpacker's seed: a header of zero sizes, nothing packed"},
+    {"fuzz/corpus/compressed_save/game.mdp", "the unpacker's seed: the chunk calls' world file packed"},
+    {"fuzz/corpus/compressed_save/objects.mdp", "the unpacker's seed: the chunk calls' test sections packed"},
+    {"fuzz/corpus/computer_player_chunks/opponents_16.mds",
+     "the players section's seed: a game without the minimap section a whole load requires"},
+    {"fuzz/corpus/map_objects_load/demo_16x20.mds", kWorldFile},
+    {"fuzz/corpus/map_objects_load/demo_32x32.mds", kWorldFile},
+    {"fuzz/corpus/map_objects_load/first_records_another_objects.mds", kWorldFile},
+    {"fuzz/corpus/players_load/demo_16x20.mds", kWorldFile},
+    {"fuzz/corpus/players_load/vehicle_colour.mds", kWorldFile},
+    {"fuzz/corpus/saved_game/new.mds",
+     "a game whose every section is empty, its clock's too, which a load refuses"},
+    {"fuzz/corpus/saved_game_file/new.mds",
+     "a game whose every section is empty, its clock's too, which a load refuses"},
+    {"fuzz/corpus/special_events_load/demo_16x20.mds", kWorldFile},
+    {"fuzz/corpus/special_events_load/demo_16x20_run.mds", kWorldFile},
+    {"fuzz/corpus/waypoint_list_load/count_beyond_capacity.mds", kWaypointList},
+    {"fuzz/corpus/waypoint_list_load/cut_short.mds", kWaypointList},
+    {"fuzz/corpus/waypoint_list_load/route_six.mds", kWaypointList},
+    {"fuzz/corpus/waypoint_list_load/size_beyond_chunk.mds", kWaypointList},
+    {"fuzz/corpus/world_map_load/demo_16x20.mds", kWorldFile},
+    {"fuzz/corpus/world_map_load/demo_32x32.mds", kWorldFile},
+    {"tests/tools/fixtures/chunks/game.mdp", "the chunk lister's fixture: a world file packed"},
+    {"tests/tools/fixtures/chunks/game.mds",
+     "the chunk lister's fixture: a world file whose map rows are made up"},
+};
+
+const Excused* FindExcused(std::span<const Excused> list, const std::string& path) {
+    for (const Excused& e : list)
+        if (path == e.path)
+            return &e;
     return nullptr;
 }
 
 class SavedGamesRoundTrip : public ShippedGameTest {};
 
-// Every save of gamedata/ and of the test fixtures that loads writes back
-// its own bytes; the project's own saves must all load. The fuzz seeds and
-// tool fixtures that hold no whole game (a section reader's input, an
-// empty world) are left out.
+// Every save of gamedata/, of the test fixtures and of the fuzz seeds loads
+// and writes back its own bytes, unless it is excused above for its reason;
+// an excused file must still be as its excuse says.
 TEST_F(SavedGamesRoundTrip, EverySavedGameWritesBackItsOwnBytes) {
+    const std::vector<std::string> paths = SavedGamesUnder({"gamedata", "tests", "fuzz/corpus"});
     size_t compared = 0;
-    for (const std::string& path : SavedGamesUnder({"gamedata", "tests", "fuzz/corpus"})) {
+    for (const std::string& path : paths) {
         const std::vector<uint8_t> bytes = PlainBytes(path);
         const std::vector<uint8_t> again = SavedAgain(bytes);
-        const bool mustLoad = path.starts_with("gamedata/") || path.starts_with("tests/gameloop/");
+        if (const Excused* notAGame = FindExcused(kNotAGame, path)) {
+            EXPECT_TRUE(again.empty()) << path << " loads now; it was excused as " << notAGame->why;
+            continue;
+        }
         if (again.empty()) {
-            EXPECT_FALSE(mustLoad) << path << " does not load";
+            ADD_FAILURE() << path << " does not load";
             continue;
         }
         ++compared;
-        if (const RewrittenOnLoad* rewritten = FindRewritten(path)) {
+        if (const Excused* rewritten = FindExcused(kRewrittenOnLoad, path)) {
             EXPECT_NE(FirstDifference(bytes, again), "") << path << " now writes back its bytes";
             EXPECT_EQ(FirstDifference(again, SavedAgain(again)), "") << path << " (" << rewritten->why << ")";
             continue;
@@ -110,6 +153,11 @@ TEST_F(SavedGamesRoundTrip, EverySavedGameWritesBackItsOwnBytes) {
         EXPECT_EQ(FirstDifference(bytes, again), "") << path;
     }
     EXPECT_GE(compared, 20u);
+    // An excuse names a file the test finds.
+    for (std::span<const Excused> list :
+         {std::span<const Excused>(kRewrittenOnLoad), std::span<const Excused>(kNotAGame)})
+        for (const Excused& e : list)
+            EXPECT_NE(std::find(paths.begin(), paths.end(), e.path), paths.end()) << e.path << " is gone";
 }
 
 } // namespace

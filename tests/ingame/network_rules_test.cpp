@@ -40,7 +40,8 @@ std::string Show(const UiState& r) {
     return "region " + std::to_string(r.Region) + ", difficulty " + std::to_string(r.Difficulty) +
            ", mission " + std::to_string(r.CurrentMission) + " at " + std::to_string(r.MissionDifficulty) +
            ", money " + std::to_string(r.UnlimitedMoney) + ", switch " + std::to_string(r.DifficultySwitch) +
-           ", conflicts " + std::to_string(r.TrainConflicts) + ", re-buy " + std::to_string(r.ReBuy);
+           ", conflicts " + std::to_string(r.TrainConflicts) + ", re-buy " + std::to_string(r.ReBuy) +
+           ", from " + std::to_string(r.StartYear);
 }
 
 struct RulesPeer {
@@ -216,14 +217,15 @@ TEST_F(NetworkRules, EachRuleChangedFromItsWindowReachesBothPeersAlike) {
     ExpectPeersAlike(expected);
 
     // The rules without a window in a running game, by their command: the
-    // region and train conflicts from the host; unlimited money is never a
-    // network game's.
+    // region, train conflicts and the start year from the host; unlimited
+    // money is never a network game's.
     UiState region = expected;
     region.Region = 4;
     region.TrainConflicts = 1;
+    region.StartYear = expected.StartYear + 30;
     UiState money = region;
     money.UnlimitedMoney = 1;
-    ASSERT_TRUE(host.PostRules(region, kRuleRegion | kRuleTrainConflicts));
+    ASSERT_TRUE(host.PostRules(region, kRuleRegion | kRuleTrainConflicts | kRuleStartYear));
     Play(20);
     ASSERT_TRUE(client.PostRules(expected, kAllGameRules));
     ASSERT_TRUE(host.PostRules(money, kRuleUnlimitedMoney));

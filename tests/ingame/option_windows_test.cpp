@@ -1008,18 +1008,33 @@ TEST_F(OptionWindows, PurchaseWindowShowsWhatThePurchaseCommandAnswers) {
 
 // The upgrade window over the headquarters offers a part while its
 // purchase has a price for the company: not yet built, whether or not the
-// money is there today; nothing without headquarters.
+// money is there today; nothing without headquarters. An offered part's
+// tip states the price its purchase answers, the one it charges.
 TEST_F(OptionWindows, TheHeadquartersPartsOfferedAreThoseTheirPurchaseAnswersAPriceFor) {
     const uint8_t slot = uint8_t(GetPlayerIndex(GetCurrentPlayer()));
-    const auto offered = [this] {
+    const auto answeredPrice = [this, slot](int32_t n) {
+        UpdateStationCommand purchase{uint32_t(n)};
+        purchase.SetPlayerId(slot);
+        const CommandOutcome outcome = purchase.Query(game_);
+        return outcome.accepted ? outcome.cost : outcome.price;
+    };
+    const auto offered = [this, &answeredPrice] {
         LastPreMenuChoice().mode = kHeadquartersFamily;
         std::vector<bool> shown;
         EXPECT_TRUE(PushInGameWindow("UIF_UpdateStation"));
         Frame();
         Dialog* window = Find("UIF_UpdateStation.uif");
         EXPECT_NE(window, nullptr);
-        for (int32_t n = 1; window && n <= 4; ++n)
-            shown.push_back(window->GetControlAs<Button>(n)->IsVisible());
+        for (int32_t n = 1; window && n <= 4; ++n) {
+            const Button* button = window->GetControlAs<Button>(n);
+            shown.push_back(button->IsVisible());
+            if (!button->IsVisible())
+                continue;
+            const std::string tip = button->GetToolTip() ? button->GetToolTip()->GetText() : "";
+            const std::string price = FormatAmount(answeredPrice(n));
+            EXPECT_NE(tip.find(price), std::string::npos)
+                << "part " << n << " costs " << price << ": " << tip;
+        }
         ScreenStack::InGame().CloseTopScreen();
         DialogManager::Program().CloseDialog("UIF_UpdateStation.uif");
         Frame();
@@ -1047,6 +1062,9 @@ TEST_F(OptionWindows, TheHeadquartersPartsOfferedAreThoseTheirPurchaseAnswersAPr
         {"headquarters without parts", build, {true, true, true, true}},
         {"no money",
          [] { GetCurrentPlayer()->Pay(-GetCurrentPlayer()->GetMoney(), -1, 0); },
+         {true, true, true, true}},
+        {"prices of sixty years on",
+         [] { GetGameClock()->SetYear(GetGameClock()->GetCurrentYear() + 60); },
          {true, true, true, true}},
         {"the second part built",
          [slot] { GetPlayerHeadquarter(slot)->AddPart(2); },

@@ -933,10 +933,13 @@ TEST_F(StationUpgradeTest, TheLocalPlayerSeesWhatAnUpgradeCostAtTheStation) {
     EXPECT_EQ(y, 44);
 }
 
+// A part's tip states the price it is given (what its purchase answers)
+// and the part's own running costs.
 TEST_F(StationToolTest, EachHeadquartersExtensionIsPricedAsItself) {
     for (int32_t n = 1; n <= 4; ++n) {
-        const std::string tip = HeadquartersExtensionTip(n);
-        EXPECT_NE(tip.find(FormatAmount(GetHeadquarterPrice(n))), std::string::npos) << n << ": " << tip;
+        const int64_t price = 100003 + 1000 * n;
+        const std::string tip = HeadquartersExtensionTip(n, price);
+        EXPECT_NE(tip.find(FormatAmount(price)), std::string::npos) << n << ": " << tip;
         EXPECT_NE(tip.find(FormatAmount(GetHeadquarterBaseCosts(n))), std::string::npos) << n << ": " << tip;
     }
 }
