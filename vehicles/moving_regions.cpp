@@ -44,12 +44,26 @@ void MovingRegionIndex::Grow(int32_t wide, int32_t high) {
         for (int32_t rx = 0; rx < wide_; ++rx)
             regions[size_t(ry) * size_t(wide) + size_t(rx)] =
                 std::move(regions_[size_t(ry) * size_t(wide_) + size_t(rx)]);
-    for (uint32_t& list : listOfSlot_)
-        if (list != kNotListed && list != kOutside)
-            list = (list / uint32_t(wide_)) * uint32_t(wide) + list % uint32_t(wide_);
+    for (SlotPlace& place : placeOfSlot_)
+        if (place.list != kNotListed && place.list != kOutside)
+            place.list = (place.list / uint32_t(wide_)) * uint32_t(wide) + place.list % uint32_t(wide_);
     regions_ = std::move(regions);
     wide_ = wide;
     high_ = high;
+}
+
+MovingRegionEntry* MovingRegionIndex::EntryOf(uint32_t slot) {
+    if (slot >= placeOfSlot_.size() || placeOfSlot_[slot].list == kNotListed)
+        return nullptr;
+    SlotPlace& place = placeOfSlot_[slot];
+    std::vector<MovingRegionEntry>& entries = List(place.list);
+    if (place.index < entries.size() && entries[place.index].slot == slot)
+        return &entries[place.index];
+    const auto at = std::lower_bound(entries.begin(), entries.end(), slot, BySlot);
+    if (at == entries.end() || at->slot != slot)
+        return nullptr;
+    place.index = uint32_t(at - entries.begin());
+    return &*at;
 }
 
 void MovingRegionIndex::Place(uint32_t slot, int32_t x, int32_t y) {
@@ -57,58 +71,51 @@ void MovingRegionIndex::Place(uint32_t slot, int32_t x, int32_t y) {
     if (slot >= kObjectIndexMask)
         return;
     const uint32_t list = ListOf(x, y);
-    if (slot >= listOfSlot_.size())
-        listOfSlot_.resize(size_t(slot) + 1, kNotListed);
-    const uint32_t old = listOfSlot_[slot];
-    if (old == list) {
-        std::vector<MovingRegionEntry>& entries = List(list);
-        const auto at = std::lower_bound(entries.begin(), entries.end(), slot, BySlot);
-        if (at != entries.end() && at->slot == slot) {
-            at->x = x;
-            at->y = y;
+    if (slot >= placeOfSlot_.size())
+        placeOfSlot_.resize(size_t(slot) + 1);
+    if (placeOfSlot_[slot].list == list) {
+        if (MovingRegionEntry* entry = EntryOf(slot)) {
+            entry->x = x;
+            entry->y = y;
         }
         return;
     }
-    if (old != kNotListed)
+    if (placeOfSlot_[slot].list != kNotListed)
         Remove(slot);
     std::vector<MovingRegionEntry>& entries = List(list);
-    entries.insert(std::lower_bound(entries.begin(), entries.end(), slot, BySlot),
-                   MovingRegionEntry{slot, x, y});
-    listOfSlot_[slot] = list;
+    const auto at = entries.insert(std::lower_bound(entries.begin(), entries.end(), slot, BySlot),
+                                   MovingRegionEntry{slot, x, y});
+    placeOfSlot_[slot] = {list, uint32_t(at - entries.begin())};
 }
 
 void MovingRegionIndex::Prefetch(uint32_t slot, uint32_t stage) const {
-    if (slot >= listOfSlot_.size())
+    if (slot >= placeOfSlot_.size())
         return;
     if (stage == 0) {
-        __builtin_prefetch(&listOfSlot_[slot]);
+        __builtin_prefetch(&placeOfSlot_[slot]);
         return;
     }
-    const uint32_t list = listOfSlot_[slot];
-    if (list >= regions_.size())
+    const SlotPlace& place = placeOfSlot_[slot];
+    if (place.list >= regions_.size())
         return;
     if (stage == 1) {
-        __builtin_prefetch(&regions_[list]);
+        __builtin_prefetch(&regions_[place.list]);
         return;
     }
-    // The entries a search of the list reads, a few lines of them.
-    constexpr size_t kLinesAtMost = 8;
-    const std::vector<MovingRegionEntry>& entries = regions_[list];
-    const char* begin = reinterpret_cast<const char*>(entries.data());
-    const size_t bytes = std::min(entries.size() * sizeof(MovingRegionEntry), kLinesAtMost * 64);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(begin + offset);
+    // The entry where the slot was last found, which the move looks at.
+    const std::vector<MovingRegionEntry>& entries = regions_[place.list];
+    if (place.index < entries.size())
+        __builtin_prefetch(&entries[place.index]);
 }
 
 void MovingRegionIndex::Remove(uint32_t slot) {
     ++changes_;
-    if (slot >= listOfSlot_.size() || listOfSlot_[slot] == kNotListed)
+    if (slot >= placeOfSlot_.size() || placeOfSlot_[slot].list == kNotListed)
         return;
-    std::vector<MovingRegionEntry>& entries = List(listOfSlot_[slot]);
-    const auto at = std::lower_bound(entries.begin(), entries.end(), slot, BySlot);
-    if (at != entries.end() && at->slot == slot)
-        entries.erase(at);
-    listOfSlot_[slot] = kNotListed;
+    std::vector<MovingRegionEntry>& entries = List(placeOfSlot_[slot].list);
+    if (const MovingRegionEntry* entry = EntryOf(slot))
+        entries.erase(entries.begin() + (entry - entries.data()));
+    placeOfSlot_[slot] = {};
 }
 
 void MovingRegionIndex::Enlist(MovingObject& object) {
@@ -127,7 +134,7 @@ void MovingRegionIndex::Rebuild() {
     for (std::vector<MovingRegionEntry>& entries : regions_)
         entries.clear();
     outside_.clear();
-    std::fill(listOfSlot_.begin(), listOfSlot_.end(), kNotListed);
+    std::fill(placeOfSlot_.begin(), placeOfSlot_.end(), SlotPlace{});
     const uint32_t count = MovingObjectSlotCount();
     for (uint32_t slot = 0; slot < count; ++slot)
         if (const MovingObject* object = MovingObjectAtSlot(slot))

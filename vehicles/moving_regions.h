@@ -47,8 +47,8 @@ public:
     void Withdraw(MovingObject& object);
 
     // The tick's look-ahead for an object about to move, changing nothing:
-    // asks the caches for the slot's list number (stage 0), the list's
-    // header (1), then its entries (2), each stage reading what the one
+    // asks the caches for the slot's place (stage 0), its list's header
+    // (1), then its entry there (2), each stage reading what the one
     // before asked for.
     void Prefetch(uint32_t slot, uint32_t stage) const;
 
@@ -82,11 +82,22 @@ private:
     static constexpr uint32_t kNotListed = UINT32_MAX;
     static constexpr uint32_t kOutside = UINT32_MAX - 1;
 
+    // Where a slot's object is listed: the list, and the place in it where
+    // its entry was put or last found. Other objects entering or leaving
+    // the list move entries, so the place is checked before use; most
+    // moves stay in their region and find it there.
+    struct SlotPlace {
+        uint32_t list = kNotListed;
+        uint32_t index = 0;
+    };
+
     // The list a tile belongs in, growing the grid when needed.
     uint32_t ListOf(int32_t x, int32_t y);
     std::vector<MovingRegionEntry>& List(uint32_t list) {
         return list == kOutside ? outside_ : regions_[list];
     }
+    // The slot's entry in its list, null when it has none.
+    MovingRegionEntry* EntryOf(uint32_t slot);
     void Grow(int32_t wide, int32_t high);
     void Rebuild();
 
@@ -94,9 +105,9 @@ private:
     int32_t high_ = 0;
     std::vector<std::vector<MovingRegionEntry>> regions_;
     std::vector<MovingRegionEntry> outside_;
-    // The list of each slot's object: a region's number, kOutside or
-    // kNotListed.
-    std::vector<uint32_t> listOfSlot_;
+    // The list of each slot's object (a region's number, kOutside or
+    // kNotListed) and its place there.
+    std::vector<SlotPlace> placeOfSlot_;
     std::vector<MovingObject*> newcomers_;
     bool valid_ = true;
     uint64_t changes_ = 0;
