@@ -57,8 +57,22 @@ MovingRegionEntry* MovingRegionIndex::EntryOf(uint32_t slot) {
         return nullptr;
     SlotPlace& place = placeOfSlot_[slot];
     std::vector<MovingRegionEntry>& entries = List(place.list);
-    if (place.index < entries.size() && entries[place.index].slot == slot)
-        return &entries[place.index];
+    // Objects coming and going before it move its entry a few places on or
+    // back: it is looked for from its old place first, towards its slot.
+    constexpr uint32_t kNearPlaces = 8;
+    if (!entries.empty()) {
+        size_t i = std::min<size_t>(place.index, entries.size() - 1);
+        const bool onward = entries[i].slot < slot;
+        for (uint32_t step = 0; step < kNearPlaces; ++step) {
+            if (entries[i].slot == slot) {
+                place.index = uint32_t(i);
+                return &entries[i];
+            }
+            // Past where it would be, or at the end: it is not listed.
+            if ((entries[i].slot < slot) != onward || (onward ? ++i == entries.size() : i-- == 0))
+                return nullptr;
+        }
+    }
     const auto at = std::lower_bound(entries.begin(), entries.end(), slot, BySlot);
     if (at == entries.end() || at->slot != slot)
         return nullptr;
@@ -81,34 +95,50 @@ void MovingRegionIndex::Place(uint32_t slot, int32_t x, int32_t y) {
         return;
     }
     if (placeOfSlot_[slot].list != kNotListed)
-        Remove(slot);
+        Unlist(slot);
     std::vector<MovingRegionEntry>& entries = List(list);
     const auto at = entries.insert(std::lower_bound(entries.begin(), entries.end(), slot, BySlot),
                                    MovingRegionEntry{slot, x, y});
     placeOfSlot_[slot] = {list, uint32_t(at - entries.begin())};
 }
 
-void MovingRegionIndex::Prefetch(uint32_t slot, uint32_t stage) const {
-    if (slot >= placeOfSlot_.size())
-        return;
-    if (stage == 0) {
-        __builtin_prefetch(&placeOfSlot_[slot]);
-        return;
+void MovingRegionIndex::Moved(uint32_t slot, int32_t x, int32_t y) {
+    ++changes_;
+    // An index made anew reads where the objects stand.
+    if (valid_)
+        moves_.push_back({slot, x, y});
+}
+
+void MovingRegionIndex::ApplyMoves() {
+    // The places, lists and entries of the moves further on are asked of
+    // the caches ahead, each step reading what the one before asked for:
+    // the moves of a tick are spread over the whole map.
+    constexpr size_t kPlaceAhead = 12, kListAhead = 8, kEntryAhead = 4;
+    const size_t count = moves_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kPlaceAhead < count && moves_[i + kPlaceAhead].slot < placeOfSlot_.size())
+            __builtin_prefetch(&placeOfSlot_[moves_[i + kPlaceAhead].slot]);
+        if (i + kListAhead < count && moves_[i + kListAhead].slot < placeOfSlot_.size())
+            if (const uint32_t list = placeOfSlot_[moves_[i + kListAhead].slot].list; list < regions_.size())
+                __builtin_prefetch(&regions_[list]);
+        if (i + kEntryAhead < count && moves_[i + kEntryAhead].slot < placeOfSlot_.size()) {
+            const SlotPlace& place = placeOfSlot_[moves_[i + kEntryAhead].slot];
+            if (place.list < regions_.size() && place.index < regions_[place.list].size())
+                __builtin_prefetch(&regions_[place.list][place.index]);
+        }
+        Place(moves_[i].slot, moves_[i].x, moves_[i].y);
     }
-    const SlotPlace& place = placeOfSlot_[slot];
-    if (place.list >= regions_.size())
-        return;
-    if (stage == 1) {
-        __builtin_prefetch(&regions_[place.list]);
-        return;
-    }
-    // The entry where the slot was last found, which the move looks at.
-    const std::vector<MovingRegionEntry>& entries = regions_[place.list];
-    if (place.index < entries.size())
-        __builtin_prefetch(&entries[place.index]);
+    moves_.clear();
 }
 
 void MovingRegionIndex::Remove(uint32_t slot) {
+    // Moves noted before it went are entered first: entered later, one
+    // would list the slot again.
+    ApplyMoves();
+    Unlist(slot);
+}
+
+void MovingRegionIndex::Unlist(uint32_t slot) {
     ++changes_;
     if (slot >= placeOfSlot_.size() || placeOfSlot_[slot].list == kNotListed)
         return;
@@ -143,6 +173,7 @@ void MovingRegionIndex::Rebuild() {
 }
 
 void MovingRegionIndex::Refresh() {
+    ApplyMoves();
     if (!valid_) {
         // Those without a slot yet stay listed: they are entered once they
         // have one.

@@ -35,9 +35,17 @@ public:
     // there from its region.
     void Place(uint32_t slot, int32_t x, int32_t y);
     void Remove(uint32_t slot);
+    // Notes that the object of the slot moved to tile (x, y). The moves are
+    // entered in the order they came at the next look (Refresh) or
+    // ApplyMoves, which the tick calls once its objects have moved: one pass
+    // over the moves of thousands of vehicles costs far less than looking
+    // up each one's region list in the middle of its step.
+    void Moved(uint32_t slot, int32_t x, int32_t y);
+    void ApplyMoves();
     // Forgets everything; the next look enters every object anew.
     void Invalidate() {
         valid_ = false;
+        moves_.clear();
         ++changes_;
     }
 
@@ -45,12 +53,6 @@ public:
     // it an id; it is entered at the next look.
     void Enlist(MovingObject& object);
     void Withdraw(MovingObject& object);
-
-    // The tick's look-ahead for an object about to move, changing nothing:
-    // asks the caches for the slot's place (stage 0), its list's header
-    // (1), then its entry there (2), each stage reading what the one
-    // before asked for.
-    void Prefetch(uint32_t slot, uint32_t stage) const;
 
     // Brings the index up to date with the world's moving objects: enters
     // the objects made since the last call, or all of them after Invalidate.
@@ -98,6 +100,8 @@ private:
     }
     // The slot's entry in its list, null when it has none.
     MovingRegionEntry* EntryOf(uint32_t slot);
+    // Takes the slot out of its list at once.
+    void Unlist(uint32_t slot);
     void Grow(int32_t wide, int32_t high);
     void Rebuild();
 
@@ -109,6 +113,8 @@ private:
     // kNotListed) and its place there.
     std::vector<SlotPlace> placeOfSlot_;
     std::vector<MovingObject*> newcomers_;
+    // The moves noted and not yet entered, in their order.
+    std::vector<MovingRegionEntry> moves_;
     bool valid_ = true;
     uint64_t changes_ = 0;
 };

@@ -73,6 +73,24 @@ TEST_F(RegionIndexTest, ObjectsAreListedInTheRegionOfTheirTile) {
              DeleteMapObject(o[0]->GetId());
              o[0] = &Make(50, 20);
          }},
+        {"moved away and back before the index looks",
+         [](std::vector<MovingObject*>& o) {
+             o[0]->SetPosition(40, 5);
+             o[0]->SetPosition(6, 6);
+             o[0]->SetPosition(7, 7);
+         }},
+        {"moved, then deleted before the index looks",
+         [](std::vector<MovingObject*>& o) {
+             o[1]->SetPosition(60, 60);
+             DeleteMapObject(o[1]->GetId());
+             o[1] = nullptr;
+         }},
+        {"moved, deleted and its slot taken before the index looks",
+         [](std::vector<MovingObject*>& o) {
+             o[0]->SetPosition(30, 30);
+             DeleteMapObject(o[0]->GetId());
+             o[0] = &Make(50, 20);
+         }},
         {"made and moved before the index looks",
          [](std::vector<MovingObject*>& o) {
              MovingObject& made = Make(1, 1);
