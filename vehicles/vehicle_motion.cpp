@@ -204,12 +204,22 @@ void Vehicle::Update(uint32_t now) {
 void Vehicle::PrefetchUpdate(uint32_t stage) const {
     switch (stage) {
     case kPrefetchOwnLines: {
+        // The lines before the cargo books (the object's first line is
+        // asked for earlier).
         const char* at = reinterpret_cast<const char*>(this);
-        for (size_t offset = 64; offset < sizeof(Vehicle); offset += 64)
-            __builtin_prefetch(at + offset);
+        const char* books = reinterpret_cast<const char*>(&passengers_);
+        for (const char* line = at + 64; line < books; line += 64)
+            __builtin_prefetch(line);
         return;
     }
     case kPrefetchPointees:
+        // The cargo books of a vehicle that does not just drive on.
+        if (GetState() != kStateMoving && GetState() != kStatePassing) {
+            const char* books = reinterpret_cast<const char*>(&passengers_);
+            const char* end = reinterpret_cast<const char*>(this) + sizeof(Vehicle);
+            for (const char* line = books; line < end; line += 64)
+                __builtin_prefetch(line);
+        }
         // The head's end of the trail, the way and the schedule.
         if (!trail_.empty())
             __builtin_prefetch(&trail_[0]);
