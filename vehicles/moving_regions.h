@@ -1,7 +1,8 @@
 // Where a world's moving objects stand, by square regions of tiles, so that
 // the view visits only the objects near it instead of every one: each region
 // lists the slots and tiles of its objects in ascending order of slot.
-// Objects enter it as they move (SetPosition), leave it when deleted; those
+// Their moves (SetPosition) are noted and entered at the next look or once
+// the tick's objects have moved; objects leave it when deleted, and those
 // made since the last look are entered at the next one.
 #pragma once
 
