@@ -144,7 +144,7 @@ MovingObject::~MovingObject() {
 void MovingObject::PositionChanged() {
     const uint32_t slot = ObjectSlot(id_);
     if (slot != UINT32_MAX)
-        wakes_->regions.Place(slot, x_, y_);
+        wakes_->regions.Moved(slot, x_, y_);
 }
 
 MovingRegionIndex& CurrentMovingRegions(World& world) {
@@ -249,9 +249,6 @@ public:
             if (const MapObject* object = At(list, ahead_[kStageDistance[stage] - 1]);
                 object && object->IsMovingObject())
                 static_cast<const MovingObject*>(object)->PrefetchUpdate(stage);
-        // Its place in the region index, which a step moves.
-        for (uint32_t stage = 0; stage < 3; ++stage)
-            wakes.regions.Prefetch(ahead_[kStageDistance[MovingObject::kPrefetchData - stage] - 1], stage);
     }
 
 private:
@@ -290,6 +287,7 @@ void UpdateMovingObjects(World& world, uint32_t now) {
         } else
             wakes.Set(slot, object->GetNextWake());
     }
+    wakes.regions.ApplyMoves();
     RemoveFinishedMovingObjects();
 }
 

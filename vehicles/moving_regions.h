@@ -1,7 +1,8 @@
 // Where a world's moving objects stand, by square regions of tiles, so that
 // the view visits only the objects near it instead of every one: each region
 // lists the slots and tiles of its objects in ascending order of slot.
-// Objects enter it as they move (SetPosition), leave it when deleted; those
+// Their moves (SetPosition) are noted and entered at the next look or once
+// the tick's objects have moved; objects leave it when deleted, and those
 // made since the last look are entered at the next one.
 #pragma once
 
@@ -35,9 +36,17 @@ public:
     // there from its region.
     void Place(uint32_t slot, int32_t x, int32_t y);
     void Remove(uint32_t slot);
+    // Notes that the object of the slot moved to tile (x, y). The moves are
+    // entered in the order they came at the next look (Refresh) or
+    // ApplyMoves, which the tick calls once its objects have moved: one pass
+    // over the moves of thousands of vehicles costs far less than looking
+    // up each one's region list in the middle of its step.
+    void Moved(uint32_t slot, int32_t x, int32_t y);
+    void ApplyMoves();
     // Forgets everything; the next look enters every object anew.
     void Invalidate() {
         valid_ = false;
+        moves_.clear();
         ++changes_;
     }
 
@@ -45,12 +54,6 @@ public:
     // it an id; it is entered at the next look.
     void Enlist(MovingObject& object);
     void Withdraw(MovingObject& object);
-
-    // The tick's look-ahead for an object about to move, changing nothing:
-    // asks the caches for the slot's list number (stage 0), the list's
-    // header (1), then its entries (2), each stage reading what the one
-    // before asked for.
-    void Prefetch(uint32_t slot, uint32_t stage) const;
 
     // Brings the index up to date with the world's moving objects: enters
     // the objects made since the last call, or all of them after Invalidate.
@@ -82,11 +85,24 @@ private:
     static constexpr uint32_t kNotListed = UINT32_MAX;
     static constexpr uint32_t kOutside = UINT32_MAX - 1;
 
+    // Where a slot's object is listed: the list, and the place in it where
+    // its entry was put or last found. Other objects entering or leaving
+    // the list move entries, so the place is checked before use; most
+    // moves stay in their region and find it there.
+    struct SlotPlace {
+        uint32_t list = kNotListed;
+        uint32_t index = 0;
+    };
+
     // The list a tile belongs in, growing the grid when needed.
     uint32_t ListOf(int32_t x, int32_t y);
     std::vector<MovingRegionEntry>& List(uint32_t list) {
         return list == kOutside ? outside_ : regions_[list];
     }
+    // The slot's entry in its list, null when it has none.
+    MovingRegionEntry* EntryOf(uint32_t slot);
+    // Takes the slot out of its list at once.
+    void Unlist(uint32_t slot);
     void Grow(int32_t wide, int32_t high);
     void Rebuild();
 
@@ -94,10 +110,12 @@ private:
     int32_t high_ = 0;
     std::vector<std::vector<MovingRegionEntry>> regions_;
     std::vector<MovingRegionEntry> outside_;
-    // The list of each slot's object: a region's number, kOutside or
-    // kNotListed.
-    std::vector<uint32_t> listOfSlot_;
+    // The list of each slot's object (a region's number, kOutside or
+    // kNotListed) and its place there.
+    std::vector<SlotPlace> placeOfSlot_;
     std::vector<MovingObject*> newcomers_;
+    // The moves noted and not yet entered, in their order.
+    std::vector<MovingRegionEntry> moves_;
     bool valid_ = true;
     uint64_t changes_ = 0;
 };

@@ -635,19 +635,21 @@ private:
     uint32_t LoadProducts(uint32_t stop);
 
     VehicleBlock block_{};
-    std::vector<CarRecord> cars_;
+    // What every step reads lies together after the running state; the
+    // cargo books, read at the stops, last.
     TrailRing<TrailPoint> trail_;
-    TrailRing<uint32_t> trailObjects_;
-    std::vector<MotionRecord> motion_;
     TrailRing<uint8_t> trailFlags_;
-    // The lanes held when saved (HeldLanesDiffer), from a record that names
-    // them, for RestoreLanes: kept until the vehicle's lanes change.
-    std::vector<uint8_t> savedLanes_;
-    bool haveSavedLanes_ = false;
-    CargoBook passengers_;
-    CargoBook mail_;
     std::unique_ptr<WaypointList> route_;
     VehicleSchedule* schedule_ = nullptr;
+    TrailRing<uint32_t> trailObjects_;
+    std::vector<MotionRecord> motion_;
+    std::vector<CarRecord> cars_;
+    // The lanes held when saved (HeldLanesDiffer), from a record that names
+    // them, for RestoreLanes: kept until the vehicle's lanes change.
+    bool haveSavedLanes_ = false;
+    std::vector<uint8_t> savedLanes_;
+    CargoBook passengers_;
+    CargoBook mail_;
 };
 
 Vehicle* GetVehicle(ObjectHandle id);

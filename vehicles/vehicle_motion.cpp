@@ -204,12 +204,22 @@ void Vehicle::Update(uint32_t now) {
 void Vehicle::PrefetchUpdate(uint32_t stage) const {
     switch (stage) {
     case kPrefetchOwnLines: {
+        // The lines before the cargo books (the object's first line is
+        // asked for earlier).
         const char* at = reinterpret_cast<const char*>(this);
-        for (size_t offset = 64; offset < sizeof(Vehicle); offset += 64)
-            __builtin_prefetch(at + offset);
+        const char* books = reinterpret_cast<const char*>(&passengers_);
+        for (const char* line = at + 64; line < books; line += 64)
+            __builtin_prefetch(line);
         return;
     }
     case kPrefetchPointees:
+        // The cargo books of a vehicle that does not just drive on.
+        if (GetState() != kStateMoving && GetState() != kStatePassing) {
+            const char* books = reinterpret_cast<const char*>(&passengers_);
+            const char* end = reinterpret_cast<const char*>(this) + sizeof(Vehicle);
+            for (const char* line = books; line < end; line += 64)
+                __builtin_prefetch(line);
+        }
         // The head's end of the trail, the way and the schedule.
         if (!trail_.empty())
             __builtin_prefetch(&trail_[0]);
@@ -222,32 +232,47 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
         return;
     case kPrefetchData:
         // The way's next point, the current stop and the tiles about the
-        // head, a row above and below it too.
+        // head, a row above and below it too, and the tile two steps on
+        // along its heading, beside the one it steps onto.
         if (route_ && route_->Count() > 0)
             __builtin_prefetch(&route_->Get(std::min(GetRoutePosition(), route_->Count() - 1)));
         if (schedule_)
             schedule_->PrefetchStop(GetCurrentStop());
         if (!trail_.empty()) {
             const MapGrid& map = GetWorld().Map();
+            const int32_t x = trail_[0].x, y = trail_[0].y;
             for (int32_t dy = -1; dy <= 1; ++dy)
-                if (const WorldCell* cell = map.FindCell(uint32_t(trail_[0].x), uint32_t(trail_[0].y + dy)))
+                if (const WorldCell* cell = map.FindCell(uint32_t(x), uint32_t(y + dy)))
                     __builtin_prefetch(cell);
+            const uint32_t heading = block_.heading;
+            const int32_t ax = (heading & 2 ? 2 : 0) - (heading & 8 ? 2 : 0);
+            const int32_t ay = (heading & 4 ? 2 : 0) - (heading & 1 ? 2 : 0);
+            if (const WorldCell* cell = map.FindCell(uint32_t(x + ax), uint32_t(y + ay)))
+                __builtin_prefetch(cell);
         }
         return;
     case kPrefetchLinked:
         if (schedule_)
             schedule_->PrefetchStopStation(GetWorld(), GetCurrentStop());
-        if (!trail_.empty() && GetConnectionType() != kModeAir) {
-            // The ways on the head's tile and those beside it, and the lanes
-            // there and a row above and below.
+        if (const uint32_t mode = uint32_t(GetConnectionType()); !trail_.empty() && mode != kModeAir) {
+            // The tile the next step goes onto, by the way's next point
+            // (the head's own when it stands on that point): the ways on it
+            // and beside it, which the look for a station there reads, and
+            // the lanes on the head's tile, that one and the one after.
             const int32_t x = trail_[0].x, y = trail_[0].y;
+            int32_t nx = x, ny = y;
+            if (route_ && route_->Count() > 0) {
+                const Waypoint& target = route_->Get(std::min(GetRoutePosition(), route_->Count() - 1));
+                StepTowards(mode, nx, ny, int32_t(target.x), int32_t(target.y));
+            }
             MapGrid& map = GetWorld().Map();
             for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
-                if (const WorldCell* cell = map.FindCell(uint32_t(x + dx), uint32_t(y + dy)))
+                if (const WorldCell* cell = map.FindCell(uint32_t(nx + dx), uint32_t(ny + dy)))
                     if (const RouteCell* row = RouteRowOf(map.Rows(), *cell))
                         __builtin_prefetch(row);
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                PrefetchLanesAt(x, y + dy);
+            PrefetchLanesAt(x, y);
+            PrefetchLanesAt(nx, ny);
+            PrefetchLanesAt(2 * nx - x, 2 * ny - y);
         }
         return;
     case kPrefetchLinkedData:

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -72,6 +73,24 @@ TEST_F(RegionIndexTest, ObjectsAreListedInTheRegionOfTheirTile) {
              DeleteMapObject(o[0]->GetId());
              o[0] = &Make(50, 20);
          }},
+        {"moved away and back before the index looks",
+         [](std::vector<MovingObject*>& o) {
+             o[0]->SetPosition(40, 5);
+             o[0]->SetPosition(6, 6);
+             o[0]->SetPosition(7, 7);
+         }},
+        {"moved, then deleted before the index looks",
+         [](std::vector<MovingObject*>& o) {
+             o[1]->SetPosition(60, 60);
+             DeleteMapObject(o[1]->GetId());
+             o[1] = nullptr;
+         }},
+        {"moved, deleted and its slot taken before the index looks",
+         [](std::vector<MovingObject*>& o) {
+             o[0]->SetPosition(30, 30);
+             DeleteMapObject(o[0]->GetId());
+             o[0] = &Make(50, 20);
+         }},
         {"made and moved before the index looks",
          [](std::vector<MovingObject*>& o) {
              MovingObject& made = Make(1, 1);
@@ -120,6 +139,33 @@ TEST_F(RegionIndexTest, ARegionListsItsObjectsInSlotOrder) {
         listed.push_back(e.slot);
     EXPECT_EQ(listed, expected);
     EXPECT_TRUE(index.RegionSlots(2, 2).empty());
+    DeleteAllMapObjects();
+}
+
+// Objects of a region that move inside it keep their own entries while
+// others before them in slot order come and go, shifting the list.
+TEST_F(RegionIndexTest, MovesInsideARegionFollowTheListAsItShifts) {
+    struct Move {
+        size_t object;
+        int32_t x, y;
+    };
+    // Six objects made in region (2, 2); each step moves one of them.
+    const Move steps[] = {
+        {5, 41, 41}, // inside the region, the list as made
+        {0, 3, 3},   // the first leaves: the others move up a place
+        {5, 42, 42}, {4, 43, 33}, {1, 2, 2},   {5, 44, 44}, {3, 45, 45},
+        {0, 46, 46}, // the first comes back: the others move down a place
+        {5, 47, 47}, {2, 48, 34}, {0, 47, 40}, {4, 40, 47}, {5, 32, 32},
+    };
+    std::vector<MovingObject*> objects;
+    for (int32_t i = 0; i < 6; ++i)
+        objects.push_back(&Make(32 + i, 40));
+    CurrentMovingRegions();
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        objects[steps[i].object]->SetPosition(steps[i].x, steps[i].y);
+        EXPECT_EQ(RegionIndexMismatch(), "");
+    }
     DeleteAllMapObjects();
 }
 
