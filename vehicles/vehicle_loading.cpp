@@ -197,7 +197,7 @@ uint32_t Vehicle::LoadedCarCount() const {
 
 float Vehicle::ComputeTrainWeight() {
     float weight = 0.0f;
-    for (const CarRecord& car : cars_) {
+    for (const CarRecord& car : UsedCars()) {
         if (car.product == -1)
             continue;
         const ProductRow* row = ProductTable::Find(car.product);
@@ -278,7 +278,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
     for (uint32_t i = 0; i < used; ++i)
         wanted += list[i] == product ? 1 : 0;
     uint32_t carried = 0;
-    for (const CarRecord& car : cars_)
+    for (const CarRecord& car : UsedCars())
         carried += car.product == product ? 1 : 0;
     // Fewer cars of this cargo asked for than carried: the surplus ones,
     // counted in train order, are emptied.
@@ -291,7 +291,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
             if (++seen > wanted)
                 cars_[car] = CarRecord{};
         }
-        for (uint32_t r = uint32_t(motion_.size()); r < cars_.size(); ++r)
+        for (uint32_t r = uint32_t(motion_.size()); r < carsUsed_; ++r)
             if (cars_[r].product == product)
                 cars_[r] = CarRecord{};
     }
@@ -479,8 +479,9 @@ uint32_t Vehicle::LoadProducts(uint32_t stop) {
             CarRecord& car = cars_[i];
             if (taken[i] || !(car.product == -1 || (car.product == product && car.amount == 0)))
                 continue;
-            taken[i] = true;
+            taken[i] = 1;
             car.product = product;
+            NoteCarsUsed(i + 1);
             block_.servedCar = product;
             if (station && hooks.takeProduct && hooks.takeProduct(*station, product)) {
                 car.amount = 1;
@@ -562,6 +563,7 @@ uint32_t Vehicle::ServeStop(uint32_t stop) {
         placed[free] = true;
     }
     std::copy(rebuilt.begin(), rebuilt.end(), cars_.begin());
+    NoteCarsUsed(cars);
     UpdatePassengerCapacity();
     UpdateMailCapacity();
     uint32_t answer = LoadPassengers(stop);
@@ -629,6 +631,7 @@ bool Vehicle::CoupleUnits(bool handOver) {
 
 void Vehicle::HandOverToLead(Vehicle& lead, bool handOver) {
     lead.cars_ = cars_;
+    lead.carsUsed_ = carsUsed_;
     lead.trail_ = trail_;
     lead.trailObjects_ = trailObjects_;
     lead.trailFlags_ = trailFlags_;
