@@ -737,8 +737,7 @@ void RoutePlanner::ForgetAffectedRoutes(const std::vector<uint32_t>& affected) {
                 return false;
         return !WalksOver(kept, dirty_.data(), dirty_.size(), width);
     };
-    for (auto it = kept_.begin(); it != kept_.end();)
-        it = stands(it->second) ? std::next(it) : kept_.erase(it);
+    kept_.EraseIf([&stands](const KeptRoute& kept) { return !stands(kept); });
 }
 
 void RoutePlanner::ForgetRoutesWalkingOver(const uint32_t* tiles, size_t count, uint32_t width) {
@@ -759,8 +758,7 @@ void RoutePlanner::ForgetRoutesWalkingOver(const uint32_t* tiles, size_t count, 
             return true;
         return !WalksOver(kept, tiles, count, width);
     };
-    for (auto it = kept_.begin(); it != kept_.end();)
-        it = stands(it->second) ? std::next(it) : kept_.erase(it);
+    kept_.EraseIf([&stands](const KeptRoute& kept) { return !stands(kept); });
 }
 
 bool RoutePlanner::WalksOver(const KeptRoute& kept, const uint32_t* tiles, size_t count, uint32_t width) {

@@ -9,15 +9,14 @@
 // tiles, only there.
 #pragma once
 
+#include "transport/route_query_table.h"
 #include "transport/waypoint_list.h"
 #include "world/world.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 // The two modes with a graph.
@@ -400,7 +399,7 @@ private:
         uint32_t box[4] = {1, 0, 0, 0};
         bool fragile = false;
     };
-    std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, KeptRoute> kept_;
+    RouteQueryTable<KeptRoute> kept_;
     size_t keptNotedTiles_ = 0;
     bool keptWhole_ = false;
     uint32_t keptSorts_ = 0;

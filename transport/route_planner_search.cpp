@@ -868,9 +868,9 @@ uint32_t RoutePlanner::FindRouteKept(const WorldMap& map, uint32_t fromX, uint32
     keptNotedTiles_ = log.tiles.size();
     keptWhole_ = log.whole;
     keptSorts_ = log.sorts;
-    const auto key = std::make_tuple(fromX, fromY, toX, toY, tag);
-    auto it = kept_.find(key);
-    if (it == kept_.end()) {
+    const RouteQueryTable<KeptRoute>::Key key = {fromX, fromY, toX, toY, tag};
+    const KeptRoute* kept = kept_.Find(key);
+    if (!kept) {
         // The bound keeps a long quiet spell of a large network from
         // holding every route asked.
         constexpr size_t kMostKept = 1u << 16;
@@ -892,13 +892,13 @@ uint32_t RoutePlanner::FindRouteKept(const WorldMap& map, uint32_t fromX, uint32
         found.fragile = found.fragile || mode_ != kRouteModeRoad;
         std::sort(found.nodes.begin(), found.nodes.end());
         found.nodes.erase(std::unique(found.nodes.begin(), found.nodes.end()), found.nodes.end());
-        it = kept_.emplace(key, std::move(found)).first;
+        kept = &kept_.Add(key, std::move(found));
     }
     // As FindRoute appends: nothing without a route, else the route and the
     // directions recomputed over the whole list.
-    if (it->second.cost != 0) {
-        list->Append(it->second.route);
+    if (kept->cost != 0) {
+        list->Append(kept->route);
         list->ComputeDirections();
     }
-    return it->second.cost;
+    return kept->cost;
 }

@@ -100,6 +100,20 @@ std::vector<uint8_t> WaypointList::Image() const {
     return image;
 }
 
+WaypointList::Saved::Saved(const WaypointList& list) : count_(list.count_), capacity_(list.Capacity()) {
+    if (count_ <= kOnStack)
+        std::copy_n(list.entries_.begin(), count_, few_.begin());
+    else
+        many_.assign(list.entries_.begin(), list.entries_.begin() + count_);
+}
+
+void WaypointList::Saved::Restore(WaypointList& list) const {
+    list.entries_.resize(capacity_);
+    const Waypoint* from = count_ <= kOnStack ? few_.data() : many_.data();
+    std::copy_n(from, count_, list.entries_.begin());
+    list.count_ = count_;
+}
+
 void WaypointList::Reserve(uint32_t capacity) {
     if (capacity > Capacity())
         entries_.resize(capacity);

@@ -5,6 +5,7 @@
 // 16-byte entries.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -113,6 +114,23 @@ public:
         const Waypoint& last = entries_[count_ - 1];
         visit(last.x, last.y, previous, uint8_t(0), count_ - 1);
     }
+
+    // A list's count, capacity and entries set aside, to put it back as it
+    // was when a search that appended to it (and recomputed its directions)
+    // fails. A short list is kept without the heap: thousands of vehicles
+    // leaving in one tick each set their start aside.
+    class Saved {
+    public:
+        explicit Saved(const WaypointList& list);
+        void Restore(WaypointList& list) const;
+
+    private:
+        static constexpr uint32_t kOnStack = 4;
+        uint32_t count_;
+        uint32_t capacity_;
+        std::array<Waypoint, kOnStack> few_;
+        std::vector<Waypoint> many_;
+    };
 
     // The buffer image: header and every entry of the capacity, unused
     // entries and pad bytes zero.

@@ -152,10 +152,10 @@ bool VehicleSchedule::PlanVehiclePath(uint32_t a, uint32_t b, WaypointList& path
     const int32_t ib = StationStopIndex(b);
     if (!from || !to || ia < 0 || ib < 0)
         return false;
-    const WaypointList kept = path;
+    const WaypointList::Saved kept(path);
     uint32_t sx = 0, sy = 0;
     if (!StartOf(path, from, GetStopLoadPoint(uint32_t(ia)), sx, sy)) {
-        path = kept;
+        kept.Restore(path);
         return false;
     }
     const uint32_t mode = ModeOf(*from, mode_);
@@ -213,7 +213,7 @@ bool VehicleSchedule::PlanVehiclePath(uint32_t a, uint32_t b, WaypointList& path
         }
     }
     if (!found) {
-        path = kept;
+        kept.Restore(path);
         return false;
     }
     path.RemoveDuplicates();

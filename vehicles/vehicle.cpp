@@ -308,6 +308,7 @@ void Vehicle::SizeVectors() {
     if (motion_.size() > kTrail)
         motion_.resize(kTrail);
     cars_.resize(kCars);
+    NoteCarsUsed(0);
 }
 
 void Vehicle::ResetCargoBooks() {
@@ -330,6 +331,7 @@ void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
     // The schedule is the list's: only the pointer goes.
     schedule_ = nullptr;
     cars_.assign(kCars, CarRecord{});
+    carsUsed_ = 0;
     trail_.assign(kTrail, TrailPoint{});
     trailObjects_.assign(kTrail, 0);
     trailFlags_.assign(kTrail, 0);
@@ -577,8 +579,10 @@ void Vehicle::TransferSavedLanes() {
 void Vehicle::Serialize() {
     MapObject::Serialize();
     const bool loading = StreamMode() == kStreamLoad;
-    if (loading)
+    if (loading) {
         SizeVectors();
+        carsUsed_ = uint32_t(cars_.size());
+    }
     uint32_t routeCount = route_ ? route_->Count() : 0;
     bool haveCount = false;
     TransferTagList(kVehicleTags, [&](uint32_t tag) {
@@ -588,6 +592,8 @@ void Vehicle::Serialize() {
             return;
         case ChunkTag("vec2"):
             TransferRecords(cars_, kCarRecordLayout);
+            if (loading)
+                carsUsed_ = uint32_t(cars_.size());
             return;
         case ChunkTag("vec3"):
             TransferRecords(trail_.Linear(), kTrailPointLayout);

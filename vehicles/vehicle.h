@@ -12,11 +12,13 @@
 #include "vehicles/trail_ring.h"
 #include "vehicles/vehicle_block.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 class Signal;
@@ -420,8 +422,10 @@ public:
     const CargoBook& PassengerBook() const { return passengers_; }
     const CargoBook& MailBook() const { return mail_; }
     void SetCar(uint32_t i, const CarRecord& car) {
-        if (i < cars_.size())
+        if (i < cars_.size()) {
             cars_[i] = car;
+            NoteCarsUsed(i + 1);
+        }
     }
     using MotionRecord = CarMotion;
     const std::vector<MotionRecord>& MotionRecords() const { return motion_; }
@@ -644,6 +648,14 @@ private:
     TrailRing<uint32_t> trailObjects_;
     std::vector<MotionRecord> motion_;
     std::vector<CarRecord> cars_;
+    // Every car from this one on carries nothing (product -1): the scans
+    // at a stop stop here instead of reading all kCars records. Not saved.
+    uint32_t carsUsed_ = 0;
+    void NoteCarsUsed(uint32_t count) {
+        carsUsed_ = std::min(std::max(carsUsed_, count), uint32_t(cars_.size()));
+    }
+    // The cars that may carry something.
+    std::span<const CarRecord> UsedCars() const { return std::span(cars_).first(carsUsed_); }
     // The lanes held when saved (HeldLanesDiffer), from a record that names
     // them, for RestoreLanes: kept until the vehicle's lanes change.
     bool haveSavedLanes_ = false;

@@ -22,6 +22,7 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -55,6 +56,29 @@ TilePoint CentreOf(ObjectHandle id, bool& found) {
 uint32_t LoadingNow() {
     return CurrentGameTimeMs();
 }
+
+// A working list of a stop's cars, each set to `fill`: a few cars' on the
+// stack, a long train's on the heap. The buses and lorries leaving their
+// stops together would otherwise each ask the heap for several lists.
+template <class T>
+class CarScratch {
+public:
+    CarScratch(size_t count, const T& fill) : count_(count) {
+        if (count > kOnStack)
+            heap_.assign(count, fill);
+        else
+            std::fill_n(stack_.begin(), count, fill);
+    }
+    T& operator[](size_t i) { return count_ > kOnStack ? heap_[i] : stack_[i]; }
+    T* begin() { return count_ > kOnStack ? heap_.data() : stack_.data(); }
+    T* end() { return begin() + count_; }
+
+private:
+    static constexpr size_t kOnStack = 8;
+    size_t count_;
+    std::array<T, kOnStack> stack_;
+    std::vector<T> heap_;
+};
 
 } // namespace
 
@@ -173,7 +197,7 @@ uint32_t Vehicle::LoadedCarCount() const {
 
 float Vehicle::ComputeTrainWeight() {
     float weight = 0.0f;
-    for (const CarRecord& car : cars_) {
+    for (const CarRecord& car : UsedCars()) {
         if (car.product == -1)
             continue;
         const ProductRow* row = ProductTable::Find(car.product);
@@ -254,7 +278,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
     for (uint32_t i = 0; i < used; ++i)
         wanted += list[i] == product ? 1 : 0;
     uint32_t carried = 0;
-    for (const CarRecord& car : cars_)
+    for (const CarRecord& car : UsedCars())
         carried += car.product == product ? 1 : 0;
     // Fewer cars of this cargo asked for than carried: the surplus ones,
     // counted in train order, are emptied.
@@ -267,7 +291,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
             if (++seen > wanted)
                 cars_[car] = CarRecord{};
         }
-        for (uint32_t r = uint32_t(motion_.size()); r < cars_.size(); ++r)
+        for (uint32_t r = uint32_t(motion_.size()); r < carsUsed_; ++r)
             if (cars_[r].product == product)
                 cars_[r] = CarRecord{};
     }
@@ -383,7 +407,7 @@ bool Vehicle::UnloadOneProductCar(uint32_t stop, bool& more) {
     Station* station = schedule_->GetStopStation(stop);
     const int32_t* list = nullptr;
     const uint32_t used = schedule_->GetProducts(stop, &list);
-    std::vector<bool> keptBy(used, false);
+    CarScratch<uint8_t> keptBy(used, 0);
     const uint32_t cars = LoadedCarCount();
     for (uint32_t i = 0; i < cars; ++i) {
         CarRecord& car = cars_[i];
@@ -392,8 +416,10 @@ bool Vehicle::UnloadOneProductCar(uint32_t stop, bool& more) {
         // Each entry of the stop's list keeps one car of its product.
         bool kept = false;
         for (uint32_t k = 0; k < used && !kept; ++k)
-            if (!keptBy[k] && list[k] == car.product)
-                kept = keptBy[k] = true;
+            if (!keptBy[k] && list[k] == car.product) {
+                keptBy[k] = 1;
+                kept = true;
+            }
         if (kept)
             continue;
         more = false;
@@ -434,7 +460,7 @@ uint32_t Vehicle::LoadProducts(uint32_t stop) {
     const int32_t* list = nullptr;
     const uint32_t used = schedule_->GetProducts(stop, &list);
     const uint32_t cars = LoadedCarCount();
-    std::vector<bool> taken(cars, false);
+    CarScratch<uint8_t> taken(cars, 0);
     const VehicleCargoHooks& hooks = GetVehicleCargoHooks();
     for (uint32_t k = 0; k < used; ++k) {
         const int32_t product = list[k];
@@ -443,16 +469,19 @@ uint32_t Vehicle::LoadProducts(uint32_t stop) {
         // A car of the product that already holds its unit is passed over.
         bool holds = false;
         for (uint32_t i = 0; i < cars && !holds; ++i)
-            if (!taken[i] && cars_[i].product == product && cars_[i].amount > 0)
-                holds = taken[i] = true;
+            if (!taken[i] && cars_[i].product == product && cars_[i].amount > 0) {
+                taken[i] = 1;
+                holds = true;
+            }
         if (holds)
             continue;
         for (uint32_t i = 0; i < cars; ++i) {
             CarRecord& car = cars_[i];
             if (taken[i] || !(car.product == -1 || (car.product == product && car.amount == 0)))
                 continue;
-            taken[i] = true;
+            taken[i] = 1;
             car.product = product;
+            NoteCarsUsed(i + 1);
             block_.servedCar = product;
             if (station && hooks.takeProduct && hooks.takeProduct(*station, product)) {
                 car.amount = 1;
@@ -501,10 +530,11 @@ uint32_t Vehicle::ServeStop(uint32_t stop) {
     const int32_t* list = nullptr;
     const uint32_t used = schedule_->GetProducts(stop, &list);
     const uint32_t cars = LoadedCarCount();
-    std::vector<CarRecord> old(cars_.begin(), cars_.begin() + cars);
-    std::vector<bool> taken(cars, false);
-    std::vector<CarRecord> rebuilt(cars, CarRecord{});
-    std::vector<bool> placed(cars, false);
+    CarScratch<CarRecord> old(cars, CarRecord{});
+    std::copy_n(cars_.begin(), cars, old.begin());
+    CarScratch<uint8_t> taken(cars, 0);
+    CarScratch<CarRecord> rebuilt(cars, CarRecord{});
+    CarScratch<uint8_t> placed(cars, 0);
     for (uint32_t k = 0; k < used && k < cars; ++k) {
         if (list[k] == -1)
             continue;
@@ -533,6 +563,7 @@ uint32_t Vehicle::ServeStop(uint32_t stop) {
         placed[free] = true;
     }
     std::copy(rebuilt.begin(), rebuilt.end(), cars_.begin());
+    NoteCarsUsed(cars);
     UpdatePassengerCapacity();
     UpdateMailCapacity();
     uint32_t answer = LoadPassengers(stop);
@@ -600,6 +631,7 @@ bool Vehicle::CoupleUnits(bool handOver) {
 
 void Vehicle::HandOverToLead(Vehicle& lead, bool handOver) {
     lead.cars_ = cars_;
+    lead.carsUsed_ = carsUsed_;
     lead.trail_ = trail_;
     lead.trailObjects_ = trailObjects_;
     lead.trailFlags_ = trailFlags_;

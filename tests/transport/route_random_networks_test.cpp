@@ -4,6 +4,7 @@
 #include "transport/route_planner.h"
 
 #include "tests/sanitizer_build.h"
+#include "tests/transport/route_network.h"
 #include "tests/world/world_fixture.h"
 
 #include <gtest/gtest.h>

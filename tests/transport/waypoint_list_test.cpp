@@ -155,6 +155,68 @@ TEST(WaypointList, SavesTheImageWithZeroPadding) {
 }
 
 // Damaged counts and sizes fail the load with a warning and keep the list.
+// A list set aside and put back after what a failed search does to it is
+// the list a copy taken before would give back: count, capacity, entries
+// with their values and directions, and the saved image.
+TEST(WaypointList, SavedListComesBackAsACopyWould) {
+    struct Case {
+        const char* what;
+        WaypointList list;
+        void (*change)(WaypointList&);
+    };
+    WaypointList valued = Make({{1, 1}, {4, 1}, {4, 6}, {9, 6}, {9, 9}, {2, 9}}, 7);
+    valued.SetValue(2, 77);
+    valued.SetDirection(3, 4);
+    const WaypointList grown = Make({{3, 3}, {3, 8}, {6, 8}});
+    const Case cases[] = {
+        {"empty, filled past its capacity", WaypointList(2),
+         [](WaypointList& l) {
+             for (uint32_t i = 0; i < 9; ++i)
+                 l.Add(i, 2 * i);
+         }},
+        {"one, its start dropped and a way appended", Make({{5, 5}}, 10),
+         [](WaypointList& l) {
+             l.DropLast(1);
+             l.Append(Make({{5, 5}, {5, 9}, {8, 9}}));
+             l.ComputeDirections();
+         }},
+        {"four, directions filled in", Make({{1, 1}, {1, 5}, {6, 5}, {6, 2}}, 4),
+         [](WaypointList& l) {
+             l.DropLast(1);
+             l.Add(6, 5);
+             l.Add(9, 5);
+             l.ComputeDirections();
+         }},
+        {"six with values, reversed and cleared", valued,
+         [](WaypointList& l) {
+             l.Reverse();
+             l.ClearDirections();
+             l.RemoveDuplicates();
+             l.Clear();
+         }},
+        {"three, set and shortened", grown,
+         [](WaypointList& l) {
+             l.Set(0, 40, 40);
+             l.RemoveAt(1);
+             l.InsertAfter(0, 12, 12);
+         }},
+    };
+    for (const Case& c : cases) {
+        WaypointList list = c.list;
+        const WaypointList copy = list;
+        const WaypointList::Saved saved(list);
+        c.change(list);
+        saved.Restore(list);
+        EXPECT_EQ(list.Count(), copy.Count()) << c.what;
+        EXPECT_EQ(list.Capacity(), copy.Capacity()) << c.what;
+        EXPECT_EQ(list.Image(), copy.Image()) << c.what;
+        for (uint32_t i = 0; i < copy.Count(); ++i) {
+            EXPECT_EQ(list.Get(i).direction, copy.Get(i).direction) << c.what << " entry " << i;
+            EXPECT_EQ(list.Get(i).value, copy.Get(i).value) << c.what << " entry " << i;
+        }
+    }
+}
+
 TEST(WaypointList, DamagedImagesAreRefused) {
     WaypointList saved = Make({{1, 2}, {3, 4}});
     const std::vector<uint8_t> good = Save(saved);

@@ -371,4 +371,29 @@ TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
     EXPECT_EQ(Aboard(loaded->PassengerBook(), t2), 3u);
 }
 
+// A car far down the list keeps counting as it is set and after a reload:
+// the train's weight holds its load and the stop empties it as a surplus.
+TEST_F(LoadingTest, ACarFarDownTheListCountsAsSetAndReloaded) {
+    const int32_t mail = kMailCargo;
+    ASSERT_NE(ProductTable::Find(mail), nullptr);
+    const float weight = 2.0f * ProductTable::Find(mail)->ProductWeight;
+    for (const bool reload : {false, true}) {
+        Vehicle* bus = Line({P}, {P});
+        ASSERT_NE(bus, nullptr);
+        TwoCars(*bus, P, P);
+        bus->SetCar(60, CarRecord{P, 0, 7, -1, -1});
+        bus->SetCar(70, CarRecord{mail, 0, 2, -1, -1});
+        if (reload)
+            bus = ReloadedWithBlockEdited(*bus, [](VehicleBlock&) {});
+        ASSERT_NE(bus, nullptr);
+        EXPECT_FLOAT_EQ(bus->ComputeTrainWeight(), weight + 7.0f * ProductTable::Find(P)->ProductWeight)
+            << reload;
+        EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
+        EXPECT_EQ(bus->Cars()[60].product, -1) << reload;
+        EXPECT_EQ(bus->Cars()[70].product, mail) << reload;
+        EXPECT_FLOAT_EQ(bus->ComputeTrainWeight(), weight) << reload;
+        DeleteAllMapObjects();
+    }
+}
+
 } // namespace
