@@ -95,6 +95,16 @@ public:
     constexpr uint32_t Size() const { return size_; }
     static constexpr size_t FieldCount() { return sizeof...(T); }
 
+    // A longer record that begins with this one: its size, these fields and
+    // the ones it adds behind them, so that a head two records share is
+    // listed once.
+    template <typename... U>
+    constexpr RecordLayout<Record, T..., U...> Extended(uint32_t size, RecordField<Record, U>... more) const {
+        return std::apply(
+            [&](const auto&... field) { return RecordLayout<Record, T..., U...>(size, field..., more...); },
+            fields_);
+    }
+
     // Whether the fields lie in offset order inside the record without
     // overlapping: checked at compile time beside each table.
     constexpr bool FieldsFit() const {

@@ -127,6 +127,26 @@ TEST(RecordLayout, AShortImageChangesNothing) {
     EXPECT_EQ(bytes, std::vector<uint8_t>(31, 0xEE));
 }
 
+// A record that begins with another's fields: the head's fields stand where
+// they stood, the added ones behind them, the rest of the size zero.
+TEST(RecordLayout, ExtendedLayoutKeepsTheHeadAndAddsItsFields) {
+    constexpr RecordLayout kHead{5, RecordField("level", 0, &SampleRecord::level),
+                                 RecordField("flag", 4, &SampleRecord::flag)};
+    constexpr auto kLonger = kHead.Extended(12, RecordField("pair", 6, &SampleRecord::pair));
+    static_assert(kLonger.Size() == 12 && kLonger.FieldCount() == 3 && kLonger.FieldsFit());
+    static_assert(kLonger.OffsetOf("flag") == 4 && kLonger.OffsetOf("pair") == 6);
+    static_assert(kHead.Size() == 5 && kHead.FieldCount() == 2);
+
+    const std::vector<uint8_t> image = kLonger.Image(Sample());
+    EXPECT_EQ(image,
+              (std::vector<uint8_t>{0xFD, 0xFF, 0xFF, 0xFF, 0xA5, 0x00, 0x22, 0x11, 0x44, 0x33, 0, 0}));
+    SampleRecord back;
+    kLonger.Load(image, back);
+    EXPECT_EQ(back.level, -3);
+    EXPECT_EQ(back.flag, 0xA5);
+    EXPECT_EQ(back.pair, Sample().pair);
+}
+
 // Through the chunk stream the record is a sized field; a stored record
 // shorter than the table changes only the fields it holds whole.
 TEST(RecordLayout, TransfersTheImageAsASizedField) {
