@@ -3,6 +3,7 @@
 #include "files/chunk_head.h"
 #include "files/chunk_refusal.h"
 #include "files/chunk_transfer.h"
+#include "files/format_text.h"
 #include "files/record_layout.h"
 
 #include "platform/endian.h"
@@ -127,12 +128,10 @@ uint32_t Here() {
     Current().failed = true;
     if (!Current().error.empty())
         return;
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Current().error = FormatTextV(255, format, args);
     va_end(args);
-    Current().error = text;
 }
 
 [[gnu::cold, gnu::noinline]] void FailShortMove() {
