@@ -455,8 +455,7 @@ void Factory::OfferSound(int32_t a) {
 }
 
 int32_t Factory::GetSoundIndex() const {
-    const FactoryRow* row = FactoryTable::Find(typeIndex_);
-    return row ? row->SoundIndex : 0;
+    return FactoryTable::ColumnOr(typeIndex_, &FactoryRow::SoundIndex, 0);
 }
 
 SoundRect Factory::GetRect() const {

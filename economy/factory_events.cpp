@@ -32,8 +32,7 @@ constexpr uint32_t kFactoryEventsTags[] = {ChunkTag("fse"), ChunkTag("fse1"), Ch
 constexpr int32_t kTries = 11;
 
 int32_t Probability(int32_t row) {
-    const FactoryEventsRow* r = FactoryEventsTable::Find(row);
-    return r ? r->Probability : 0;
+    return FactoryEventsTable::ColumnOr(row, &FactoryEventsRow::Probability, 0);
 }
 
 bool YearReached(int32_t row, uint32_t year) {
