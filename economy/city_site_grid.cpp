@@ -1,5 +1,6 @@
 #include "economy/city_site_grid.h"
 
+#include "economy/integer_root.h"
 #include "economy/town_grid_head.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
@@ -46,22 +47,6 @@ bool AllInRectangle(std::span<const T> items, int32_t left, int32_t top, uint32_
             return false;
     }
     return true;
-}
-
-uint64_t SquareRoot(uint64_t v) {
-    uint64_t result = 0, bit = uint64_t(1) << 62;
-    while (bit > v)
-        bit >>= 2;
-    while (bit != 0) {
-        if (v >= result + bit) {
-            v -= result + bit;
-            result = (result >> 1) + bit;
-        } else {
-            result >>= 1;
-        }
-        bit >>= 2;
-    }
-    return result;
 }
 
 } // namespace
@@ -142,7 +127,7 @@ void CitySiteGrid::Spread(int32_t x, int32_t y, int32_t radius, Write write) {
             const int64_t d2 = int64_t(x - i) * (x - i) + int64_t(y - j) * (y - j);
             if (d2 > int64_t(radius) * radius)
                 continue;
-            const int64_t distance = int64_t(SquareRoot(uint64_t(d2) << 32));
+            const int64_t distance = int64_t(IntegerSquareRoot(uint64_t(d2) << 32));
             int8_t& cell = values_[size_t(j - top_) * width_ + size_t(i - left_)];
             write(cell, distance);
         }
