@@ -100,22 +100,23 @@ Player* OwnCompanyToName(World& world, const RenameCommand& command, const char*
     return company;
 }
 
-} // namespace
-
-CommandOutcome RenameCompanyCommand::Execute(Game& game) {
+// Gives the asking company's own name of the kind `what` (set by `set`).
+CommandOutcome RenameOwnCompany(World& world, const RenameCommand& command, const char* what,
+                                void (Player::*set)(std::string)) {
     CommandOutcome refusal;
-    Player* company = OwnCompanyToName(game.GetWorld(), *this, "a company", refusal);
+    Player* company = OwnCompanyToName(world, command, what, refusal);
     if (!company)
         return refusal;
-    company->SetCompanyName(name);
+    (company->*set)(command.name);
     return CommandOutcome::Accepted();
 }
 
+} // namespace
+
+CommandOutcome RenameCompanyCommand::Execute(Game& game) {
+    return RenameOwnCompany(game.GetWorld(), *this, "a company", &Player::SetCompanyName);
+}
+
 CommandOutcome RenameManagerCommand::Execute(Game& game) {
-    CommandOutcome refusal;
-    Player* company = OwnCompanyToName(game.GetWorld(), *this, "a manager", refusal);
-    if (!company)
-        return refusal;
-    company->SetManagerName(name);
-    return CommandOutcome::Accepted();
+    return RenameOwnCompany(game.GetWorld(), *this, "a manager", &Player::SetManagerName);
 }
