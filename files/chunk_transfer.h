@@ -83,13 +83,13 @@ template <typename T>
 inline constexpr bool kSameInMemory =
     std::endian::native == std::endian::little && !std::is_same_v<T, bool> && ChunkScalar<T>;
 
-// A value's bytes moved by move (a transfer of the chunk stream) and, on
+// A value's bytes moved by Move (a transfer of the chunk stream) and, on
 // loading, taken back into the value once more than `head` bytes moved.
-template <ChunkScalar T>
-inline uint32_t TransferEncoded(T& value, uint32_t head, uint32_t (*move)(void*, uint32_t)) {
+template <auto Move, ChunkScalar T>
+inline uint32_t TransferEncoded(T& value, uint32_t head) {
     uint8_t bytes[sizeof(T)];
     Encode(value, bytes);
-    const uint32_t moved = move(bytes, sizeof(T));
+    const uint32_t moved = Move(bytes, sizeof(T));
     if (moved > head && StreamLoading())
         Decode(bytes, value);
     return moved;
@@ -126,7 +126,7 @@ ListHead OpenVectorList(std::vector<T>& values, uint32_t elementSize, size_t mos
 // A value as its raw bytes.
 template <ChunkScalar T>
 uint32_t Transfer(T& value) {
-    return chunk_detail::TransferEncoded(value, 0, TransferInChunk);
+    return chunk_detail::TransferEncoded<TransferInChunk>(value, 0);
 }
 
 // A sized field holding one value: u32 length sizeof(T), then its bytes.
@@ -134,7 +134,7 @@ uint32_t Transfer(T& value) {
 // stored field. Returns 4 plus the bytes moved of the value.
 template <ChunkScalar T>
 uint32_t TransferSizedValue(T& value) {
-    return chunk_detail::TransferEncoded(value, 4, TransferSized);
+    return chunk_detail::TransferEncoded<TransferSized>(value, 4);
 }
 
 // A string as SerializeString moves it.
