@@ -22,40 +22,18 @@ const char* NameFault(const std::string& name) {
 }
 
 bool RenameCommand::WritePayload(std::vector<uint8_t>& out) const {
-    PayloadIo io(out);
-    uint32_t id = target;
-    io.U32(id);
-    std::vector<uint8_t> bytes(name.begin(), name.end());
-    io.Rest(bytes);
+    WriteIdAndTail(out, target, name);
     return name.size() <= kMaxNameBytes;
 }
 
 bool RenameCommand::ReadPayload(const uint8_t* bytes, uint32_t size) {
-    if (size < kTargetBytes || size - kTargetBytes > kMaxNameBytes)
+    if (size < kTargetBytes)
         return false;
-    PayloadIo io(bytes, size);
-    uint32_t id = 0;
-    std::vector<uint8_t> rest;
-    io.U32(id);
-    io.Rest(rest);
-    if (!io.Ok())
-        return false;
-    target = id;
-    name.assign(rest.begin(), rest.end());
-    return true;
+    return ReadIdAndTail(PayloadIo(bytes, size), target, name, kMaxNameBytes);
 }
 
 bool RenameCommand::SetFields(const std::vector<int64_t>& numbers) {
-    PayloadIo io(numbers);
-    uint32_t id = 0;
-    std::vector<uint8_t> rest;
-    io.U32(id);
-    io.Rest(rest);
-    if (!io.Ok() || rest.size() > kMaxNameBytes)
-        return false;
-    target = id;
-    name.assign(rest.begin(), rest.end());
-    return true;
+    return ReadIdAndTail(PayloadIo(numbers), target, name, kMaxNameBytes);
 }
 
 CommandOutcome RenameCommand::RefuseName() const {
