@@ -180,6 +180,19 @@ public:
         return moved;
     }
 
+    // Loading, the record's chunk where it lies as it was stored
+    // (TakeStoredField), read in place. False, nothing taken, while storing
+    // or when the chunk is not there as stored: the caller transfers it.
+    bool LoadStoredField(uint32_t tag, Record& record) const {
+        if (!StreamLoading())
+            return false;
+        const uint8_t* bytes = TakeStoredField(tag, size_);
+        if (!bytes)
+            return false;
+        Load(std::span(bytes, size_), record);
+        return true;
+    }
+
     // The record as the entry of an object's tag list (TransferTagList)
     // under one of `recordTags` (the tag stored, and older ones a load still
     // takes); the list's other tags are passed over.

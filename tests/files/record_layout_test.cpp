@@ -176,6 +176,35 @@ TEST(RecordLayout, TransfersTheImageAsASizedField) {
     EXPECT_EQ(part, expected);
 }
 
+// A record stored as an object's one-tag list is read back in place; a
+// list under another tag is left, untouched, for the caller's transfer.
+TEST(RecordLayout, LoadsAStoredFieldInPlaceOnlyUnderItsTag) {
+    constexpr uint32_t kTag = ChunkTag("smp1");
+    static constexpr uint32_t kTags[] = {kTag};
+    const std::vector<uint8_t> bytes = StoreSection(
+        [] {
+            SampleRecord stored = Sample();
+            EXPECT_FALSE(kSampleLayout.LoadStoredField(kTag, stored)) << "storing";
+            kSampleLayout.TransferTagged(kTags, {kTag}, stored);
+            kSampleLayout.TransferTagged(kTags, {kTag}, stored);
+        },
+        ChunkTag("rec3"));
+    SampleRecord inPlace, other;
+    const bool read = ReadsSection(
+        bytes,
+        [&] {
+            EXPECT_TRUE(kSampleLayout.LoadStoredField(kTag, inPlace));
+            EXPECT_FALSE(kSampleLayout.LoadStoredField(ChunkTag("smp2"), other));
+            EXPECT_EQ(other, SampleRecord{});
+            EXPECT_TRUE(kSampleLayout.LoadStoredField(kTag, other)) << "the miss took nothing";
+            return true;
+        },
+        ChunkTag("rec3"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(inPlace, Sample());
+    EXPECT_EQ(other, Sample());
+}
+
 // As list elements of another stored size: a longer element's extra bytes
 // are skipped, a shorter one changes only the fields it holds whole.
 TEST(RecordLayout, TransfersRecordsAsListElementsOfTheStoredSize) {
