@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 // Row numbers come from data files; no table grows beyond this many rows.
@@ -40,6 +41,13 @@ public:
         if (row < 0 || size_t(row) >= slots_.size())
             return nullptr;
         return slots_[size_t(row)].get();
+    }
+
+    // A column of a row's record, or `missing` when the row has none.
+    template <typename T>
+    static T ColumnOr(int32_t row, T Row::*column, std::type_identity_t<T> missing) {
+        const Row* record = Find(row);
+        return record ? record->*column : missing;
     }
 
     // The number of slots, empty ones included.

@@ -61,6 +61,18 @@ void AssignQuotedText(std::string& out, std::string_view raw) {
     }
 }
 
+template <typename T>
+bool TextScanner::ReadDigits(const char* digits, T& value) {
+    const char* last = text_.data() + text_.size();
+    auto [ptr, ec] = std::from_chars(digits, last, value);
+    if (ec == std::errc::result_out_of_range)
+        return Fail(Error::OutOfRange);
+    if (ec != std::errc() || !EndsNumber(ptr, last))
+        return Fail(Error::BadNumber);
+    pos_ = size_t(ptr - text_.data());
+    return true;
+}
+
 bool TextScanner::ReadInt(int32_t& out) {
     if (AtEnd())
         return Fail(Error::End);
@@ -71,13 +83,9 @@ bool TextScanner::ReadInt(int32_t& out) {
     if (p == last || !(IsScanDigit(*p) || (*p == '-' && p == text_.data() + pos_)))
         return Fail(Error::BadNumber);
     int32_t value = 0;
-    auto [ptr, ec] = std::from_chars(p, last, value);
-    if (ec == std::errc::result_out_of_range)
-        return Fail(Error::OutOfRange);
-    if (ec != std::errc() || !EndsNumber(ptr, last))
-        return Fail(Error::BadNumber);
+    if (!ReadDigits(p, value))
+        return false;
     out = value;
-    pos_ = size_t(ptr - text_.data());
     return true;
 }
 
@@ -92,13 +100,9 @@ bool TextScanner::ReadUnsigned(uint32_t& out) {
     if (p == last || !IsScanDigit(*p))
         return Fail(Error::BadNumber);
     uint32_t value = 0;
-    auto [ptr, ec] = std::from_chars(p, last, value);
-    if (ec == std::errc::result_out_of_range)
-        return Fail(Error::OutOfRange);
-    if (ec != std::errc() || !EndsNumber(ptr, last))
-        return Fail(Error::BadNumber);
+    if (!ReadDigits(p, value))
+        return false;
     out = negative ? 0u - value : value;
-    pos_ = size_t(ptr - text_.data());
     return true;
 }
 

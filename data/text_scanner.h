@@ -73,6 +73,10 @@ private:
         while (pos_ < text_.size() && IsSpace(text_[pos_]))
             ++pos_;
     }
+    // The whole number whose digits begin at `digits`, in T's range and
+    // standing apart from what follows; the position moves past it.
+    template <typename T>
+    bool ReadDigits(const char* digits, T& value);
     bool Fail(Error error) {
         error_ = error;
         return false;

@@ -136,49 +136,39 @@ int32_t CityPlan::Validate(World& world, bool repair) {
 }
 
 bool CityPlan::Transfer(uint32_t townWidth, uint32_t townHeight) {
-    const bool loading = StreamMode() == kStreamLoad;
-    uint32_t tag = ChunkTag("data");
-    BeginChunk(tag);
-    bool ok = true;
-    if (loading && tag != ChunkTag("data")) {
-        WorldWarning("towns: town %u has no plan where one belongs", town_);
-        ok = false;
-    } else {
-        TownGridHead head{width_, height_, town_, planned_};
-        const bool whole = kCityPlanHeadLayout.TransferSized(head) == 4 + kCityPlanHeadLayout.Size();
-        if (!loading) {
+    TownGridHead head{width_, height_, town_, planned_};
+    return TransferTownGridChunk(kCityPlanHeadLayout, head, "plan", [&](bool whole) {
+        if (StreamMode() != kStreamLoad) {
             TransferVector(backup_);
             TransferVector(plan_);
-        } else {
-            // The lists are read into lists kept from load to load, then
-            // copied over the plan's when they fit; a list the chunk lacks
-            // stands for the plan's own.
-            thread_local std::vector<uint8_t> backup, plan;
-            backup = backup_;
-            TransferVector(backup);
-            plan = plan_;
-            TransferVector(plan);
-            const uint32_t w = head.width, h = head.height;
-            const size_t cells = size_t(w) * h;
-            bool values = true;
-            for (uint8_t v : plan)
-                values = values && v <= kPlanLot;
-            if (!whole || w != townWidth || h != townHeight || plan.size() != cells ||
-                backup.size() != cells || !values) {
-                WorldWarning("towns: the plan of town %u does not fit the town's %u x %u tiles", town_,
-                             townWidth, townHeight);
-                ok = false;
-            } else {
-                width_ = w;
-                height_ = h;
-                planned_ = head.planned != 0 ? 1 : 0;
-                backup_.assign(backup.begin(), backup.end());
-                plan_.assign(plan.begin(), plan.end());
-            }
+            return true;
         }
-    }
-    EndChunk();
-    return ok && !StreamFailed();
+        // The lists are read into lists kept from load to load, then
+        // copied over the plan's when they fit; a list the chunk lacks
+        // stands for the plan's own.
+        thread_local std::vector<uint8_t> backup, plan;
+        backup = backup_;
+        TransferVector(backup);
+        plan = plan_;
+        TransferVector(plan);
+        const uint32_t w = head.width, h = head.height;
+        const size_t cells = size_t(w) * h;
+        bool values = true;
+        for (uint8_t v : plan)
+            values = values && v <= kPlanLot;
+        if (!whole || w != townWidth || h != townHeight || plan.size() != cells || backup.size() != cells ||
+            !values) {
+            WorldWarning("towns: the plan of town %u does not fit the town's %u x %u tiles", town_, townWidth,
+                         townHeight);
+            return false;
+        }
+        width_ = w;
+        height_ = h;
+        planned_ = head.planned != 0 ? 1 : 0;
+        backup_.assign(backup.begin(), backup.end());
+        plan_.assign(plan.begin(), plan.end());
+        return true;
+    });
 }
 
 int32_t BlockCornerFits(int32_t, int32_t x, int32_t y, void* param) {

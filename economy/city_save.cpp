@@ -46,10 +46,6 @@ constexpr RecordLayout kTownCensusLayout{
 static_assert(kTownCensusLayout.FieldsCoverEveryByte());
 constexpr int32_t kCitySaveMaxTownSide = 255;
 
-bool Loading() {
-    return StreamMode() == kStreamLoad;
-}
-
 } // namespace
 
 // The town's record ("cit1"): 568 bytes, the gaps at 16, 17 and 19 zero.
@@ -97,7 +93,7 @@ bool City::SerializeCity() {
                 ok = false;
                 return;
             }
-            if (!Loading())
+            if (!StreamLoading())
                 return;
             const int32_t storedIndex = index_;
             index_ = index;
@@ -121,7 +117,7 @@ bool City::SerializeCity() {
             block = true;
             SizeTileData();
         } else if (tag == kTagLots) {
-            if (!Loading()) {
+            if (!StreamLoading()) {
                 TransferVector(reservedLots_);
                 return;
             }
@@ -140,7 +136,7 @@ bool City::SerializeCity() {
             }
             reservedLots_.assign(lots.begin(), lots.end());
         } else if (tag == kTagGrids) {
-            if (Loading() && !block) {
+            if (StreamLoading() && !block) {
                 WorldWarning("towns: the grids of town %d come before its record", index_);
                 ok = false;
                 return;
@@ -148,12 +144,12 @@ bool City::SerializeCity() {
             for (CitySiteGrid& grid : grids_)
                 ok = ok && grid.Transfer(uint32_t(width_), uint32_t(height_));
             ok = ok && plan_.Transfer(uint32_t(width_), uint32_t(height_));
-            if (Loading() && ok)
+            if (StreamLoading() && ok)
                 SizeTileData();
         } else if (tag == kTagFactory) {
             uint32_t id = centreFactory_;
             TransferSizedValue(id);
-            if (!Loading())
+            if (!StreamLoading())
                 return;
             // Only a town-centre factory can be a town's own.
             auto* factory = dynamic_cast<Factory*>(BuildingFromId(GetWorld(), id));
@@ -163,11 +159,11 @@ bool City::SerializeCity() {
             else
                 WorldWarning("towns: town %d names %08x, which is no town-centre factory", index_, id);
         } else if (tag == kTagLayers) {
-            if (Loading() && block)
+            if (StreamLoading() && block)
                 TransferLayers();
         }
     });
-    if (Loading() && ok) {
+    if (StreamLoading() && ok) {
         if (!block) {
             WorldWarning("towns: town %d has no record", index_);
             return false;
@@ -193,7 +189,7 @@ namespace {
 // not name the next town; those towns build their layers afresh.
 void TransferTownLayers(World& world, const std::vector<uint32_t>& indexes) {
     uint32_t tag = kTagLayers;
-    if (Loading()) {
+    if (StreamLoading()) {
         if (ChunkBytesLeft() < 8 || PeekChunkTag() != kTagLayers)
             return;
         tag = 0;

@@ -1,5 +1,6 @@
 #include "economy/city_site_grid.h"
 
+#include "economy/integer_root.h"
 #include "economy/town_grid_head.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -45,22 +47,6 @@ bool AllInRectangle(std::span<const T> items, int32_t left, int32_t top, uint32_
             return false;
     }
     return true;
-}
-
-uint64_t SquareRoot(uint64_t v) {
-    uint64_t result = 0, bit = uint64_t(1) << 62;
-    while (bit > v)
-        bit >>= 2;
-    while (bit != 0) {
-        if (v >= result + bit) {
-            v -= result + bit;
-            result = (result >> 1) + bit;
-        } else {
-            result >>= 1;
-        }
-        bit >>= 2;
-    }
-    return result;
 }
 
 } // namespace
@@ -141,7 +127,7 @@ void CitySiteGrid::Spread(int32_t x, int32_t y, int32_t radius, Write write) {
             const int64_t d2 = int64_t(x - i) * (x - i) + int64_t(y - j) * (y - j);
             if (d2 > int64_t(radius) * radius)
                 continue;
-            const int64_t distance = int64_t(SquareRoot(uint64_t(d2) << 32));
+            const int64_t distance = int64_t(IntegerSquareRoot(uint64_t(d2) << 32));
             int8_t& cell = values_[size_t(j - top_) * width_ + size_t(i - left_)];
             write(cell, distance);
         }
@@ -279,69 +265,72 @@ int32_t CitySiteGrid::FindSitePruning(uint32_t layer, std::span<const Predicate>
 }
 
 bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
-    const bool loading = StreamMode() == kStreamLoad;
-    uint32_t tag = ChunkTag("data");
-    BeginChunk(tag);
-    bool ok = true;
-    if (loading && tag != ChunkTag("data")) {
-        WorldWarning("towns: town %u has no priority grid where one belongs", town_);
-        ok = false;
-    } else {
-        TownGridHead head{width_, height_, town_};
-        const bool whole = kSiteGridHeadLayout.TransferSized(head) == 4 + kSiteGridHeadLayout.Size();
-        if (!loading) {
+    TownGridHead head{width_, height_, town_};
+    return TransferTownGridChunk(kSiteGridHeadLayout, head, "priority grid", [&](bool whole) {
+        if (StreamMode() != kStreamLoad) {
             TransferVector(values_);
-        } else {
-            // The priorities are read into a list kept from load to load,
-            // then copied over the grid's when they fit.
-            thread_local std::vector<int8_t> bytes;
-            bytes.clear();
-            TransferVector(bytes);
-            const uint32_t w = head.width, h = head.height;
-            if (!whole || w != townWidth || h != townHeight || bytes.size() != size_t(w) * h) {
-                WorldWarning("towns: a priority grid of town %u does not fit the town's %u x %u tiles", town_,
-                             townWidth, townHeight);
-                ok = false;
-            } else {
-                // Resized with the loaded priorities in place of zeros.
-                width_ = w;
-                height_ = h;
-                values_.assign(bytes.begin(), bytes.end());
-                EmptyLayers();
-            }
+            return true;
         }
-    }
-    EndChunk();
-    return ok && !StreamFailed();
+        // The priorities are read into a list kept from load to load,
+        // then copied over the grid's when they fit.
+        thread_local std::vector<int8_t> bytes;
+        bytes.clear();
+        TransferVector(bytes);
+        const uint32_t w = head.width, h = head.height;
+        if (!whole || w != townWidth || h != townHeight || bytes.size() != size_t(w) * h) {
+            WorldWarning("towns: a priority grid of town %u does not fit the town's %u x %u tiles", town_,
+                         townWidth, townHeight);
+            return false;
+        }
+        // Resized with the loaded priorities in place of zeros.
+        width_ = w;
+        height_ = h;
+        values_.assign(bytes.begin(), bytes.end());
+        EmptyLayers();
+        return true;
+    });
 }
 
 namespace {
 
 // A list of u32 read from the current chunk as TransferVector reads it, in
-// one piece into a buffer kept from list to list, then handed out a piece
-// at a time straight to where the pieces belong.
+// one piece where it can, into the words that room(count) hands back (room
+// for count of them, kept by the caller from list to list). The count, or
+// nothing when no list could be read.
+template <typename Room>
+std::optional<uint32_t> LoadWordList(Room&& room) {
+    if (ChunkBytesLeft() == 0)
+        return std::nullopt;
+    uint32_t count = 0;
+    const uint32_t storedSize = TransferListHeader(count, 4);
+    if (StreamFailed())
+        return std::nullopt;
+    unsigned char* words = room(count);
+    if (std::endian::native == std::endian::little && storedSize == 4) {
+        TransferInChunk(words, count * 4);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t bytes[4] = {};
+            TransferListElement(bytes, 4, storedSize);
+            const uint32_t word = plat::LoadLE32(bytes);
+            std::memcpy(words + 4 * size_t(i), &word, 4);
+        }
+    }
+    return count;
+}
+
+// A list of u32 read into a buffer kept from list to list, then handed out
+// a piece at a time straight to where the pieces belong.
 class WordListReader {
 public:
     WordListReader() {
-        if (ChunkBytesLeft() == 0)
-            return;
-        uint32_t count = 0;
-        const uint32_t storedSize = TransferListHeader(count, 4);
-        if (StreamFailed())
-            return;
-        std::vector<uint32_t>& words = Buffer();
-        if (words.size() < count)
-            words.resize(count);
-        if (std::endian::native == std::endian::little && storedSize == 4) {
-            TransferInChunk(words.data(), count * 4);
-        } else {
-            for (uint32_t i = 0; i < count; ++i) {
-                uint8_t bytes[4] = {};
-                TransferListElement(bytes, 4, storedSize);
-                words[i] = plat::LoadLE32(bytes);
-            }
-        }
-        left_ = count;
+        const std::optional<uint32_t> count = LoadWordList([](uint32_t n) {
+            std::vector<uint32_t>& words = Buffer();
+            if (words.size() < n)
+                words.resize(n);
+            return reinterpret_cast<unsigned char*>(words.data());
+        });
+        left_ = count.value_or(0);
     }
     // The words not yet handed out.
     size_t Left() const { return left_; }
@@ -405,28 +394,18 @@ namespace {
 // lengths do not fit the list or the town, or a tile lies outside the town.
 bool ReadBuckets(CitySiteGrid::Layer& layer, size_t cells, int32_t left, int32_t top, uint32_t width,
                  uint32_t height) {
-    if (ChunkBytesLeft() == 0)
-        return false;
-    uint32_t count = 0;
-    const uint32_t storedSize = TransferListHeader(count, 4);
-    if (StreamFailed())
-        return false;
     // Read and closed up in a list kept from layer to layer, so that the
     // layer's own is allocated once at its size and only copied into.
     thread_local std::vector<CitySiteGrid::Tile> kept;
-    if (kept.size() < (size_t(count) + 1) / 2)
-        kept.resize((size_t(count) + 1) / 2);
+    const std::optional<uint32_t> listed = LoadWordList([](uint32_t n) {
+        if (kept.size() < (size_t(n) + 1) / 2)
+            kept.resize((size_t(n) + 1) / 2);
+        return reinterpret_cast<unsigned char*>(kept.data());
+    });
+    if (!listed)
+        return false;
+    const uint32_t count = *listed;
     auto* words = reinterpret_cast<unsigned char*>(kept.data());
-    if (std::endian::native == std::endian::little && storedSize == 4) {
-        TransferInChunk(words, count * 4);
-    } else {
-        for (uint32_t i = 0; i < count; ++i) {
-            uint8_t bytes[4] = {};
-            TransferListElement(bytes, 4, storedSize);
-            const uint32_t word = plat::LoadLE32(bytes);
-            std::memcpy(words + 4 * size_t(i), &word, 4);
-        }
-    }
     // Each bucket's tiles move down over the lengths before them; the
     // lengths still to come lie past where they land.
     size_t at = 0, total = 0;

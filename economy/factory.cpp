@@ -455,8 +455,7 @@ void Factory::OfferSound(int32_t a) {
 }
 
 int32_t Factory::GetSoundIndex() const {
-    const FactoryRow* row = FactoryTable::Find(typeIndex_);
-    return row ? row->SoundIndex : 0;
+    return FactoryTable::ColumnOr(typeIndex_, &FactoryRow::SoundIndex, 0);
 }
 
 SoundRect Factory::GetRect() const {
@@ -657,6 +656,17 @@ bool AllAttractionsServed(World& world, int32_t owner) {
     return true;
 }
 
+namespace {
+
+// Takes a factory off the map: its events end and no station lists it.
+void RemoveFactoryObject(World& world, ObjectHandle id) {
+    EndFactoryEvents(world, id);
+    UnlinkBuildingFromAllStations(world, id);
+    DeleteMapObject(world, id);
+}
+
+} // namespace
+
 void CheckAttractionTimeouts() {
     CheckAttractionTimeouts(CurrentWorld());
 }
@@ -669,11 +679,8 @@ void CheckAttractionTimeouts(World& world) {
                             factory->GetTypeIndex());
             doomed.push_back(factory->GetId());
         }
-    for (ObjectHandle id : doomed) {
-        EndFactoryEvents(world, id);
-        UnlinkBuildingFromAllStations(world, id);
-        DeleteMapObject(world, id);
-    }
+    for (ObjectHandle id : doomed)
+        RemoveFactoryObject(world, id);
     if (!doomed.empty()) {
         UpdateFactoriesOfKind5And6(world);
         RefreshStations(world);
@@ -718,9 +725,7 @@ bool CloseRandomFactory(World& world) {
         // The news names the type that closed and where it stood.
         PostFactoryNews(world, 3, factory->GetX(), factory->GetY(), factory->GetTypeIndex());
         GetFactoryWorldState(world).factoryClosed = true;
-        EndFactoryEvents(world, factory->GetId());
-        UnlinkBuildingFromAllStations(world, factory->GetId());
-        DeleteMapObject(world, factory->GetId());
+        RemoveFactoryObject(world, factory->GetId());
         UpdateProductsInUse(world);
         return true;
     }

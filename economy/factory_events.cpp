@@ -4,6 +4,7 @@
 #include "data/generated/terrain_tables.h"
 #include "economy/factory.h"
 #include "economy/factory_types.h"
+#include "economy/integer_root.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "transport/station.h"
@@ -32,8 +33,7 @@ constexpr uint32_t kFactoryEventsTags[] = {ChunkTag("fse"), ChunkTag("fse1"), Ch
 constexpr int32_t kTries = 11;
 
 int32_t Probability(int32_t row) {
-    const FactoryEventsRow* r = FactoryEventsTable::Find(row);
-    return r ? r->Probability : 0;
+    return FactoryEventsTable::ColumnOr(row, &FactoryEventsRow::Probability, 0);
 }
 
 bool YearReached(int32_t row, uint32_t year) {
@@ -42,22 +42,7 @@ bool YearReached(int32_t row, uint32_t year) {
 
 int32_t TruncatedDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int64_t dx = x0 - x1, dy = y0 - y1;
-    // Integer square root of dx^2 + dy^2, truncated.
-    const uint64_t n = uint64_t(dx * dx + dy * dy);
-    uint64_t r = 0, bit = uint64_t(1) << 62;
-    uint64_t rest = n;
-    while (bit > rest)
-        bit >>= 2;
-    while (bit != 0) {
-        if (rest >= r + bit) {
-            rest -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return int32_t(r);
+    return int32_t(IntegerSquareRoot(uint64_t(dx * dx + dy * dy)));
 }
 
 bool StationWithin(World& world, int32_t x, int32_t y, int32_t distance) {

@@ -29,10 +29,6 @@ constexpr size_t kMaxFactoryName = 255;
 // More fields than this come from a damaged file.
 constexpr uint32_t kMaxFieldStages = 1024;
 
-bool FactoryLoading() {
-    return StreamMode() == kStreamLoad;
-}
-
 } // namespace
 
 // The factory's layout and growth record ("fac4"): 36 bytes, 22 and 23 zero.
@@ -58,7 +54,7 @@ namespace {
 // A stored count bounded by the entries the rest of the chunk can hold.
 uint32_t BoundedCount(uint32_t count, uint32_t entryBytes, const char* what) {
     const uint32_t room = ChunkBytesLeft() / entryBytes;
-    if (FactoryLoading() && count > room) {
+    if (StreamLoading() && count > room) {
         WorldWarning("factory: %u %s announced, room for %u", count, what, room);
         return room;
     }
@@ -68,7 +64,7 @@ uint32_t BoundedCount(uint32_t count, uint32_t entryBytes, const char* what) {
 void TransferWaiting(std::map<ObjectHandle, uint32_t>& waiting, const char* what) {
     uint32_t count = uint32_t(waiting.size());
     Transfer(count);
-    if (!FactoryLoading()) {
+    if (!StreamLoading()) {
         for (const auto& entry : waiting) {
             uint32_t id = entry.first, n = entry.second;
             TransferSizedValue(id);
@@ -91,7 +87,7 @@ void TransferWaiting(std::map<ObjectHandle, uint32_t>& waiting, const char* what
 void Factory::Serialize() {
     Building::Serialize();
     SerializeFactory();
-    if (FactoryLoading())
+    if (StreamLoading())
         CheckLoaded();
 }
 
@@ -100,7 +96,7 @@ void Factory::SerializeFactory() {
         switch (tag) {
         case ChunkTag("fac1"):
             store_.Serialize();
-            if (!FactoryLoading()) {
+            if (!StreamLoading()) {
                 uint32_t end = 0;
                 BeginChunk(end);
                 EndChunk();
@@ -112,7 +108,7 @@ void Factory::SerializeFactory() {
         case ChunkTag("fac3"): {
             uint32_t count = uint32_t(outputs_.size());
             Transfer(count);
-            if (!FactoryLoading()) {
+            if (!StreamLoading()) {
                 for (auto& [p, record] : outputs_) {
                     int32_t id = p;
                     TransferSizedValue(id);
@@ -145,7 +141,7 @@ void Factory::SerializeFactory() {
         case ChunkTag("fac6"): {
             uint32_t count = uint32_t(linkedFactories_.size());
             Transfer(count);
-            if (!FactoryLoading()) {
+            if (!StreamLoading()) {
                 for (ObjectHandle id : linkedFactories_) {
                     uint32_t value = id;
                     TransferSizedValue(value);

@@ -63,8 +63,7 @@ std::string GetFactoryTypeName(int32_t type) {
 }
 
 int32_t GetFactoryTypKind(int32_t type) {
-    const FactoryRow* row = FactoryTable::Find(type);
-    return row ? row->FactoryTyp : -1;
+    return FactoryTable::ColumnOr(type, &FactoryRow::FactoryTyp, -1);
 }
 
 uint32_t GetFactoryLayoutRowCount(int32_t layout, int32_t side) {
@@ -102,24 +101,20 @@ std::string GetProductName(int32_t product) {
     return row ? WithLineBreaks(row->Name) : std::string();
 }
 int32_t GetProductResourceNeeded(int32_t product) {
-    const ProductRow* row = ProductTable::Find(product);
-    return row ? row->ResourceNeeded : -1;
+    return ProductTable::ColumnOr(product, &ProductRow::ResourceNeeded, -1);
 }
 int32_t GetProductMinimumInhabitants(int32_t product) {
-    const ProductRow* row = ProductTable::Find(product);
-    return row ? row->MinimumInhabitants : -1;
+    return ProductTable::ColumnOr(product, &ProductRow::MinimumInhabitants, -1);
 }
 int32_t GetProductInhabitantsPerUnit(int32_t product) {
     const ProductRow* row = ProductTable::Find(product);
     return row && row->InhabitantsPerUnit > 0 ? row->InhabitantsPerUnit : 0;
 }
 int32_t GetProductGrowthMonthLength(int32_t product) {
-    const ProductRow* row = ProductTable::Find(product);
-    return row ? row->GrowthMonthLength : -1;
+    return ProductTable::ColumnOr(product, &ProductRow::GrowthMonthLength, -1);
 }
 int32_t GetProductGrowthStartMonth(int32_t product) {
-    const ProductRow* row = ProductTable::Find(product);
-    return row ? row->GrowthStartMonth : -1;
+    return ProductTable::ColumnOr(product, &ProductRow::GrowthStartMonth, -1);
 }
 
 std::string GetFactoryTooltipText(int32_t row) {

@@ -2,7 +2,9 @@
 // the grid's size and its town, and for the plan whether it was laid out.
 #pragma once
 
+#include "files/chunk_stream.h"
 #include "files/record_layout.h"
+#include "world/world_warnings.h"
 
 #include <cstdint>
 
@@ -22,12 +24,26 @@ inline constexpr RecordLayout kSiteGridHeadLayout{
 };
 static_assert(kSiteGridHeadLayout.FieldsCoverEveryByte());
 
-// The plan's head: 36 bytes, those past the flag zero.
-inline constexpr RecordLayout kCityPlanHeadLayout{
-    36,
-    RecordField("width", 0, &TownGridHead::width),
-    RecordField("height", 4, &TownGridHead::height),
-    RecordField("town", 8, &TownGridHead::town),
-    RecordField("planned", 12, &TownGridHead::planned),
-};
+// The plan's head: the grid's, then the flag, in 36 bytes, those past the
+// flag zero.
+inline constexpr auto kCityPlanHeadLayout =
+    kSiteGridHeadLayout.Extended(36, RecordField("planned", 12, &TownGridHead::planned));
 static_assert(kCityPlanHeadLayout.FieldsFit());
+
+// A town grid's "data" chunk: the head as the layout lays it out, then what
+// body(whole) moves, whole telling whether the stored head was complete.
+// False when a loaded town lacks the chunk (with a warning naming the grid),
+// when body refuses what it loaded, or when the stream fails.
+template <typename Layout, typename Body>
+bool TransferTownGridChunk(const Layout& layout, TownGridHead& head, const char* grid, Body&& body) {
+    const uint32_t town = head.town;
+    uint32_t tag = ChunkTag("data");
+    BeginChunk(tag);
+    bool ok = false;
+    if (StreamMode() == kStreamLoad && tag != ChunkTag("data"))
+        WorldWarning("towns: town %u has no %s where one belongs", town, grid);
+    else
+        ok = body(layout.TransferSized(head) == 4 + layout.Size());
+    EndChunk();
+    return ok && !StreamFailed();
+}

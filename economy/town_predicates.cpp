@@ -116,20 +116,26 @@ int32_t PlanIsOpen(int32_t, int32_t x, int32_t y, void* plan) {
     return p.GetValue(x, y) == kPlanOpen ? 1 : 0;
 }
 
-int32_t PlanIsLot(int32_t, int32_t x, int32_t y, void* plan) {
-    const CityPlan& p = *static_cast<CityPlan*>(plan);
-    if (p.InPlan(x, y) && p.GetValue(x, y) == kPlanLot)
+namespace {
+
+// Whether the plan holds the value at the tile; a tile that does not
+// blocks the search by the plan.
+int32_t PlanHolds(const void* plan, int32_t x, int32_t y, uint8_t value) {
+    const CityPlan& p = *static_cast<const CityPlan*>(plan);
+    if (p.InPlan(x, y) && p.GetValue(x, y) == value)
         return 1;
     BlockedByPlan() = true;
     return 0;
 }
 
+} // namespace
+
+int32_t PlanIsLot(int32_t, int32_t x, int32_t y, void* plan) {
+    return PlanHolds(plan, x, y, kPlanLot);
+}
+
 int32_t PlanIsRoad(int32_t, int32_t x, int32_t y, void* plan) {
-    const CityPlan& p = *static_cast<CityPlan*>(plan);
-    if (p.InPlan(x, y) && p.GetValue(x, y) == kPlanRoad)
-        return 1;
-    BlockedByPlan() = true;
-    return 0;
+    return PlanHolds(plan, x, y, kPlanRoad);
 }
 
 int32_t NotReserved(int32_t, int32_t x, int32_t y, void* town) {

@@ -3,6 +3,7 @@
 #include "files/chunk_head.h"
 #include "files/chunk_refusal.h"
 #include "files/chunk_transfer.h"
+#include "files/format_text.h"
 #include "files/record_layout.h"
 
 #include "platform/endian.h"
@@ -127,12 +128,10 @@ uint32_t Here() {
     Current().failed = true;
     if (!Current().error.empty())
         return;
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Current().error = FormatTextV(255, format, args);
     va_end(args);
-    Current().error = text;
 }
 
 [[gnu::cold, gnu::noinline]] void FailShortMove() {
@@ -261,6 +260,21 @@ struct StoredWithLength {
     return {lengthMoved, Move(const_cast<void*>(bytes), count)};
 }
 
+[[gnu::cold, gnu::noinline]] void FailCutOff(const char* what) {
+    Fail("%s is cut off at byte %u", what, Here());
+}
+
+// Loading, with left bytes left in the chunk: whether they hold a field's
+// head of `bytes` bytes. Nothing left is no fault (the chunk holds no more
+// fields); a head cut off fails the stream.
+[[gnu::always_inline]] inline bool HeadFits(uint32_t left, uint32_t bytes, const char* what) {
+    if (left >= bytes)
+        return true;
+    if (left != 0)
+        FailCutOff(what);
+    return false;
+}
+
 // A sized field within left bytes. Returns 4 plus the bytes moved into or
 // out of the buffer.
 [[gnu::always_inline]] inline uint32_t MoveSized(void* buffer, uint32_t capacity, uint32_t left) {
@@ -268,12 +282,8 @@ struct StoredWithLength {
         StoredWithLength moved = StoreWithLength(buffer, capacity);
         return moved.length + moved.bytes;
     }
-    if (left == 0)
+    if (!HeadFits(left, 4, "a sized field's length"))
         return 0;
-    if (left < 4) {
-        Fail("a sized field's length is cut off at byte %u", Here());
-        return 0;
-    }
     SaveStream& stream = *Current().stream;
     uint32_t length = 0;
     uint32_t available = 0;
@@ -556,13 +566,9 @@ uint32_t SerializeString(std::string& text) {
         // The characters and the zero that ends them.
         return StoreWithLength(text.c_str(), uint32_t(text.size() + 1)).bytes;
     }
-    uint32_t left = Left();
-    if (left == 0)
+    const uint32_t left = Left();
+    if (!HeadFits(left, 4, "a string's byte count"))
         return 0;
-    if (left < 4) {
-        Fail("a string's byte count is cut off at byte %u", Here());
-        return 0;
-    }
     uint32_t length = 0;
     if (MoveU32(length) != 4)
         return 0;
@@ -598,13 +604,9 @@ uint32_t TransferListHeader(uint32_t& count, uint32_t elementSize) {
         MoveU32(elementSize);
         return elementSize;
     }
-    uint32_t left = Left();
-    if (left == 0)
+    const uint32_t left = Left();
+    if (!HeadFits(left, 8, "a list header"))
         return 0;
-    if (left < 8) {
-        Fail("a list header is cut off at byte %u", Here());
-        return 0;
-    }
     uint32_t storedCount = 0, storedSize = 0;
     uint32_t moved = MoveU32(storedCount);
     if (moved + MoveU32(storedSize) != 8)

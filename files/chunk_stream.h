@@ -88,6 +88,10 @@ LoadResult FinishStream();
 uint32_t GetStreamVersion();
 // kStreamStore, kStreamLoad, or 0 without a current stream.
 int StreamMode();
+// Whether the current stream loads.
+inline bool StreamLoading() {
+    return StreamMode() == kStreamLoad;
+}
 // Whether the current or last stream failed, and why (the first failure).
 bool StreamFailed();
 const std::string& StreamError();

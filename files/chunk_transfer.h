@@ -78,26 +78,55 @@ inline void Decode(const uint8_t (&bytes)[sizeof(T)], T& value) {
     LoadLittleEndian(bytes, value);
 }
 
-inline bool Loading() {
-    return StreamMode() == kStreamLoad;
-}
-
 // Whether a vector of T lies in memory exactly as in the stream.
 template <typename T>
 inline constexpr bool kSameInMemory =
     std::endian::native == std::endian::little && !std::is_same_v<T, bool> && ChunkScalar<T>;
 
+// A value's bytes moved by Move (a transfer of the chunk stream) and, on
+// loading, taken back into the value once more than `head` bytes moved.
+template <auto Move, ChunkScalar T>
+inline uint32_t TransferEncoded(T& value, uint32_t head) {
+    uint8_t bytes[sizeof(T)];
+    Encode(value, bytes);
+    const uint32_t moved = Move(bytes, sizeof(T));
+    if (moved > head && StreamLoading())
+        Decode(bytes, value);
+    return moved;
+}
+
 } // namespace chunk_detail
+
+// A list's head (TransferListHeader) opened for a vector: on loading, the
+// vector then holds `count` default elements, to be moved one by one (or
+// in one piece when storedSize is their size in memory).
+struct ListHead {
+    bool open = false;
+    uint32_t count = 0;
+    uint32_t storedSize = 0;
+};
+
+// Nothing opens while the stream is closed, when a loaded chunk holds no
+// more fields, or when the header fails; at most `most` elements are stored.
+template <typename T>
+ListHead OpenVectorList(std::vector<T>& values, uint32_t elementSize, size_t most) {
+    const int mode = StreamMode();
+    const bool loading = mode == kStreamLoad;
+    if (mode == 0 || (loading && ChunkBytesLeft() == 0))
+        return {};
+    uint32_t count = loading ? 0 : uint32_t(std::min(values.size(), most));
+    const uint32_t storedSize = TransferListHeader(count, elementSize);
+    if (StreamFailed())
+        return {};
+    if (loading)
+        values.assign(count, T{});
+    return {true, count, storedSize};
+}
 
 // A value as its raw bytes.
 template <ChunkScalar T>
 uint32_t Transfer(T& value) {
-    uint8_t bytes[sizeof(T)];
-    chunk_detail::Encode(value, bytes);
-    uint32_t moved = TransferInChunk(bytes, sizeof(T));
-    if (moved > 0 && chunk_detail::Loading())
-        chunk_detail::Decode(bytes, value);
-    return moved;
+    return chunk_detail::TransferEncoded<TransferInChunk>(value, 0);
 }
 
 // A sized field holding one value: u32 length sizeof(T), then its bytes.
@@ -105,12 +134,7 @@ uint32_t Transfer(T& value) {
 // stored field. Returns 4 plus the bytes moved of the value.
 template <ChunkScalar T>
 uint32_t TransferSizedValue(T& value) {
-    uint8_t bytes[sizeof(T)];
-    chunk_detail::Encode(value, bytes);
-    uint32_t moved = TransferSized(bytes, sizeof(T));
-    if (moved > 4 && chunk_detail::Loading())
-        chunk_detail::Decode(bytes, value);
-    return moved;
+    return chunk_detail::TransferEncoded<TransferSized>(value, 4);
 }
 
 // A string as SerializeString moves it.
@@ -128,25 +152,19 @@ uint32_t TransferVector(std::vector<T>& values) {
     static_assert(!std::is_same_v<T, bool>,
                   "std::vector<bool> packs bits: keep flags in a vector of uint8_t");
     constexpr uint32_t kSize = sizeof(T);
-    const int mode = StreamMode();
-    const bool loading = mode == kStreamLoad;
-    if (mode == 0 || (loading && ChunkBytesLeft() == 0))
-        return 0;
-    uint32_t count = loading ? 0 : uint32_t(std::min<size_t>(values.size(), UINT32_MAX / kSize));
-    uint32_t storedSize = TransferListHeader(count, kSize);
-    if (StreamFailed())
+    const ListHead list = OpenVectorList(values, kSize, UINT32_MAX / kSize);
+    if (!list.open)
         return 0;
     uint32_t moved = 8;
-    if (loading)
-        values.assign(count, T{});
     if constexpr (chunk_detail::kSameInMemory<T>) {
-        if (storedSize == kSize)
-            return moved + TransferInChunk(values.data(), count * kSize);
+        if (list.storedSize == kSize)
+            return moved + TransferInChunk(values.data(), list.count * kSize);
     }
-    for (uint32_t i = 0; i < count; ++i) {
+    const bool loading = StreamLoading();
+    for (uint32_t i = 0; i < list.count; ++i) {
         uint8_t bytes[kSize];
         chunk_detail::Encode(values[i], bytes);
-        moved += TransferListElement(bytes, kSize, storedSize);
+        moved += TransferListElement(bytes, kSize, list.storedSize);
         if (loading)
             chunk_detail::Decode(bytes, values[i]);
     }
@@ -164,19 +182,12 @@ uint32_t TransferVector(std::vector<T>& values) {
 template <typename T, typename Fn>
 requires std::default_initializable<T> && std::invocable<Fn&, T&>
     uint32_t TransferList(std::vector<T>& values, uint32_t elementSize, Fn&& element) {
-    const int mode = StreamMode();
-    const bool loading = mode == kStreamLoad;
-    if (mode == 0 || (loading && ChunkBytesLeft() == 0))
-        return 0;
-    uint32_t count = loading ? 0 : uint32_t(std::min<size_t>(values.size(), UINT32_MAX));
-    uint32_t storedSize = TransferListHeader(count, elementSize);
-    if (StreamFailed())
+    const ListHead list = OpenVectorList(values, elementSize, UINT32_MAX);
+    if (!list.open)
         return 0;
     uint32_t moved = 8;
-    if (loading)
-        values.assign(count, T{});
-    for (uint32_t i = 0; i < count && !StreamFailed(); ++i) {
-        BeginListRecord(storedSize);
+    for (uint32_t i = 0; i < list.count && !StreamFailed(); ++i) {
+        BeginListRecord(list.storedSize);
         element(values[i]);
         moved += EndListRecord();
     }

@@ -1,6 +1,7 @@
 #include "files/disk_file_source.h"
 
 #include "files/file_time.h"
+#include "files/wildcard.h"
 
 #include "platform/file_system.h"
 
@@ -12,37 +13,13 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-bool MatchesWildcardExactly(std::string_view pattern, std::string_view name) {
-    size_t p = 0;
-    size_t n = 0;
-    size_t starAt = std::string_view::npos;
-    size_t resumeAt = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starAt != std::string_view::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 // "*" stands for any run of characters and "?" for one, in any letter case;
 // a pattern ending in ".*" also takes names without a dot ("*.*" takes all).
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-    if (MatchesWildcardExactly(pattern, name))
+bool MatchesFindPattern(std::string_view pattern, std::string_view name) {
+    if (MatchesWildcard(pattern, name, WildcardRules::CaseBlind))
         return true;
     return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
-           MatchesWildcardExactly(pattern.substr(0, pattern.size() - 2), name);
+           MatchesWildcard(pattern.substr(0, pattern.size() - 2), name, WildcardRules::CaseBlind);
 }
 
 bool Creates(uint32_t disposition) {
@@ -208,7 +185,7 @@ bool DiskFileSource::FindFirst(FindRecord& record, std::string_view pattern, uin
     if (!names)
         return false;
     for (std::string& name : *names)
-        if (MatchesWildcard(namePattern, name))
+        if (MatchesFindPattern(namePattern, name))
             findNames_.push_back(std::move(name));
     findFolder_ = folder;
     findHostFolder_ = std::move(*hostFolder);

@@ -482,6 +482,14 @@ bool PackArchive::PackFile(const std::string& name, PackEntry& entry, std::vecto
     return true;
 }
 
+bool PackArchive::TakesBuildEntry(int32_t number, int32_t count, const std::string& name,
+                                  const std::string& dataPath, const std::string& indexPath) const {
+    if (buildProgress_)
+        buildProgress_(number, count, name.c_str());
+    const std::string source = SourcePathOf(name);
+    return !SameFile(source, dataPath) && !SameFile(source, indexPath);
+}
+
 bool PackArchive::BuildPackArchive(const std::string& dataPath) {
     std::string indexPath = PackIndexPath(dataPath);
     if (indexPath == dataPath)
@@ -496,11 +504,7 @@ bool PackArchive::BuildPackArchive(const std::string& dataPath) {
     int32_t count = int32_t(buildSet_.size());
     int32_t number = 0;
     for (auto& [key, entry] : buildSet_) {
-        if (buildProgress_)
-            buildProgress_(++number, count, entry.name.c_str());
-        // An archive built into its own folder: its earlier files stay out.
-        std::string source = SourcePathOf(entry.name);
-        if (SameFile(source, dataPath) || SameFile(source, indexPath))
+        if (!TakesBuildEntry(++number, count, entry.name, dataPath, indexPath))
             continue;
         std::vector<uint8_t> bytes;
         if (!PackFile(entry.name, entry, bytes)) {
@@ -554,10 +558,7 @@ bool PackArchive::RefreshFromFolder() {
     int32_t count = int32_t(buildSet_.size());
     int32_t number = 0;
     for (auto& [key, scanned] : buildSet_) {
-        if (buildProgress_)
-            buildProgress_(++number, count, scanned.name.c_str());
-        std::string source = SourcePathOf(scanned.name);
-        if (SameFile(source, dataPath_) || SameFile(source, indexPath_))
+        if (!TakesBuildEntry(++number, count, scanned.name, dataPath_, indexPath_))
             continue;
         uint64_t fileTime = 0;
         auto installed = merged.find(key);

@@ -137,6 +137,11 @@ private:
     // when it cannot be packed.
     bool PackFile(const std::string& name, PackEntry& entry, std::vector<uint8_t>& bytes);
     std::string SourcePathOf(const std::string& name) const;
+    // Reports the progress of the build set's next entry (number of count)
+    // and tells whether to pack it: an archive built into its own folder
+    // leaves its own data and index files out.
+    bool TakesBuildEntry(int32_t number, int32_t count, const std::string& name, const std::string& dataPath,
+                         const std::string& indexPath) const;
     BuildSet EntriesAsBuildSet() const;
     bool WriteMergedIndex(const BuildSet& merged);
 

@@ -8,6 +8,34 @@
 #include "platform/file.h"
 #include "platform/message.h"
 
+namespace {
+
+using BlockCoder = std::optional<size_t> (*)(std::span<const uint8_t> src, std::span<uint8_t> dst);
+
+// Each method's coders: packing a block, unpacking one, and unpacking the
+// whole of an archive entry as it is stored.
+struct MethodCoders {
+    uint8_t method;
+    BlockCoder pack;
+    BlockCoder unpack;
+    BlockCoder unpackEntry;
+};
+
+constexpr MethodCoders kMethodCoders[] = {
+    {kMethodLzss, LzssEncode, LzssDecode, LzssDecode},
+    {kMethodAplib, AplibPack, AplibDepack, AplibUnpackContainer},
+};
+
+// The method's coders; none for a method that is not known.
+const MethodCoders* CodersOf(uint8_t method) {
+    for (const MethodCoders& coders : kMethodCoders)
+        if (coders.method == method)
+            return &coders;
+    return nullptr;
+}
+
+} // namespace
+
 bool PackMemBuffer::SetPACKMemBuf(uint32_t size) {
     return Allocate(size);
 }
@@ -54,39 +82,22 @@ std::optional<size_t> PackMemBuffer::Expand(std::span<uint8_t> dst, uint8_t meth
                                             uint32_t packedSize) const {
     if (!buffer_ || packedSize > capacity_)
         return std::nullopt;
-    std::span<const uint8_t> packed(buffer_.get(), packedSize);
-    switch (method) {
-    case kMethodLzss:
-        return LzssDecode(packed, dst);
-    case kMethodAplib:
-        return AplibUnpackContainer(packed, dst);
-    default:
+    const MethodCoders* coders = CodersOf(method);
+    if (!coders)
         return std::nullopt;
-    }
+    return coders->unpackEntry(std::span<const uint8_t>(buffer_.get(), packedSize), dst);
 }
 
 std::optional<size_t> PackMemBuffer::CompressBlock(std::span<const uint8_t> src, std::span<uint8_t> dst,
                                                    uint8_t method) {
-    switch (method) {
-    case kMethodLzss:
-        return LzssEncode(src, dst);
-    case kMethodAplib:
-        return AplibPack(src, dst);
-    default:
-        return std::nullopt;
-    }
+    const MethodCoders* coders = CodersOf(method);
+    return coders ? coders->pack(src, dst) : std::nullopt;
 }
 
 std::optional<size_t> PackMemBuffer::ExpandBlock(std::span<const uint8_t> src, std::span<uint8_t> dst,
                                                  uint8_t method) {
-    switch (method) {
-    case kMethodLzss:
-        return LzssDecode(src, dst);
-    case kMethodAplib:
-        return AplibDepack(src, dst);
-    default:
-        return std::nullopt;
-    }
+    const MethodCoders* coders = CodersOf(method);
+    return coders ? coders->unpack(src, dst) : std::nullopt;
 }
 
 uint32_t PackMemBuffer::WriteBuffer(plat::File& file) const {

@@ -95,6 +95,16 @@ public:
     constexpr uint32_t Size() const { return size_; }
     static constexpr size_t FieldCount() { return sizeof...(T); }
 
+    // A longer record that begins with this one: its size, these fields and
+    // the ones it adds behind them, so that a head two records share is
+    // listed once.
+    template <typename... U>
+    constexpr RecordLayout<Record, T..., U...> Extended(uint32_t size, RecordField<Record, U>... more) const {
+        return std::apply(
+            [&](const auto&... field) { return RecordLayout<Record, T..., U...>(size, field..., more...); },
+            fields_);
+    }
+
     // Whether the fields lie in offset order inside the record without
     // overlapping: checked at compile time beside each table.
     constexpr bool FieldsFit() const {
@@ -168,6 +178,19 @@ public:
         if (StreamMode() == kStreamLoad && moved > 4)
             Load(bytes, record);
         return moved;
+    }
+
+    // Loading, the record's chunk where it lies as it was stored
+    // (TakeStoredField), read in place. False, nothing taken, while storing
+    // or when the chunk is not there as stored: the caller transfers it.
+    bool LoadStoredField(uint32_t tag, Record& record) const {
+        if (!StreamLoading())
+            return false;
+        const uint8_t* bytes = TakeStoredField(tag, size_);
+        if (!bytes)
+            return false;
+        Load(std::span(bytes, size_), record);
+        return true;
     }
 
     // The record as the entry of an object's tag list (TransferTagList)

@@ -383,6 +383,14 @@ CommandOutcome BuildStorageHallCommand::Query(const Game& game) const {
 
 namespace {
 
+// The provisional building of kind B standing at the tile, which
+// committing a construction there makes final; none for a preview.
+template <class B>
+B* ProvisionalToCommit(World& world, uint32_t x, uint32_t y, bool preview) {
+    auto* building = dynamic_cast<B*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)));
+    return !preview && building && building->IsProvisional() ? building : nullptr;
+}
+
 // What a water tower's checks found: the player's own provisional tower
 // that a commit makes real (none for a new tower) and what clearing its
 // place costs.
@@ -403,8 +411,8 @@ CommandOutcome CheckWaterTower(World& world, const BuildWaterTowerCommand& comma
         (command.preview && check.clearing != 0)) {
         // Committing a construction makes its own preview real at the price
         // it was offered for.
-        auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(world, world.Map().GetBuildingAt(x, y)));
-        if (!command.preview && tower && tower->IsProvisional() && tower->GetOwner() == int32_t(slot)) {
+        WaterTower* tower = ProvisionalToCommit<WaterTower>(world, x, y, command.preview);
+        if (tower && tower->GetOwner() == int32_t(slot)) {
             check.committed = tower;
             return CommandOutcome::Accepted();
         }
@@ -649,8 +657,7 @@ CommandOutcome CheckDecoration(World& world, const PlaceDecorationCommand& comma
     int32_t clearing = 0;
     if (!AreaFree(world, x, y, check.width, check.height, clearing) || (command.preview && clearing != 0)) {
         // A provisional piece standing there becomes final.
-        auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(world, map.GetBuildingAt(x, y)));
-        if (!command.preview && piece && piece->IsProvisional()) {
+        if (TrackEndPiece* piece = ProvisionalToCommit<TrackEndPiece>(world, x, y, command.preview)) {
             check.committed = piece;
             return CommandOutcome::Accepted();
         }

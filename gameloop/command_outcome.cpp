@@ -1,17 +1,19 @@
 #include "gameloop/command_outcome.h"
 
+#include "files/format_text.h"
+
 #include <cstdarg>
-#include <cstdio>
+#include <string>
+#include <utility>
 
 CommandOutcome CommandOutcome::Refused(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::string text = FormatTextV(511, format, args);
     va_end(args);
     CommandOutcome outcome;
     outcome.accepted = false;
-    outcome.reason = text;
+    outcome.reason = std::move(text);
     return outcome;
 }
 

@@ -1,7 +1,10 @@
 #include "gameloop/game_log.h"
 
+#include "files/format_text.h"
+
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -13,15 +16,14 @@ GameLogSink& Sink() {
 } // namespace
 
 void GameLog(const char* format, ...) {
-    char line[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    const std::string line = FormatTextV(1023, format, args);
     va_end(args);
     if (Sink())
         Sink()(line);
     else
-        std::fprintf(stderr, "%s\n", line);
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 GameLogSink SetGameLogSink(GameLogSink sink) {

@@ -181,11 +181,9 @@ bool MissionGoals::Serialize() {
     for (MissionGoal& goal : goals_) {
         // A shorter stored record leaves the missing fields at their defaults.
         GoalRecord record{uint32_t(goal.state), uint32_t(goal.kind), goal.value};
-        std::vector<uint8_t> image = kGoalRecordLayout.Image(record);
-        TransferListElement(image.data(), kGoalRecordSize, loading ? storedSize : kGoalRecordSize);
+        kGoalRecordLayout.TransferElement(record, loading ? storedSize : kGoalRecordSize);
         if (!loading)
             continue;
-        kGoalRecordLayout.Load(image, record);
         if (record.state > uint32_t(GoalState::Open) || record.kind >= kGoalKindCount) {
             EndChunk();
             GameLog("mission goals: damaged goal (state %u, kind %u)", record.state, record.kind);

@@ -1,5 +1,6 @@
 #include "gameloop/net_messages.h"
 
+#include "files/crc32.h"
 #include "gameloop/game_command.h"
 #include "platform/endian.h"
 
@@ -24,6 +25,38 @@ std::vector<uint8_t> Header(uint32_t size, uint8_t player, uint16_t type) {
 // The bytes are a kind-0 message of the type and exactly the size.
 bool IsTyped(const uint8_t* bytes, uint32_t size, uint16_t type, uint32_t expected) {
     return size == expected && NetMessageType(bytes, size) == type;
+}
+
+// A kind-0 message from the host whose one field, a u16 or u32, follows
+// the header.
+template <typename T>
+std::vector<uint8_t> WriteOneField(uint16_t type, uint32_t size, T value) {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    std::vector<uint8_t> m = Header(size, 0, type);
+    if constexpr (sizeof(T) == 2)
+        StoreLE16(m.data() + kGameMessageHeaderSize, value);
+    else
+        StoreLE32(m.data() + kGameMessageHeaderSize, value);
+    return m;
+}
+
+template <typename T>
+std::optional<T> ReadOneField(const uint8_t* bytes, uint32_t size, uint16_t type, uint32_t expected) {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    if (!IsTyped(bytes, size, type, expected))
+        return std::nullopt;
+    if constexpr (sizeof(T) == 2)
+        return LoadLE16(bytes + kGameMessageHeaderSize);
+    else
+        return LoadLE32(bytes + kGameMessageHeaderSize);
+}
+
+// A message of its own kind whose one field is a u32.
+std::vector<uint8_t> WriteKindWord(uint32_t kind, uint32_t size, uint32_t word) {
+    std::vector<uint8_t> m(size, 0);
+    StoreLE32(m.data(), kind);
+    StoreLE32(m.data() + 4, word);
+    return m;
 }
 
 } // namespace
@@ -74,30 +107,23 @@ std::optional<NetTimeRecord> ReadNetTime(const uint8_t* bytes, uint32_t size) {
 }
 
 std::vector<uint8_t> WriteNetPlayerId(uint32_t player) {
-    std::vector<uint8_t> m = Header(kNetPlayerIdSize, 0, kNetTypePlayerId);
-    StoreLE32(m.data() + 8, player);
-    return m;
+    return WriteOneField(kNetTypePlayerId, kNetPlayerIdSize, player);
 }
 
 std::optional<uint32_t> ReadNetPlayerId(const uint8_t* bytes, uint32_t size) {
-    if (!IsTyped(bytes, size, kNetTypePlayerId, kNetPlayerIdSize))
-        return std::nullopt;
-    const uint32_t player = LoadLE32(bytes + 8);
-    if (player == 0 || player >= kNetMaxPlayers)
+    const std::optional<uint32_t> player =
+        ReadOneField<uint32_t>(bytes, size, kNetTypePlayerId, kNetPlayerIdSize);
+    if (player && (*player == 0 || *player >= kNetMaxPlayers))
         return std::nullopt;
     return player;
 }
 
 std::vector<uint8_t> WriteNetPlayerFlags(uint16_t flags) {
-    std::vector<uint8_t> m = Header(kNetPlayerFlagsSize, 0, kNetTypePlayerFlags);
-    StoreLE16(m.data() + 8, flags);
-    return m;
+    return WriteOneField(kNetTypePlayerFlags, kNetPlayerFlagsSize, flags);
 }
 
 std::optional<uint16_t> ReadNetPlayerFlags(const uint8_t* bytes, uint32_t size) {
-    if (!IsTyped(bytes, size, kNetTypePlayerFlags, kNetPlayerFlagsSize))
-        return std::nullopt;
-    return LoadLE16(bytes + 8);
+    return ReadOneField<uint16_t>(bytes, size, kNetTypePlayerFlags, kNetPlayerFlagsSize);
 }
 
 std::vector<uint8_t> WriteNetFlagRequest(uint8_t sender, const NetFlagRequest& request) {
@@ -160,10 +186,7 @@ std::optional<NetBlockPiece> ReadNetBlockPiece(const uint8_t* bytes, uint32_t si
 }
 
 std::vector<uint8_t> WriteNetPlayers(uint32_t mask) {
-    std::vector<uint8_t> m(kNetPlayersSize, 0);
-    StoreLE32(m.data(), kNetKindPlayers);
-    StoreLE32(m.data() + 4, mask);
-    return m;
+    return WriteKindWord(kNetKindPlayers, kNetPlayersSize, mask);
 }
 
 std::optional<uint32_t> ReadNetPlayers(const uint8_t* bytes, uint32_t size) {
@@ -176,10 +199,7 @@ std::optional<uint32_t> ReadNetPlayers(const uint8_t* bytes, uint32_t size) {
 }
 
 std::vector<uint8_t> WriteNetPing(uint32_t word) {
-    std::vector<uint8_t> m(kNetPingSize, 0);
-    StoreLE32(m.data(), kNetKindPing);
-    StoreLE32(m.data() + 4, word);
-    return m;
+    return WriteKindWord(kNetKindPing, kNetPingSize, word);
 }
 
 namespace {
@@ -272,11 +292,7 @@ std::optional<NetCheckWords> ReadNetCheck(const uint8_t* bytes, uint32_t size) {
 }
 
 uint32_t NetVersionWord(const char* version) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char* p = version; p && *p; ++p) {
-        crc ^= uint8_t(*p);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    if (!version)
+        return Crc32({});
+    return Crc32({reinterpret_cast<const uint8_t*>(version), std::strlen(version)});
 }

@@ -3,6 +3,7 @@
 // field routine per command serves both directions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -75,3 +76,28 @@ private:
     uint32_t pos_ = 0;
     bool ok_ = true;
 };
+
+// Payloads of a u32 id and the bytes after it (a name, a schedule's record).
+template <typename Tail>
+void WriteIdAndTail(std::vector<uint8_t>& out, uint32_t id, const Tail& tail) {
+    PayloadIo io(out);
+    io.U32(id);
+    std::vector<uint8_t> bytes(tail.begin(), tail.end());
+    io.Rest(bytes);
+}
+
+// Takes the id and the tail from io (read or set) only when both are whole
+// and the tail holds at most `most` bytes; false, both as they were,
+// otherwise.
+template <typename Tail>
+bool ReadIdAndTail(PayloadIo&& io, uint32_t& id, Tail& tail, size_t most = SIZE_MAX) {
+    uint32_t readId = 0;
+    std::vector<uint8_t> rest;
+    io.U32(readId);
+    io.Rest(rest);
+    if (!io.Ok() || rest.size() > most)
+        return false;
+    id = readId;
+    tail.assign(rest.begin(), rest.end());
+    return true;
+}

@@ -22,40 +22,18 @@ const char* NameFault(const std::string& name) {
 }
 
 bool RenameCommand::WritePayload(std::vector<uint8_t>& out) const {
-    PayloadIo io(out);
-    uint32_t id = target;
-    io.U32(id);
-    std::vector<uint8_t> bytes(name.begin(), name.end());
-    io.Rest(bytes);
+    WriteIdAndTail(out, target, name);
     return name.size() <= kMaxNameBytes;
 }
 
 bool RenameCommand::ReadPayload(const uint8_t* bytes, uint32_t size) {
-    if (size < kTargetBytes || size - kTargetBytes > kMaxNameBytes)
+    if (size < kTargetBytes)
         return false;
-    PayloadIo io(bytes, size);
-    uint32_t id = 0;
-    std::vector<uint8_t> rest;
-    io.U32(id);
-    io.Rest(rest);
-    if (!io.Ok())
-        return false;
-    target = id;
-    name.assign(rest.begin(), rest.end());
-    return true;
+    return ReadIdAndTail(PayloadIo(bytes, size), target, name, kMaxNameBytes);
 }
 
 bool RenameCommand::SetFields(const std::vector<int64_t>& numbers) {
-    PayloadIo io(numbers);
-    uint32_t id = 0;
-    std::vector<uint8_t> rest;
-    io.U32(id);
-    io.Rest(rest);
-    if (!io.Ok() || rest.size() > kMaxNameBytes)
-        return false;
-    target = id;
-    name.assign(rest.begin(), rest.end());
-    return true;
+    return ReadIdAndTail(PayloadIo(numbers), target, name, kMaxNameBytes);
 }
 
 CommandOutcome RenameCommand::RefuseName() const {
@@ -100,22 +78,23 @@ Player* OwnCompanyToName(World& world, const RenameCommand& command, const char*
     return company;
 }
 
-} // namespace
-
-CommandOutcome RenameCompanyCommand::Execute(Game& game) {
+// Gives the asking company's own name of the kind `what` (set by `set`).
+CommandOutcome RenameOwnCompany(World& world, const RenameCommand& command, const char* what,
+                                void (Player::*set)(std::string)) {
     CommandOutcome refusal;
-    Player* company = OwnCompanyToName(game.GetWorld(), *this, "a company", refusal);
+    Player* company = OwnCompanyToName(world, command, what, refusal);
     if (!company)
         return refusal;
-    company->SetCompanyName(name);
+    (company->*set)(command.name);
     return CommandOutcome::Accepted();
 }
 
+} // namespace
+
+CommandOutcome RenameCompanyCommand::Execute(Game& game) {
+    return RenameOwnCompany(game.GetWorld(), *this, "a company", &Player::SetCompanyName);
+}
+
 CommandOutcome RenameManagerCommand::Execute(Game& game) {
-    CommandOutcome refusal;
-    Player* company = OwnCompanyToName(game.GetWorld(), *this, "a manager", refusal);
-    if (!company)
-        return refusal;
-    company->SetManagerName(name);
-    return CommandOutcome::Accepted();
+    return RenameOwnCompany(game.GetWorld(), *this, "a manager", &Player::SetManagerName);
 }

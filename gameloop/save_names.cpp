@@ -1,6 +1,7 @@
 #include "gameloop/save_names.h"
 
 #include "data/code_page.h"
+#include "files/wildcard.h"
 #include "platform/file_system.h"
 #include "platform/utf8.h"
 
@@ -25,25 +26,7 @@ const char* SaveFolderName(bool networkGame) {
 }
 
 bool MatchesFilePattern(const std::string& name, const std::string& pattern) {
-    // Greedy matching with one point to return to after the last '*'.
-    size_t n = 0, p = 0, star = std::string::npos, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = n;
-        } else if (p < pattern.size() && pattern[p] == name[n]) {
-            ++p;
-            ++n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
+    return MatchesWildcard(pattern, name, WildcardRules::Literal);
 }
 
 std::string FindFirstFileName(const std::string& pattern) {

@@ -26,6 +26,20 @@ ReceiveCode CopyMessage(const std::vector<uint8_t>& message, uint8_t* buffer, ui
     return ReceiveCode::Message;
 }
 
+// The queue's front message, whose bytes bytesOf gives, copied as
+// CopyMessage copies it and taken off the queue once copied.
+template <typename Queue, typename Bytes>
+ReceiveCode TakeFront(Queue& queue, Bytes&& bytesOf, uint8_t* buffer, uint32_t capacity, uint32_t& size) {
+    const ReceiveCode code = CopyMessage(bytesOf(queue.front()), buffer, capacity, size);
+    if (code == ReceiveCode::Message)
+        queue.pop_front();
+    return code;
+}
+
+const std::vector<uint8_t>& AsIs(const std::vector<uint8_t>& bytes) {
+    return bytes;
+}
+
 // The front end's texts for a lost session and a player who left.
 constexpr int32_t kSessionLostText = 72;
 constexpr int32_t kPlayerLeftText = 73;
@@ -145,10 +159,7 @@ void NetSession::ApplySyncRecord(const NetTimeRecord& record, uint32_t realTime)
 ReceiveCode NetSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t& size) {
     size = 0;
     if (!worldQueue_.empty()) {
-        const ReceiveCode code = CopyMessage(worldQueue_.front(), buffer, capacity, size);
-        if (code == ReceiveCode::Message)
-            worldQueue_.pop_front();
-        return code;
+        return TakeFront(worldQueue_, AsIs, buffer, capacity, size);
     }
     if (!carrier_)
         return ReceiveCode::Empty;
@@ -202,10 +213,9 @@ ReceiveCode NetSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint3
     }
     if (turnQueue_.empty() || tickCounter_ < turnQueue_.front().turn)
         return ReceiveCode::Empty;
-    const ReceiveCode code = CopyMessage(turnQueue_.front().bytes, buffer, capacity, size);
-    if (code == ReceiveCode::Message)
-        turnQueue_.pop_front();
-    return code;
+    return TakeFront(
+        turnQueue_, [](const QueuedMessage& message) -> const std::vector<uint8_t>& { return message.bytes; },
+        buffer, capacity, size);
 }
 
 void NetSession::DiscardFront() {
@@ -342,10 +352,7 @@ ReceiveCode LocalSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uin
     size = 0;
     if (queue_.empty())
         return ReceiveCode::Empty;
-    const ReceiveCode code = CopyMessage(queue_.front(), buffer, capacity, size);
-    if (code == ReceiveCode::Message)
-        queue_.pop_front();
-    return code;
+    return TakeFront(queue_, AsIs, buffer, capacity, size);
 }
 
 void LocalSession::DiscardFront() {

@@ -4,34 +4,16 @@
 #include "gameloop/game.h"
 
 bool SetScheduleCommand::WritePayload(std::vector<uint8_t>& out) const {
-    PayloadIo io(out);
-    uint32_t id = vehicleId;
-    io.U32(id);
-    std::vector<uint8_t> bytes = schedule;
-    io.Rest(bytes);
+    WriteIdAndTail(out, vehicleId, schedule);
     return out.size() <= kMaxPayloadSize;
 }
 
 bool SetScheduleCommand::ReadPayload(const uint8_t* bytes, uint32_t size) {
-    if (size < 4)
-        return false;
-    PayloadIo io(bytes, size);
-    io.U32(vehicleId);
-    io.Rest(schedule);
-    return io.Ok();
+    return size >= 4 && ReadIdAndTail(PayloadIo(bytes, size), vehicleId, schedule);
 }
 
 bool SetScheduleCommand::SetFields(const std::vector<int64_t>& numbers) {
-    PayloadIo io(numbers);
-    uint32_t id = 0;
-    std::vector<uint8_t> record;
-    io.U32(id);
-    io.Rest(record);
-    if (!io.Ok())
-        return false;
-    vehicleId = id;
-    schedule = std::move(record);
-    return true;
+    return ReadIdAndTail(PayloadIo(numbers), vehicleId, schedule);
 }
 
 CommandOutcome SetScheduleCommand::Execute(Game& game) {

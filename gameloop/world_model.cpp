@@ -49,10 +49,6 @@ private:
     World& world_;
 };
 
-bool Loading() {
-    return StreamMode() == kStreamLoad;
-}
-
 } // namespace
 
 std::unique_ptr<LoopClock> CreateWorldModelClock(World& world) {
@@ -178,14 +174,14 @@ void InstallWorldModelSections(Game& game) {
     };
     game.SetSectionSerializer(SaveSection::WorldMap, [&game]() -> LoadResult {
         WorldMap& map = game.GetWorld().Map();
-        if (Loading())
+        if (StreamLoading())
             return map.LoadWorldMap();
         // Route flags A and B are not kept in a game's save.
         return map.SaveWorldMap(true) ? LoadResult() : LoadResult::Refused(StreamError());
     });
     game.SetSectionSerializer(SaveSection::Objects, [&game]() -> LoadResult {
         World& world = game.GetWorld();
-        if (!Loading())
+        if (!StreamLoading())
             return SaveMapObjects(world) ? LoadResult() : LoadResult::Refused(StreamError());
         if (LoadResult result = LoadMapObjects(world); !result)
             return result;
@@ -196,13 +192,13 @@ void InstallWorldModelSections(Game& game) {
     });
     game.SetSectionSerializer(SaveSection::Players, [&game]() -> LoadResult {
         World& world = game.GetWorld();
-        if (Loading())
+        if (StreamLoading())
             return LoadPlayers(world);
         SavePlayers(world);
         return StreamFailed() ? LoadResult::Refused(StreamError()) : LoadResult();
     });
     game.SetSectionSerializer(SaveSection::SpecialEvents, [] {
-        if (Loading())
+        if (StreamLoading())
             SpecialEvents::Load();
         else
             SpecialEvents::Serialize();

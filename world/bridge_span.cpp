@@ -28,18 +28,15 @@ constexpr int32_t kRouteGraphicSet = 8;
 constexpr int32_t kLongDeckFrame = 2;
 
 int32_t IsBridgeOf(int32_t row) {
-    const RouteBuilderRow* record = RouteBuilderTable::Find(row);
-    return record ? record->IsBridge : 0;
+    return RouteBuilderTable::ColumnOr(row, &RouteBuilderRow::IsBridge, 0);
 }
 
 int32_t GfxIndexOf(int32_t row) {
-    const RouteBuilderRow* record = RouteBuilderTable::Find(row);
-    return record ? record->GfxIndex : 0;
+    return RouteBuilderTable::ColumnOr(row, &RouteBuilderRow::GfxIndex, 0);
 }
 
 int32_t RampRowOf(int32_t row) {
-    const RouteBuilderRow* record = RouteBuilderTable::Find(row);
-    return record ? record->RampIndex : 0;
+    return RouteBuilderTable::ColumnOr(row, &RouteBuilderRow::RampIndex, 0);
 }
 
 // The extent along the run of a piece's image; ramps and one-tile deck
@@ -532,8 +529,7 @@ void PreviewBridge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t route
 }
 
 uint8_t GetRouteCanCrossTrack(int32_t row) {
-    const RouteBuilderRow* record = RouteBuilderTable::Find(row);
-    return record ? record->CanCrossTrack : 0;
+    return RouteBuilderTable::ColumnOr(row, &RouteBuilderRow::CanCrossTrack, 0);
 }
 
 uint32_t ValidateBridgeChains() {

@@ -44,12 +44,8 @@ struct BuildingRecordFields {
 
 void Building::SerializeBuildingChunk() {
     static constexpr uint32_t kTags[] = {ChunkTag("bld1")};
-    constexpr uint32_t kSize = BuildingRecordFields::kLayout.Size();
-    if (StreamMode() == kStreamLoad)
-        if (const uint8_t* bytes = TakeStoredField(kTags[0], kSize)) {
-            BuildingRecordFields::kLayout.Load(std::span(bytes, kSize), *this);
-            return;
-        }
+    if (BuildingRecordFields::kLayout.LoadStoredField(kTags[0], *this))
+        return;
     BuildingRecordFields::kLayout.TransferTagged(kTags, {ChunkTag("bld1"), ChunkTag("data")}, *this);
 }
 

@@ -10,6 +10,7 @@
 #include "world/world_map.h"
 #include "world/world_services.h"
 
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -469,13 +470,57 @@ void SetRouteSubKind(WorldCell& cell, uint32_t sub) {
     }
 }
 
+namespace {
+
+// A field that a route row keeps once for the rail layer (1) and once for
+// the road layers: the word it lies in, where each copy starts, its mask.
+struct LayerField {
+    uint32_t RouteCell::*word;
+    uint32_t railShift;
+    uint32_t roadShift;
+    uint32_t mask;
+};
+
+constexpr LayerField kRouteTypeField{&RouteCell::bits, 9, 4, 31};
+constexpr LayerField kRouteDirectionsField{&RouteCell::bits, 18, 14, 15};
+constexpr LayerField kLayerTagField{&RouteCell::bits, 25, 22, 7};
+constexpr LayerField kSavedDirectionsField{&RouteCell::saved, 0, 4, 15};
+constexpr LayerField kSavedRouteTypeField{&RouteCell::saved, 13, 8, 31};
+
+// The layer's copy of the field; none without a row or for a layer that
+// keeps no copy.
+std::optional<uint32_t> ReadLayerField(const RouteCell* row, uint32_t layer, const LayerField& field) {
+    if (!row || (layer != 1 && !IsRoadLayer(layer)))
+        return std::nullopt;
+    const uint32_t shift = layer == 1 ? field.railShift : field.roadShift;
+    return (row->*field.word >> shift) & field.mask;
+}
+
+// Sets the layer's copy of the field; false, changing nothing, where
+// ReadLayerField finds none.
+bool WriteLayerField(RouteCell* row, uint32_t layer, const LayerField& field, uint32_t value) {
+    if (!row || (layer != 1 && !IsRoadLayer(layer)))
+        return false;
+    const uint32_t shift = layer == 1 ? field.railShift : field.roadShift;
+    uint32_t& word = row->*field.word;
+    word = (word & ~(field.mask << shift)) | ((value & field.mask) << shift);
+    return true;
+}
+
+// A saved field's change: the cell is noted for the layer, whatever it held.
+void SetNotedLayerField(MapChangeMarks& map, WorldCell& cell, uint32_t layer, const LayerField& field,
+                        uint32_t value) {
+    RouteCell* row = RouteRowOf(map.Rows(), cell);
+    if (!ReadLayerField(row, layer, field))
+        return;
+    NoteLayerCell(map, cell, layer);
+    WriteLayerField(row, layer, field, value);
+}
+
+} // namespace
+
 uint32_t GetRouteType(const WorldCell& cell, uint32_t layer) {
-    const RouteCell* row = RouteRowOf(cell);
-    if (!row)
-        return 0;
-    if (layer == 1)
-        return (row->bits >> 9) & 31;
-    return IsRoadLayer(layer) ? (row->bits >> 4) & 31 : 0;
+    return ReadLayerField(RouteRowOf(cell), layer, kRouteTypeField).value_or(0);
 }
 
 void SetRouteType(WorldCell& cell, uint32_t layer, uint32_t type) {
@@ -484,10 +529,10 @@ void SetRouteType(WorldCell& cell, uint32_t layer, uint32_t type) {
 
 void SetRouteType(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t type) {
     RouteCell* row = RouteRowOf(map.Rows(), cell);
-    if (!row || (layer != 1 && !IsRoadLayer(layer)))
+    const std::optional<uint32_t> field = ReadLayerField(row, layer, kRouteTypeField);
+    if (!field)
         return;
-    uint32_t shift = layer == 1 ? 9 : 4;
-    uint32_t present = (row->bits >> shift) & 31;
+    const uint32_t present = *field;
     if (layer == 1 && present != 0 && type != 0) {
         // A track only moves to a type of the same or a later year and
         // never loses its overhead line.
@@ -500,16 +545,11 @@ void SetRouteType(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t
     }
     if ((present == 0) != ((type & 31) == 0))
         MarkLayerChanged(map, cell, layer);
-    row->bits = (row->bits & ~(31u << shift)) | ((type & 31) << shift);
+    WriteLayerField(row, layer, kRouteTypeField, type);
 }
 
 uint32_t GetRouteDirections(const WorldCell& cell, uint32_t layer) {
-    const RouteCell* row = RouteRowOf(cell);
-    if (!row)
-        return 0;
-    if (layer == 1)
-        return (row->bits >> 18) & 15;
-    return IsRoadLayer(layer) ? (row->bits >> 14) & 15 : 0;
+    return ReadLayerField(RouteRowOf(cell), layer, kRouteDirectionsField).value_or(0);
 }
 
 void SetRouteDirections(WorldCell& cell, uint32_t layer, uint32_t mask) {
@@ -518,12 +558,12 @@ void SetRouteDirections(WorldCell& cell, uint32_t layer, uint32_t mask) {
 
 void SetRouteDirections(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t mask) {
     RouteCell* row = RouteRowOf(map.Rows(), cell);
-    if (!row || (layer != 1 && !IsRoadLayer(layer)))
+    const std::optional<uint32_t> present = ReadLayerField(row, layer, kRouteDirectionsField);
+    if (!present)
         return;
-    uint32_t shift = layer == 1 ? 18 : 14;
-    if (((row->bits >> shift) & 15) != (mask & 15))
+    if (*present != (mask & 15))
         MarkLayerChanged(map, cell, layer);
-    row->bits = (row->bits & ~(15u << shift)) | ((mask & 15) << shift);
+    WriteLayerField(row, layer, kRouteDirectionsField, mask);
 }
 
 uint32_t GetLayerTag(const WorldCell& cell, uint32_t layer) {
@@ -531,12 +571,7 @@ uint32_t GetLayerTag(const WorldCell& cell, uint32_t layer) {
 }
 
 uint32_t GetLayerTag(const CellRows& rows, const WorldCell& cell, uint32_t layer) {
-    const RouteCell* row = RouteRowOf(rows, cell);
-    if (!row)
-        return 0;
-    if (layer == 1)
-        return (row->bits >> 25) & 7;
-    return IsRoadLayer(layer) ? (row->bits >> 22) & 7 : 0;
+    return ReadLayerField(RouteRowOf(rows, cell), layer, kLayerTagField).value_or(0);
 }
 
 void SetLayerTag(WorldCell& cell, uint32_t layer, uint32_t value) {
@@ -544,11 +579,7 @@ void SetLayerTag(WorldCell& cell, uint32_t layer, uint32_t value) {
 }
 
 void SetLayerTag(CellRows& rows, WorldCell& cell, uint32_t layer, uint32_t value) {
-    RouteCell* row = RouteRowOf(rows, cell);
-    if (!row || (layer != 1 && !IsRoadLayer(layer)))
-        return;
-    uint32_t shift = layer == 1 ? 25 : 22;
-    row->bits = (row->bits & ~(7u << shift)) | ((value & 7) << shift);
+    WriteLayerField(RouteRowOf(rows, cell), layer, kLayerTagField, value);
 }
 
 namespace {
@@ -603,12 +634,9 @@ int32_t GetSavedDirections(const WorldCell& cell, uint32_t layer) {
 }
 
 int32_t GetSavedDirections(const CellRows& rows, const WorldCell& cell, uint32_t layer) {
-    const RouteCell* row = RouteRowOf(rows, cell);
-    if (!row)
-        return -1;
-    if (layer == 1)
-        return int32_t(row->saved & 15);
-    return IsRoadLayer(layer) ? int32_t((row->saved >> 4) & 15) : -1;
+    const std::optional<uint32_t> directions =
+        ReadLayerField(RouteRowOf(rows, cell), layer, kSavedDirectionsField);
+    return directions ? int32_t(*directions) : -1;
 }
 
 void SetSavedDirections(WorldCell& cell, uint32_t layer, uint32_t value) {
@@ -616,12 +644,7 @@ void SetSavedDirections(WorldCell& cell, uint32_t layer, uint32_t value) {
 }
 
 void SetSavedDirections(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t value) {
-    RouteCell* row = RouteRowOf(map.Rows(), cell);
-    if (!row || (layer != 1 && !IsRoadLayer(layer)))
-        return;
-    uint32_t shift = layer == 1 ? 0 : 4;
-    NoteLayerCell(map, cell, layer);
-    row->saved = (row->saved & ~(15u << shift)) | ((value & 15) << shift);
+    SetNotedLayerField(map, cell, layer, kSavedDirectionsField, value);
 }
 
 uint32_t GetSavedRouteType(const WorldCell& cell, uint32_t layer) {
@@ -629,12 +652,7 @@ uint32_t GetSavedRouteType(const WorldCell& cell, uint32_t layer) {
 }
 
 uint32_t GetSavedRouteType(const CellRows& rows, const WorldCell& cell, uint32_t layer) {
-    const RouteCell* row = RouteRowOf(rows, cell);
-    if (!row)
-        return 0;
-    if (layer == 1)
-        return (row->saved >> 13) & 31;
-    return IsRoadLayer(layer) ? (row->saved >> 8) & 31 : 0;
+    return ReadLayerField(RouteRowOf(rows, cell), layer, kSavedRouteTypeField).value_or(0);
 }
 
 void SetSavedRouteType(WorldCell& cell, uint32_t layer, uint32_t value) {
@@ -642,12 +660,7 @@ void SetSavedRouteType(WorldCell& cell, uint32_t layer, uint32_t value) {
 }
 
 void SetSavedRouteType(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t value) {
-    RouteCell* row = RouteRowOf(map.Rows(), cell);
-    if (!row || (layer != 1 && !IsRoadLayer(layer)))
-        return;
-    uint32_t shift = layer == 1 ? 13 : 8;
-    NoteLayerCell(map, cell, layer);
-    row->saved = (row->saved & ~(31u << shift)) | ((value & 31) << shift);
+    SetNotedLayerField(map, cell, layer, kSavedRouteTypeField, value);
 }
 
 uint32_t GetTileNodeId(const WorldCell& cell) {

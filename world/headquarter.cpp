@@ -195,8 +195,7 @@ bool PlayerHeadquarterHasPart(World& world, uint32_t slot, uint32_t bit) {
 }
 
 float GetHeadquarterModifier(int32_t row) {
-    const HeadquarterRow* part = HeadquarterTable::Find(row);
-    return part ? part->Modifier : 0.0f;
+    return HeadquarterTable::ColumnOr(row, &HeadquarterRow::Modifier, 0.0f);
 }
 
 void ResetHeadquarters() {

@@ -181,13 +181,6 @@ constexpr RecordLayout kMountainRecordLayout{
 static_assert(kMountainRecordLayout.FieldsCoverEveryByte());
 constexpr uint32_t kRecordSize = kMountainRecordLayout.Size();
 
-void TransferMountainRecord(MountainRecord& record, uint32_t stored) {
-    std::array<uint8_t, kRecordSize> bytes{};
-    kMountainRecordLayout.Store(record, bytes);
-    TransferListElement(bytes.data(), kRecordSize, stored);
-    kMountainRecordLayout.Load(bytes, record);
-}
-
 bool StoreMountains(IslandTemplate* island) {
     std::vector<MountainRecord> records;
     std::vector<MapObject*> objects;
@@ -210,7 +203,7 @@ bool StoreMountains(IslandTemplate* island) {
     uint32_t count = uint32_t(records.size());
     TransferListHeader(count, kRecordSize);
     for (MountainRecord& record : records)
-        TransferMountainRecord(record, kRecordSize);
+        kMountainRecordLayout.TransferElement(record, kRecordSize);
     for (MapObject* object : objects)
         object->Save();
     return true;
@@ -227,7 +220,7 @@ LoadResult LoadMountains(IslandTemplate* island) {
     std::vector<uint8_t> taken;
     uint32_t highest = 0;
     for (MountainRecord& record : records) {
-        TransferMountainRecord(record, stored);
+        kMountainRecordLayout.TransferElement(record, stored);
         uint32_t index = record.handle & kObjectIndexMask;
         if (record.category != uint32_t(kCategoryBuilding) ||
             record.subtype != uint32_t(Mountain::kSubtype) ||

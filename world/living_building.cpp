@@ -102,11 +102,8 @@ struct LivingBuildingRecordFields {
 
 void LivingBuilding::Serialize() {
     Building::Serialize();
-    if (StreamMode() == kStreamLoad && !StreamFailed())
-        if (const uint8_t* bytes = TakeStoredField(kTagHouse, kHouseBytes)) {
-            LivingBuildingRecordFields::kLayout.Load(std::span(bytes, kHouseBytes), *this);
-            return;
-        }
+    if (!StreamFailed() && LivingBuildingRecordFields::kLayout.LoadStoredField(kTagHouse, *this))
+        return;
     LivingBuildingRecordFields::kLayout.TransferTagged(kLivingBuildingTags, {kTagHouse}, *this);
 }
 

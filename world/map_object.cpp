@@ -58,13 +58,10 @@ void MapObject::SerializeOwnChunk() {
             NoteBuildingHighlighted(GetWorld(), id_);
     };
     // Most loaded objects hold their chunk as it was stored: read in place.
-    if (StreamMode() == kStreamLoad)
-        if (const uint8_t* bytes = TakeStoredField(kTags[0], kMapObjectRecordLayout.Size())) {
-            MapObjectRecord record;
-            kMapObjectRecordLayout.Load(std::span(bytes, kMapObjectRecordLayout.Size()), record);
-            load(record);
-            return;
-        }
+    if (MapObjectRecord record; kMapObjectRecordLayout.LoadStoredField(kTags[0], record)) {
+        load(record);
+        return;
+    }
     TransferTagList(kTags, [this, &load](uint32_t tag) {
         if (tag != ChunkTag("gob1") && tag != ChunkTag("data"))
             return;

@@ -27,8 +27,7 @@ bool CanCrossTrack(uint32_t type) {
 }
 
 int32_t CarriedIsBridge(const SpanPiece& span) {
-    const RouteBuilderRow* row = RouteBuilderTable::Find(span.GetRouteType());
-    return row ? row->IsBridge : 0;
+    return RouteBuilderTable::ColumnOr(span.GetRouteType(), &RouteBuilderRow::IsBridge, 0);
 }
 
 } // namespace
@@ -248,9 +247,8 @@ void MapRouteTiles::UpdateTrackConnections(uint32_t x, uint32_t y) {
     InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }
 
-void MapRouteTiles::AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
-    auto* span = dynamic_cast<const SpanPiece*>(MapObjectFromId(spanId));
-    uint32_t slot = span && CarriedIsBridge(*span) == 1 ? 0 : 1;
+template <typename Visit>
+void MapRouteTiles::VisitSpanRect(uint32_t& x0, uint32_t& y0, uint32_t& x1, uint32_t& y1, Visit&& visit) {
     if (x0 > x1)
         std::swap(x0, x1);
     if (y0 > y1)
@@ -258,26 +256,25 @@ void MapRouteTiles::AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint
     // A tunnel or bridge leads the ways at its ends on: the route graphs
     // read its tiles anew.
     NoteNetworkRect(int64_t(x0) - 1, int64_t(y0) - 1, int64_t(x1) + 1, int64_t(y1) + 1);
-    for (uint32_t y = y0; y <= y1 && y < height_; ++y) {
-        for (uint32_t x = x0; x <= x1 && x < width_; ++x) {
-            if (CellAt(x, y)->Kind() == kCellDecoration)
-                RemoveDecorationAt(x, y);
-            SetAttachment(*CellAt(x, y), spanId, slot);
-        }
-    }
+    for (uint32_t y = y0; y <= y1 && y < height_; ++y)
+        for (uint32_t x = x0; x <= x1 && x < width_; ++x)
+            visit(x, y);
+}
+
+void MapRouteTiles::AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
+    auto* span = dynamic_cast<const SpanPiece*>(MapObjectFromId(spanId));
+    uint32_t slot = span && CarriedIsBridge(*span) == 1 ? 0 : 1;
+    VisitSpanRect(x0, y0, x1, y1, [&](uint32_t x, uint32_t y) {
+        if (CellAt(x, y)->Kind() == kCellDecoration)
+            RemoveDecorationAt(x, y);
+        SetAttachment(*CellAt(x, y), spanId, slot);
+    });
 }
 
 bool MapRouteTiles::DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
     auto* span = dynamic_cast<const SpanPiece*>(MapObjectFromId(spanId));
     uint32_t slot = span && CarriedIsBridge(*span) == 2 ? 1 : 0;
-    if (x0 > x1)
-        std::swap(x0, x1);
-    if (y0 > y1)
-        std::swap(y0, y1);
-    NoteNetworkRect(int64_t(x0) - 1, int64_t(y0) - 1, int64_t(x1) + 1, int64_t(y1) + 1);
-    for (uint32_t y = y0; y <= y1 && y < height_; ++y)
-        for (uint32_t x = x0; x <= x1 && x < width_; ++x)
-            SetAttachment(*CellAt(x, y), 0, slot);
+    VisitSpanRect(x0, y0, x1, y1, [&](uint32_t x, uint32_t y) { SetAttachment(*CellAt(x, y), 0, slot); });
     if (!span || !span->IsTunnel())
         return true;
     // A portal also clears the tile in front of its entrance.

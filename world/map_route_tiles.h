@@ -21,4 +21,11 @@ public:
     void UpdateTrackConnections(uint32_t x, uint32_t y);
     void AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId);
     bool DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId);
+
+private:
+    // Puts a span's rectangle in order (x0 <= x1, y0 <= y1), notes the route
+    // graphs' tiles around it and hands each of its cells on the map to
+    // visit(x, y).
+    template <typename Visit>
+    void VisitSpanRect(uint32_t& x0, uint32_t& y0, uint32_t& x1, uint32_t& y1, Visit&& visit);
 };

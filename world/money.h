@@ -6,25 +6,30 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
-inline int32_t SaturateToInt32(double value) {
+template <typename Int>
+inline Int SaturateTo(double value) {
+    static_assert(std::is_signed_v<Int> && std::is_integral_v<Int>);
+    // The range's lower end, a power of two a double holds exactly; from its
+    // negation up every value stops at the upper end.
+    constexpr double kLowest = double(std::numeric_limits<Int>::min());
     if (!std::isfinite(value))
         return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(value);
+    if (value >= -kLowest)
+        return std::numeric_limits<Int>::max();
+    if (value <= kLowest)
+        return std::numeric_limits<Int>::min();
+    return Int(value);
+}
+
+inline int32_t SaturateToInt32(double value) {
+    return SaturateTo<int32_t>(value);
 }
 
 inline int64_t SaturateToInt64(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    if (value >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (value <= -9223372036854775808.0)
-        return INT64_MIN;
-    return int64_t(value);
+    return SaturateTo<int64_t>(value);
 }
 
 // Money sums stop at the ends of the range instead of wrapping: a run of

@@ -510,19 +510,15 @@ void LoadRecordList(std::vector<ObjectRecord>& records) {
     if constexpr (std::endian::native != std::endian::little) {
         TransferList(records, kObjectManagerRecordSize, TransferRecord);
     } else {
-        if (ChunkBytesLeft() == 0)
+        const ListHead list = OpenVectorList(records, kObjectManagerRecordSize, UINT32_MAX);
+        if (!list.open)
             return;
-        uint32_t count = 0;
-        const uint32_t storedSize = TransferListHeader(count, kObjectManagerRecordSize);
-        if (StreamFailed())
-            return;
-        records.assign(count, ObjectRecord{});
-        if (storedSize == kObjectManagerRecordSize) {
-            TransferInChunk(records.data(), count * kObjectManagerRecordSize);
+        if (list.storedSize == kObjectManagerRecordSize) {
+            TransferInChunk(records.data(), list.count * kObjectManagerRecordSize);
             return;
         }
-        for (uint32_t i = 0; i < count && !StreamFailed(); ++i) {
-            BeginListRecord(storedSize);
+        for (uint32_t i = 0; i < list.count && !StreamFailed(); ++i) {
+            BeginListRecord(list.storedSize);
             TransferRecord(records[i]);
             EndListRecord();
         }

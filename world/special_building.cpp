@@ -49,13 +49,11 @@ void SpecialBuilding::Serialize() {
 }
 
 int32_t SpecialBuilding::GetAttractivity() const {
-    const SpecialBuildingTownRow* row = SpecialBuildingTownTable::Find(typeIndex_);
-    return row ? row->Attractivity : 0;
+    return SpecialBuildingTownTable::ColumnOr(typeIndex_, &SpecialBuildingTownRow::Attractivity, 0);
 }
 
 int32_t SpecialBuilding::GetSoundIndex() const {
-    const SpecialBuildingTownRow* row = SpecialBuildingTownTable::Find(typeIndex_);
-    return row ? row->SoundIndex : -1;
+    return SpecialBuildingTownTable::ColumnOr(typeIndex_, &SpecialBuildingTownRow::SoundIndex, -1);
 }
 
 SoundRect SpecialBuilding::GetRect() const {

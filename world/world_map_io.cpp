@@ -401,16 +401,13 @@ void LoadOldCells(std::vector<OldCell>& cells, uint32_t limit) {
 // are read a run at a time and decoded from their bytes.
 template <class Row>
 void LoadRowList(std::vector<Row>& rows) {
-    if (ChunkBytesLeft() == 0)
+    const ListHead list = OpenVectorList(rows, Row::kSize, UINT32_MAX);
+    if (!list.open)
         return;
-    uint32_t count = 0;
-    const uint32_t storedSize = TransferListHeader(count, Row::kSize);
-    if (StreamFailed())
-        return;
-    rows.assign(count, Row{});
-    if (storedSize != Row::kSize) {
+    const uint32_t count = list.count;
+    if (list.storedSize != Row::kSize) {
         for (uint32_t i = 0; i < count && !StreamFailed(); ++i) {
-            BeginListRecord(storedSize);
+            BeginListRecord(list.storedSize);
             rows[i].Transfer();
             EndListRecord();
         }
@@ -517,13 +514,9 @@ void TransferCrossings(std::vector<CrossingEntry>& list, uint32_t limit) {
         if (stored != 0 && (!loading || count <= limit)) {
             if (loading && count > list.size())
                 list.resize(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                std::array<uint8_t, kCrossingLayout.Size()> bytes{};
-                kCrossingLayout.Store(list[i], bytes);
-                if (TransferListElement(bytes.data(), kCrossingLayout.Size(), stored) == 0)
+            for (uint32_t i = 0; i < count; ++i)
+                if (kCrossingLayout.TransferElement(list[i], stored) == 0)
                     break;
-                kCrossingLayout.Load(bytes, list[i]);
-            }
         }
     }
     EndChunk();
@@ -604,17 +597,9 @@ void SavePools(const WorldMap& map, bool clearRouteFlags) {
 }
 
 void SaveCrossings(const std::vector<CrossingEntry>& list) {
-    uint32_t tag = kTagCrossings;
-    BeginChunk(tag);
-    uint32_t count = uint32_t(list.size());
-    const uint32_t stored = TransferListHeader(count, kCrossingLayout.Size());
-    for (uint32_t i = 0; i < count && stored != 0; ++i) {
-        std::array<uint8_t, kCrossingLayout.Size()> bytes{};
-        kCrossingLayout.Store(list[i], bytes);
-        if (TransferListElement(bytes.data(), kCrossingLayout.Size(), stored) == 0)
-            break;
-    }
-    EndChunk();
+    // Storing leaves the entries as they are: a copy of the list serves.
+    std::vector<CrossingEntry> entries = list;
+    TransferCrossings(entries, uint32_t(entries.size()));
 }
 
 // Marks a row of a pool as used by one holder; false when the index names

@@ -1,16 +1,16 @@
 #include "world/world_warnings.h"
 
 #include "files/debug_log.h"
+#include "files/format_text.h"
 
 #include <cstdarg>
-#include <cstdio>
+#include <string>
 
 void WorldWarning(const char* format, ...) {
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    const std::string line = FormatTextV(511, format, args);
     va_end(args);
-    GetDebugLog().Printf(kLogCategoryWorld, "World: %s\n", line);
+    GetDebugLog().Printf(kLogCategoryWorld, "World: %s\n", line.c_str());
     WorldWarningCapture::Deliver(line);
 }

@@ -128,6 +128,14 @@ TEST_F(RowTables, GettersRefuseRowsWithoutRecordAndLeaveTheOutputAlone) {
     EXPECT_EQ(SignalTable::RowCount(), 2);
 }
 
+TEST_F(RowTables, ColumnOrGivesTheRecordsColumnOrTheMissingValue) {
+    ASSERT_TRUE(SignalTable::SetPrice(1, 500.0f));
+    EXPECT_EQ(SignalTable::ColumnOr(1, &SignalRow::Price, -7), 500);
+    for (int32_t row : {-1, 0, 2, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(SignalTable::ColumnOr(row, &SignalRow::Price, -7), -7) << row;
+    EXPECT_EQ(SignalTable::RowCount(), 2) << "reading creates no record";
+}
+
 TEST_F(RowTables, GetOrCreateRowRefusesNegativeAndAbsurdRows) {
     for (int32_t row : {-1, INT32_MIN, kMaxTableRows, INT32_MAX}) {
         EXPECT_EQ(CheatsTable::GetOrCreateRow(row), nullptr) << row;

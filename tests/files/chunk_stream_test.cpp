@@ -545,8 +545,9 @@ TEST(ChunkStream, ListsTakeAtMostTheirOwnElementSize) {
     }
 }
 
-// What the damaged-file cases store in a chunk "test" and load back.
-enum class Content { String, List, Nested, TwoRawBytes };
+// What the damaged-file cases store in a chunk "test" and load back; two
+// raw bytes are read back as a sized field, a string or a list.
+enum class Content { String, List, Nested, TwoRawBytes, TwoRawBytesAsString, TwoRawBytesAsList };
 
 void TransferContent(Content content, std::string& text, std::vector<uint32_t>& values) {
     uint32_t tag = ChunkTag("test");
@@ -567,9 +568,15 @@ void TransferContent(Content content, std::string& text, std::vector<uint32_t>& 
         break;
     }
     case Content::TwoRawBytes:
+    case Content::TwoRawBytesAsString:
+    case Content::TwoRawBytesAsList:
         if (Storing()) {
             uint8_t raw[2] = {1, 2};
             TransferInChunk(raw, 2);
+        } else if (content == Content::TwoRawBytesAsString) {
+            SerializeString(text);
+        } else if (content == Content::TwoRawBytesAsList) {
+            TransferVector(values);
         } else {
             uint8_t sized[4] = {};
             TransferSized(sized, 4);
@@ -600,6 +607,8 @@ TEST(ChunkStream, DamagedFilesFailWithAReasonAndLeaveDataAlone) {
         {"list beyond its chunk", Content::List, 47, 3, "does not fit in the 8 bytes left"},
         {"list of elements of 0 bytes", Content::List, 51, 0, "elements of 0 bytes"},
         {"sized field's length cut off", Content::TwoRawBytes, kUndamaged, 0, "length is cut off"},
+        {"string's byte count cut off", Content::TwoRawBytesAsString, kUndamaged, 0, "byte count is cut off"},
+        {"list header cut off", Content::TwoRawBytesAsList, kUndamaged, 0, "list header is cut off"},
     };
     for (const Case& c : cases) {
         Bytes bytes = Store([&] {

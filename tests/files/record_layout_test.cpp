@@ -127,6 +127,26 @@ TEST(RecordLayout, AShortImageChangesNothing) {
     EXPECT_EQ(bytes, std::vector<uint8_t>(31, 0xEE));
 }
 
+// A record that begins with another's fields: the head's fields stand where
+// they stood, the added ones behind them, the rest of the size zero.
+TEST(RecordLayout, ExtendedLayoutKeepsTheHeadAndAddsItsFields) {
+    constexpr RecordLayout kHead{5, RecordField("level", 0, &SampleRecord::level),
+                                 RecordField("flag", 4, &SampleRecord::flag)};
+    constexpr auto kLonger = kHead.Extended(12, RecordField("pair", 6, &SampleRecord::pair));
+    static_assert(kLonger.Size() == 12 && kLonger.FieldCount() == 3 && kLonger.FieldsFit());
+    static_assert(kLonger.OffsetOf("flag") == 4 && kLonger.OffsetOf("pair") == 6);
+    static_assert(kHead.Size() == 5 && kHead.FieldCount() == 2);
+
+    const std::vector<uint8_t> image = kLonger.Image(Sample());
+    EXPECT_EQ(image,
+              (std::vector<uint8_t>{0xFD, 0xFF, 0xFF, 0xFF, 0xA5, 0x00, 0x22, 0x11, 0x44, 0x33, 0, 0}));
+    SampleRecord back;
+    kLonger.Load(image, back);
+    EXPECT_EQ(back.level, -3);
+    EXPECT_EQ(back.flag, 0xA5);
+    EXPECT_EQ(back.pair, Sample().pair);
+}
+
 // Through the chunk stream the record is a sized field; a stored record
 // shorter than the table changes only the fields it holds whole.
 TEST(RecordLayout, TransfersTheImageAsASizedField) {
@@ -154,6 +174,35 @@ TEST(RecordLayout, TransfersTheImageAsASizedField) {
     expected.kind = SampleKind::None;
     expected.level = 7;
     EXPECT_EQ(part, expected);
+}
+
+// A record stored as an object's one-tag list is read back in place; a
+// list under another tag is left, untouched, for the caller's transfer.
+TEST(RecordLayout, LoadsAStoredFieldInPlaceOnlyUnderItsTag) {
+    constexpr uint32_t kTag = ChunkTag("smp1");
+    static constexpr uint32_t kTags[] = {kTag};
+    const std::vector<uint8_t> bytes = StoreSection(
+        [] {
+            SampleRecord stored = Sample();
+            EXPECT_FALSE(kSampleLayout.LoadStoredField(kTag, stored)) << "storing";
+            kSampleLayout.TransferTagged(kTags, {kTag}, stored);
+            kSampleLayout.TransferTagged(kTags, {kTag}, stored);
+        },
+        ChunkTag("rec3"));
+    SampleRecord inPlace, other;
+    const bool read = ReadsSection(
+        bytes,
+        [&] {
+            EXPECT_TRUE(kSampleLayout.LoadStoredField(kTag, inPlace));
+            EXPECT_FALSE(kSampleLayout.LoadStoredField(ChunkTag("smp2"), other));
+            EXPECT_EQ(other, SampleRecord{});
+            EXPECT_TRUE(kSampleLayout.LoadStoredField(kTag, other)) << "the miss took nothing";
+            return true;
+        },
+        ChunkTag("rec3"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(inPlace, Sample());
+    EXPECT_EQ(other, Sample());
 }
 
 // As list elements of another stored size: a longer element's extra bytes

@@ -115,6 +115,13 @@ TEST(NetMessages, ReadersRefuseWhatTheBytesDoNotHold) {
     EXPECT_FALSE(ReadNetPlayerId(patched(id, 8, 4).data(), 12)) << "beyond four players";
     EXPECT_FALSE(ReadNetPlayerId(id.data(), 11));
 
+    const std::vector<uint8_t> flags = WriteNetPlayerFlags(0xA5C3);
+    ASSERT_EQ(flags.size(), kNetPlayerFlagsSize);
+    EXPECT_EQ(plat::LoadLE16(flags.data() + 8), 0xA5C3) << "a u16 behind the header";
+    EXPECT_EQ(ReadNetPlayerFlags(flags.data(), 12), 0xA5C3);
+    EXPECT_FALSE(ReadNetPlayerFlags(id.data(), 12)) << "a player id's message";
+    EXPECT_FALSE(ReadNetPlayerFlags(flags.data(), 11));
+
     const std::vector<uint8_t> flag = WriteNetFlagRequest(1, {1, 3, true});
     ASSERT_TRUE(ReadNetFlagRequest(flag.data(), uint32_t(flag.size())));
     EXPECT_FALSE(ReadNetFlagRequest(patched(flag, 12, 8).data(), 20)) << "bit beyond a byte";
@@ -144,6 +151,14 @@ TEST(NetMessages, ReadersRefuseWhatTheBytesDoNotHold) {
     const std::vector<uint8_t> players = WriteNetPlayers(0x3);
     EXPECT_EQ(ReadNetPlayers(players.data(), 8), 3u);
     EXPECT_FALSE(ReadNetPlayers(patched(players, 4, 0x10).data(), 8)) << "a fifth player";
+}
+
+// The version word is the CRC-32 of the version text, so that peers built
+// from the same version agree on it.
+TEST(NetMessages, VersionWordIsTheCrcOfTheText) {
+    EXPECT_EQ(NetVersionWord("123456789"), 0xCBF43926u);
+    EXPECT_EQ(NetVersionWord(""), 0u);
+    EXPECT_EQ(NetVersionWord(nullptr), 0u);
 }
 
 TEST(NetMessages, NamesAndHostAnswersHoldOnlyTextOfTheirLength) {

@@ -6,6 +6,9 @@
 #include "world/span_piece.h"
 #include "world_fixture.h"
 
+#include <bit>
+#include <utility>
+
 namespace {
 
 class CellRowsTest : public WorldTest {};
@@ -182,6 +185,52 @@ TEST_F(CellRowsTest, RouteFieldsStayInTheirBits) {
     SnapshotRouteRows();
     EXPECT_EQ(GetSavedDirections(cell, 1), 15);
     EXPECT_EQ(GetSavedDirections(cell, 2), 10);
+}
+
+// Each layer field lies in its own bits of the row's words, one copy for the
+// rail layer and one for the road layers; other layers keep none.
+TEST_F(CellRowsTest, LayerFieldsTakeTheirOwnBits) {
+    using Setter = void (*)(WorldCell&, uint32_t, uint32_t);
+    using Getter = uint32_t (*)(const WorldCell&, uint32_t);
+    struct Case {
+        const char* what;
+        Setter set;
+        Getter get;
+        uint32_t RouteCell::*word;
+        uint32_t railBits;
+        uint32_t roadBits;
+    };
+    const Case cases[] = {
+        {"route type", static_cast<Setter>(SetRouteType), static_cast<Getter>(GetRouteType), &RouteCell::bits,
+         31u << 9, 31u << 4},
+        {"directions", static_cast<Setter>(SetRouteDirections), static_cast<Getter>(GetRouteDirections),
+         &RouteCell::bits, 15u << 18, 15u << 14},
+        {"layer tag", static_cast<Setter>(SetLayerTag), static_cast<Getter>(GetLayerTag), &RouteCell::bits,
+         7u << 25, 7u << 22},
+        {"saved directions", static_cast<Setter>(SetSavedDirections),
+         [](const WorldCell& cell, uint32_t layer) { return uint32_t(GetSavedDirections(cell, layer)); },
+         &RouteCell::saved, 15u, 15u << 4},
+        {"saved route type", static_cast<Setter>(SetSavedRouteType), static_cast<Getter>(GetSavedRouteType),
+         &RouteCell::saved, 31u << 13, 31u << 8},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [layer, bits] :
+             {std::pair{1u, c.railBits}, std::pair{2u, c.roadBits}, std::pair{3u, 0u}}) {
+            WorldCell cell;
+            ChangeKind(cell, kCellRoute);
+            const RouteCell* row = RouteRowOf(cell);
+            ASSERT_NE(row, nullptr);
+            const uint32_t before = row->*c.word;
+            c.set(cell, layer, 0xFFFFFFFF);
+            EXPECT_EQ((row->*c.word) ^ before, bits) << c.what << " on layer " << layer;
+            if (bits != 0) {
+                EXPECT_EQ(c.get(cell, layer), bits >> std::countr_zero(bits))
+                    << c.what << " on layer " << layer;
+            }
+            c.set(cell, layer, 0);
+            EXPECT_EQ(row->*c.word, before) << c.what << " on layer " << layer;
+        }
+    }
 }
 
 TEST_F(CellRowsTest, RouteRowBytesLayout) {
