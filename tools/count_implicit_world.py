@@ -44,7 +44,7 @@ OTHER = ["tests", "bench", "fuzz"]
 # unless CEILINGS names one).
 EXPLICIT_ONLY = ["app", "frontend", "program", "ingame"]
 # Folders on their way there: their count may only fall.
-CEILINGS = {"ai": 0, "view": 0, "world": 301, "gameloop": 16, "transport": 577, "vehicles": 327, "economy": 38,
+CEILINGS = {"ai": 0, "view": 0, "world": 301, "gameloop": 16, "transport": 571, "vehicles": 327, "economy": 38,
             "game": 46, "tools": 40}
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "const_cast",
             "reinterpret_cast", "dynamic_cast", "decltype", "alignof", "noexcept", "requires", "defined",
