@@ -93,7 +93,11 @@ bool LoadedMoverFits(const MoverRecord& r) {
 uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t entry) {
     if (!MoverTileOnMap(x, y))
         return 0;
-    if (const uint32_t along = RoadBridgeMaskAt(x, y); IsSingleDirection(entry) && (along & entry) != 0)
+    return TownCarLane(x, y, lane, entry, RoadBridgeMaskAt(x, y));
+}
+
+uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t entry, uint32_t along) {
+    if (IsSingleDirection(entry) && (along & entry) != 0)
         return GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, kDeckSlotSource, along);
     return GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, entry);
 }

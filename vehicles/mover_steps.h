@@ -47,6 +47,9 @@ uint32_t TownCarSpeedLimitAt(int32_t x, int32_t y, uint32_t entry);
 // (entry is the mask the map's route slots take). 0 for none or off the
 // map.
 uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t entry);
+// The same for a tile on the map whose road bridge mask (RoadBridgeMaskAt)
+// the caller has read already, so that a scan of both lanes reads it once.
+uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t entry, uint32_t along);
 void SetTownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t holder, uint32_t entry);
 
 // The tiles and direction masks of a loaded mover's record.

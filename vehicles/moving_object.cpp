@@ -553,6 +553,24 @@ void SetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t l
         at.Set(id);
 }
 
+// One look-up per lane, where reading and then writing would take two.
+void ReleaseLanesOf(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t level, ObjectHandle id) {
+    LaneGrid& grid = Lanes(world);
+    for (uint32_t lane = 0; lane < kLanes; ++lane)
+        if (const LaneRef at = LaneAt(grid, mode, x, y, lane, level); at && at.Get() == id)
+            at.Set(0);
+}
+
+void ClaimLaneIfFree(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level,
+                     ObjectHandle id) {
+    const LaneRef at = LaneAt(Lanes(world), mode, x, y, lane, level, id != 0);
+    if (!at)
+        return;
+    const ObjectHandle holder = at.Get();
+    if (holder == 0 || !GetMovingObject(holder))
+        at.Set(id);
+}
+
 size_t KeptLaneTiles(uint32_t mode) {
     World& world = CurrentWorld();
     if (mode >= kModes)
@@ -594,6 +612,10 @@ bool PassesBy(uint32_t a, uint32_t b, uint32_t p, uint32_t q) {
 }
 
 ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) const {
+    return RoadCarAt(x, y, heading, RoadBridgeMaskAt(x, y));
+}
+
+ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading, uint32_t along) const {
     const MapRouteObjects& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
         map.IsSpecialTrackAt(uint32_t(x), uint32_t(y)))
@@ -601,7 +623,7 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         // Heading along a bridge over the tile, the vehicle meets the cars
         // on its deck; heading across, those on the road beneath.
-        const ObjectHandle id = TownCarLane(x, y, lane, heading);
+        const ObjectHandle id = TownCarLane(x, y, lane, heading, along);
         const MovingObject* car = id != 0 && id != GetId() ? GetMovingObject(id) : nullptr;
         // Only a car ahead bound the same way holds the vehicle up: one
         // coming the other way or crossing gives way itself.
@@ -618,8 +640,11 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
     const uint32_t mode = uint32_t(GetConnectionType());
     // Heading along a road bridge, a road vehicle meets those on its deck;
     // heading across, those on the road beneath.
-    if (mode == 0)
-        level = RoadLaneLevel(x, y, level, heading);
+    // The tile's road bridge is read once for the level and the town cars.
+    const bool meetsTownCars = mode == 0 && (level == 0 || level == kLaneLevelDeck);
+    const uint32_t along = meetsTownCars ? RoadBridgeMaskAt(x, y) : 0;
+    if (level == 0 && IsSingleDirection(heading) && (along & heading) != 0)
+        level = kLaneLevelDeck;
     ObjectHandle result = 0;
     std::array<ObjectHandle, kLanes> others{};
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
@@ -654,8 +679,8 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
     // On a road the towns' cars hold their lanes in the map cells (on a
     // bridge, in its deck's): a road vehicle waits behind one as behind
     // another vehicle.
-    if (mode == 0 && (level == 0 || level == kLaneLevelDeck) && result == 0)
-        result = RoadCarAt(x, y, heading);
+    if (meetsTownCars && result == 0)
+        result = RoadCarAt(x, y, heading, along);
     // Both lanes held by others leave no room, whoever would pass by whom,
     // and no eased mode makes room either.
     if (others[0] != 0 && others[1] != 0)

@@ -144,6 +144,9 @@ public:
     // A town's car on the road tile (x, y) that this object, entering with
     // the heading, would hit; 0 for none.
     ObjectHandle RoadCarAt(int32_t x, int32_t y, uint32_t heading) const;
+    // The same with the tile's road bridge mask (RoadBridgeMaskAt) already
+    // read.
+    ObjectHandle RoadCarAt(int32_t x, int32_t y, uint32_t heading, uint32_t along) const;
     // The first object on the route ahead that blocks this one: every
     // junction tile ahead and then `extra` further tiles are looked at.
     ObjectHandle CheckWayAhead(uint32_t extra);
@@ -239,6 +242,11 @@ bool LanesKept(World& world);
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);
 void SetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id,
                    uint32_t level = 0);
+// Frees both lanes of the tile at the level that `id` holds.
+void ReleaseLanesOf(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t level, ObjectHandle id);
+// Gives the lane to `id` unless an object that still exists holds it.
+void ClaimLaneIfFree(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level,
+                     ObjectHandle id);
 // The lane level of a road bridge's deck. No trail keeps it: it follows
 // from the tile and the heading a road vehicle came onto it with
 // (RoadLaneLevel).

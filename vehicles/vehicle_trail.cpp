@@ -51,6 +51,14 @@ uint32_t OppositeMask(uint32_t mask) {
     return side > 3 ? 0 : kDirections[side].oppositeMask;
 }
 
+// Whether the tile lies on the map and carries no bridge or tunnel, as
+// most tiles do: a way onto it from the ground stays on the ground.
+bool IsPlainGround(const MapRouteLayers& map, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
+           map.GetLayer1Object(uint32_t(x), uint32_t(y)) == 0 &&
+           map.GetLayer2Object(uint32_t(x), uint32_t(y)) == 0;
+}
+
 } // namespace
 
 const BridgeSpan* WaySpanAt(uint32_t layer, int32_t x, int32_t y) {
@@ -93,11 +101,8 @@ void Vehicle::SetOccupiedLength(uint32_t tiles) {
         for (uint32_t k = 0; k < after && !stillCovered; ++k)
             stillCovered =
                 trail_[k].x == trail_[i].x && trail_[k].y == trail_[i].y && GetLaneLevel(k) == level;
-        if (stillCovered)
-            continue;
-        for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level) == id_)
-                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, 0, level);
+        if (!stillCovered)
+            ReleaseLanesOf(GetWorld(), mode, trail_[i].x, trail_[i].y, level, id_);
     }
 }
 
@@ -135,10 +140,7 @@ uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int
     const MapRouteLayers& map = GetWorld().Map();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return level;
-    // Most tiles carry no bridge or tunnel: from the ground the way stays
-    // on it.
-    if (level == 0 && map.GetLayer1Object(uint32_t(x), uint32_t(y)) == 0 &&
-        map.GetLayer2Object(uint32_t(x), uint32_t(y)) == 0)
+    if (level == 0 && IsPlainGround(map, x, y))
         return 0;
     uint8_t next = NextTileLevel(level, fromX, fromY, x, y);
     switch (GetConnectionType()) {
@@ -170,9 +172,7 @@ void Vehicle::ClaimLanes() {
             continue;
         const uint32_t level = GetLaneLevel(i);
         const uint32_t lane = LaneForHeading(mode, EntryHeading(trail_, i, block_.heading));
-        const ObjectHandle holder = GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level);
-        if (holder == 0 || !GetMovingObject(holder))
-            SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, id_, level);
+        ClaimLaneIfFree(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level, id_);
     }
 }
 
@@ -198,11 +198,7 @@ void Vehicle::RestoreLanes() {
         for (uint32_t lane = 0; lane < 2; ++lane) {
             if ((savedLanes_[i] & (1u << lane)) == 0)
                 continue;
-            const uint32_t level = GetLaneLevel(i);
-            const ObjectHandle holder =
-                GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, level);
-            if (holder == 0 || !GetMovingObject(holder))
-                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, id_, level);
+            ClaimLaneIfFree(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, GetLaneLevel(i), id_);
         }
 }
 
@@ -239,9 +235,7 @@ void Vehicle::ReleaseLanes() {
     const uint32_t mode = uint32_t(GetConnectionType());
     const uint32_t length = GetCoveredLength();
     for (uint32_t i = 0; i < length; ++i)
-        for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, GetLaneLevel(i)) == id_)
-                SetLaneHolder(GetWorld(), mode, trail_[i].x, trail_[i].y, lane, 0, GetLaneLevel(i));
+        ReleaseLanesOf(GetWorld(), mode, trail_[i].x, trail_[i].y, GetLaneLevel(i), id_);
 }
 
 void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
@@ -253,45 +247,43 @@ void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
     const TrailPoint tail = trail_[length - 1];
     const uint32_t tailLevel = GetLaneLevel(length - 1);
     // The head's level on the new tile: the one the step into it gives,
-    // then the tunnel of its own way as the head runs through it.
-    const uint8_t entering = GetLevelForNextTile(x, y);
+    // then the tunnel of its own way as the head runs through it; from the
+    // ground onto a plain tile, the ground.
+    const bool plain = (trailFlags_.empty() || trailFlags_[0] == 0) && IsPlainGround(GetWorld().Map(), x, y);
+    const uint8_t entering = plain ? 0 : GetLevelForNextTile(x, y);
     SetHead(x, y);
     trailFlags_[0] = entering;
-    switch (mode) {
-    case kModeTrack:
-        UpdateTrackTunnelLevel(0, heading, true);
-        trailFlags_[0] = trailFlags_[0] == 1 ? 1 : 0;
-        break;
-    case kModeRoad: {
-        UpdateRoadTunnelLevel(0, heading, true);
-        // Across a road tunnel the road runs above it.
-        const BridgeSpan* span = WaySpanAt(2, x, y);
-        if (span && span->IsTunnel() && (span->GetOrientation() & heading) == 0)
+    if (!plain) {
+        switch (mode) {
+        case kModeTrack:
+            UpdateTrackTunnelLevel(0, heading, true);
+            trailFlags_[0] = trailFlags_[0] == 1 ? 1 : 0;
+            break;
+        case kModeRoad: {
+            UpdateRoadTunnelLevel(0, heading, true);
+            // Across a road tunnel the road runs above it.
+            const BridgeSpan* span = WaySpanAt(2, x, y);
+            if (span && span->IsTunnel() && (span->GetOrientation() & heading) == 0)
+                trailFlags_[0] = 0;
+            trailFlags_[0] = trailFlags_[0] == 2 ? 2 : 0;
+            break;
+        }
+        default:
             trailFlags_[0] = 0;
-        trailFlags_[0] = trailFlags_[0] == 2 ? 2 : 0;
-        break;
-    }
-    default:
-        trailFlags_[0] = 0;
-        break;
+            break;
+        }
     }
     block_.heading = uint8_t(heading);
-    const uint32_t level = GetLaneLevel(0);
+    const uint32_t level = plain ? 0 : GetLaneLevel(0);
     if (heading == 1 || heading == 2 || heading == 4 || heading == 8)
         block_.sideHeading = uint8_t(heading);
     bool stillHeld = false;
     for (uint32_t i = 0; i < length && !stillHeld; ++i)
         stillHeld = trail_[i].x == tail.x && trail_[i].y == tail.y && GetLaneLevel(i) == tailLevel;
     if (!stillHeld)
-        for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(GetWorld(), mode, tail.x, tail.y, lane, tailLevel) == id_)
-                SetLaneHolder(GetWorld(), mode, tail.x, tail.y, lane, 0, tailLevel);
-    if (HoldsLanes()) {
-        const uint32_t lane = LaneForHeading(mode, heading);
-        const ObjectHandle holder = GetLaneHolder(GetWorld(), mode, x, y, lane, level);
-        if (holder == 0 || !GetMovingObject(holder))
-            SetLaneHolder(GetWorld(), mode, x, y, lane, id_, level);
-    }
+        ReleaseLanesOf(GetWorld(), mode, tail.x, tail.y, tailLevel, id_);
+    if (HoldsLanes())
+        ClaimLaneIfFree(GetWorld(), mode, x, y, LaneForHeading(mode, heading), level, id_);
 }
 
 uint32_t Vehicle::GetHeadingAt(int32_t x, int32_t y) const {
