@@ -480,6 +480,20 @@ LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lan
     return {&at->lanes[((inY << kBlockShift) + inX) * kLanes + lane], piece, x, y, lane};
 }
 
+// Both lanes of a tile at a level, as LaneAt gives them one by one, looked
+// up once: they lie side by side.
+std::array<LaneRef, kLanes> LanesAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t level) {
+    std::array<LaneRef, kLanes> lanes{};
+    lanes[0] = LaneAt(grid, mode, x, y, 0, level);
+    for (uint32_t lane = 1; lane < kLanes; ++lane) {
+        lanes[lane] = lanes[0];
+        lanes[lane].lane = lane;
+        if (lanes[0].at)
+            lanes[lane].at = lanes[0].at + lane;
+    }
+    return lanes;
+}
+
 // Direction index 0..3 of a single-side mask (1 N, 2 E, 4 S, 8 W).
 uint32_t SideIndex(uint32_t mask) {
     return mask & 1 ? 0 : mask & 2 ? 1 : mask & 4 ? 2 : 3;
@@ -553,11 +567,11 @@ void SetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t l
         at.Set(id);
 }
 
-// One look-up per lane, where reading and then writing would take two.
+// One look-up for the tile, where reading and then writing each lane
+// would take four.
 void ReleaseLanesOf(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t level, ObjectHandle id) {
-    LaneGrid& grid = Lanes(world);
-    for (uint32_t lane = 0; lane < kLanes; ++lane)
-        if (const LaneRef at = LaneAt(grid, mode, x, y, lane, level); at && at.Get() == id)
+    for (const LaneRef& at : LanesAt(Lanes(world), mode, x, y, level))
+        if (at && at.Get() == id)
             at.Set(0);
 }
 
@@ -647,8 +661,9 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
         level = kLaneLevelDeck;
     ObjectHandle result = 0;
     std::array<ObjectHandle, kLanes> others{};
+    const std::array<LaneRef, kLanes> lanes = LanesAt(grid, mode, x, y, level);
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
-        const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
+        const LaneRef& at = lanes[lane];
         const ObjectHandle id = at ? at.Get() : 0;
         if (id == 0)
             continue;
