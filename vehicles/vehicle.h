@@ -325,6 +325,10 @@ public:
     // Economics, consist limits and stop queries (vehicle_costs.cpp,
     // vehicle_types.cpp, vehicle_accessors.cpp).
     float GetAccelerationFactor() const;
+    // The share of its power the train keeps for its weight (1 up to its
+    // power), which scales both its pace and its gain.
+    float GetPullFactor() const;
+    float GetAccelerationFactor(float pull) const;
     float GetWearPerSquare() const;
     float GetBreakDownRisk() const;
     void OnSquareTravelled();
@@ -340,7 +344,9 @@ public:
     // The way's time per square: the own limit, or the time of a slower
     // object of the mode on the first tile ahead.
     uint32_t GetAllowedSpeed();
+    uint32_t GetAllowedSpeed(float pull);
     uint32_t GetSpeedLimit() const override;
+    uint32_t GetSpeedLimit(float pull) const;
     uint32_t GetStepTime() const override;
     float GetTrailSpeedLimit() const;
     uint32_t GetTimePerSquare() const;

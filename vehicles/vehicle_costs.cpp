@@ -121,10 +121,18 @@ bool IsWearEnabled() {
     return state.Difficulty != 0 && state.MissionDifficulty != 0;
 }
 
+float Vehicle::GetPullFactor() const {
+    return WeightFactor(GetTrainWeight(), SumTractivePower(*this, true));
+}
+
 float Vehicle::GetAccelerationFactor() const {
+    return GetAccelerationFactor(GetPullFactor());
+}
+
+float Vehicle::GetAccelerationFactor(float pull) const {
     const VehicleRow* row = LimitRow(*this, GetAccelerationType());
     const float a = row ? float(row->Accelaration) : 0.0f;
-    return a * WeightFactor(GetTrainWeight(), SumTractivePower(*this, true));
+    return a * pull;
 }
 
 float Vehicle::GetWearPerSquare() const {
@@ -317,12 +325,16 @@ float Vehicle::GetTrailSpeedLimit() const {
 }
 
 uint32_t Vehicle::GetSpeedLimit() const {
+    return GetSpeedLimit(GetPullFactor());
+}
+
+uint32_t Vehicle::GetSpeedLimit(float pull) const {
     const int32_t mode = GetConnectionType();
     const VehicleRow* speedRow = LimitRow(*this, GetSpeedType());
     float t = speedRow ? float(std::max(speedRow->TravelTimeMsPerSquare, 0)) : 0.0f;
     if (mode == kAir)
         return route_ ? uint32_t(t) : 1000;
-    t /= WeightFactor(GetTrainWeight(), SumTractivePower(*this, true));
+    t /= pull;
     if (mode == kRoad) {
         const MapRouteObjects& map = GetWorld().Map();
         const TrailPoint& head = trail_[0];

@@ -511,7 +511,11 @@ bool Vehicle::TankWater() {
 }
 
 uint32_t Vehicle::GetAllowedSpeed() {
-    uint32_t speed = GetSpeedLimit();
+    return GetAllowedSpeed(GetPullFactor());
+}
+
+uint32_t Vehicle::GetAllowedSpeed(float pull) {
+    uint32_t speed = GetSpeedLimit(pull);
     RouteCursor cursor;
     if (!StartRouteCursor(cursor) || !NextRouteTile(cursor) || !MotionOnMap(GetWorld(), cursor.x, cursor.y))
         return speed;
@@ -523,7 +527,9 @@ uint32_t Vehicle::GetAllowedSpeed() {
 }
 
 uint32_t Vehicle::NextTileTime(uint32_t mode) {
-    const uint32_t way = mode == kModeAir ? GetAirStepTime() : GetAllowedSpeed();
+    // Read once for the way's pace and the gain on it.
+    const float pull = GetPullFactor();
+    const uint32_t way = mode == kModeAir ? GetAirStepTime() : GetAllowedSpeed(pull);
     const uint32_t old = block_.timePerTile;
     const uint32_t tower = FindWaterTowerAhead();
     if (tower > 0) {
@@ -537,7 +543,7 @@ uint32_t Vehicle::NextTileTime(uint32_t mode) {
         return way;
     // Faster than before: it gains at most its acceleration per square, and
     // at least a millisecond, so that no type stays slow for good.
-    const float gain = GetAccelerationFactor();
+    const float gain = GetAccelerationFactor(pull);
     const uint32_t step = std::isfinite(gain) && gain > 1.0f ? uint32_t(std::min(gain, 4.0e9f)) : 1;
     return std::max(way, old > step ? old - step : 0);
 }
