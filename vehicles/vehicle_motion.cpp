@@ -273,6 +273,10 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
             PrefetchLanesAt(x, y);
             PrefetchLanesAt(nx, ny);
             PrefetchLanesAt(2 * nx - x, 2 * ny - y);
+            // The tail's tile, whose lanes the step gives up.
+            const TrailPoint& tail = trail_[GetCoveredLength() - 1];
+            if (tail.x != x || tail.y != y)
+                PrefetchLanesAt(tail.x, tail.y);
         }
         return;
     case kPrefetchLinkedData:
