@@ -10,7 +10,7 @@
 #include "engine/tga_writer.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
-#include "platform/null_render_device.h"
+#include "fuzz/null_engine.h"
 
 #include <unistd.h>
 
@@ -44,13 +44,7 @@ struct Tree {
         VfsAddSource("file", root.string());
         VfsAddVirtualDir("gfx", "gfx");
         TexturesTable::SetVirtualDirName(kKind, "gfx");
-        EngineState& s = Engine::State();
-        s.device = &device;
-        s.errorCallback = nullptr;
-        Engine::ResetPixelFormats();
-        for (int32_t f = 0; f < 6; ++f)
-            s.formats[size_t(f)].supported = 1;
-        Engine::SetDisplayFormat(kFormat565);
+        StartNullEngine();
     }
     ~Tree() {
         GraphicSets::ReleaseAll();
@@ -60,7 +54,6 @@ struct Tree {
         std::filesystem::remove_all(root);
     }
     std::filesystem::path root;
-    plat::NullRenderDevice device;
 };
 
 Tree& GetTree() {

@@ -12,6 +12,7 @@
 #include "files/memory_stream.h"
 #include "fresh_world.h"
 #include "section_stream.h"
+#include "tests/data/value_tables.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -28,22 +29,6 @@
 #include <vector>
 
 namespace {
-
-ValueTable Table(std::initializer_list<std::initializer_list<float>> rows) {
-    ValueTable table;
-    uint32_t columns = 0;
-    for (const auto& row : rows)
-        columns = std::max(columns, uint32_t(row.size()));
-    table.Resize(columns, uint32_t(rows.size()));
-    uint32_t r = 0;
-    for (const auto& row : rows) {
-        uint32_t c = 0;
-        for (float value : row)
-            table.SetCell(c++, r, value);
-        ++r;
-    }
-    return table;
-}
 
 // One type of each kind; the first byte picks one (or the events).
 constexpr int32_t kTypes[] = {0, 1, 2, 3, 4, 6, 7, 999};
@@ -65,22 +50,23 @@ void SetUpWorld() {
         const int32_t type = kind == 5 ? 999 : kind;
         FactoryRow* row = FactoryTable::GetOrCreateRow(type);
         row->FactoryTyp = kind == 5 ? 5 : kind;
-        row->AcceptProduct = Table({{1}, {998}});
-        row->ProduceProduct = kind == 5 ? Table({{998, 0, 10}, {999, 0, 4}}) : Table({{2, 3, 10, 40}});
-        row->DifficultyProductionModifier = Table({{1}, {1}, {0.5f}});
-        row->BuildingResources = Table({{1, 3}});
-        row->SmokePosition = Table({{0, 1, 2, 3, 50}});
-        row->SizeMultiplier = Table({{1.5f}, {2}});
+        row->AcceptProduct = MakeTable({{1}, {998}});
+        row->ProduceProduct =
+            kind == 5 ? MakeTable({{998, 0, 10}, {999, 0, 4}}) : MakeTable({{2, 3, 10, 40}});
+        row->DifficultyProductionModifier = MakeTable({{1}, {1}, {0.5f}});
+        row->BuildingResources = MakeTable({{1, 3}});
+        row->SmokePosition = MakeTable({{0, 1, 2, 3, 50}});
+        row->SizeMultiplier = MakeTable({{1.5f}, {2}});
     }
     FactoryLayoutRow* layout = FactoryLayoutTable::GetOrCreateRow(0);
-    layout->LayoutLeft = Table({{1, 2, -1}});
-    layout->LayoutRight = Table({{1, -1}});
-    layout->MapSize = Table({{2, 2}, {2, 2}});
+    layout->LayoutLeft = MakeTable({{1, 2, -1}});
+    layout->LayoutRight = MakeTable({{1, -1}});
+    layout->MapSize = MakeTable({{2, 2}, {2, 2}});
     FactoryEventsRow* demand = FactoryEventsTable::GetOrCreateRow(0);
     demand->MaxEventsRatio = 50;
     demand->Probability = 100;
-    demand->Modifier = Table({{0.5f, 2}});
-    demand->RunTime = Table({{1, 3}});
+    demand->Modifier = MakeTable({{0.5f, 2}});
+    demand->RunTime = MakeTable({{1, 3}});
 }
 
 void Exercise(Factory& f) {
