@@ -170,14 +170,18 @@ using TickStages = std::array<double, size_t(ProfileBucket::Firework) + 1>;
 // Runs the ticks, one per frame of frameMs, and gives each one's time in
 // ms: the time that passed, or with `processorTime` the processor time the
 // process spent, which other work on a busy machine leaves out. With
-// `stages`, each tick's stages are added to it.
+// `stages`, each tick's stages are added to it. `beforeStep` runs in each
+// frame once its time is set, outside the timed step.
 inline std::vector<double> PlayTimedTicks(Game& game, uint32_t ticks, uint32_t frameMs,
                                           bool processorTime = false,
-                                          std::vector<TickStages>* stages = nullptr) {
+                                          std::vector<TickStages>* stages = nullptr,
+                                          const std::function<void()>& beforeStep = {}) {
     std::vector<double> times;
     times.reserve(ticks);
     for (uint32_t i = 0; i < ticks; ++i) {
         game.AdvanceFrame(frameMs);
+        if (beforeStep)
+            beforeStep();
         const auto t0 = std::chrono::steady_clock::now();
         const std::clock_t c0 = std::clock();
         game.Step();

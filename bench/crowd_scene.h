@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -338,7 +339,10 @@ struct CrowdScene {
         error = BuyLineVehicles(game, lines, crowd.perLine, kFirstType, perFrame, kFrameMs);
     }
 
-    std::vector<double> Play(uint32_t ticks, std::vector<TickStages>* stages = nullptr) {
-        return PlayTimedTicks(game, ticks, kFrameMs, true, stages);
+    // `beforeStep` runs in each frame once the frame's time is set, before
+    // the timed step.
+    std::vector<double> Play(uint32_t ticks, std::vector<TickStages>* stages = nullptr,
+                             const std::function<void()>& beforeStep = {}) {
+        return PlayTimedTicks(game, ticks, kFrameMs, true, stages, beforeStep);
     }
 };

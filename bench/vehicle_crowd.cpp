@@ -22,7 +22,26 @@
 // MD_BENCH_CROWD_TICK=N counts per mode what the vehicles did in measured
 // tick N (`tick_*` counters), and with MD_BENCH_CROWD_PERF_CTL=FIFO (and
 // MD_BENCH_CROWD_PERF_ACK=FIFO) it switches a profiler started with
-// `perf record -D -1 --control fifo:FIFO,ACK` on for that tick only.
+// `perf record -D -1 --control fifo:FIFO,ACK` on for that tick only. It
+// also counts the vehicles' changes of state in that tick, from and to
+// (`tick_<mode>_<from>_to_<to>`, with the states' names on the error
+// stream). Under callgrind started with --instr-atstart=no the code is
+// instrumented from three ticks before that tick on, and its counts are
+// those of that tick alone, written out as "probed tick".
+//
+// BM_VehicleCrowdFloor plays the bought-at-once run alike and sets the
+// wave tick (the plain code's longest, or MD_BENCH_CROWD_TICK) beside the
+// memory its vehicle steps read, walked bare (bench/crowd_memory_walk.h):
+// just before that tick, with the caches emptied before each, the walk's
+// processor ms with the loads of a vehicle overlapping (`floor_walk_ms`),
+// with the look-ahead the tick uses (`floor_walk_ahead_ms`), one load after
+// another (`floor_chase_ms`), and the look-ahead walk once more with the
+// lines at hand (`floor_walk_warm_ms`); then the tick itself from emptied
+// caches (`tick_ms`; with MD_BENCH_CROWD_FLOOR_WARM=1 from caches the walk
+// has filled, `floor_tick_warmed`), and each as a multiple of the
+// look-ahead walk (`tick_over_walk`, `longest_over_walk`). The walk reads
+// and changes nothing, so the run ends on the crowd's recorded hash.
+#include "bench/crowd_memory_walk.h"
 #include "bench/crowd_scene.h"
 #include "data/generated/route_tables.h"
 #include "economy/new_world.h"
@@ -45,6 +64,14 @@
 #include "world/world_map.h"
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +79,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,9 +104,19 @@ constexpr Crowd kFullCrowd = {2048, {813, 496, 500, 100},      {8, 1, 4, 10}, 60
                               6400, {2284025077u, 1694972686u}};
 constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {350512953u, 2390954567u}};
 
-const Crowd& CrowdOfRun() {
+bool SmallRun() {
     const char* small = std::getenv("MD_BENCH_CROWD_SMALL");
-    return small && small[0] == '1' ? kSmallCrowd : kFullCrowd;
+    return small && small[0] == '1';
+}
+
+const Crowd& CrowdOfRun() {
+    return SmallRun() ? kSmallCrowd : kFullCrowd;
+}
+
+// The measured tick the plain code finds longest with the vehicles bought
+// at once: a wave of the buses leaving and moving in step.
+uint32_t WaveTickOfRun() {
+    return SmallRun() ? 20u : 3154u;
 }
 
 // What each vehicle was doing, to tell what one tick changed.
@@ -117,15 +156,19 @@ void TellProfiler(const char* command) {
 }
 
 // One measured tick looked into: per mode the vehicles that were there,
-// that changed state, moved on the map (and the tiles), changed their
-// current stop or their route position, or were woken again.
+// that changed state (and from which state to which), moved on the map
+// (and the tiles), changed their current stop or their route position, or
+// were woken again; with `floor`, the bare walk over their memory beside it.
 class TickProbe {
 public:
-    // The measured tick named by MD_BENCH_CROWD_TICK; none when unset.
-    TickProbe() {
+    // The measured tick named by MD_BENCH_CROWD_TICK; without it none, or
+    // with `floor` the wave tick.
+    explicit TickProbe(bool floor) : floor_(floor) {
         const char* tick = std::getenv("MD_BENCH_CROWD_TICK");
         if (tick && tick[0])
             tick_ = std::strtol(tick, nullptr, 10);
+        else if (floor)
+            tick_ = long(WaveTickOfRun());
     }
 
     // Plays `ticks` measured ticks from measured tick `first`, looking into
@@ -135,11 +178,25 @@ public:
         if (tick_ < long(first) || tick_ >= long(first) + long(ticks))
             return scene.Play(ticks, &stages);
         const uint32_t before = uint32_t(tick_ - long(first));
-        std::vector<double> times = scene.Play(before, &stages);
+        // A simulated cache sees the ticks just before, as the tick's own
+        // caches do.
+        constexpr uint32_t kInstrumentedBefore = 3;
+        const uint32_t warm = std::min(before, kInstrumentedBefore);
+        std::vector<double> times = scene.Play(before - warm, &stages);
+        CALLGRIND_START_INSTRUMENTATION;
+        const std::vector<double> warmTimes = scene.Play(warm, &stages);
+        times.insert(times.end(), warmTimes.begin(), warmTimes.end());
         const auto start = SnapshotVehicles();
-        TellProfiler("enable");
-        const std::vector<double> probed = scene.Play(1, &stages);
+        World& world = scene.game.GetWorld();
+        const std::vector<double> probed = scene.Play(1, &stages, [this, &scene, &world] {
+            if (floor_)
+                WalkFloor(world, scene.game.Clock().GetTime());
+            CALLGRIND_ZERO_STATS;
+            TellProfiler("enable");
+        });
         TellProfiler("disable");
+        CALLGRIND_DUMP_STATS_AT("probed tick");
+        CALLGRIND_STOP_INSTRUMENTATION;
         Compare(start, SnapshotVehicles());
         probedMs_ = probed.front();
         times.push_back(probed.front());
@@ -148,7 +205,7 @@ public:
         return times;
     }
 
-    void Report(benchmark::State& state) const {
+    void Report(benchmark::State& state, double longestMs) const {
         if (tick_ < 0)
             return;
         state.counters["tick_index"] = double(tick_);
@@ -165,6 +222,31 @@ public:
             state.counters[name + "_route_moved"] = c.routeMoved;
             state.counters[name + "_woken"] = c.woken;
         }
+        std::fprintf(stderr,
+                     "vehicle_crowd: tick %ld changes of state (mode from -> to: vehicles, of them moved):\n",
+                     tick_);
+        for (const auto& [key, count] : transitions_) {
+            const auto [mode, from, to] = key;
+            state.counters[std::string("tick_") + kModeNames[mode] + "_" + std::to_string(from) + "_to_" +
+                           std::to_string(to)] = count.first;
+            std::fprintf(stderr, "  %s %s -> %s: %.0f, %.0f\n", kModeNames[mode], VehicleStateName(from),
+                         VehicleStateName(to), count.first, count.second);
+        }
+        if (!floor_)
+            return;
+        state.counters["floor_vehicles"] = double(walk_.Vehicles());
+        state.counters["floor_lines"] = double(walk_.Lines());
+        state.counters["floor_lane_reads"] = double(walk_.LaneReads());
+        for (int kind = 0; kind < CrowdMemoryWalk::kKinds; ++kind)
+            state.counters[std::string("floor_lines_") + CrowdMemoryWalk::kKindNames[kind]] =
+                double(walk_.LinesOf(CrowdMemoryWalk::Kind(kind)));
+        state.counters["floor_walk_ms"] = walkMs_;
+        state.counters["floor_walk_ahead_ms"] = aheadMs_;
+        state.counters["floor_chase_ms"] = chaseMs_;
+        state.counters["floor_walk_warm_ms"] = warmMs_;
+        state.counters["floor_tick_warmed"] = warmedTick_ ? 1 : 0;
+        state.counters["tick_over_walk"] = aheadMs_ > 0 ? probedMs_ / aheadMs_ : 0;
+        state.counters["longest_over_walk"] = aheadMs_ > 0 ? longestMs / aheadMs_ : 0;
     }
 
 private:
@@ -172,6 +254,28 @@ private:
         double present = 0, stateChanged = 0, moved = 0, tiles = 0, stopChanged = 0, routeMoved = 0,
                woken = 0;
     };
+
+    // Just before the tick at `now`: the walks over the lines of the
+    // vehicles due, each from emptied caches, and the caches emptied again
+    // for the tick.
+    void WalkFloor(World& world, uint32_t now) {
+        walk_.Capture(world, now);
+        walk_.Evict();
+        walkMs_ = walk_.Walk(world, false);
+        walk_.Evict();
+        aheadMs_ = walk_.Walk(world, true);
+        warmMs_ = walk_.Walk(world, true);
+        walk_.Evict();
+        chaseMs_ = walk_.Chase();
+        // The tick from emptied caches; with MD_BENCH_CROWD_FLOOR_WARM=1
+        // from caches the walk has just filled with its lines instead,
+        // which tells how much of the tick waits for memory.
+        const char* warm = std::getenv("MD_BENCH_CROWD_FLOOR_WARM");
+        warmedTick_ = warm && warm[0] == '1';
+        walk_.Evict();
+        if (warmedTick_)
+            walk_.Walk(world, false);
+    }
 
     void Compare(const std::map<ObjectHandle, VehicleSnapshot>& before,
                  const std::map<ObjectHandle, VehicleSnapshot>& after) {
@@ -188,12 +292,24 @@ private:
             c.stopChanged += now.stop != was.stop ? 1 : 0;
             c.routeMoved += now.routePosition != was.routePosition ? 1 : 0;
             c.woken += now.wake != was.wake ? 1 : 0;
+            if (now.state != was.state || now.wake != was.wake) {
+                auto& count = transitions_[{now.mode, was.state, now.state}];
+                ++count.first;
+                count.second += now.tiles != was.tiles ? 1 : 0;
+            }
         }
     }
 
+    bool floor_;
     long tick_ = -1;
     double probedMs_ = 0;
     Counts counts_[4];
+    // Per mode and states before and after: the vehicles woken or changed,
+    // and of them those that moved.
+    std::map<std::tuple<int32_t, int32_t, int32_t>, std::pair<double, double>> transitions_;
+    CrowdMemoryWalk walk_;
+    double walkMs_ = 0, aheadMs_ = 0, chaseMs_ = 0, warmMs_ = 0;
+    bool warmedTick_ = false;
 };
 
 void ReportTimes(benchmark::State& state, const std::string& prefix, const std::vector<double>& times) {
@@ -256,7 +372,9 @@ void ReportLongestTicks(benchmark::State& state, const std::vector<double>& tick
     std::fprintf(stderr, "\n");
 }
 
-void BM_VehicleCrowd(benchmark::State& state) {
+// The crowd bought as the variant says; with `floor`, the wave tick set
+// beside the bare walk over its memory.
+void PlayCrowd(benchmark::State& state, bool floor) {
     const Crowd& crowd = CrowdOfRun();
     const size_t variant = size_t(state.range(0));
     const Purchase& purchase = kPurchases[variant];
@@ -279,7 +397,7 @@ void BM_VehicleCrowd(benchmark::State& state) {
             return;
         }
         scene.Play(crowd.warmUpTicks);
-        TickProbe probe;
+        TickProbe probe(floor);
         const uint32_t half = crowd.measuredTicks / 2;
         std::vector<double> ticks = probe.Play(scene, 0, half, stages);
         const ModeTally tally;
@@ -292,7 +410,7 @@ void BM_VehicleCrowd(benchmark::State& state) {
         ReportStages(state, "", ticks, stages);
         ReportStages(state, "ref_", reference, referenceStages);
         ReportLongestTicks(state, ticks);
-        probe.Report(state);
+        probe.Report(state, Percentile(ticks, 1.0));
         state.SetLabel(std::string(purchase.name) + ", end hash " + std::to_string(hash));
         // Faster code must end in the hash that the plain code gave.
         const uint32_t expected = crowd.expectedHash[variant];
@@ -301,9 +419,18 @@ void BM_VehicleCrowd(benchmark::State& state) {
         state.counters["hash_as_recorded"] = expected == hash ? 1 : 0;
     }
 }
+void BM_VehicleCrowd(benchmark::State& state) {
+    PlayCrowd(state, false);
+}
+
+void BM_VehicleCrowdFloor(benchmark::State& state) {
+    PlayCrowd(state, true);
+}
+
 // One run each: the scene is built and ticked once, so that the end hash
 // always comes after the same ticks.
 BENCHMARK(BM_VehicleCrowd)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_VehicleCrowdFloor)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
