@@ -5,6 +5,7 @@
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -36,6 +37,22 @@ DialogManager& UifControl::Manager() const {
 void UifControl::TellToolTip(bool hovered, UiPoint point) {
     if (toolTip_)
         toolTip_->UpdateHover(hovered, point);
+}
+
+bool UifControl::DrawTiledImage(UiPainter& painter, int32_t layer, int32_t frames, const UiImageSize& face,
+                                uint32_t colour) const {
+    const UiRect& r = record_.Rect;
+    if (!tileImage_ || face.frameWidth <= 0 || face.frameHeight <= 0 || face.frameWidth >= r.Width() ||
+        face.frameHeight >= r.Height())
+        return false;
+    for (int32_t y = r.top; y < r.bottom; y += face.frameHeight) {
+        const int32_t h = std::min(face.frameHeight, r.bottom - y);
+        for (int32_t x = r.left; x < r.right; x += face.frameWidth) {
+            const int32_t w = std::min(face.frameWidth, r.right - x);
+            painter.DrawImageRegion(layer, record_.Image, frames, {x, y, x + w, y + h}, {0, 0, w, h}, colour);
+        }
+    }
+    return true;
 }
 
 UiRect UifControl::CentredTextRect(const std::string& text) const {

@@ -16,6 +16,8 @@
 
 class Dialog;
 class DialogManager;
+class UiPainter;
+struct UiImageSize;
 
 class UifControl {
 public:
@@ -139,6 +141,11 @@ protected:
         fire_ = overWidget && wasPressed_;
         wasPressed_ = false;
     }
+    // With tiling on, the layout's image (of `frames`, whose frame is `face`)
+    // tiled over the widget from its top-left corner, a frame smaller than
+    // the widget both ways; false, drawing nothing, when it does not tile.
+    bool DrawTiledImage(UiPainter& painter, int32_t layer, int32_t frames, const UiImageSize& face,
+                        uint32_t colour) const;
     // Where the text stands centred on the widget in its font.
     UiRect CentredTextRect(const std::string& text) const;
     // The OpenLayout and tooltip steps of firing.
