@@ -28,6 +28,13 @@ void UifControl::Attach(std::string className, std::string layoutName, Dialog* d
     className_ = std::move(className);
     layoutName_ = std::move(layoutName);
     dialog_ = dialog;
+    if (!record_.ToolTipText.empty())
+        SetToolTipText(record_.ToolTipText);
+}
+
+void UifControl::ResolveCaption() {
+    if (!record_.Caption.empty())
+        record_.Caption = ResolveTextId(record_.Caption);
 }
 
 DialogManager& UifControl::Manager() const {

@@ -39,8 +39,6 @@ void Button::Init(std::string className, std::string layoutName, Dialog* dialog,
     Attach(std::move(className), std::move(layoutName), dialog);
     kind_ = KindOf(record_.Keyword);
     frames_ = (kind_ == Kind::Frame || kind_ == Kind::PushSingle) ? 1 : IsCheckBox() ? 8 : 4;
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
     if (!record_.Caption.empty())
         SetText(ResolveTextId(record_.Caption));
     combo_ = partnerCombo;

@@ -24,8 +24,6 @@ bool HasImage(UiPainter& painter, const std::string& image) {
 
 void User::Init(std::string className, std::string layoutName, Dialog* dialog) {
     Attach(std::move(className), std::move(layoutName), dialog);
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
 }
 
 UifControl* User::HitTest(UiPoint point) {
@@ -71,8 +69,6 @@ void User::Draw(int32_t layer) {
 
 void View::Init(std::string className, std::string layoutName, Dialog* dialog) {
     Attach(std::move(className), std::move(layoutName), dialog);
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
 }
 
 void View::SetBackgroundImageSized(std::string name) {
