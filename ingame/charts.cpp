@@ -92,11 +92,9 @@ ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_
 }
 
 void UIF_Charts::PlaceAndLabelChart(UifControl*) {
-    DialogManager& manager = DialogManager::Program();
-    Dialog* dialog = manager.FindDialog(kChartsLayout);
+    Dialog* dialog = PlaceInGameWindow(kChartsLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kChartsLayout);
     if (auto* plot = dialog->GetControlAs<User>(kPlot))
         plot->SetDrawHandler(DrawOpenChart);
     SetTextWidget(dialog, kLegend0, ChartsText(0));

@@ -50,10 +50,9 @@ GameOptionSettings& GameOptions() {
 }
 
 void UIF_Options::ShowSettings(UifControl*) {
-    Dialog* dialog = Find(kOptions);
+    Dialog* dialog = PlaceInGameWindow(kOptions);
     if (!dialog)
         return;
-    PlaceInGameWindow(kOptions);
     GameOptionSettings& s = GameOptions();
     // The autosave, the seasons and the re-buying of vehicles are the
     // running game's own.

@@ -43,10 +43,9 @@ std::string GetSoundText(int32_t row) {
 }
 
 void UIF_Sound::ShowSoundSwitches(UifControl*) {
-    Dialog* dialog = TheSoundWindow();
+    Dialog* dialog = PlaceInGameWindow(kSoundWindowLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kSoundWindowLayout);
     if (Game* game = InGameGame()) {
         const InterfaceState& switches = InterfaceStateOf(game->GetWorld());
         working_.music = switches.MusicOn() ? 1 : 0;
