@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 inline constexpr uint32_t kMaxMapSize = 2048;
@@ -74,6 +75,14 @@ protected:
     friend class MapCellKeeper;
 
     bool RectInMap(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
+    // Puts the corners of a rectangle given by any two opposite ones in
+    // order: (x0, y0) the top-left, (x1, y1) the bottom-right.
+    static void OrderCorners(uint32_t& x0, uint32_t& y0, uint32_t& x1, uint32_t& y1) {
+        if (x0 > x1)
+            std::swap(x0, x1);
+        if (y0 > y1)
+            std::swap(y0, y1);
+    }
     // Tells the minimap that the tiles of the rectangle changed.
     static void InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void UpdatePlaneCell(const WorldCell& cell);
