@@ -136,6 +136,14 @@ constexpr RecordLayout kCargoRecordLayout{
 };
 static_assert(kCargoRecordLayout.FieldsCoverEveryByte());
 
+// A waypoint of a saved route ("dat2"): its four fields, each sized.
+void TransferSizedWaypoint(Waypoint& w) {
+    TransferSizedValue(w.x);
+    TransferSizedValue(w.y);
+    TransferSizedValue(w.value);
+    TransferSizedValue(w.direction);
+}
+
 // The `count` entries of a map keyed by a sized word, in key order, each
 // key followed by its value as `transferValue` moves it; a load adds the
 // entries read. False, at once, when `transferValue` refuses a value.
@@ -632,10 +640,7 @@ void Vehicle::Serialize() {
             if (!loading) {
                 for (uint32_t i = 0; i < routeCount; ++i) {
                     Waypoint w = route_->Get(i);
-                    TransferSizedValue(w.x);
-                    TransferSizedValue(w.y);
-                    TransferSizedValue(w.value);
-                    TransferSizedValue(w.direction);
+                    TransferSizedWaypoint(w);
                 }
                 return;
             }
@@ -652,10 +657,7 @@ void Vehicle::Serialize() {
             bool onMap = true;
             for (uint32_t i = 0; i < routeCount; ++i) {
                 Waypoint w;
-                TransferSizedValue(w.x);
-                TransferSizedValue(w.y);
-                TransferSizedValue(w.value);
-                TransferSizedValue(w.direction);
+                TransferSizedWaypoint(w);
                 onMap = onMap && w.x < map.GetWidth() && w.y < map.GetHeight();
                 route->Add(w.x, w.y);
                 route->SetValue(i, w.value);
