@@ -169,3 +169,11 @@ size_t TextScanner::Line() const {
         line += text_[i] == '\n';
     return line;
 }
+
+std::vector<std::string_view> SplitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    TextScanner scanner(line);
+    for (std::string_view word = scanner.Token(); !word.empty(); word = scanner.Token())
+        words.push_back(word);
+    return words;
+}

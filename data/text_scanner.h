@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TextScanner {
 public:
@@ -95,3 +96,6 @@ bool ParseFloat(const char* first, const char* last, float& out, const char** en
 // Copies a quoted text into out, dropping the carriage returns before a
 // line feed so that files saved with either line end read alike.
 void AssignQuotedText(std::string& out, std::string_view raw);
+
+// The white-space separated words of a line, in order.
+std::vector<std::string_view> SplitWords(std::string_view line);

@@ -1,5 +1,6 @@
 #include "economy/city_config.h"
 
+#include "data/text_scanner.h"
 #include "files/host_path.h"
 #include "platform/file.h"
 #include "world/game_settings.h"
@@ -78,22 +79,6 @@ private:
     uint32_t line_ = 1;
 };
 
-// Splits a line into its words.
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsSpace(line[i]))
-            ++i;
-        size_t start = i;
-        while (i < line.size() && !IsSpace(line[i]))
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
 // A decimal number, optionally signed, filling the word.
 bool ParseNumber(std::string_view word, int64_t& value) {
     if (word.empty() || word.size() > 12)
@@ -156,7 +141,7 @@ LoadResult ParseCityConfig(std::string_view text, const std::string& source) {
     auto quoted = [](std::string_view word) { return "\"" + std::string(word.substr(0, 40)) + "\""; };
     std::string_view line;
     while (reader.NextLine(line)) {
-        std::vector<std::string_view> words = Words(line);
+        std::vector<std::string_view> words = SplitWords(line);
         if (words.size() < 2)
             continue;
         const bool building = words[0] == "BUILDING_SIZE_DISTRIBUTION_SET_BEGIN";
@@ -192,7 +177,7 @@ LoadResult ParseCityConfig(std::string_view text, const std::string& source) {
                 ended = true;
                 break;
             }
-            std::vector<std::string_view> pair = Words(line);
+            std::vector<std::string_view> pair = SplitWords(line);
             BlockSizeSet::Size size;
             if (pair.size() < 2 || !ParseUnsigned(pair[0], size.width) ||
                 !ParseUnsigned(pair[1], size.height) || size.width == 0 || size.height == 0 ||

@@ -168,6 +168,17 @@ private:
     void AddProductEntries(bool withOutputs);
     void InsertOutputs();
     void ResizeFieldStages();
+    // What the store of a product can still take: the production cap, the
+    // stock and the whole units left below the cap.
+    struct StockRoom {
+        float cap = 0.0f;
+        int32_t stock = 0;
+        int32_t room = 0;
+    };
+    StockRoom RoomFor(int32_t product) const;
+    // Takes up to the room's units from the reserve; they go into the store
+    // while the stock is below the cap.
+    void StockFromReserve(int32_t product, const StockRoom& room, float& reserve);
     void ProduceDeposit();
     void ProduceProcessing();
     void ProduceConsumer();

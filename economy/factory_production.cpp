@@ -233,17 +233,27 @@ void Factory::ProduceConsumer() {
     store_.SubtractQuantity(p, used);
 }
 
+Factory::StockRoom Factory::RoomFor(int32_t product) const {
+    StockRoom room;
+    room.cap = GetMaxProduction(product);
+    room.stock = store_.GetQuantity(product);
+    room.room = TruncToInt(room.cap - float(room.stock));
+    return room;
+}
+
+void Factory::StockFromReserve(int32_t product, const StockRoom& room, float& reserve) {
+    const int32_t n = reserve > float(room.room) ? room.room : TruncToInt(reserve);
+    reserve -= float(n);
+    if (float(room.stock) < room.cap)
+        store_.AddQuantity(product, n);
+}
+
 void Factory::ProduceDeposit() {
     for (auto& [p, record] : outputs_) {
-        const float c = GetMaxProduction(p);
-        const int32_t stock = store_.GetQuantity(p);
-        const int32_t room = TruncToInt(c - float(stock));
-        if (room <= 0 || record.reserve <= 0.0f)
+        const StockRoom room = RoomFor(p);
+        if (room.room <= 0 || record.reserve <= 0.0f)
             continue;
-        const int32_t n = record.reserve > float(room) ? room : TruncToInt(record.reserve);
-        record.reserve -= float(n);
-        if (float(stock) < c)
-            store_.AddQuantity(p, n);
+        StockFromReserve(p, room, record.reserve);
         if (record.reserve == 0.0f)
             PostFactoryNews(kNewsReserveUsedUp, x_, y_, int32_t(id_));
     }
@@ -251,10 +261,8 @@ void Factory::ProduceDeposit() {
 
 void Factory::ProduceWoodCutter() {
     for (auto& [p, record] : outputs_) {
-        const float c = GetMaxProduction(p);
-        const int32_t stock = store_.GetQuantity(p);
-        const int32_t room = TruncToInt(c - float(stock));
-        if (room <= 0 || record.reserve <= -1.0f)
+        const StockRoom room = RoomFor(p);
+        if (room.room <= 0 || record.reserve <= -1.0f)
             continue;
         if (record.reserve == 0.0f) {
             const TreeSearch trees = SearchTrees(GetWorld().Map(), x_, y_, width_, height_);
@@ -267,10 +275,7 @@ void Factory::ProduceWoodCutter() {
                 continue;
             }
         }
-        const int32_t n = record.reserve > float(room) ? room : TruncToInt(record.reserve);
-        record.reserve -= float(n);
-        if (float(stock) < c)
-            store_.AddQuantity(p, n);
+        StockFromReserve(p, room, record.reserve);
     }
 }
 

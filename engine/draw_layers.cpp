@@ -534,6 +534,16 @@ void KeepMendedOrder(DrawLayer& l, LastSort& last) {
         last.dests[k] = items[last.kept[k]].dest;
 }
 
+// The main layer's sort shows in the frame's statistics: how long it took
+// since `start` and how many items it placed.
+void NoteSortTime(int32_t layer, uint64_t start, size_t count) {
+    if (layer != 0)
+        return;
+    EngineState& st = State();
+    st.sortTimeMs = float(ElapsedTime(ReadTimestamp(), start)) / 1000.0f;
+    st.sortedCount = int32_t(count);
+}
+
 } // namespace
 
 bool SortLayer(int32_t layer) {
@@ -551,11 +561,7 @@ bool SortLayer(int32_t layer) {
         const size_t count = SortWithStatics(layer, *l);
         if (l->orderMend)
             l->orderMend(*l);
-        if (layer == 0) {
-            EngineState& st = State();
-            st.sortTimeMs = float(ElapsedTime(ReadTimestamp(), start)) / 1000.0f;
-            st.sortedCount = int32_t(count);
-        }
+        NoteSortTime(layer, start, count);
         return true;
     }
     static SortScratch sc;
@@ -639,11 +645,7 @@ bool SortLayer(int32_t layer) {
         if (l->orderMend)
             l->orderMend(*l);
     }
-    if (layer == 0) {
-        EngineState& st = State();
-        st.sortTimeMs = float(ElapsedTime(ReadTimestamp(), start)) / 1000.0f;
-        st.sortedCount = int32_t(l->order.size());
-    }
+    NoteSortTime(layer, start, l->order.size());
     return true;
 }
 

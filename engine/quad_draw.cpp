@@ -540,32 +540,39 @@ bool DrawTerrainPasses(const TerrainPass* passes, int32_t n, const TextureHandle
     return ok;
 }
 
-} // namespace
-
-bool DrawTerrainTileSimple(const uint32_t* corners, const TextureHandle textures[4],
-                           const TextureHandle masks[5], const uint32_t colours[4], const EngineRect& r,
-                           int32_t filter) {
-    if (!IsRectVisible(r))
-        return true;
-    bool ok = DrawTerrainBase(textures[0], colours[0], r, filter);
-    if (!corners)
-        return ok;
-    const int32_t c[4] = {Class(corners[0]), Class(corners[1]), Class(corners[2]), Class(corners[3])};
-    TerrainPass passes[3];
-    int32_t n = SimpleTerrainPasses(c, passes);
-    return DrawTerrainPasses(passes, n, textures, masks, 5, colours, r, filter) && ok;
-}
-
-bool DrawTerrainTile(const uint32_t* corners, const TextureHandle textures[4], const TextureHandle masks[12],
-                     const uint32_t colours[4], const EngineRect& r, int32_t filter) {
+// A visible terrain tile: its first texture over the whole diamond, then,
+// with corners, the passes that `makePasses` fills (four at the most)
+// drawn over it through the masks.
+template <typename MakePasses>
+bool DrawTerrainLayers(const uint32_t* corners, const TextureHandle textures[4], const TextureHandle* masks,
+                       int32_t maskCount, const uint32_t colours[4], const EngineRect& r, int32_t filter,
+                       MakePasses&& makePasses) {
     if (!IsRectVisible(r))
         return true;
     bool ok = DrawTerrainBase(textures[0], colours[0], r, filter);
     if (!corners)
         return ok;
     TerrainPass passes[4];
-    int32_t n = TerrainPasses(corners, colours, passes);
-    return DrawTerrainPasses(passes, n, textures, masks, 12, colours, r, filter) && ok;
+    const int32_t n = makePasses(passes);
+    return DrawTerrainPasses(passes, n, textures, masks, maskCount, colours, r, filter) && ok;
+}
+
+} // namespace
+
+bool DrawTerrainTileSimple(const uint32_t* corners, const TextureHandle textures[4],
+                           const TextureHandle masks[5], const uint32_t colours[4], const EngineRect& r,
+                           int32_t filter) {
+    return DrawTerrainLayers(corners, textures, masks, 5, colours, r, filter, [corners](TerrainPass* passes) {
+        const int32_t c[4] = {Class(corners[0]), Class(corners[1]), Class(corners[2]), Class(corners[3])};
+        return SimpleTerrainPasses(c, passes);
+    });
+}
+
+bool DrawTerrainTile(const uint32_t* corners, const TextureHandle textures[4], const TextureHandle masks[12],
+                     const uint32_t colours[4], const EngineRect& r, int32_t filter) {
+    return DrawTerrainLayers(
+        corners, textures, masks, 12, colours, r, filter,
+        [corners, colours](TerrainPass* passes) { return TerrainPasses(corners, colours, passes); });
 }
 
 } // namespace Engine

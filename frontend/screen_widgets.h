@@ -1,8 +1,9 @@
 // Small steps the front end's screens share: a layout found or opened, a
-// widget's text set, a button checked or read, a row of choice buttons
-// filled in, and one chain screen handed on to the next.
+// row of choice buttons filled in, and one chain screen handed on to the
+// next (with the widget steps of ui/dialog_widgets.h).
 #pragma once
 
+#include "ui/dialog_widgets.h"
 #include "ui/screen_stack.h"
 #include "world/data_text.h"
 
@@ -15,10 +16,6 @@ class Dialog;
 Dialog* FindLayout(const char* layout);
 // Loads and opens the screen's layout, "<name>.uif".
 void OpenLayout(const std::string& layout);
-void SetTextWidget(Dialog* dialog, int32_t widget, const std::string& text);
-void SetButtonCaption(Dialog* dialog, int32_t widget, const std::string& text);
-void CheckQuiet(Dialog* dialog, int32_t widget);
-bool IsChecked(Dialog* dialog, int32_t widget);
 
 // A choice screen's buttons 2 .. choices + 1 captioned by the table's rows
 // 1 .. choices, the one of index `checked` checked, and its title (text

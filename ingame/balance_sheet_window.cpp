@@ -84,10 +84,9 @@ int32_t UIF_Bilanz::TabSlot(int32_t tab) const {
 }
 
 void UIF_Bilanz::ShowCompanyTabs(UifControl*) {
-    Dialog* dialog = TheBalanceSheet();
+    Dialog* dialog = PlaceInGameWindow(kBalanceSheetWindowLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kBalanceSheetWindowLayout);
     tabs_.fill(-1);
     const Player* local = GetCurrentPlayer(InGameWorld());
     const uint32_t localSlot = local ? GetPlayerIndex(InGameWorld(), local) : 0;

@@ -8,6 +8,7 @@
 #include "ingame/event_popups.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
+#include "ui/dialog_widgets.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/user_view.h"
@@ -37,11 +38,6 @@ std::string ChartsText(int32_t row) {
 int64_t StatisticsValue(uint32_t year, uint32_t i, const void* context) {
     const auto* statistics = static_cast<const PlayerStatistics*>(context);
     return statistics ? statistics->GetYearValue(year, i) : 0;
-}
-
-void SetChartText(Dialog* dialog, int32_t n, const std::string& text) {
-    if (auto* widget = dialog->GetControlAs<Text>(n))
-        widget->SetText(text);
 }
 
 } // namespace
@@ -96,15 +92,13 @@ ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_
 }
 
 void UIF_Charts::PlaceAndLabelChart(UifControl*) {
-    DialogManager& manager = DialogManager::Program();
-    Dialog* dialog = manager.FindDialog(kChartsLayout);
+    Dialog* dialog = PlaceInGameWindow(kChartsLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kChartsLayout);
     if (auto* plot = dialog->GetControlAs<User>(kPlot))
         plot->SetDrawHandler(DrawOpenChart);
-    SetChartText(dialog, kLegend0, ChartsText(0));
-    SetChartText(dialog, kLegend1, ChartsText(1));
+    SetTextWidget(dialog, kLegend0, ChartsText(0));
+    SetTextWidget(dialog, kLegend1, ChartsText(1));
 }
 
 void UIF_Charts::DrawOpenChart(int32_t layer) {
@@ -126,13 +120,13 @@ void UIF_Charts::DrawIncomeAndExpenses(int32_t layer) {
                      r.bottom, StatisticsValue, player ? player->GetStatistics() : nullptr);
     for (const ChartPicture::Line& line : picture.lines)
         Engine::QueueLine(layer, line.colour, line.x1, line.y1, line.x2, line.y2, 1);
-    SetChartText(dialog, kTop, FormatNumber(picture.maximum));
-    SetChartText(dialog, kBottom, FormatNumber(picture.minimum));
-    SetChartText(dialog, kFirst, std::to_string(picture.firstYear));
-    SetChartText(dialog, kLast, std::to_string(picture.lastYear));
+    SetTextWidget(dialog, kTop, FormatNumber(picture.maximum));
+    SetTextWidget(dialog, kBottom, FormatNumber(picture.minimum));
+    SetTextWidget(dialog, kFirst, std::to_string(picture.firstYear));
+    SetTextWidget(dialog, kLast, std::to_string(picture.lastYear));
     // Only finished years are drawn: in a company's first year the frame
     // says so instead of staying blank.
-    SetChartText(dialog, kNoYearYet, picture.years == 0 ? ChartsText(2) : std::string());
+    SetTextWidget(dialog, kNoYearYet, picture.years == 0 ? ChartsText(2) : std::string());
     // Each legend name has a short bar of its line's colour at its left.
     for (const auto& [n, colour] : {std::pair{kLegend0, kGreen}, std::pair{kLegend1, kRed}}) {
         if (const auto* legend = dialog->GetControlAs<Text>(n)) {

@@ -12,6 +12,7 @@
 #include "ingame/player_info.h"
 #include "ingame/tool_icons.h"
 #include "ui/dialog_manager.h"
+#include "ui/dialog_widgets.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
@@ -41,18 +42,6 @@ Dialog* Bar() {
 
 Button* BarButton(Dialog* dialog, int32_t n) {
     return dialog ? dialog->GetControlAs<Button>(n) : nullptr;
-}
-
-void SetChecked(Dialog* dialog, int32_t n, bool on) {
-    if (Button* button = BarButton(dialog, n))
-        button->SetChecked(on);
-}
-
-void SetBarText(Dialog* dialog, int32_t n, const std::string& text) {
-    if (!dialog)
-        return;
-    if (auto* t = dialog->GetControlAs<Text>(n))
-        t->SetText(text);
 }
 
 bool NetworkGame(Game& game) {
@@ -181,25 +170,25 @@ void ControlBar::Refresh(uint8_t mask) {
         shownSpeed_ = game ? ShownSpeed(*game) : 1.0f;
         const int32_t chosen = SpeedButtonFor(shownSpeed_);
         for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
-            SetChecked(dialog, n, n == chosen);
+            SetButtonChecked(dialog, n, n == chosen);
     }
     const MapViewState& view = MapViewOf(InGameWorld());
     const DisplayToggles& toggles = GetDisplayToggles();
     if (mask & kRefreshTrees)
-        SetChecked(dialog, kBarTrees, view.showTrees != 0);
+        SetButtonChecked(dialog, kBarTrees, view.showTrees != 0);
     if (mask & kRefreshBuildings)
-        SetChecked(dialog, kBarBuildings, view.showBuildings != 0);
+        SetButtonChecked(dialog, kBarBuildings, view.showBuildings != 0);
     if (mask & kRefreshSigns)
-        SetChecked(dialog, kBarSigns, toggles.showSigns != 0);
+        SetButtonChecked(dialog, kBarSigns, toggles.showSigns != 0);
     if (mask & kRefreshLoadIcons)
-        SetChecked(dialog, kBarLoadIcons, toggles.showLoadIcons != 0);
+        SetButtonChecked(dialog, kBarLoadIcons, toggles.showLoadIcons != 0);
     if (mask & kRefreshPlayerIcons)
-        SetChecked(dialog, kBarPlayerIcons, toggles.showPlayerIcons != 0);
+        SetButtonChecked(dialog, kBarPlayerIcons, toggles.showPlayerIcons != 0);
     // The company colours are the game's view's, as its saves keep them.
     if (mask & kRefreshPlayerColour)
-        SetChecked(dialog, kBarPlayerColour, view.colourShown[0] != 0);
+        SetButtonChecked(dialog, kBarPlayerColour, view.colourShown[0] != 0);
     if (mask & kRefreshMiniMap)
-        SetChecked(dialog, kBarMiniMap, MiniMapOpen());
+        SetButtonChecked(dialog, kBarMiniMap, MiniMapOpen());
 }
 
 void ControlBar::ExitGame(UifControl*) {
@@ -326,14 +315,14 @@ void ControlBar::ShowMoneyDateAndStatus(UifControl*) {
     Dialog* dialog = Bar();
     if (!dialog)
         return;
-    SetBarText(dialog, kBarStatus, statusText_);
+    SetTextWidget(dialog, kBarStatus, statusText_);
     if (GameClock* clock = GetGameClock(InGameWorld())) {
         const GameDate date = clock->GetDate();
         const uint64_t args[] = {date.day, uint64_t(date.month) + 1, date.year};
-        SetBarText(dialog, kBarDate, FillNumberPattern(Text(0), args));
+        SetTextWidget(dialog, kBarDate, FillNumberPattern(Text(0), args));
     }
     const Player* player = GetCurrentPlayer(InGameWorld());
-    SetBarText(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
+    SetTextWidget(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
     // The company's emblem in its colour.
     emblem_.Show(dialog->GetControlAs<View>(kBarEmblem), player);
     // The speed may change beside the bar: the keys (P, + and -), a window

@@ -242,10 +242,9 @@ std::string NewVehiclePicture(int32_t type) {
 
 void EventPopupWindow::ShowItemTexts(UifControl*) {
     const std::string layout = name + ".uif";
-    Dialog* dialog = DialogManager::Program().FindDialog(layout);
+    Dialog* dialog = PlaceInGameWindow(layout);
     if (!dialog)
         return;
-    PlaceInGameWindow(layout);
     const NewsItem item = ShownNewsItem();
     FillWindow(dialog, Texts(item));
     ShowExtras(*dialog, item);

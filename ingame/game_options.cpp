@@ -9,6 +9,7 @@
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
 #include "ui/dialog_manager.h"
+#include "ui/dialog_widgets.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
 #include "view/interface_state.h"
@@ -34,16 +35,6 @@ bool Checked(const char* layout, int32_t n) {
     return box && box->IsChecked();
 }
 
-void SetOptionChecked(Dialog* dialog, int32_t n, bool on) {
-    if (Button* box = dialog->GetControlAs<Button>(n))
-        box->SetChecked(on);
-}
-
-void SetOptionText(Dialog* dialog, int32_t n, const std::string& text) {
-    if (auto* widget = dialog->GetControlAs<Text>(n))
-        widget->SetText(text);
-}
-
 std::string OptionsText(int32_t row) {
     return ScreenText<UIF_OptionsTable>(row);
 }
@@ -59,10 +50,9 @@ GameOptionSettings& GameOptions() {
 }
 
 void UIF_Options::ShowSettings(UifControl*) {
-    Dialog* dialog = Find(kOptions);
+    Dialog* dialog = PlaceInGameWindow(kOptions);
     if (!dialog)
         return;
-    PlaceInGameWindow(kOptions);
     GameOptionSettings& s = GameOptions();
     // The autosave, the seasons and the re-buying of vehicles are the
     // running game's own.
@@ -73,7 +63,7 @@ void UIF_Options::ShowSettings(UifControl*) {
     }
     working_ = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
     for (int32_t i = 0; i < 5; ++i)
-        SetOptionChecked(dialog, i + 1, working_[size_t(i)] == 1);
+        SetButtonChecked(dialog, i + 1, working_[size_t(i)] == 1);
     // In a network game re-buying is the same for every player, and the
     // host sets it.
     if (Game* game = InGameGame(); game && game->Session().IsNetworkGame() && !game->Session().IsHost())
@@ -81,7 +71,7 @@ void UIF_Options::ShowSettings(UifControl*) {
             box->Disable();
     const int32_t rows[] = {0, 1, 2, 3, 5};
     for (int32_t i = 0; i < 5; ++i)
-        SetOptionText(dialog, 6 + i, OptionsText(rows[i]));
+        SetTextWidget(dialog, 6 + i, OptionsText(rows[i]));
 }
 
 template <UIF_Options::Option option>
@@ -141,7 +131,7 @@ void UIF_Minimap::ShowSettings(UifControl*) {
         dialog->UncheckRadioGroup(radio);
     }
     for (uint32_t p = 0; p < 4; ++p)
-        SetOptionChecked(dialog, int32_t(3 + p), working_.filters[p] == 1);
+        SetButtonChecked(dialog, int32_t(3 + p), working_.filters[p] == 1);
     for (uint32_t p = 1; p < 4; ++p) {
         if (GetPlayer(InGameWorld(), p))
             continue;
@@ -150,13 +140,13 @@ void UIF_Minimap::ShowSettings(UifControl*) {
             box->Disable();
         }
     }
-    SetOptionText(dialog, 7, MinimapText(0));
-    SetOptionText(dialog, 8, MinimapText(1));
+    SetTextWidget(dialog, 7, MinimapText(0));
+    SetTextWidget(dialog, 8, MinimapText(1));
     // Each box filters the company of its slot (in a network game the
     // player's own may be another than the first) and is named after it.
     for (uint32_t p = 0; p < 4; ++p)
         if (const Player* player = GetPlayer(InGameWorld(), p))
-            SetOptionText(dialog, int32_t(9 + p), player->GetCompanyName());
+            SetTextWidget(dialog, int32_t(9 + p), player->GetCompanyName());
 }
 
 void UIF_Minimap::TakeSizeChoice(UifControl*) {

@@ -110,8 +110,10 @@ void CloseDialogAndTopScreen(const std::string& layout, std::string_view screenN
         stack.CloseTopScreen();
 }
 
-void PlaceInGameWindow(std::string_view layout) {
+Dialog* PlaceInGameWindow(std::string_view layout) {
     DialogManager& manager = DialogManager::Program();
-    if (Dialog* dialog = manager.FindDialog(layout))
+    Dialog* dialog = manager.FindDialog(layout);
+    if (dialog)
         dialog->MoveTo(96, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
+    return dialog;
 }

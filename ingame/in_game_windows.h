@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+class Dialog;
 class Game;
 class Screen;
 class UifControl;
@@ -102,8 +103,8 @@ template <auto Member>
 constexpr UiHandler OnKeptWindow = &RunOnKeptWindow<typename WindowOfMember<decltype(Member)>::type, Member>;
 
 // Places an in-game window's dialog as they all stand: at x = 96 and just
-// above the control bar.
-void PlaceInGameWindow(std::string_view layout);
+// above the control bar. The dialog, null when the layout is not open.
+Dialog* PlaceInGameWindow(std::string_view layout);
 // Closes the layout's dialog and, when the in-game stack's top screen has
 // the name, that screen (a screen that is not on top stays).
 void CloseDialogAndTopScreen(const std::string& layout, std::string_view screenName);

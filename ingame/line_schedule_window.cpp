@@ -11,6 +11,7 @@
 #include "ingame/pre_menus.h"
 #include "ingame/schedule_editor.h"
 #include "ingame/schedule_window.h"
+#include "ingame/vehicle_tree_rows.h"
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -246,12 +247,7 @@ void UIF_LineSchedule::FillTree() {
     tree->Clear();
     tree->SetDrawMode(0);
     auto newItem = [](int32_t id, TreeListItem* parent) {
-        auto item = std::make_unique<TreeListItem>();
-        item->id = id;
-        item->parent = parent;
-        item->iconRect = {0, 0, 24, 24};
-        item->backgroundCollapsed = item->backgroundExpanded = kLineScheduleWindowRowImage;
-        return item;
+        return NewTreeRow(id, parent, kLineScheduleWindowRowImage);
     };
     for (size_t l = 0; l < lines_.size(); ++l) {
         LineRecord& line = lines_[l];

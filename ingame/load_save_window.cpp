@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "ui/dialog_manager.h"
+#include "ui/dialog_widgets.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/edit.h"
@@ -130,13 +131,8 @@ std::function<bool(const std::string&)> Reader() {
 }
 
 void SetCaption(Dialog* dialog, int32_t n, int32_t row) {
-    const std::string text = GetLoadSaveDlgText(row);
-    if (text.empty() || !dialog)
-        return;
-    if (auto* button = dialog->GetControlAs<Button>(n))
-        button->SetText(text);
-    else if (auto* label = dialog->GetControlAs<Text>(n))
-        label->SetText(text);
+    if (const std::string text = GetLoadSaveDlgText(row); !text.empty())
+        SetCaptionOrText(dialog, n, text);
 }
 
 void CloseMessageBox() {

@@ -60,10 +60,9 @@ std::string UIF_NewsList::Headline(const NewsItem& item) {
 }
 
 void UIF_NewsList::ListNews(UifControl*) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kNewsLayout);
+    Dialog* dialog = PlaceInGameWindow(kNewsLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kNewsLayout);
     rowItems_.clear();
     auto* list = dialog->GetControlAs<ListBox>(kNewsRows);
     if (!list)

@@ -125,10 +125,9 @@ std::array<int32_t, 4> PlayerInfoButtonSlots(uint32_t current) {
 }
 
 void UIF_PlayerInfo::ListCompanies(UifControl*) {
-    Dialog* dialog = ThePlayerInfo();
+    Dialog* dialog = PlaceInGameWindow(kPlayerInfoLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kPlayerInfoLayout);
     slots_.slots = PlayerInfoButtonSlots(GetPlayerIndex(InGameWorld(), GetCurrentPlayer(InGameWorld())));
     slots_.selected = 0;
     DisableEmptyButtons(dialog);

@@ -24,10 +24,9 @@ void RenameWindow::CloseUnchanged(UifControl*) {
 
 void RenameWindow::ShowName(const std::string* shown) {
     const std::string layout = name + ".uif";
-    Dialog* dialog = DialogManager::Program().FindDialog(layout);
+    Dialog* dialog = PlaceInGameWindow(layout);
     if (!dialog)
         return;
-    PlaceInGameWindow(layout);
     auto* field = dialog->GetControlAs<Edit>(kNameField);
     if (!shown || !field)
         return;

@@ -52,10 +52,9 @@ UIF_Retire::~UIF_Retire() {
 }
 
 void UIF_Retire::ShowSummary(UifControl*) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kRetireWindowLayout);
+    Dialog* dialog = PlaceInGameWindow(kRetireWindowLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kRetireWindowLayout);
     if (auto* title = dialog->GetControlAs<Text>(kRetireWindowTitle))
         title->SetText(GetRetireText(1));
     if (auto* okay = dialog->GetControlAs<Button>(kOkay); okay && !GetRetireText(kRowOkay).empty())

@@ -5,6 +5,7 @@
 #include "gameloop/game.h"
 #include "ingame/additional_options.h"
 #include "ui/dialog_manager.h"
+#include "ui/dialog_widgets.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
 #include "view/interface_state.h"
@@ -31,13 +32,8 @@ void Copy(int32_t n, uint8_t& into) {
 }
 
 void SetSoundCaption(Dialog* dialog, int32_t n, int32_t row) {
-    const std::string text = GetSoundText(row);
-    if (text.empty())
-        return;
-    if (auto* button = dialog->GetControlAs<Button>(n))
-        button->SetText(text);
-    else if (auto* label = dialog->GetControlAs<Text>(n))
-        label->SetText(text);
+    if (const std::string text = GetSoundText(row); !text.empty())
+        SetCaptionOrText(dialog, n, text);
 }
 
 } // namespace
@@ -47,10 +43,9 @@ std::string GetSoundText(int32_t row) {
 }
 
 void UIF_Sound::ShowSoundSwitches(UifControl*) {
-    Dialog* dialog = TheSoundWindow();
+    Dialog* dialog = PlaceInGameWindow(kSoundWindowLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kSoundWindowLayout);
     if (Game* game = InGameGame()) {
         const InterfaceState& switches = InterfaceStateOf(game->GetWorld());
         working_.music = switches.MusicOn() ? 1 : 0;

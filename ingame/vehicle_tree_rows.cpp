@@ -17,13 +17,18 @@ constexpr int32_t kTreeTypeIconKind = 23, kTreeTypeIconFrame = 93, kTreeProductI
 
 } // namespace
 
-std::unique_ptr<TreeListItem> NewVehicleTreeRow(int32_t id, TreeListItem* parent, bool group,
-                                                const std::string& icon) {
+std::unique_ptr<TreeListItem> NewTreeRow(int32_t id, TreeListItem* parent, const std::string& background) {
     auto item = std::make_unique<TreeListItem>();
     item->id = id;
     item->parent = parent;
     item->iconRect = {0, 0, 24, 24};
-    item->backgroundCollapsed = item->backgroundExpanded = kVehicleTreeRowImage;
+    item->backgroundCollapsed = item->backgroundExpanded = background;
+    return item;
+}
+
+std::unique_ptr<TreeListItem> NewVehicleTreeRow(int32_t id, TreeListItem* parent, bool group,
+                                                const std::string& icon) {
+    std::unique_ptr<TreeListItem> item = NewTreeRow(id, parent, kVehicleTreeRowImage);
     item->hasChildren = group;
     if (group) {
         item->iconExpanded = kVehicleTreeOpened;

@@ -13,7 +13,10 @@ struct TreeListItem;
 // A group row's id is its type's plus this; a filler row's id is -1.
 inline constexpr int32_t kVehicleTreeGroupBase = 100000, kVehicleTreeFiller = -1;
 
-// A row: a group shows the open and closed marks, any other the icon.
+// A row of an in-game tree: its id and parent, a 24-pixel icon place and the
+// background image in both states.
+std::unique_ptr<TreeListItem> NewTreeRow(int32_t id, TreeListItem* parent, const std::string& background);
+// A vehicle row: a group shows the open and closed marks, any other the icon.
 std::unique_ptr<TreeListItem> NewVehicleTreeRow(int32_t id, TreeListItem* parent, bool group,
                                                 const std::string& icon = {});
 // The type's icon in its owner's colour (no owner: -1); empty where the data

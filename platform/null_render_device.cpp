@@ -330,14 +330,13 @@ bool NullRenderDevice::Blit(RenderTarget dst, DevicePoint at, TextureId src, con
             return std::string(buf);
         }))
         return false;
-    if (!hasMode_)
-        return Fail("Blit: no mode");
-    Texture* t = Find(src);
-    if (t == nullptr)
-        return Fail("Blit: unknown texture");
+    const Texture* t = Find(src);
+    DevicePoint to = at;
     DeviceRect f = from;
-    DevicePoint to = ToPicture(at);
-    if (!ClipCopyRect(to, f, t->view.width, t->view.height, ToPicture(LimitOf(dst))))
+    bool visible = false;
+    if (!TakeBlit(t, to, f, ToPicture(LimitOf(dst)), visible))
+        return false;
+    if (!visible)
         return true;
     const int bpp = BytesPerPixel(t->view.format);
     UniformOf(dst).known = false;

@@ -94,6 +94,22 @@ protected:
         t->locked = false;
         return true;
     }
+    // The checks and the clipping a blit of the device's texture `t` (null
+    // when unknown) starts with: false with the error without a mode or a
+    // texture; else `visible` tells whether anything is left to copy, `at`
+    // moved onto the picture and `from` cut to the texture and to `limit`
+    // (picture coordinates).
+    template <typename Texture>
+    bool TakeBlit(const Texture* t, DevicePoint& at, DeviceRect& from, const DeviceRect& limit,
+                  bool& visible) {
+        if (!hasMode_)
+            return Fail("Blit: no mode");
+        if (t == nullptr)
+            return Fail("Blit: unknown texture");
+        at = ToPicture(at);
+        visible = ClipCopyRect(at, from, t->view.width, t->view.height, limit);
+        return true;
+    }
     // The picture's size from the mode and the margin, the screen in its
     // middle.
     void SizePicture() {

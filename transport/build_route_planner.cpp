@@ -23,6 +23,17 @@ const RouteBuilderRow* PlainWayRow(uint32_t row) {
     return r;
 }
 
+// Moves the end of a line between two tiles onto the axis of the larger
+// difference, so that the line runs straight.
+void AlongLongerAxis(int32_t fromX, int32_t fromY, int32_t& toX, int32_t& toY) {
+    if (fromX == toX || fromY == toY)
+        return;
+    if (std::abs(toY - fromY) < std::abs(toX - fromX))
+        toY = fromY;
+    else
+        toX = fromX;
+}
+
 int64_t PriceOf(uint32_t row) {
     return GetRouteConstructionCost(int32_t(row));
 }
@@ -52,12 +63,7 @@ bool PlanSpan(BuildRoutePlanner& planner, const RouteBuilderRow& span, int32_t f
         TransportWarning("route planner: span row %u ends in no way of its route type", row);
         return false;
     }
-    if (fromX != toX && fromY != toY) {
-        if (std::abs(toY - fromY) < std::abs(toX - fromX))
-            toY = fromY;
-        else
-            toX = fromX;
-    }
+    AlongLongerAxis(fromX, fromY, toX, toY);
     const WorldMap& map = GetWorldMap();
     for (const PathPoint end : {PathPoint{fromX, fromY}, PathPoint{toX, toY}}) {
         const uint32_t x = uint32_t(end.x), y = uint32_t(end.y);
@@ -166,12 +172,8 @@ bool SetUpPlan(BuildRoutePlanner& planner, int32_t fromX, int32_t fromY, int32_t
     }
     planner.flags = flags;
     // A drag is laid along the axis of its larger difference.
-    if ((flags & 8) == 0 && fromX != toX && fromY != toY) {
-        if (std::abs(toY - fromY) < std::abs(toX - fromX))
-            toY = fromY;
-        else
-            toX = fromX;
-    }
+    if ((flags & 8) == 0)
+        AlongLongerAxis(fromX, fromY, toX, toY);
     planner.from = {fromX, fromY};
     planner.to = {toX, toY};
     BuildSearchContext& context = planner.context;

@@ -42,6 +42,19 @@ inline void SiftUp(std::vector<uint64_t>& heap, size_t i, uint64_t key) {
     heap[i] = key;
 }
 
+// Adds the caller's cost of a step over (x, y) straight along `mask`, when
+// the caller prices steps; false when it forbids the step.
+inline bool AddStepCost(RouteCostCallback callback, void* context, uint32_t x, uint32_t y, uint32_t mask,
+                        uint32_t mode, uint32_t& cost) {
+    if (!callback)
+        return true;
+    const uint32_t c = callback(x, y, mask, mask, context, mode);
+    if (c >= kRouteStepForbidden)
+        return false;
+    cost += c;
+    return true;
+}
+
 } // namespace
 
 RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_t d,
@@ -88,12 +101,8 @@ RoutePlanner::WalkResult RoutePlanner::ContinueWalk(uint32_t x, uint32_t y, uint
             (track && (note & kWalkCrossing)) ? CrossingOnward(map, cx, cy, mask, cd) : mask & ~back & 15;
         if (onward == 0 || (track && NibbleDirections(onward) != 1))
             return {};
-        if (callback) {
-            const uint32_t c = callback(cx, cy, DirectionMask(cd), DirectionMask(cd), context, mode_);
-            if (c >= kRouteStepForbidden)
-                return {};
-            cost += c;
-        }
+        if (!AddStepCost(callback, context, cx, cy, DirectionMask(cd), mode_, cost))
+            return {};
         if (list && DirIndex(onward) != cd)
             list->Add(cx, cy);
         cd = DirIndex(onward);
@@ -121,12 +130,8 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
     if (!(RouteTileUsable(x, y, mode_) & startMask))
         return {};
     uint32_t cost = 1;
-    if (callback && chargeStart) {
-        const uint32_t c = callback(x, y, startMask, startMask, context, mode_);
-        if (c >= kRouteStepForbidden)
-            return {};
-        cost += c;
-    }
+    if (chargeStart && !AddStepCost(callback, context, x, y, startMask, mode_, cost))
+        return {};
     uint32_t cx = 0, cy = 0;
     if (!NextTileAlong(x, y, d, cx, cy))
         return {};
@@ -158,12 +163,8 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
         const uint32_t nd = DirIndex(onward);
         if (nd != cd && list)
             list->Add(cx, cy);
-        if (callback) {
-            const uint32_t c = callback(cx, cy, DirectionMask(cd), DirectionMask(cd), context, mode_);
-            if (c >= kRouteStepForbidden)
-                return {};
-            cost += c;
-        }
+        if (!AddStepCost(callback, context, cx, cy, DirectionMask(cd), mode_, cost))
+            return {};
         cd = nd;
         uint32_t passed = 0;
         if (!StepAlong(map, pieces, cx, cy, cd, passed))

@@ -1,6 +1,7 @@
 #include "transport/station_layout.h"
 
 #include "data/generated/route_tables.h"
+#include "data/text_scanner.h"
 #include "files/virtual_file_system.h"
 #include "platform/file.h"
 #include "transport/transport_log.h"
@@ -20,26 +21,6 @@ constexpr std::string_view kBegin = "STATION_DESC_BEGIN";
 constexpr std::string_view kEnd = "STATION_DESC_END";
 // Longer lines are no layout entries; they are skipped whole.
 constexpr size_t kMaxLineLength = 4096;
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The words of a line, split at white space.
-std::vector<std::string_view> SplitWords(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsSpace(line[i]))
-            ++i;
-        const size_t start = i;
-        while (i < line.size() && !IsSpace(line[i]))
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
 
 // A whole word as a decimal integer (an optional sign, then digits).
 bool ParseNumber(std::string_view word, int64_t& out) {

@@ -150,15 +150,11 @@ CommandOutcome CheckRestyle(World& world, const StationRestyleCommand& command, 
 
 CommandOutcome ExecuteUpgrade(World& world, const StationUpgradeCommand& command) {
     return RunStationCharge<StationUpgradeCommand, CheckUpgrade>(
-        world, command, [&command](StationCharge& charge) {
+        world, command, [&world, &command](StationCharge& charge) {
             const int32_t row = RequestOf(command).targetRow;
             charge.station->UpgradeTo(charge.x, charge.y, row);
             charge.player->Pay(-charge.price, kAccountStations, uint32_t(row));
-            LinkNeighbourStations();
-            LinkFactoriesToStations();
-            LinkStorageHallsToStations();
-            LinkStationsToTowns();
-            RefreshStations();
+            RunStationCatchmentPasses(world);
         });
 }
 

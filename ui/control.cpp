@@ -5,6 +5,7 @@
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -27,6 +28,13 @@ void UifControl::Attach(std::string className, std::string layoutName, Dialog* d
     className_ = std::move(className);
     layoutName_ = std::move(layoutName);
     dialog_ = dialog;
+    if (!record_.ToolTipText.empty())
+        SetToolTipText(record_.ToolTipText);
+}
+
+void UifControl::ResolveCaption() {
+    if (!record_.Caption.empty())
+        record_.Caption = ResolveTextId(record_.Caption);
 }
 
 DialogManager& UifControl::Manager() const {
@@ -36,6 +44,22 @@ DialogManager& UifControl::Manager() const {
 void UifControl::TellToolTip(bool hovered, UiPoint point) {
     if (toolTip_)
         toolTip_->UpdateHover(hovered, point);
+}
+
+bool UifControl::DrawTiledImage(UiPainter& painter, int32_t layer, int32_t frames, const UiImageSize& face,
+                                uint32_t colour) const {
+    const UiRect& r = record_.Rect;
+    if (!tileImage_ || face.frameWidth <= 0 || face.frameHeight <= 0 || face.frameWidth >= r.Width() ||
+        face.frameHeight >= r.Height())
+        return false;
+    for (int32_t y = r.top; y < r.bottom; y += face.frameHeight) {
+        const int32_t h = std::min(face.frameHeight, r.bottom - y);
+        for (int32_t x = r.left; x < r.right; x += face.frameWidth) {
+            const int32_t w = std::min(face.frameWidth, r.right - x);
+            painter.DrawImageRegion(layer, record_.Image, frames, {x, y, x + w, y + h}, {0, 0, w, h}, colour);
+        }
+    }
+    return true;
 }
 
 UiRect UifControl::CentredTextRect(const std::string& text) const {

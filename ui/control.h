@@ -16,6 +16,8 @@
 
 class Dialog;
 class DialogManager;
+class UiPainter;
+struct UiImageSize;
 
 class UifControl {
 public:
@@ -26,7 +28,8 @@ public:
     UifControl(const UifControl&) = delete;
     UifControl& operator=(const UifControl&) = delete;
 
-    // The names and the owning dialog, given by the loader.
+    // The names and the owning dialog, given by the loader; the layout
+    // line's tooltip text, when it has one, becomes the widget's tooltip.
     void Attach(std::string className, std::string layoutName, Dialog* dialog);
 
     virtual const UifLayoutRecord& GetLayoutRecord() const { return record_; }
@@ -139,6 +142,13 @@ protected:
         fire_ = overWidget && wasPressed_;
         wasPressed_ = false;
     }
+    // With tiling on, the layout's image (of `frames`, whose frame is `face`)
+    // tiled over the widget from its top-left corner, a frame smaller than
+    // the widget both ways; false, drawing nothing, when it does not tile.
+    bool DrawTiledImage(UiPainter& painter, int32_t layer, int32_t frames, const UiImageSize& face,
+                        uint32_t colour) const;
+    // A layout caption that names an interface text becomes that text.
+    void ResolveCaption();
     // Where the text stands centred on the widget in its font.
     UiRect CentredTextRect(const std::string& text) const;
     // The OpenLayout and tooltip steps of firing.

@@ -164,6 +164,12 @@ void BuildingWalker::Rest() {
     nextStep_ += (Random() % 100 + 10) * 100;
 }
 
+void BuildingWalker::Vanish() {
+    moved_ = 0;
+    state_ = kGone;
+    NoteMayBeFinished();
+}
+
 void BuildingWalker::Update(uint32_t now) {
     int32_t steps = 0;
     for (; steps < kMaxStepsPerUpdate && state_ != kGone && now >= nextStep_; ++steps) {
@@ -191,28 +197,20 @@ void BuildingWalker::Step() {
     const bool onBuilding = tileX_ >= 0 && tileY_ >= 0 && map.InMap(uint32_t(tileX_), uint32_t(tileY_)) &&
                             map.GetBuildingAt(uint32_t(tileX_), uint32_t(tileY_)) != 0;
     if (!onBuilding) {
-        if (!PlaceAnew(now)) {
-            moved_ = 0;
-            state_ = kGone;
-            NoteMayBeFinished();
-        }
+        if (!PlaceAnew(now))
+            Vanish();
         return;
     }
     const uint32_t d = Random() % 4;
     const uint32_t r = Random() % 100;
     if (r < 10 && steps_ > kStepsBeforeMoving) {
-        if (!PlaceAnew(now)) {
-            moved_ = 0;
-            state_ = kGone;
-            NoteMayBeFinished();
-        }
+        if (!PlaceAnew(now))
+            Vanish();
         return;
     }
     const auto* building = dynamic_cast<const Building*>(BuildingFromId(building_));
     if (!building) {
-        moved_ = 0;
-        state_ = kGone;
-        NoteMayBeFinished();
+        Vanish();
         return;
     }
     const int32_t bx = building->GetX(), by = building->GetY();

@@ -57,6 +57,8 @@ private:
     // when the building is gone or has no spot.
     bool PlaceAnew(uint32_t now);
     void Rest();
+    // Stops moving and goes: the next pass removes it.
+    void Vanish();
     void ChooseStartDirection();
 
     ObjectHandle building_ = 0;

@@ -744,12 +744,20 @@ bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t 
     }
 }
 
+bool MovingObject::StartWayAhead(RouteCursor& cursor, ObjectHandle& found) {
+    found = 0;
+    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
+        return false;
+    if (GetDeadlockMode(GetWorld()) == 0)
+        return true;
+    found = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
+    return false;
+}
+
 ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
     RouteCursor cursor;
-    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
-        return 0;
-    if (GetDeadlockMode(GetWorld()) != 0)
-        return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
+    if (ObjectHandle found = 0; !StartWayAhead(cursor, found))
+        return found;
     const uint32_t mode = uint32_t(GetConnectionType());
     const MapRouteLayers& map = GetWorld().Map();
     WayAheadBudget budget(extra);

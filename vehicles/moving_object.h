@@ -162,6 +162,10 @@ protected:
     // Keeps the world's region index (vehicles/moving_regions.h) up to date
     // however the position is set.
     void PositionChanged() final;
+    // The start of a look at the way ahead: the cursor on the first tile
+    // ahead. False when the look ends there: with `found` 0 when no tile
+    // lies ahead, or, in a deadlock mode, whoever stands on that tile.
+    bool StartWayAhead(RouteCursor& cursor, ObjectHandle& found);
 
 private:
     friend struct MovingWakeTable;

@@ -265,8 +265,7 @@ void PrivateCar::Step() {
     if (IsSingleDirection(m)) {
         if (GetWorld().Map().GetRouteByte(uint32_t(nx), uint32_t(ny)) != 0) {
             Finish();
-            stepStart_ = nextStep_;
-            nextStep_ += kWaitMs;
+            WaitAStep();
             return;
         }
         choice = uint8_t(m);
@@ -299,8 +298,7 @@ void PrivateCar::Step() {
         // Held: the way on out of its tile is kept to draw it by.
         nextDirection_ = current;
         directions_[0] = directions_[1] = directions_[2] = 0;
-        stepStart_ = nextStep_;
-        nextStep_ += kWaitMs;
+        WaitAStep();
         travelTime_ = 2 * GetSpeedLimit();
         return;
     }
@@ -309,16 +307,14 @@ void PrivateCar::Step() {
         int32_t ex = 0, ey = 0;
         if (!station->GetEntryPoint(ex, ey) || ex != nx || ey != ny) {
             Finish();
-            stepStart_ = nextStep_;
-            nextStep_ += kWaitMs;
+            WaitAStep();
             return;
         }
     }
     nextDirection_ = choice;
     blocker_ = FindBlocker(nx, ny, current, choice, station != nullptr);
     if (blocker_ != 0) {
-        stepStart_ = nextStep_;
-        nextStep_ += kWaitMs;
+        WaitAStep();
         return;
     }
     ReleaseReservations();

@@ -78,6 +78,11 @@ private:
     // entering with entry and leaving with exit; 0 for none.
     ObjectHandle FindHolder(int32_t x, int32_t y, uint8_t entry, uint8_t exit);
     uint32_t GetAllowedSpeed();
+    // Stays where it is for another wait.
+    void WaitAStep() {
+        stepStart_ = nextStep_;
+        nextStep_ += kWaitMs;
+    }
     void Count(bool add);
 
     uint32_t town_ = 0;

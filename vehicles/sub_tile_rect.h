@@ -1,7 +1,7 @@
 // The sort rectangle of an object moving between two tiles, in quarter
 // tiles: a strip across its way, a few quarters deep along it, at the share
 // of the step it has made; and the heading of a vehicle turning a quarter
-// over a curve tile.
+// over a curve tile; the lane displacement of a road vehicle's turn.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +28,9 @@ QuarterRect GetRoadSubTileRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, f
 // quarter turn is spread over the curve tile, an eighth on the half
 // before its centre and an eighth after it.
 float QuarterTurnHeading(float p, uint32_t dPrev, uint32_t dMid, uint32_t dNext);
+
+// The lane displacement of a road turn from straight direction `from` into
+// `to` (0-3; any other reads the lists' missing entry): the constant lists
+// RoadDispX and RoadDispY at row `from`, column `to`, times `zoom`,
+// truncated; a missing entry reads -1.
+void RoadLaneDisplacement(uint32_t from, uint32_t to, float zoom, int32_t& dx, int32_t& dy);

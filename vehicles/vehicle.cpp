@@ -136,6 +136,36 @@ constexpr RecordLayout kCargoRecordLayout{
 };
 static_assert(kCargoRecordLayout.FieldsCoverEveryByte());
 
+// A waypoint of a saved route ("dat2"): its four fields, each sized.
+void TransferSizedWaypoint(Waypoint& w) {
+    TransferSizedValue(w.x);
+    TransferSizedValue(w.y);
+    TransferSizedValue(w.value);
+    TransferSizedValue(w.direction);
+}
+
+// The `count` entries of a map keyed by a sized word, in key order, each
+// key followed by its value as `transferValue` moves it; a load adds the
+// entries read. False, at once, when `transferValue` refuses a value.
+template <typename Value, typename TransferValue>
+bool TransferKeyedEntries(std::map<uint32_t, Value>& entries, uint32_t count, TransferValue&& transferValue) {
+    const bool loading = StreamMode() == kStreamLoad;
+    auto entry = entries.begin();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t key = loading ? 0 : entry->first;
+        Value read{};
+        Value& value = loading ? read : entry->second;
+        TransferSizedValue(key);
+        if (!transferValue(value))
+            return false;
+        if (loading)
+            entries[key] = std::move(value);
+        else
+            ++entry;
+    }
+    return true;
+}
+
 void TransferCargoBook(CargoBook& book) {
     const bool loading = StreamMode() == kStreamLoad;
     uint32_t count = uint32_t(book.aboard.size());
@@ -148,18 +178,10 @@ void TransferCargoBook(CargoBook& book) {
         book.aboard.clear();
         return;
     }
-    auto aboard = book.aboard.begin();
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t key = loading ? 0 : aboard->first;
-        std::vector<CargoRecord> empty;
-        std::vector<CargoRecord>& records = loading ? empty : aboard->second;
-        TransferSizedValue(key);
+    TransferKeyedEntries(book.aboard, count, [](std::vector<CargoRecord>& records) {
         TransferRecords(records, kCargoRecordLayout);
-        if (loading)
-            book.aboard[key] = std::move(records);
-        else
-            ++aboard;
-    }
+        return true;
+    });
     uint32_t outer = uint32_t(book.boardings.size());
     if (Transfer(outer) < 4)
         return;
@@ -168,34 +190,18 @@ void TransferCargoBook(CargoBook& book) {
         book.boardings.clear();
         return;
     }
-    auto it = book.boardings.begin();
-    for (uint32_t i = 0; i < outer; ++i) {
-        uint32_t key = loading ? 0 : it->first;
-        TransferSizedValue(key);
-        std::map<uint32_t, uint32_t> empty;
-        std::map<uint32_t, uint32_t>& inner = loading ? empty : it->second;
+    TransferKeyedEntries(book.boardings, outer, [loading](std::map<uint32_t, uint32_t>& inner) {
         uint32_t n = uint32_t(inner.size());
         Transfer(n);
         if (loading && uint64_t(n) * 16 > ChunkBytesLeft()) {
             GameLog("vehicle: a boarding list announces %u entries in %u bytes", n, ChunkBytesLeft());
-            return;
+            return false;
         }
-        auto entry = inner.begin();
-        for (uint32_t k = 0; k < n; ++k) {
-            uint32_t from = loading ? 0 : entry->first;
-            uint32_t value = loading ? 0 : entry->second;
-            TransferSizedValue(from);
+        return TransferKeyedEntries(inner, n, [](uint32_t& value) {
             TransferSizedValue(value);
-            if (loading)
-                inner[from] = value;
-            else
-                ++entry;
-        }
-        if (loading)
-            book.boardings[key] = std::move(inner);
-        else
-            ++it;
-    }
+            return true;
+        });
+    });
 }
 
 } // namespace
@@ -634,10 +640,7 @@ void Vehicle::Serialize() {
             if (!loading) {
                 for (uint32_t i = 0; i < routeCount; ++i) {
                     Waypoint w = route_->Get(i);
-                    TransferSizedValue(w.x);
-                    TransferSizedValue(w.y);
-                    TransferSizedValue(w.value);
-                    TransferSizedValue(w.direction);
+                    TransferSizedWaypoint(w);
                 }
                 return;
             }
@@ -654,10 +657,7 @@ void Vehicle::Serialize() {
             bool onMap = true;
             for (uint32_t i = 0; i < routeCount; ++i) {
                 Waypoint w;
-                TransferSizedValue(w.x);
-                TransferSizedValue(w.y);
-                TransferSizedValue(w.value);
-                TransferSizedValue(w.direction);
+                TransferSizedWaypoint(w);
                 onMap = onMap && w.x < map.GetWidth() && w.y < map.GetHeight();
                 route->Add(w.x, w.y);
                 route->SetValue(i, w.value);

@@ -625,6 +625,11 @@ private:
     // tiles, without turning back, when there is one
     // (vehicle_branches.cpp). True when the way changed.
     bool AvoidGapAhead();
+    // Drives `route` from its start instead of the way it has when `keeps`,
+    // asked with the new way in place, says so; else the old way stays, at
+    // its position. True when the way changed (vehicle_branches.cpp).
+    template <typename Keeps>
+    bool TakeRouteIf(std::unique_ptr<WaypointList> route, Keeps&& keeps);
     // Arriving onto the station's tile (x, y): a free load area, the wanted
     // one first, and the way into it.
     bool ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y);

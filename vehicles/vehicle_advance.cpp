@@ -576,10 +576,8 @@ bool Vehicle::PassesQueueFor(ObjectHandle blocker) const {
 
 ObjectHandle Vehicle::CheckRailWayAhead(uint32_t extra) {
     RouteCursor cursor;
-    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
-        return 0;
-    if (GetDeadlockMode(GetWorld()) != 0)
-        return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
+    if (ObjectHandle found = 0; !StartWayAhead(cursor, found))
+        return found;
     const Station* own = GetStationUnderVehicle();
     WayAheadBudget budget(extra);
     bool stationSeen = false;

@@ -286,6 +286,19 @@ bool GapTilesAhead(const Vehicle& train, BarredTiles& gaps) {
 
 } // namespace
 
+template <typename Keeps>
+bool Vehicle::TakeRouteIf(std::unique_ptr<WaypointList> route, Keeps&& keeps) {
+    std::unique_ptr<WaypointList> old = std::move(route_);
+    const uint32_t oldPosition = GetRoutePosition();
+    route_ = std::move(route);
+    SetRoutePosition(0);
+    if (keeps())
+        return true;
+    route_ = std::move(old);
+    SetRoutePosition(oldPosition);
+    return false;
+}
+
 bool Vehicle::AvoidHeldBlockAhead() {
     if (GetConnectionType() != kModeTrack || !schedule_ || !route_ || route_->Count() == 0 ||
         GetDeadlockMode(GetWorld()) != 0 || trail_.empty())
@@ -324,21 +337,14 @@ bool Vehicle::AvoidHeldBlockAhead() {
     // leads on over no missing piece within sight, and it is at most half
     // as long again as the way through the held block (searched last, as
     // the way round is mostly refused before).
-    std::unique_ptr<WaypointList> old = std::move(route_);
-    const uint32_t oldPosition = GetRoutePosition();
-    route_ = std::move(route);
-    SetRoutePosition(0);
-    const SignalAhead next = FindSignalAhead(GetWorld(), *this);
-    BarredTiles gaps;
-    const uint32_t through = HeldAhead(GetWorld(), *this, next) || GapTilesAhead(*this, gaps)
-                                 ? 0
-                                 : WayOnFromHead(GetWorld(), *this, nullptr, nullptr);
-    if (through == 0 || cost > through + through / 2 + kDetourSlack) {
-        route_ = std::move(old);
-        SetRoutePosition(oldPosition);
-        return false;
-    }
-    return true;
+    return TakeRouteIf(std::move(route), [this, cost] {
+        const SignalAhead next = FindSignalAhead(GetWorld(), *this);
+        BarredTiles gaps;
+        const uint32_t through = HeldAhead(GetWorld(), *this, next) || GapTilesAhead(*this, gaps)
+                                     ? 0
+                                     : WayOnFromHead(GetWorld(), *this, nullptr, nullptr);
+        return !(through == 0 || cost > through + through / 2 + kDetourSlack);
+    });
 }
 
 bool Vehicle::AvoidGapAhead() {
@@ -354,17 +360,10 @@ bool Vehicle::AvoidGapAhead() {
     std::unique_ptr<WaypointList> route;
     if (WayOnFromHead(GetWorld(), *this, &gaps, &route) == 0)
         return false;
-    std::unique_ptr<WaypointList> old = std::move(route_);
-    const uint32_t oldPosition = GetRoutePosition();
-    route_ = std::move(route);
-    SetRoutePosition(0);
-    BarredTiles still;
-    if (GapTilesAhead(*this, still)) {
-        route_ = std::move(old);
-        SetRoutePosition(oldPosition);
-        return false;
-    }
-    return true;
+    return TakeRouteIf(std::move(route), [this] {
+        BarredTiles still;
+        return !GapTilesAhead(*this, still);
+    });
 }
 
 bool Vehicle::TakeBranchAt(int32_t x, int32_t y) {

@@ -31,6 +31,13 @@ constexpr uint32_t kRepairExtension = 8;
 // The money account of vehicle purchases.
 constexpr int32_t kAccountVehiclePurchase = 0;
 
+// Unit i of the vehicle's train: the vehicle itself first, null for an
+// empty place.
+const Vehicle* UnitVehicle(const Vehicle& vehicle, uint32_t i) {
+    const ObjectHandle handle = i == 0 ? vehicle.GetId() : vehicle.GetUnit(i);
+    return handle == vehicle.GetId() ? &vehicle : handle ? GetVehicle(vehicle.GetWorld(), handle) : nullptr;
+}
+
 // Per world: each game's breakdowns reach its own news.
 BreakdownNewsHook& NewsHook() {
     return Services().vehicleBrokeDown;
@@ -74,8 +81,7 @@ bool Vehicle::CheckBreakdown() {
     const float threshold = constants ? float(constants->BreakDownTreshold) : 0.0f;
     bool broken = false;
     for (uint32_t i = 0; i < kUnits && !broken; ++i) {
-        const ObjectHandle handle = i == 0 ? id_ : GetUnit(i);
-        const Vehicle* unit = handle == id_ ? this : handle ? GetVehicle(handle) : nullptr;
+        const Vehicle* unit = UnitVehicle(*this, i);
         if (!unit)
             continue;
         const float risk = unit->GetBreakDownRisk();
@@ -173,8 +179,7 @@ void Vehicle::ReplaceTrain() {
     std::array<Replacement, VehicleSchedule::kSettingsVehicles> units{};
     int64_t cost = 0;
     for (uint32_t i = 0; i < kUnits && i < VehicleSchedule::kSettingsVehicles; ++i) {
-        const ObjectHandle handle = i == 0 ? id_ : GetUnit(i);
-        const Vehicle* unit = handle == id_ ? this : handle ? GetVehicle(handle) : nullptr;
+        const Vehicle* unit = UnitVehicle(*this, i);
         if (!unit)
             continue;
         Replacement& r = units[i];

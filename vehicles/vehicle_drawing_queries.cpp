@@ -62,6 +62,14 @@ QuarterRect GetRoadSubTileRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, f
     return StripAt(Along(x0, x1, back), Along(y0, y1, back), mask, depth);
 }
 
+void RoadLaneDisplacement(uint32_t from, uint32_t to, float zoom, int32_t& dx, int32_t& dy) {
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    const float x = constants ? constants->RoadDispX.CellOr(to, from, -1.0f) : -1.0f;
+    const float y = constants ? constants->RoadDispY.CellOr(to, from, -1.0f) : -1.0f;
+    dx = int32_t(x * zoom);
+    dy = int32_t(y * zoom);
+}
+
 float QuarterTurnHeading(float p, uint32_t dPrev, uint32_t dMid, uint32_t dNext) {
     const uint32_t mid = StraightDirectionFromMask(dMid) & 3, prev = StraightDirectionFromMask(dPrev) & 3;
     if (dPrev == dMid && dMid == dNext)
@@ -311,14 +319,8 @@ void Vehicle::GetDrawOffset(uint32_t k, int32_t x, int32_t y, uint32_t a, uint32
         arrival = against(leaving);
         leaving = against(in);
     }
-    // Lane displacements of the turn from the arrival into the leaving
-    // direction; an entry the lists lack reads -1.
-    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
-    const uint32_t row = StraightDirectionFromMask(arrival), column = StraightDirectionFromMask(leaving);
-    const float lx = constants ? constants->RoadDispX.CellOr(column, row, -1.0f) : -1.0f;
-    const float ly = constants ? constants->RoadDispY.CellOr(column, row, -1.0f) : -1.0f;
-    dx = int32_t(lx * zoom);
-    dy = int32_t(ly * zoom);
+    RoadLaneDisplacement(StraightDirectionFromMask(arrival), StraightDirectionFromMask(leaving), zoom, dx,
+                         dy);
 }
 
 namespace {

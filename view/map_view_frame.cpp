@@ -445,6 +445,26 @@ TextureHandle MapOverlayTexture(World& world) {
     return texture && Engine::TextureSurface(texture) ? texture : 0;
 }
 
+// The overlay's quads are drawn without the engine's vertex buffers: the
+// flag is off while this lives (the quads flushed) and as it was after.
+class WithoutVertexBuffers {
+public:
+    WithoutVertexBuffers() : flag_(Engine::UseVertexBufferFlag()), kept_(flag_ ? *flag_ : 0) {
+        if (flag_)
+            *flag_ = 0;
+    }
+    ~WithoutVertexBuffers() {
+        if (flag_)
+            *flag_ = kept_;
+    }
+    WithoutVertexBuffers(const WithoutVertexBuffers&) = delete;
+    WithoutVertexBuffers& operator=(const WithoutVertexBuffers&) = delete;
+
+private:
+    uint8_t* flag_;
+    uint8_t kept_;
+};
+
 // An overlay square on the screen: its bounding box, its corners (top,
 // right, left, bottom) and their texture points.
 struct SquareOnScreen {
@@ -467,20 +487,11 @@ SquareOnScreen OnScreen(const OverlaySquare& s) {
 }
 
 void DrawMapOverlay(MapViewFrame& f) {
-    const MapViewState& v = MapViewOf(*f.world);
-    if (!v.viewToggle)
-        return;
-    const TextureHandle texture = FrameFirstTexture(Fetch(
-        kOverlayKind, kOverlayBaseSet + int32_t(v.overlaySet & 0xFFFF), int32_t(v.overlayFrame & 0xFF)));
-    if (!texture)
-        return;
-    const Surface* surface = Engine::TextureSurface(texture);
+    const TextureHandle texture = MapOverlayTexture(*f.world);
+    const Surface* surface = texture ? Engine::TextureSurface(texture) : nullptr;
     if (!surface)
         return;
-    uint8_t* vertexBuffers = Engine::UseVertexBufferFlag();
-    const uint8_t keep = vertexBuffers ? *vertexBuffers : 0;
-    if (vertexBuffers)
-        *vertexBuffers = 0;
+    const WithoutVertexBuffers unbuffered;
     for (const OverlaySquare& s : OverlaySquares(f.mapWidth, f.mapHeight)) {
         const SquareOnScreen q = OnScreen(s);
         if (!Engine::IsRectVisible(q.box))
@@ -491,8 +502,6 @@ void DrawMapOverlay(MapViewFrame& f) {
         ++f.overlaySquaresDrawn;
     }
     Engine::FlushQuads();
-    if (vertexBuffers)
-        *vertexBuffers = keep;
 }
 
 // The map overlay over the rectangles (apart from each other) in one batch:
@@ -503,10 +512,7 @@ void DrawMapOverlayIn(MapViewFrame& f, const std::vector<EngineRect>& rects) {
     const Surface* surface = texture ? Engine::TextureSurface(texture) : nullptr;
     if (!surface)
         return;
-    uint8_t* vertexBuffers = Engine::UseVertexBufferFlag();
-    const uint8_t keep = vertexBuffers ? *vertexBuffers : 0;
-    if (vertexBuffers)
-        *vertexBuffers = 0;
+    const WithoutVertexBuffers unbuffered;
     bool applied = false;
     for (const OverlaySquare& s : OverlaySquares(f.mapWidth, f.mapHeight)) {
         const SquareOnScreen q = OnScreen(s);
@@ -531,8 +537,6 @@ void DrawMapOverlayIn(MapViewFrame& f, const std::vector<EngineRect>& rects) {
         }
     }
     Engine::FlushQuads();
-    if (vertexBuffers)
-        *vertexBuffers = keep;
 }
 
 // Every remembered block as a flat quad through its four projected corners:

@@ -141,12 +141,7 @@ MoverLook LookOf(const MovingObject& object, const MoverPose& pose) {
 } // namespace
 
 void RoadOffset(uint32_t entry, uint32_t exit, float s, int32_t& dx, int32_t& dy) {
-    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
-    const uint32_t row = Quarter(entry), column = Quarter(exit);
-    const float x = constants ? constants->RoadDispX.CellOr(column, row, -1.0f) : -1.0f;
-    const float y = constants ? constants->RoadDispY.CellOr(column, row, -1.0f) : -1.0f;
-    dx = int32_t(x * s);
-    dy = int32_t(y * s);
+    RoadLaneDisplacement(Quarter(entry), Quarter(exit), s, dx, dy);
 }
 
 EngineRect SubTileRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float t, uint32_t mask,

@@ -662,13 +662,17 @@ void LinkSpecialFactories(World& world) {
         f->SetPartnerFactories(ids);
 }
 
-void RunAllCatchmentPasses(World& world) {
+void RunStationCatchmentPasses(World& world) {
     LinkNeighbourStations();
     LinkFactoriesToStations();
     LinkStorageHallsToStations();
     LinkStationsToTowns();
-    RefreshStations();
-    LinkSpecialFactories();
+    RefreshStations(world);
+}
+
+void RunAllCatchmentPasses(World& world) {
+    RunStationCatchmentPasses(world);
+    LinkSpecialFactories(world);
     world.Part<CatchmentLinkState>().housesChanged = false;
 }
 

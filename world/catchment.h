@@ -56,7 +56,10 @@ void RefreshStations();
 void RefreshStations(World& world);
 void LinkSpecialFactories();
 void LinkSpecialFactories(World& world);
-// The six passes in their order.
+// The stations' passes in their order: neighbours, factories, storage
+// halls and towns linked, then the stations refreshed.
+void RunStationCatchmentPasses(World& world);
+// The six passes in their order: the stations', then the special factories.
 void RunAllCatchmentPasses();
 void RunAllCatchmentPasses(World& world);
 // A town house was placed or went: the stations' town links no longer

@@ -69,10 +69,7 @@ void MapChangeMarks::NoteNetworkCellAround(const WorldCell& cell) {
 }
 
 void MapChangeMarks::NoteNetworkRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    x0 = std::max<int64_t>(x0, 0);
-    y0 = std::max<int64_t>(y0, 0);
-    x1 = std::min<int64_t>(x1, int64_t(width_) - 1);
-    y1 = std::min<int64_t>(y1, int64_t(height_) - 1);
+    ClampToMap(x0, y0, x1, y1);
     for (int64_t y = y0; y <= y1; ++y)
         for (int64_t x = x0; x <= x1; ++x)
             for (NetworkTiles& log : networkTiles_)
@@ -111,10 +108,7 @@ void MapChangeMarks::NoteStationCell(const WorldCell& cell) {
 bool MapChangeMarks::BlocksChangedIn(uint8_t bit, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
     if (footprintBlocks_.empty())
         return true;
-    x0 = std::max<int64_t>(x0, 0);
-    y0 = std::max<int64_t>(y0, 0);
-    x1 = std::min<int64_t>(x1, int64_t(width_) - 1);
-    y1 = std::min<int64_t>(y1, int64_t(height_) - 1);
+    ClampToMap(x0, y0, x1, y1);
     if (x0 > x1 || y0 > y1)
         return false;
     const uint32_t across = FootprintBlocksAcross(width_);

@@ -10,8 +10,10 @@
 #include "world/cell_rows.h"
 #include "world/world_cell.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 inline constexpr uint32_t kMaxMapSize = 2048;
@@ -74,6 +76,22 @@ protected:
     friend class MapCellKeeper;
 
     bool RectInMap(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
+    // Cuts a rectangle of tiles, its corners included, to the map; it comes
+    // out empty (x0 > x1 or y0 > y1) where it lies off the map.
+    void ClampToMap(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) const {
+        x0 = std::max<int64_t>(x0, 0);
+        y0 = std::max<int64_t>(y0, 0);
+        x1 = std::min<int64_t>(x1, int64_t(width_) - 1);
+        y1 = std::min<int64_t>(y1, int64_t(height_) - 1);
+    }
+    // Puts the corners of a rectangle given by any two opposite ones in
+    // order: (x0, y0) the top-left, (x1, y1) the bottom-right.
+    static void OrderCorners(uint32_t& x0, uint32_t& y0, uint32_t& x1, uint32_t& y1) {
+        if (x0 > x1)
+            std::swap(x0, x1);
+        if (y0 > y1)
+            std::swap(y0, y1);
+    }
     // Tells the minimap that the tiles of the rectangle changed.
     static void InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void UpdatePlaneCell(const WorldCell& cell);

@@ -139,10 +139,7 @@ bool MapRouteObjects::IsStraightSpanInsideMap(uint32_t x0, uint32_t y0, uint32_t
         return false;
     if (x0 != x1 && y0 != y1)
         return false;
-    if (x0 > x1)
-        std::swap(x0, x1);
-    if (y0 > y1)
-        std::swap(y0, y1);
+    OrderCorners(x0, y0, x1, y1);
     if (x0 != x1)
         return x0 > 0 && x1 < width_ - 1;
     if (y0 != y1)

@@ -249,10 +249,7 @@ void MapRouteTiles::UpdateTrackConnections(uint32_t x, uint32_t y) {
 
 template <typename Visit>
 void MapRouteTiles::VisitSpanRect(uint32_t& x0, uint32_t& y0, uint32_t& x1, uint32_t& y1, Visit&& visit) {
-    if (x0 > x1)
-        std::swap(x0, x1);
-    if (y0 > y1)
-        std::swap(y0, y1);
+    OrderCorners(x0, y0, x1, y1);
     // A tunnel or bridge leads the ways at its ends on: the route graphs
     // read its tiles anew.
     NoteNetworkRect(int64_t(x0) - 1, int64_t(y0) - 1, int64_t(x1) + 1, int64_t(y1) + 1);

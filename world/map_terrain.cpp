@@ -24,10 +24,7 @@ uint32_t MapTerrain::GetWaterColourIndex(uint32_t x, uint32_t y) const {
 }
 
 uint32_t MapTerrain::CountWaterTiles(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
-    if (x0 > x1)
-        std::swap(x0, x1);
-    if (y0 > y1)
-        std::swap(y0, y1);
+    OrderCorners(x0, y0, x1, y1);
     x1 = std::min(x1, width_ ? width_ - 1 : 0);
     y1 = std::min(y1, height_ ? height_ - 1 : 0);
     uint32_t count = 0;

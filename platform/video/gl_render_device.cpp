@@ -969,14 +969,13 @@ void GlRenderDevice::DifferIn(const DeviceRect& r, std::vector<DeviceRect>& out)
 
 bool GlRenderDevice::Blit(RenderTarget dst, DevicePoint screenAt, TextureId src, const DeviceRect& from,
                           bool useKey) {
-    if (!hasMode_)
-        return Fail("Blit: no mode");
-    Texture* t = Find(src);
-    if (t == nullptr)
-        return Fail("Blit: unknown texture");
-    DevicePoint at = ToPicture(screenAt);
+    const Texture* t = Find(src);
+    DevicePoint at = screenAt;
     DeviceRect f = from;
-    if (!ClipCopyRect(at, f, t->view.width, t->view.height, Limit(dst)))
+    bool visible = false;
+    if (!TakeBlit(t, at, f, Limit(dst), visible))
+        return false;
+    if (!visible)
         return true;
     const float x0 = static_cast<float>(at.x), y0 = static_cast<float>(at.y);
     const float x1 = x0 + static_cast<float>(f.Width()), y1 = y0 + static_cast<float>(f.Height());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 int fired = 0;
@@ -133,6 +135,43 @@ TEST_F(PlainWidgetsTest, ViewsFitTheirOverlayAndADisabledViewTakesTheClick) {
     EXPECT_EQ(view->HitTest(Centre(5)), nullptr);
     ui.manager.MutableSnapshot().cursor = {5000, 5000};
     EXPECT_TRUE(ui.manager.IsMouseOverDialog()) << "the disabled view took the click for the interface";
+}
+
+// A view set to tile lays copies of its image's frame over its rectangle
+// from the top-left corner, the last row and column cut to fit; a frame as
+// large as the view either way is drawn once, as is any frame untiled.
+TEST_F(PlainWidgetsTest, ATilingViewLaysItsFrameOverItsRectangle) {
+    struct Case {
+        const char* name;
+        bool tiling;
+        int32_t width, height;
+        int32_t pieces;
+        UiRect last; // within the view
+    };
+    const Case cases[] = {
+        {"smaller both ways", true, 40, 30, 12, {80, 90, 100, 100}},
+        {"exactly as wide", true, 100, 30, 1, {0, 0, 100, 100}},
+        {"taller than the view", true, 40, 120, 1, {0, 0, 100, 100}},
+        {"tiling off", false, 40, 30, 1, {0, 0, 100, 100}},
+    };
+    auto* view = dialog->GetControlAs<View>(5);
+    ASSERT_TRUE(view);
+    const UiRect r = view->GetLayoutRecord().Rect;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.painter.images["mask"] = {c.width, c.height};
+        view->SetTileImage(c.tiling);
+        ui.Frame();
+        std::vector<UiRect> pieces;
+        for (const auto& d : ui.painter.drawn)
+            if (d.what == "mask")
+                pieces.push_back(d.target);
+        ASSERT_EQ(int32_t(pieces.size()), c.pieces);
+        EXPECT_EQ(pieces.front().left, r.left);
+        EXPECT_EQ(pieces.front().top, r.top);
+        EXPECT_EQ(pieces.back(), (UiRect{r.left + c.last.left, r.top + c.last.top, r.left + c.last.right,
+                                         r.top + c.last.bottom}));
+    }
 }
 
 } // namespace

@@ -371,6 +371,31 @@ TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
     EXPECT_EQ(Aboard(loaded->PassengerBook(), t2), 3u);
 }
 
+// A reload keeps both parts of a book: the cargo aboard by destination and
+// the boardings still open by destination and origin.
+TEST_F(LoadingTest, AReloadKeepsTheCargoAboardAndTheOpenBoardings) {
+    const auto [bus, t1, t2] = PassengerTownLine();
+    ASSERT_NE(bus, nullptr);
+    passengersWaiting[t1] = {{t2, 1}};
+    ASSERT_EQ(bus->LoadPassengers(0), kServeDone);
+    bus->GetSchedule()->SetWaitOption1(0, 1);
+    ASSERT_EQ(bus->LoadPassengers(0), kServeWaitsForCargo);
+    passengersWaiting[t1][t2] = 1;
+    ASSERT_EQ(bus->LoadPassengers(0), kServeWaitsForCargo);
+    const CargoBook kept = bus->PassengerBook();
+    ASSERT_FALSE(kept.aboard.empty());
+    ASSERT_FALSE(kept.boardings.empty());
+    Vehicle* loaded = ReloadedWithBlockEdited(*bus, [](VehicleBlock&) {});
+    ASSERT_NE(loaded, nullptr);
+    const CargoBook& book = loaded->PassengerBook();
+    ASSERT_EQ(book.aboard.size(), kept.aboard.size());
+    for (const auto& [destination, records] : kept.aboard) {
+        EXPECT_EQ(Aboard(book, destination), Aboard(kept, destination));
+        EXPECT_EQ(book.aboard.at(destination).size(), records.size());
+    }
+    EXPECT_EQ(book.boardings, kept.boardings);
+}
+
 // A car far down the list keeps counting as it is set and after a reload:
 // the train's weight holds its load and the stop empties it as a surplus.
 TEST_F(LoadingTest, ACarFarDownTheListCountsAsSetAndReloaded) {

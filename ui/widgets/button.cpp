@@ -39,8 +39,6 @@ void Button::Init(std::string className, std::string layoutName, Dialog* dialog,
     Attach(std::move(className), std::move(layoutName), dialog);
     kind_ = KindOf(record_.Keyword);
     frames_ = (kind_ == Kind::Frame || kind_ == Kind::PushSingle) ? 1 : IsCheckBox() ? 8 : 4;
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
     if (!record_.Caption.empty())
         SetText(ResolveTextId(record_.Caption));
     combo_ = partnerCombo;
@@ -337,17 +335,7 @@ void Button::Draw(int32_t layer) {
     const uint32_t colour = colour_ & colourMask_;
     UiImageSize face;
     if (!record_.Image.empty() && painter.ImageSize(record_.Image, frames_, face)) {
-        if (tileImage_ && face.frameWidth > 0 && face.frameHeight > 0 && face.frameWidth < r.Width() &&
-            face.frameHeight < r.Height()) {
-            for (int32_t y = r.top; y < r.bottom; y += face.frameHeight) {
-                const int32_t h = std::min(face.frameHeight, r.bottom - y);
-                for (int32_t x = r.left; x < r.right; x += face.frameWidth) {
-                    const int32_t w = std::min(face.frameWidth, r.right - x);
-                    painter.DrawImageRegion(layer, record_.Image, frames_, {x, y, x + w, y + h}, {0, 0, w, h},
-                                            colour);
-                }
-            }
-        } else {
+        if (!DrawTiledImage(painter, layer, frames_, face, colour)) {
             const int32_t left = r.left + faceOffset_.x, top = r.top + faceOffset_.y;
             const UiRect target = kind_ == Kind::Frame
                                       ? UiRect{left, top, left + face.frameWidth, top + face.frameHeight}

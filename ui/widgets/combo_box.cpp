@@ -20,8 +20,6 @@ void ComboBox::Init(std::string className, std::string layoutName, Dialog* dialo
     }
     if (!record_.Caption.empty())
         caption_ = ResolveTextId(record_.Caption);
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
 }
 
 void ComboBox::ToggleOwnList() {

@@ -26,10 +26,7 @@ void Edit::LetGoOfFocus() {
 
 void Edit::Init(std::string className, std::string layoutName, Dialog* dialog) {
     Attach(std::move(className), std::move(layoutName), dialog);
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
-    if (!record_.Caption.empty())
-        record_.Caption = ResolveTextId(record_.Caption);
+    ResolveCaption();
 }
 
 void Edit::SetText(const std::string& text) {
@@ -75,12 +72,16 @@ void Edit::PlaceCaret(int32_t textHeight, const std::string& text) {
     if (scrolling_) {
         // The window shows the end of the text, where the caret stands.
         firstVisible_ = 0;
-        while (firstVisible_ < caretIndex_ &&
-               !Fits(text_.substr(size_t(firstVisible_), size_t(caretIndex_ - firstVisible_))))
-            ++firstVisible_;
+        MoveWindowUpToCaret();
         Refit();
         CaretFromVisible();
     }
+}
+
+void Edit::MoveWindowUpToCaret() {
+    while (firstVisible_ < caretIndex_ &&
+           !Fits(text_.substr(size_t(firstVisible_), size_t(caretIndex_ - firstVisible_))))
+        ++firstVisible_;
 }
 
 void Edit::SetScrolling(bool on) {
@@ -161,11 +162,8 @@ void Edit::ScrollingKeyStep(uint32_t code, bool isChar, const std::string& chara
         caretIndex_ += int32_t(character.size());
         // A character that does not fit at the window's end pushes the
         // window on until the caret shows again.
-        if (!fits) {
-            while (firstVisible_ < caretIndex_ &&
-                   !Fits(text_.substr(size_t(firstVisible_), size_t(caretIndex_ - firstVisible_))))
-                ++firstVisible_;
-        }
+        if (!fits)
+            MoveWindowUpToCaret();
     }
     Refit();
     CaretFromVisible();

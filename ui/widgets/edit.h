@@ -62,6 +62,9 @@ private:
     // The visible text: the text from the first visible byte on, cut where
     // it no longer fits the box.
     void Refit();
+    // Moves the window's first visible byte on until the text from it up to
+    // the caret fits the box.
+    void MoveWindowUpToCaret();
     // The caret's x from its place in the visible text, the caret kept in
     // the window.
     void CaretFromVisible();

@@ -88,8 +88,6 @@ void ListBox::InitFromLayout(bool first, std::string className, std::string layo
             lineSpacing_ = record.Value2;
         if (record.Value1 >= 0 && record.Value1 <= 2)
             alignment_ = record.Value1;
-        if (!record.ToolTipText.empty())
-            SetToolTipText(record.ToolTipText);
         scrollBar_ = scrollBar;
     }
     if (rows_.size() >= 2 && rowGap_ == 0) {

@@ -22,10 +22,7 @@ void ScrollBar::Init(std::string className, std::string layoutName, Dialog* dial
         r.right -= record_.Value2;
     }
     vertical_ = r.Height() > r.Width();
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
-    if (!record_.Caption.empty())
-        record_.Caption = ResolveTextId(record_.Caption);
+    ResolveCaption();
     list_ = list;
     tree_ = tree;
 }
@@ -289,10 +286,7 @@ void ScrollBtn::Init(std::string className, std::string layoutName, Dialog* dial
         role_ = Role::ComboBox;
     else
         role_ = Role::Up;
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
-    if (!record_.Caption.empty())
-        record_.Caption = ResolveTextId(record_.Caption);
+    ResolveCaption();
 }
 
 void ScrollBtn::Fire() {

@@ -22,10 +22,7 @@ bool FrameTakes(UifControl& control, const std::string& image, int32_t frames, i
 void Spin::Init(std::string className, std::string layoutName, Dialog* dialog) {
     Attach(std::move(className), std::move(layoutName), dialog);
     vertical_ = record_.Rect.Width() < record_.Rect.Height();
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
-    if (!record_.Caption.empty())
-        record_.Caption = ResolveTextId(record_.Caption);
+    ResolveCaption();
     PlaceKnob();
 }
 
@@ -186,10 +183,7 @@ void Spin::Draw(int32_t layer) {
 
 void Menu::Init(std::string className, std::string layoutName, Dialog* dialog) {
     Attach(std::move(className), std::move(layoutName), dialog);
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
-    if (!record_.Caption.empty())
-        record_.Caption = ResolveTextId(record_.Caption);
+    ResolveCaption();
 }
 
 void Menu::SetCaption(const std::string& caption) {

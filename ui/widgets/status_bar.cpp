@@ -9,8 +9,6 @@ void StatusBar::Init(std::string className, std::string layoutName, Dialog* dial
     vertical_ = record_.Rect.Width() < record_.Rect.Height();
     if (record_.Keyword == "StatusBarP")
         caption_ = "0%";
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
     if (!record_.Caption.empty())
         caption_ = ResolveTextId(record_.Caption);
 }

@@ -9,8 +9,6 @@
 void Tab::Init(std::string className, std::string layoutName, Dialog* dialog) {
     Attach(std::move(className), std::move(layoutName), dialog);
     ownerName_ = dialog ? dialog->GetName() : std::string();
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
     if (!record_.Caption.empty())
         caption_ = ResolveTextId(record_.Caption);
 }

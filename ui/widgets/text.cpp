@@ -43,8 +43,6 @@ void Text::Init(std::string className, std::string layoutName, Dialog* dialog) {
                 text_ = contents.substr(0, contents.find('\0'));
         }
     }
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
     if (record_.Value2 != 0)
         lineHeight_ = record_.Value2;
 }

@@ -8,8 +8,6 @@
 
 void TreeListBox::Init(std::string className, std::string layoutName, Dialog* dialog, ScrollBar* scrollBar) {
     Attach(std::move(className), std::move(layoutName), dialog);
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
     scrollBar_ = scrollBar;
 }
 

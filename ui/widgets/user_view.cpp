@@ -24,8 +24,6 @@ bool HasImage(UiPainter& painter, const std::string& image) {
 
 void User::Init(std::string className, std::string layoutName, Dialog* dialog) {
     Attach(std::move(className), std::move(layoutName), dialog);
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
 }
 
 UifControl* User::HitTest(UiPoint point) {
@@ -71,8 +69,6 @@ void User::Draw(int32_t layer) {
 
 void View::Init(std::string className, std::string layoutName, Dialog* dialog) {
     Attach(std::move(className), std::move(layoutName), dialog);
-    if (!record_.ToolTipText.empty())
-        SetToolTipText(record_.ToolTipText);
 }
 
 void View::SetBackgroundImageSized(std::string name) {
@@ -147,19 +143,8 @@ void View::Draw(int32_t layer) {
     const UiRect& r = record_.Rect;
     UiImageSize size;
     if (!record_.Image.empty() && painter.ImageSize(record_.Image, 1, size)) {
-        if (tileImage_ && size.frameWidth > 0 && size.frameHeight > 0 && size.frameWidth < r.Width() &&
-            size.frameHeight < r.Height()) {
-            for (int32_t y = r.top; y < r.bottom; y += size.frameHeight) {
-                const int32_t th = std::min(size.frameHeight, r.bottom - y);
-                for (int32_t x = r.left; x < r.right; x += size.frameWidth) {
-                    const int32_t tw = std::min(size.frameWidth, r.right - x);
-                    painter.DrawImageRegion(layer, record_.Image, 1, {x, y, x + tw, y + th}, {0, 0, tw, th},
-                                            colour);
-                }
-            }
-        } else {
+        if (!DrawTiledImage(painter, layer, 1, size, colour))
             painter.DrawImageFrame(layer, record_.Image, 1, state_, r, colour);
-        }
     }
     UiImageSize overlay;
     if (!overlayImage_.empty() && painter.ImageSize(overlayImage_, 1, overlay)) {
