@@ -7,6 +7,7 @@
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/random_streams.h"
+#include "world/world.h"
 
 namespace {
 
