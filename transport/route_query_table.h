@@ -33,7 +33,7 @@ public:
             const uint32_t slot = index_[at];
             if (slot == 0)
                 return nullptr;
-            if (entries_[slot - 1].first == key)
+            if (SameKey(entries_[slot - 1].first, key))
                 return &entries_[slot - 1].second;
         }
     }
@@ -74,6 +74,12 @@ private:
         for (const uint32_t word : key)
             h = (h ^ word) * 0x9E3779B97F4A7C15ull;
         return size_t(h ^ (h >> 29));
+    }
+
+    // The five words compared in place: the array's own comparison calls
+    // the library's memcmp for its 20 bytes.
+    static bool SameKey(const Key& a, const Key& b) {
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4])) == 0;
     }
 
     // Puts entry `slot` (1-based) in the first free place from its hash on.

@@ -578,13 +578,20 @@ uint32_t Station::GetConnectionMaskAt(int32_t x, int32_t y) const {
 
 bool Station::FindConnPointAt(int32_t x, int32_t y, uint32_t& n, uint8_t& mask) const {
     // Vehicles ask this on every step near a station: the layout is looked
-    // up once and only the points it uses are placed.
+    // up once, only the points it uses are placed, and the look ends at
+    // its last point.
     const StationLayout* layout = GetLayoutForKind(GetKind());
-    if (!layout)
+    int32_t w = 0, h = 0;
+    if (!layout || !GetStationSize(GetKind(), 0, w, h))
         return false;
-    for (uint32_t i = std::max<uint32_t>(n, 0); i < StationLayout::kConnPoints; ++i) {
+    const uint32_t end = std::min(layout->connPointEnd, StationLayout::kConnPoints);
+    for (uint32_t i = n; i < end; ++i) {
+        const LayoutPoint& point = layout->connPoints[i];
         LayoutTile tile;
-        if (layout->connPoints[i].used && GetConnPoint(i, tile) && tile.x == x && tile.y == y) {
+        if (point.used &&
+            TurnLayoutPoint(point.x, point.y, point.mask, w, h, rotation_, int32_t(originX_),
+                            int32_t(originY_), tile) &&
+            tile.x == x && tile.y == y) {
             n = i;
             mask = tile.mask;
             return true;
@@ -880,9 +887,10 @@ Station* StationAtTile(World& world, int32_t x, int32_t y) {
             if (station && station->FindConnPointAt(x, y, n, mask))
                 return station;
         }
-    }
-    if (Station* station = cellStation(x, y))
+        // The road's own cell holds no station: only a footprint is left.
+    } else if (Station* station = cellStation(x, y)) {
         return station;
+    }
     Station* footprint = GetStation(world, map.GetBuildingAt(ux, uy));
     if (!footprint)
         return nullptr;

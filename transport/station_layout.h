@@ -66,6 +66,10 @@ struct StationLayout {
     std::array<LayoutPoint, kConnPoints> connPoints{};
     std::array<LayoutPart, kParts> parts{};
     std::array<WaypointList, kRoutes> routes;
+    // One past the highest used CONN_POINT, kept by the reader: vehicles
+    // look for a station's point at every step beside it, and a layout
+    // uses a few of the table's entries.
+    uint32_t connPointEnd = 0;
 
     StationLayout();
     // The highest used LOAD_AREA number; 0 when none.

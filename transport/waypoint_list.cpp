@@ -114,6 +114,11 @@ void WaypointList::Saved::Restore(WaypointList& list) const {
     list.count_ = count_;
 }
 
+void WaypointList::Reset(uint32_t capacity) {
+    entries_.assign(capacity, Waypoint{});
+    count_ = 0;
+}
+
 void WaypointList::Reserve(uint32_t capacity) {
     if (capacity > Capacity())
         entries_.resize(capacity);

@@ -50,6 +50,15 @@ public:
     void SetDirection(uint32_t index, uint8_t direction);
 
     void Clear() { count_ = 0; }
+    // Empties the list and gives it `capacity` zero entries, as a list made
+    // with that capacity, keeping its storage for the entries.
+    void Reset(uint32_t capacity);
+    // Asks the processor for the storage of the first entries, to be
+    // written soon.
+    void PrefetchEntries() const {
+        if (!entries_.empty())
+            __builtin_prefetch(entries_.data(), 1);
+    }
     // Drops up to n entries from the end.
     void DropLast(uint32_t n);
     void RemoveAt(uint32_t index);

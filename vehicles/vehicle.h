@@ -606,6 +606,11 @@ private:
     bool LaneSeenBefore(uint32_t i) const;
     // Whether the vehicle stands on the map and holds lanes there.
     bool HoldsLanes() const;
+    // Gives the way up at a stop, keeping its storage for the next way.
+    void DropRouteAtStop();
+    // An empty way with room for `capacity` entries, as a new list has, in
+    // the storage given up last when there is one.
+    std::unique_ptr<WaypointList> FreshRoute(uint32_t capacity);
     void LeaveDepartedStation();
     // Gives up the vehicle's slot at the station it departed from.
     void ReleaseDepartedSlot(Station& station);
@@ -671,6 +676,10 @@ private:
     // them, for RestoreLanes: kept until the vehicle's lanes change.
     bool haveSavedLanes_ = false;
     std::vector<uint8_t> savedLanes_;
+    // The storage of the way given up at the last stop, for the way planned
+    // on leaving it: thousands of vehicles leave their stops in one tick.
+    // What it held is never read (it is emptied when taken); not saved.
+    std::unique_ptr<WaypointList> spareRoute_;
     CargoBook passengers_;
     CargoBook mail_;
 };

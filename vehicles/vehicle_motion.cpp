@@ -227,6 +227,8 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
             __builtin_prefetch(&trailFlags_[0]);
         if (route_)
             __builtin_prefetch(route_.get());
+        else if (spareRoute_)
+            __builtin_prefetch(spareRoute_.get());
         if (schedule_)
             schedule_->PrefetchFields();
         return;
@@ -236,6 +238,9 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
         // along its heading, beside the one it steps onto.
         if (route_ && route_->Count() > 0)
             __builtin_prefetch(&route_->Get(std::min(GetRoutePosition(), route_->Count() - 1)));
+        // Leaving a stop, the storage the new way is laid in.
+        else if (!route_ && spareRoute_)
+            spareRoute_->PrefetchEntries();
         if (schedule_)
             schedule_->PrefetchStop(GetCurrentStop());
         if (!trail_.empty()) {
@@ -558,7 +563,7 @@ void Vehicle::StationStep() {
         // The stop is reached: the next one becomes current, with the
         // books opened and a repair where the station offers it.
         OnArrival();
-        route_.reset();
+        DropRouteAtStop();
         // The train for the new stop, its cars laid on the platform.
         if (mode == kModeTrack)
             BuildMotionRecords();
@@ -624,8 +629,21 @@ void Vehicle::StationStep() {
             }
         }
     }
-    route_.reset();
+    DropRouteAtStop();
     ScheduleStep(0);
+}
+
+void Vehicle::DropRouteAtStop() {
+    if (route_)
+        spareRoute_ = std::move(route_);
+}
+
+std::unique_ptr<WaypointList> Vehicle::FreshRoute(uint32_t capacity) {
+    if (!spareRoute_)
+        return std::make_unique<WaypointList>(capacity);
+    std::unique_ptr<WaypointList> route = std::move(spareRoute_);
+    route->Reset(capacity);
+    return route;
 }
 
 void Vehicle::FlyToNextStation() {
@@ -810,7 +828,7 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     // within reach stays where it is and takes the way from its head.
     // Everyone else starts the way where it is.
     const bool shipAfloat = mode == kModeWater && !fromStop;
-    auto route = std::make_unique<WaypointList>(10);
+    std::unique_ptr<WaypointList> route = FreshRoute(10);
     bool found = plan(*route, !shipAfloat) && route->Count() > 0;
     int32_t position = -1;
     if (found && shipAfloat) {
@@ -818,11 +836,13 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
         position = BackShipOntoRoute(*route);
     }
     if (shipAfloat && position < 0) {
-        route = std::make_unique<WaypointList>(10);
+        route->Reset(10);
         found = plan(*route, true) && route->Count() > 0;
     }
-    if (!found)
+    if (!found) {
+        spareRoute_ = std::move(route);
         return noRoute();
+    }
     if (mode == kModeTrack && atPlatform)
         StartAtPlatformEnd(*current, slot, *route);
     route->RemoveDuplicates();

@@ -65,6 +65,65 @@ TEST(StationLayouts, ReadsBlocksAndReplacesRepeatedEntries) {
     EXPECT_EQ(route.Get(2).value, 9u);
 }
 
+// One past the highest used entry of a layout's connection points, by
+// looking at every entry.
+uint32_t ScannedConnPointEnd(const StationLayout& layout) {
+    uint32_t end = 0;
+    for (uint32_t i = 0; i < StationLayout::kConnPoints; ++i)
+        if (layout.connPoints[i].used)
+            end = i + 1;
+    return end;
+}
+
+// The bound the reader keeps on a layout's connection points, where the
+// looks for a station's point end, is the one a look at every entry gives:
+// points out of order, the table's last, a point given twice, a damaged
+// one, a block read again that adds to the layout, and a second read.
+TEST(StationLayouts, ConnectionPointBoundIsTheHighestUsedPoint) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        uint32_t layout;
+        uint32_t end;
+    };
+    const std::string head = "STATION_DESC_BEGIN 2\nAREA 3 0 0 2 2 15\n";
+    const Case cases[] = {
+        {"none", {head + "STATION_DESC_END\n"}, 2, 0},
+        {"out of order", {head + "CONN_POINT 5 0 -1 1\nCONN_POINT 2 1 -1 1\nSTATION_DESC_END\n"}, 2, 6},
+        {"the table's last", {head + "CONN_POINT 128 0 -1 1\nSTATION_DESC_END\n"}, 2, 129},
+        {"past the table: skipped",
+         {head + "CONN_POINT 1 0 -1 1\nCONN_POINT 129 0 -1 1\nSTATION_DESC_END\n"},
+         2,
+         2},
+        {"damaged", {head + "CONN_POINT 1 0 -1 1\nCONN_POINT 7 0 -1\nSTATION_DESC_END\n"}, 2, 2},
+        {"given twice", {head + "CONN_POINT 3 0 -1 1\nCONN_POINT 3 1 -1 4\nSTATION_DESC_END\n"}, 2, 4},
+        {"a block read again adds",
+         {head + "CONN_POINT 9 0 -1 1\nSTATION_DESC_END\n" +
+          "STATION_DESC_BEGIN 2\nCONN_POINT 11 2 3 4\nSTATION_DESC_END\n"},
+         2,
+         12},
+        {"a second read adds",
+         {head + "CONN_POINT 4 0 -1 1\nSTATION_DESC_END\n",
+          "STATION_DESC_BEGIN 2\nCONN_POINT 6 0 -1 1\nSTATION_DESC_END\n"},
+         2,
+         7},
+        {"a layout before and after",
+         {"STATION_DESC_BEGIN 1\nAREA 3 0 0 0 0 1\nCONN_POINT 40 0 -1 1\nSTATION_DESC_END\n" + head +
+          "CONN_POINT 0 0 -1 1\nSTATION_DESC_END\n"},
+         2,
+         1},
+    };
+    for (const Case& c : cases) {
+        StationLayouts layouts;
+        for (const std::string& text : c.texts)
+            layouts.Read(text, "test.txt");
+        const StationLayout* layout = layouts.Get(c.layout);
+        ASSERT_NE(layout, nullptr) << c.what;
+        EXPECT_EQ(layout->connPointEnd, c.end) << c.what;
+        EXPECT_EQ(layout->connPointEnd, ScannedConnPointEnd(*layout)) << c.what;
+    }
+}
+
 // Every damaged line is skipped with a warning and leaves what was read
 // before it; a numbers from an earlier line never fill a later entry.
 TEST(StationLayouts, DamagedLinesAreSkipped) {
@@ -234,6 +293,18 @@ TEST_F(DefaultLayouts, FitEveryKindInEveryRotation) {
         }
     }
     EXPECT_TRUE(modes[0] && modes[1] && modes[2] && modes[3]);
+}
+
+TEST_F(DefaultLayouts, ConnectionPointBoundsAreTheHighestUsedPoints) {
+    const StationLayouts& layouts = GetStationLayouts();
+    uint32_t withPoints = 0;
+    for (uint32_t n = 0; n < layouts.Size(); ++n) {
+        if (const StationLayout* layout = layouts.Get(n)) {
+            EXPECT_EQ(layout->connPointEnd, ScannedConnPointEnd(*layout)) << n;
+            withPoints += layout->connPointEnd > 0;
+        }
+    }
+    EXPECT_GT(withPoints, 0u);
 }
 
 TEST_F(DefaultLayouts, RoutesTurnWithTheStation) {

@@ -217,6 +217,55 @@ TEST(WaypointList, SavedListComesBackAsACopyWould) {
     }
 }
 
+// A list reset, whatever it held, is a new list of that capacity: as it
+// stands, and after the same way is laid into both (its start dropped, a
+// found way appended with its values, grown past the capacity, its
+// directions filled in and its repeats dropped).
+TEST(WaypointList, ResetListIsANewListOfThatCapacity) {
+    WaypointList valued = Make({{1, 1}, {4, 1}, {4, 6}, {9, 6}, {9, 9}, {2, 9}}, 7);
+    valued.SetValue(2, 77);
+    valued.SetDirection(3, 4);
+    WaypointList reversed = Make({{3, 3}, {3, 8}, {6, 8}, {6, 8}, {6, 1}}, 12);
+    reversed.Reverse();
+    WaypointList grown(1);
+    for (uint32_t i = 0; i < 23; ++i)
+        grown.Add(i, 40 - i);
+    const WaypointList held[] = {WaypointList(10), valued, reversed, grown, Make({{7, 7}}, 10)};
+    WaypointList found = Make({{5, 5}, {5, 9}, {8, 9}, {8, 9}, {8, 20}});
+    found.SetValue(1, 3);
+    found.SetDirection(2, 2);
+    auto lay = [&found](WaypointList& l) {
+        l.Add(5, 4);
+        l.Add(5, 5);
+        l.DropLast(1);
+        l.Append(found);
+        for (uint32_t i = 0; i < 12; ++i)
+            l.Add(8, 21 + i);
+        l.ComputeDirections();
+        l.RemoveDuplicates();
+    };
+    for (const uint32_t capacity : {10u, 2u, 30u}) {
+        for (size_t h = 0; h < std::size(held); ++h) {
+            const std::string what = "held " + std::to_string(h) + ", capacity " + std::to_string(capacity);
+            WaypointList list = held[h];
+            WaypointList fresh(capacity);
+            list.Reset(capacity);
+            EXPECT_EQ(list.Count(), 0u) << what;
+            EXPECT_EQ(list.Capacity(), capacity) << what;
+            EXPECT_EQ(list.Image(), fresh.Image()) << what;
+            lay(list);
+            lay(fresh);
+            ASSERT_EQ(list.Count(), fresh.Count()) << what;
+            EXPECT_EQ(list.Capacity(), fresh.Capacity()) << what;
+            EXPECT_EQ(list.Image(), fresh.Image()) << what;
+            for (uint32_t i = 0; i < fresh.Count(); ++i) {
+                EXPECT_EQ(list.Get(i).direction, fresh.Get(i).direction) << what << " entry " << i;
+                EXPECT_EQ(list.Get(i).value, fresh.Get(i).value) << what << " entry " << i;
+            }
+        }
+    }
+}
+
 TEST(WaypointList, DamagedImagesAreRefused) {
     WaypointList saved = Make({{1, 2}, {3, 4}});
     const std::vector<uint8_t> good = Save(saved);

@@ -38,6 +38,19 @@ struct NextStopRouteTest : VehicleGameTest {
         return vehicle && Schedule(*vehicle, stops) && vehicle->Place() ? vehicle : nullptr;
     }
 
+    // Two road stops joined by road, and their load points.
+    struct RoadStops {
+        Station* a = nullptr;
+        Station* b = nullptr;
+        LayoutTile pa, pb;
+    };
+    // A bus scheduled over two such stops and placed at the first; null
+    // when that fails.
+    Vehicle* BusBetween(RoadStops& stops) {
+        return JoinTestRoadStops(stops.a, stops.b, stops.pa, stops.pb) ? Placed(0, {stops.a, stops.b})
+                                                                       : nullptr;
+    }
+
     static bool Is(const Waypoint& w, int32_t x, int32_t y) {
         return w.x == uint32_t(x) && w.y == uint32_t(y);
     }
@@ -106,12 +119,10 @@ TEST_F(NextStopRouteTest, TheOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFindsOn
 // A road stop has one point: the one search that lays the way decides
 // whether there is one.
 TEST_F(NextStopRouteTest, ABusLeavingForARoadStopTakesTheWayOrStandsWithTheNotice) {
-    Station* a = nullptr;
-    Station* b = nullptr;
-    LayoutTile pa, pb;
-    ASSERT_TRUE(JoinTestRoadStops(a, b, pa, pb));
-    Vehicle* bus = Placed(0, {a, b});
+    RoadStops stops;
+    Vehicle* bus = BusBetween(stops);
     ASSERT_NE(bus, nullptr);
+    const LayoutTile& pb = stops.pb;
     const int32_t standing = bus->GetState();
     struct Case {
         const char* what;
@@ -142,6 +153,37 @@ TEST_F(NextStopRouteTest, ABusLeavingForARoadStopTakesTheWayOrStandsWithTheNotic
             EXPECT_TRUE(Is(bus->GetRoute()->Get(i), int32_t(before.Get(i).x), int32_t(before.Get(i).y)))
                 << c.what << ", point " << i;
     }
+}
+
+// A bus lays each new way in the storage of the one it gave up at the
+// stop: round after round it leaves each stop on the way it took the first
+// time, entry for entry, with the room a new list has.
+TEST_F(NextStopRouteTest, ABusLeavesEachStopOnTheSameWayEveryRound) {
+    RoadStops stops;
+    Vehicle* bus = BusBetween(stops);
+    ASSERT_NE(bus, nullptr);
+    const LayoutTile &pa = stops.pa, &pb = stops.pb;
+    // The way's image as it sets off from each stop, by the stop it leaves.
+    std::vector<std::vector<uint8_t>> firstWay(2);
+    uint32_t departures = 0;
+    bool hadWay = bus->GetRoute() != nullptr;
+    ASSERT_TRUE(RunUntil(20000, [&] {
+        const WaypointList* route = bus->GetRoute();
+        const bool setsOff = !hadWay && route && bus->GetState() == kStateMoving;
+        hadWay = route != nullptr;
+        if (!setsOff)
+            return false;
+        const uint32_t from = bus->GetCurrentStop();
+        EXPECT_LT(from, 2u);
+        if (from >= 2)
+            return true;
+        if (firstWay[from].empty())
+            firstWay[from] = route->Image();
+        else
+            EXPECT_EQ(route->Image(), firstWay[from]) << "departure " << departures << " from stop " << from;
+        return ++departures == 6;
+    }));
+    EXPECT_TRUE(EndsAt(bus->GetRoute(), pa) || EndsAt(bus->GetRoute(), pb));
 }
 
 TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) {
