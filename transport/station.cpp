@@ -577,14 +577,22 @@ uint32_t Station::GetConnectionMaskAt(int32_t x, int32_t y) const {
 }
 
 bool Station::FindConnPointAt(int32_t x, int32_t y, uint32_t& n, uint8_t& mask) const {
-    // Vehicles ask this on every step near a station: the layout is looked
-    // up once and only the points it uses are placed.
+    // Vehicles ask this on every step beside a station: the layout and the
+    // station's size are looked up once, and only the points up to the
+    // layout's last one are placed.
     const StationLayout* layout = GetLayoutForKind(GetKind());
-    if (!layout)
+    int32_t w = 0;
+    int32_t h = 0;
+    if (!layout || !GetStationSize(GetKind(), 0, w, h))
         return false;
-    for (uint32_t i = std::max<uint32_t>(n, 0); i < StationLayout::kConnPoints; ++i) {
+    const uint32_t end = std::min(layout->connPointsEnd, StationLayout::kConnPoints);
+    for (uint32_t i = n; i < end; ++i) {
+        const LayoutPoint& point = layout->connPoints[i];
         LayoutTile tile;
-        if (layout->connPoints[i].used && GetConnPoint(i, tile) && tile.x == x && tile.y == y) {
+        if (point.used &&
+            TurnLayoutPoint(point.x, point.y, point.mask, w, h, rotation_, int32_t(originX_),
+                            int32_t(originY_), tile) &&
+            tile.x == x && tile.y == y) {
             n = i;
             mask = tile.mask;
             return true;

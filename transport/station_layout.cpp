@@ -236,6 +236,8 @@ private:
                                  : isLoadPoint ? layout->loadPoints[size_t(n[0])]
                                                : layout->connPoints[size_t(n[0])];
             point = LayoutPoint{int32_t(n[1]), int32_t(n[2]), uint8_t(n[3]), 1};
+            if (isConnPoint)
+                layout->connPointsEnd = std::max(layout->connPointsEnd, uint32_t(n[0]) + 1);
             return;
         }
         if (isPart) {

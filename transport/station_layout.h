@@ -66,6 +66,10 @@ struct StationLayout {
     std::array<LayoutPoint, kConnPoints> connPoints{};
     std::array<LayoutPart, kParts> parts{};
     std::array<WaypointList, kRoutes> routes;
+    // One past the highest used entry of connPoints, kept by the reader as it
+    // sets them: a look for the connection point at a tile, which vehicles
+    // make on every step beside a station, scans no further.
+    uint32_t connPointsEnd = 0;
 
     StationLayout();
     // The highest used LOAD_AREA number; 0 when none.
