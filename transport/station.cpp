@@ -888,9 +888,9 @@ Station* StationAtTile(World& world, int32_t x, int32_t y) {
             if (station && station->FindConnPointAt(x, y, n, mask))
                 return station;
         }
-    }
-    if (Station* station = cellStation(x, y))
+    } else if (Station* station = cellStation(x, y)) {
         return station;
+    }
     Station* footprint = GetStation(world, map.GetBuildingAt(ux, uy));
     if (!footprint)
         return nullptr;

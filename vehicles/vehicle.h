@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -233,13 +234,17 @@ public:
     // Whether the vehicle may enter (x, y) with the heading (a direction
     // mask); may reserve a slot or a signal and records the blocker.
     // `wayChecked`: the caller has just found that WayLeadsOnto holds.
-    bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false);
+    // A road vehicle's check sets `stationAhead` (when given) to the
+    // station it found on (x, y), or null.
+    bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false,
+                      Station** stationAhead = nullptr);
     // Whether a road or rail vehicle's way still goes onto (x, y) for a
     // step with the heading: the tile carries it on its route cell, a
     // span or a building, and reaches the side the vehicle comes in by.
     // Always true for ships and aircraft.
     bool WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const;
-    bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false);
+    bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false,
+                        Station** stationAhead = nullptr);
     // Whether the road vehicle drives past `blocker`, a road vehicle standing
     // without a bay, bound for the station this one stands in, or for the
     // stop this one has left (then only when it does not go this one's way):
@@ -606,7 +611,9 @@ private:
     bool LaneSeenBefore(uint32_t i) const;
     // Whether the vehicle stands on the map and holds lanes there.
     bool HoldsLanes() const;
-    void LeaveDepartedStation();
+    // Gives up the slot at the stop the head has left. `atHead`, when
+    // given, is the station on the head's tile, as the step found it.
+    void LeaveDepartedStation(std::optional<const Station*> atHead = std::nullopt);
     // Gives up the vehicle's slot at the station it departed from.
     void ReleaseDepartedSlot(Station& station);
     // At a junction tile of its schedule's route where the platform ahead

@@ -329,13 +329,13 @@ bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
     }
 }
 
-bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked) {
+bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked, Station** stationAhead) {
     SetBlocker(0);
     if (!AdvanceOnMap(GetWorld(), x, y))
         return false;
     switch (GetConnectionType()) {
     case kModeRoad:
-        return CanAdvanceRoad(x, y, heading, wayChecked);
+        return CanAdvanceRoad(x, y, heading, wayChecked, stationAhead);
     case kModeTrack:
         return CanAdvanceRail(x, y, heading, wayChecked);
     case kModeWater:
@@ -436,8 +436,11 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_
     return true;
 }
 
-bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked) {
+bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked,
+                             Station** stationAhead) {
     Station* station = StationAtTile(x, y);
+    if (stationAhead)
+        *stationAhead = station;
     if (station && station->GetMode() == kModeRoad) {
         // The goal is looked up only here: on the open road no station is
         // entered, and the step spares the look at the stop's station.

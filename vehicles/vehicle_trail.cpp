@@ -355,13 +355,14 @@ Station* Vehicle::GetStationUnderVehicle() const {
     return nullptr;
 }
 
-void Vehicle::LeaveDepartedStation() {
+void Vehicle::LeaveDepartedStation(std::optional<const Station*> atHead) {
     if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())
         return;
     // Only a station that still lists the vehicle has a slot to give up:
     // asked first, it spares the look at the head's tile on the way.
     Station* station = schedule_->GetStopStation(GetCurrentStop());
-    if (station && station->HasVehicle(id_) && StationAtTile(trail_[0].x, trail_[0].y) != station)
+    if (station && station->HasVehicle(id_) &&
+        (atHead ? *atHead : StationAtTile(trail_[0].x, trail_[0].y)) != station)
         ReleaseDepartedSlot(*station);
 }
 
