@@ -63,6 +63,24 @@ struct VehicleMotionTest : VehicleGameTest {
         Fund();
     }
 
+    // Two stops of the north-bay kind at (10, 10) and (40, 10), their bays
+    // joined by a road, finished for company 0.
+    void BuildNorthBayStops(Station* (&stops)[2]) {
+        ASSERT_EQ(GetStationLayouts().Read(kNorthBayStopText, "north bay stop"), 0u);
+        StationRow* row = StationTable::GetOrCreateRow(kNorthBayStopRow);
+        *row = *StationTable::Find(0);
+        row->LayoutIndex = int32_t(kNorthBayStopLayout);
+        for (uint32_t i = 0; i < 2; ++i) {
+            stops[i] = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            ASSERT_NE(stops[i], nullptr);
+            stops[i]->SetUp(0, 1, kNorthBayStopRow, i == 0 ? 10 : 40, 10);
+        }
+        LayoutTile pa, pb;
+        ASSERT_TRUE(stops[0]->GetLoadPoint(1, pa) && stops[1]->GetLoadPoint(1, pb));
+        LayWay(0, pa, pb);
+        Finish(0, {stops[0], stops[1]});
+    }
+
     // The way between two points, by mode: road or track laid along a bend
     // through row 40, water cells on it, nothing for the air.
     static void LayWay(int32_t mode, LayoutTile a, LayoutTile b) {
@@ -755,6 +773,38 @@ TEST_F(VehicleMotionTest, AnOccupiedPlatformIsNeverTakenAndNoExitRouteLeavesArea
     EXPECT_EQ(train->GetRoute()->Get(0).y, uint32_t(y));
 }
 
+// A bus that leaves its stop keeps the stop's bay while its head is still
+// on the stop's ground, and gives it up on the step that takes its head off
+// it. The stop's lane runs on south of its bay within the stop, as the way
+// out goes.
+TEST_F(VehicleMotionTest, ABusLeavingItsStopGivesUpItsBayOnceItsHeadIsOffTheStopsGround) {
+    Station* stops[2] = {nullptr, nullptr};
+    ASSERT_NO_FATAL_FAILURE(BuildNorthBayStops(stops));
+    Vehicle* bus = Buy(kFirstType);
+    ASSERT_TRUE(bus && Schedule(*bus, {stops[0], stops[1]}));
+    Station* stop = nullptr;
+    for (uint32_t frame = 0; frame < 20000 && !stop; ++frame) {
+        RunFrames(1);
+        if (bus->GetState() == kStateLoading)
+            stop = bus->GetStationUnderVehicle();
+    }
+    ASSERT_NE(stop, nullptr);
+    int32_t bayX = 0, bayY = 0;
+    bus->GetHeadPosition(bayX, bayY);
+    bool passedLane = false, left = false;
+    for (uint32_t frame = 0; frame < 20000 && !left; ++frame) {
+        RunFrames(1);
+        int32_t x = 0, y = 0;
+        bus->GetHeadPosition(x, y);
+        const bool onGround = StationAtTile(x, y) == stop;
+        passedLane = passedLane || (onGround && (x != bayX || y != bayY));
+        left = !onGround;
+        EXPECT_EQ(stop->HasVehicle(bus->GetId()), onGround) << "head at " << x << "," << y;
+    }
+    EXPECT_TRUE(passedLane) << "the head never stood on the stop's lane past its bay";
+    EXPECT_TRUE(left);
+}
+
 // A vehicle holds a bay or platform of its goal only while its way in goes
 // through. A bus whose way into the stop is held when it comes in gives up
 // the bay it took and keeps its way; once the way is clear it books one
@@ -778,21 +828,9 @@ TEST_F(VehicleMotionTest, AVehicleHoldsNoLoadAreaOfItsGoalWhileItsWayInDoesNotGo
         // A stop of the test's own whose lane runs from its south end to
         // the bay at its north end: a bus coming in from the south drives
         // a tile outside the bay first.
-        ASSERT_EQ(GetStationLayouts().Read(kNorthBayStopText, "north bay stop"), 0u);
-        StationRow* row = StationTable::GetOrCreateRow(kNorthBayStopRow);
-        *row = *StationTable::Find(0);
-        row->LayoutIndex = int32_t(kNorthBayStopLayout);
         Station* stops[2] = {nullptr, nullptr};
-        for (uint32_t i = 0; i < 2; ++i) {
-            stops[i] = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            ASSERT_NE(stops[i], nullptr);
-            stops[i]->SetUp(0, 1, kNorthBayStopRow, i == 0 ? 10 : 40, 10);
-        }
+        ASSERT_NO_FATAL_FAILURE(BuildNorthBayStops(stops));
         Station* b = stops[1];
-        LayoutTile pa, pb;
-        ASSERT_TRUE(stops[0]->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
-        LayWay(0, pa, pb);
-        Finish(0, {stops[0], b});
         Vehicle* bus = Buy(kFirstType);
         ASSERT_TRUE(bus && Schedule(*bus, {stops[0], b}));
         for (uint32_t frame = 0; frame < 20000 && !headOn(*bus, *b); ++frame)
