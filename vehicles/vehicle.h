@@ -632,13 +632,23 @@ private:
     // tiles, without turning back, when there is one
     // (vehicle_branches.cpp). True when the way changed.
     bool AvoidGapAhead();
+    // The way as it stood before a booking took the way into a load area,
+    // set aside by the booking's first change of it, so that a step not
+    // taken puts it back; a booking that keeps the way copies nothing.
+    struct WayBeforeBooking {
+        bool kept = false;
+        std::unique_ptr<WaypointList> way;
+    };
     // Arriving onto the station's tile (x, y): a free load area, the wanted
-    // one first, and the way into it.
-    bool ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y);
+    // one first, and the way into it; `before`, when given, receives the
+    // way as it was once the booking changes it.
+    bool ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y,
+                         WayBeforeBooking* before = nullptr);
     // The way into load area n: the layout's ROUTE n - 1 where it starts on
     // (x, y) and ends in the area (a train takes it as its whole way, the
     // others in place of their way's last point); else a searched one.
-    bool RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_t y);
+    bool RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_t y,
+                         WayBeforeBooking* before = nullptr);
     uint32_t LoadTownCargo(uint32_t stop, bool mail);
     void UnloadTownCargo(uint32_t stop, bool mail, float& income);
     uint32_t CarCapacity(uint32_t record, bool mail) const;
