@@ -8,6 +8,7 @@
 #include "vehicles/mover_steps.h"
 #include "vehicles/moving_regions.h"
 #include "vehicles/vehicle.h"
+#include "world/cell_rows.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/special_track.h"
@@ -634,10 +635,16 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading, uin
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
         map.IsSpecialTrackAt(uint32_t(x), uint32_t(y)))
         return 0;
+    // Heading along a bridge over the tile, the vehicle meets the cars on
+    // its deck; heading across, those on the road beneath, whose lanes lie
+    // in the tile's way row: read once for both (a tile without one holds
+    // no car).
+    const bool onDeck = IsSingleDirection(heading) && (along & heading) != 0;
+    const RouteCell* row = onDeck ? nullptr : RouteRowOf(map.Rows(), *map.FindCell(uint32_t(x), uint32_t(y)));
+    if (!onDeck && !row)
+        return 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
-        // Heading along a bridge over the tile, the vehicle meets the cars
-        // on its deck; heading across, those on the road beneath.
-        const ObjectHandle id = TownCarLane(x, y, lane, heading, along);
+        const ObjectHandle id = onDeck ? TownCarLane(x, y, lane, heading, along) : row->slotValue[lane];
         const MovingObject* car = id != 0 && id != GetId() ? GetMovingObject(id) : nullptr;
         // Only a car ahead bound the same way holds the vehicle up: one
         // coming the other way or crossing gives way itself.

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -233,13 +234,17 @@ public:
     // Whether the vehicle may enter (x, y) with the heading (a direction
     // mask); may reserve a slot or a signal and records the blocker.
     // `wayChecked`: the caller has just found that WayLeadsOnto holds.
-    bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false);
+    // A road vehicle's check sets `stationAhead` (when given) to the
+    // station it found on (x, y), or null.
+    bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false,
+                      Station** stationAhead = nullptr);
     // Whether a road or rail vehicle's way still goes onto (x, y) for a
     // step with the heading: the tile carries it on its route cell, a
     // span or a building, and reaches the side the vehicle comes in by.
     // Always true for ships and aircraft.
     bool WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const;
-    bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false);
+    bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false,
+                        Station** stationAhead = nullptr);
     // Whether the road vehicle drives past `blocker`, a road vehicle standing
     // without a bay, bound for the station this one stands in, or for the
     // stop this one has left (then only when it does not go this one's way):
@@ -611,7 +616,9 @@ private:
     // An empty way with room for `capacity` entries, as a new list has, in
     // the storage given up last when there is one.
     std::unique_ptr<WaypointList> FreshRoute(uint32_t capacity);
-    void LeaveDepartedStation();
+    // Gives up the slot at the stop the head has left. `atHead`, when
+    // given, is the station on the head's tile, as the step found it.
+    void LeaveDepartedStation(std::optional<const Station*> atHead = std::nullopt);
     // Gives up the vehicle's slot at the station it departed from.
     void ReleaseDepartedSlot(Station& station);
     // At a junction tile of its schedule's route where the platform ahead
@@ -635,13 +642,23 @@ private:
     // its position. True when the way changed (vehicle_branches.cpp).
     template <typename Keeps>
     bool TakeRouteIf(std::unique_ptr<WaypointList> route, Keeps&& keeps);
+    // The way as it stood before a booking took the way into a load area,
+    // set aside by the booking's first change of it, so that a step not
+    // taken puts it back; a booking that keeps the way copies nothing.
+    struct WayBeforeBooking {
+        bool kept = false;
+        std::unique_ptr<WaypointList> way;
+    };
     // Arriving onto the station's tile (x, y): a free load area, the wanted
-    // one first, and the way into it.
-    bool ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y);
+    // one first, and the way into it; `before`, when given, receives the
+    // way as it was once the booking changes it.
+    bool ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y,
+                         WayBeforeBooking* before = nullptr);
     // The way into load area n: the layout's ROUTE n - 1 where it starts on
     // (x, y) and ends in the area (a train takes it as its whole way, the
     // others in place of their way's last point); else a searched one.
-    bool RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_t y);
+    bool RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_t y,
+                         WayBeforeBooking* before = nullptr);
     uint32_t LoadTownCargo(uint32_t stop, bool mail);
     void UnloadTownCargo(uint32_t stop, bool mail, float& income);
     uint32_t CarCapacity(uint32_t record, bool mail) const;

@@ -329,13 +329,13 @@ bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
     }
 }
 
-bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked) {
+bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked, Station** stationAhead) {
     SetBlocker(0);
     if (!AdvanceOnMap(GetWorld(), x, y))
         return false;
     switch (GetConnectionType()) {
     case kModeRoad:
-        return CanAdvanceRoad(x, y, heading, wayChecked);
+        return CanAdvanceRoad(x, y, heading, wayChecked, stationAhead);
     case kModeTrack:
         return CanAdvanceRail(x, y, heading, wayChecked);
     case kModeWater:
@@ -347,7 +347,16 @@ bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayCheck
     }
 }
 
-bool Vehicle::RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_t y) {
+bool Vehicle::RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_t y,
+                              WayBeforeBooking* before) {
+    // Called before each change of the way: a way replaced is handed over,
+    // one changed in place is copied.
+    auto setAside = [&](bool replaced) {
+        if (!before || before->kept)
+            return;
+        before->kept = true;
+        before->way = replaced ? std::move(route_) : std::make_unique<WaypointList>(*route_);
+    };
     LayoutTile point;
     if (!station.GetLoadPoint(area, point))
         return false;
@@ -371,10 +380,12 @@ bool Vehicle::RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_
             int32_t(end.y) >= rect.y && int32_t(end.y) < rect.y + rect.h) {
             if (GetConnectionType() == kModeTrack || !route_ || route_->Count() == 0) {
                 // A train takes it as its whole way, from the tile entered.
+                setAside(true);
                 route_ = std::make_unique<WaypointList>(10);
                 route_->Append(layout);
                 SetRoutePosition(onTile && route_->Count() > 1 ? 1 : 0);
             } else {
+                setAside(false);
                 route_->DropLast(1);
                 route_->Append(layout);
                 SetRoutePosition(std::min(GetRoutePosition(), route_->Count() - 1));
@@ -397,12 +408,14 @@ bool Vehicle::RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_
     if (cost == 0 || route->Count() == 0)
         return false;
     route->RemoveDuplicates();
+    setAside(true);
     route_ = std::move(route);
     SetRoutePosition(route_->Count() > 1 ? 1 : 0);
     return true;
 }
 
-bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y) {
+bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y,
+                              WayBeforeBooking* before) {
     if (GetReservedSlot() != 0 && station.HasVehicle(id_))
         return true;
     const uint32_t count = station.LoadAreaCount();
@@ -415,10 +428,10 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_
     // The stop's own area when it is free, else the first free one that
     // the vehicle can reach. An occupied area is never taken.
     uint32_t chosen = 0;
-    if (usable(area) && RouteToLoadArea(station, area, x, y))
+    if (usable(area) && RouteToLoadArea(station, area, x, y, before))
         chosen = area;
     for (uint32_t n = 1; chosen == 0 && n <= std::min(count, kVehicleAdvanceMaxReservedArea); ++n)
-        if (n != area && usable(n) && RouteToLoadArea(station, n, x, y))
+        if (n != area && usable(n) && RouteToLoadArea(station, n, x, y, before))
             chosen = n;
     if (chosen == 0)
         return false;
@@ -436,8 +449,11 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_
     return true;
 }
 
-bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked) {
+bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked,
+                             Station** stationAhead) {
     Station* station = StationAtTile(x, y);
+    if (stationAhead)
+        *stationAhead = station;
     if (station && station->GetMode() == kModeRoad) {
         // The goal is looked up only here: on the open road no station is
         // entered, and the step spares the look at the stop's station.
@@ -470,16 +486,16 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChe
             const uint32_t wanted =
                 schedule_ ? std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1) : 1;
             const bool heldBefore = GetReservedSlot() != 0 && station->HasVehicle(id_);
-            std::unique_ptr<WaypointList> wayBefore =
-                route_ ? std::make_unique<WaypointList>(*route_) : nullptr;
+            WayBeforeBooking wayBefore;
             const uint32_t positionBefore = GetRoutePosition();
-            if (!ReserveGoalSlot(*station, wanted, x, y))
+            if (!ReserveGoalSlot(*station, wanted, x, y, &wayBefore))
                 return false;
             SetBlocker(CheckWayAhead(1));
             if (GetBlockerId() == 0 || heldBefore)
                 return GetBlockerId() == 0;
             ReleaseDepartedSlot(*station);
-            route_ = std::move(wayBefore);
+            if (wayBefore.kept)
+                route_ = std::move(wayBefore.way);
             SetRoutePosition(positionBefore);
             return false;
         }

@@ -422,7 +422,10 @@ void Vehicle::Movement(bool fromSecondPart) {
         ReplanBeforeGap();
         return;
     }
-    if (!CanAdvanceTo(x, y, heading, true)) {
+    // A road vehicle's check finds the station on the tile ahead, which is
+    // the head's once it has stepped: the look at the stop it leaves takes it.
+    Station* stationAhead = nullptr;
+    if (!CanAdvanceTo(x, y, heading, true, &stationAhead)) {
         SetState(GetState() == kStatePassing ? kStateWaitsPassing : kStateBlockedOnTrack);
         ScheduleStep(kVehicleBlockedMs);
         // It sets off again from half its pace.
@@ -433,7 +436,7 @@ void Vehicle::Movement(bool fromSecondPart) {
     if (mode == kModeTrack && departing && StandsAtCurrentStop())
         HoldPlatformBlock(false);
     MoveHeadTo(x, y, heading);
-    LeaveDepartedStation();
+    LeaveDepartedStation(mode == kModeRoad ? std::optional<const Station*>(stationAhead) : std::nullopt);
     TakeBranchAt(x, y);
     if (mode == kModeTrack)
         CloseCrossingsAhead();

@@ -10,6 +10,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
 #include "world/bridge_span.h"
+#include "world/cell_rows.h"
 #include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
@@ -54,9 +55,9 @@ uint32_t OppositeMask(uint32_t mask) {
 // Whether the tile lies on the map and carries no bridge or tunnel, as
 // most tiles do: a way onto it from the ground stays on the ground.
 bool IsPlainGround(const MapRouteLayers& map, int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
-           map.GetLayer1Object(uint32_t(x), uint32_t(y)) == 0 &&
-           map.GetLayer2Object(uint32_t(x), uint32_t(y)) == 0;
+    // The cell is found once for both of its object slots.
+    const WorldCell* cell = x >= 0 && y >= 0 ? map.FindCell(uint32_t(x), uint32_t(y)) : nullptr;
+    return cell && GetSlotObject(map.Rows(), *cell, 0) == 0 && GetSlotObject(map.Rows(), *cell, 1) == 0;
 }
 
 } // namespace
@@ -354,13 +355,14 @@ Station* Vehicle::GetStationUnderVehicle() const {
     return nullptr;
 }
 
-void Vehicle::LeaveDepartedStation() {
+void Vehicle::LeaveDepartedStation(std::optional<const Station*> atHead) {
     if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())
         return;
     // Only a station that still lists the vehicle has a slot to give up:
     // asked first, it spares the look at the head's tile on the way.
     Station* station = schedule_->GetStopStation(GetCurrentStop());
-    if (station && station->HasVehicle(id_) && StationAtTile(trail_[0].x, trail_[0].y) != station)
+    if (station && station->HasVehicle(id_) &&
+        (atHead ? *atHead : StationAtTile(trail_[0].x, trail_[0].y)) != station)
         ReleaseDepartedSlot(*station);
 }
 

@@ -408,6 +408,48 @@ TEST_F(StationTest, LookupsOnTheLayout) {
     EXPECT_FALSE(s->FindLoadAreaContaining(60, 60, n));
 }
 
+// A stop's connection points are found wherever its layout's table holds
+// them, its last entry too, and also one that a later read of the layout
+// adds above those read before.
+TEST_F(StationTest, ConnectionPointsAreFoundAnywhereInTheLayoutsTable) {
+    constexpr int32_t kLayout = 900;
+    StationRow* row = StationTable::GetOrCreateRow(kBusStop);
+    row->LayoutIndex = kLayout;
+    row->XSizeInMapSquares = 2;
+    row->YSizeInMapSquares = 3;
+    const std::string layout = "STATION_DESC_BEGIN " + std::to_string(kLayout) + "\nAREA 3 0 0 1 2 0\n";
+    ASSERT_EQ(GetStationLayouts().Read(layout + "CONN_POINT 1 0 0 1\nSTATION_DESC_END\n", "low.txt"), 0u);
+    ASSERT_EQ(GetStationLayouts().Read(layout + "CONN_POINT 128 1 2 4\nSTATION_DESC_END\n", "high.txt"), 0u);
+    struct Case {
+        uint32_t rotation;
+        int32_t x, y;
+        uint32_t from;
+        bool found;
+        uint32_t n;
+        uint8_t mask;
+    };
+    const Case cases[] = {
+        {1, 10, 10, 0, true, 1, 1},   // the first point, as laid out
+        {1, 11, 12, 0, true, 128, 4}, // the table's last entry
+        {1, 10, 10, 2, false, 0, 0},  // asked from past the point
+        {1, 11, 10, 0, false, 0, 0},  // a tile of the stop that is none
+        {4, 11, 12, 0, true, 1, 4},   // turned half round
+        {4, 10, 10, 0, true, 128, 1},
+    };
+    for (const Case& c : cases) {
+        Station* s = NewStation(kBusStop, c.rotation, 10, 10);
+        ASSERT_NE(s, nullptr);
+        uint32_t n = c.from;
+        uint8_t mask = 0;
+        EXPECT_EQ(s->FindConnPointAt(c.x, c.y, n, mask), c.found) << c.x << "," << c.y << " from " << c.from;
+        if (c.found) {
+            EXPECT_EQ(n, c.n) << c.x << "," << c.y;
+            EXPECT_EQ(mask, c.mask) << c.x << "," << c.y;
+        }
+        DeleteAllMapObjects();
+    }
+}
+
 // The shipped rows the stations read, in a suite of their own so that the
 // tables are freshly read.
 class ShippedStationData : public StationTest {};

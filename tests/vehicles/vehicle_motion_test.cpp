@@ -46,21 +46,52 @@ constexpr int32_t kFirstType = 900;
 // only the north tile of its lane.
 constexpr int32_t kNorthBayStopRow = 61;
 constexpr int64_t kNorthBayStopLayout = 901;
-constexpr const char* kNorthBayStopText = "STATION_DESC_BEGIN 901\n"
-                                          "AREA 0 1 0 1 1 0\n"
-                                          "AREA 2 0 0 0 1 5\n"
-                                          "AREA 3 0 0 1 1 0\n"
-                                          "LOAD_AREA 1 0 0 0 0 5\n"
-                                          "LOAD_POINT 1 0 0 1\n"
-                                          "CONN_POINT 1 0 0 1\n"
-                                          "CONN_POINT 2 0 1 4\n"
-                                          "PART 0 0 1 1 0\n"
-                                          "STATION_DESC_END\n";
+// The north-bay stop's entries, for layout `layout`, with more entries
+// after its own.
+std::string BayStopText(int64_t layout, const char* more = "") {
+    return "STATION_DESC_BEGIN " + std::to_string(layout) +
+           "\n"
+           "AREA 0 1 0 1 1 0\n"
+           "AREA 2 0 0 0 1 5\n"
+           "AREA 3 0 0 1 1 0\n"
+           "LOAD_AREA 1 0 0 0 0 5\n"
+           "LOAD_POINT 1 0 0 1\n"
+           "CONN_POINT 1 0 0 1\n"
+           "CONN_POINT 2 0 1 4\n"
+           "PART 0 0 1 1 0\n" +
+           more + "STATION_DESC_END\n";
+}
+// The same stop with the way into its bay as a layout route from the
+// lane's south tile: a bus booking the bay takes it in place of its way's
+// last point.
+constexpr int32_t kRoutedBayStopRow = 62;
+constexpr int64_t kRoutedBayStopLayout = 902;
+constexpr const char* kRoutedBayStopRoute = "ROUTE 0 2 0 1 1 0 0 0 1 0\n";
 
 struct VehicleMotionTest : VehicleGameTest {
     VehicleMotionTest() {
         TestTypesByMode(kFirstType, 4, "Test vehicle");
         Fund();
+    }
+
+    // Two stops of the north-bay kind (or the kind given, of the layout
+    // text given) at (10, 10) and (40, 10), their bays joined by a road,
+    // finished for company 0.
+    void BuildNorthBayStops(Station* (&stops)[2], int64_t layout = kNorthBayStopLayout,
+                            int32_t kind = kNorthBayStopRow, const char* more = "") {
+        ASSERT_EQ(GetStationLayouts().Read(BayStopText(layout, more), "north bay stop"), 0u);
+        StationRow* row = StationTable::GetOrCreateRow(kind);
+        *row = *StationTable::Find(0);
+        row->LayoutIndex = int32_t(layout);
+        for (uint32_t i = 0; i < 2; ++i) {
+            stops[i] = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            ASSERT_NE(stops[i], nullptr);
+            stops[i]->SetUp(0, 1, kind, i == 0 ? 10 : 40, 10);
+        }
+        LayoutTile pa, pb;
+        ASSERT_TRUE(stops[0]->GetLoadPoint(1, pa) && stops[1]->GetLoadPoint(1, pb));
+        LayWay(0, pa, pb);
+        Finish(0, {stops[0], stops[1]});
     }
 
     // The way between two points, by mode: road or track laid along a bend
@@ -755,6 +786,84 @@ TEST_F(VehicleMotionTest, AnOccupiedPlatformIsNeverTakenAndNoExitRouteLeavesArea
     EXPECT_EQ(train->GetRoute()->Get(0).y, uint32_t(y));
 }
 
+// A bus that leaves its stop keeps the stop's bay while its head is still
+// on the stop's ground, and gives it up on the step that takes its head off
+// it. The stop's lane runs on south of its bay within the stop, as the way
+// out goes.
+TEST_F(VehicleMotionTest, ABusLeavingItsStopGivesUpItsBayOnceItsHeadIsOffTheStopsGround) {
+    Station* stops[2] = {nullptr, nullptr};
+    ASSERT_NO_FATAL_FAILURE(BuildNorthBayStops(stops));
+    Vehicle* bus = Buy(kFirstType);
+    ASSERT_TRUE(bus && Schedule(*bus, {stops[0], stops[1]}));
+    Station* stop = nullptr;
+    for (uint32_t frame = 0; frame < 20000 && !stop; ++frame) {
+        RunFrames(1);
+        if (bus->GetState() == kStateLoading)
+            stop = bus->GetStationUnderVehicle();
+    }
+    ASSERT_NE(stop, nullptr);
+    int32_t bayX = 0, bayY = 0;
+    bus->GetHeadPosition(bayX, bayY);
+    bool passedLane = false, left = false;
+    for (uint32_t frame = 0; frame < 20000 && !left; ++frame) {
+        RunFrames(1);
+        int32_t x = 0, y = 0;
+        bus->GetHeadPosition(x, y);
+        const bool onGround = StationAtTile(x, y) == stop;
+        passedLane = passedLane || (onGround && (x != bayX || y != bayY));
+        left = !onGround;
+        EXPECT_EQ(stop->HasVehicle(bus->GetId()), onGround) << "head at " << x << "," << y;
+    }
+    EXPECT_TRUE(passedLane) << "the head never stood on the stop's lane past its bay";
+    EXPECT_TRUE(left);
+}
+
+// A bus whose step onto its goal books the bay and takes the stop's way
+// into it in place of its way's last point, but finds that way held, puts
+// its way back as it was, point for point; the step that goes through keeps
+// the stop's way.
+TEST_F(VehicleMotionTest, ABusBlockedOnTheStopsWayIntoItsBayKeepsItsWayAsItWas) {
+    Station* stops[2] = {nullptr, nullptr};
+    ASSERT_NO_FATAL_FAILURE(
+        BuildNorthBayStops(stops, kRoutedBayStopLayout, kRoutedBayStopRow, kRoutedBayStopRoute));
+    Station* b = stops[1];
+    Vehicle* bus = Buy(kFirstType);
+    ASSERT_TRUE(bus && Schedule(*bus, {stops[0], b}));
+    RouteCursor cursor;
+    auto headOn = [&] {
+        return bus->StartRouteCursor(cursor) && bus->NextRouteTile(cursor) &&
+               StationAtTile(cursor.x, cursor.y) == b && bus->GetStationUnderVehicle() != b;
+    };
+    for (uint32_t frame = 0; frame < 20000 && !headOn(); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(headOn());
+    auto way = [&] {
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint8_t>> points;
+        for (uint32_t i = 0; bus->GetRoute() && i < bus->GetRoute()->Count(); ++i) {
+            const Waypoint& w = bus->GetRoute()->Get(i);
+            points.emplace_back(w.x, w.y, w.value, w.direction);
+        }
+        return points;
+    };
+    const auto before = way();
+    const uint32_t position = bus->GetRoutePosition();
+    // Another vehicle holds both lanes of the stop's tile the bus enters.
+    Vehicle* other = Buy(kFirstType);
+    ASSERT_NE(other, nullptr);
+    other->SetState(kStateBlockedOnTrack);
+    for (uint32_t lane = 0; lane < 2; ++lane)
+        SetLaneHolder(0, cursor.x, cursor.y, lane, other->GetId());
+    EXPECT_FALSE(bus->CanAdvanceTo(cursor.x, cursor.y, cursor.heading));
+    EXPECT_EQ(bus->GetBlockerId(), other->GetId());
+    EXPECT_EQ(way(), before);
+    EXPECT_EQ(bus->GetRoutePosition(), position);
+    EXPECT_EQ(bus->GetReservedSlot(), 0u);
+    for (uint32_t lane = 0; lane < 2; ++lane)
+        SetLaneHolder(0, cursor.x, cursor.y, lane, 0);
+    EXPECT_TRUE(bus->CanAdvanceTo(cursor.x, cursor.y, cursor.heading));
+    EXPECT_EQ(way().size(), before.size() + 1) << "the stop's way into the bay was not taken";
+}
+
 // A vehicle holds a bay or platform of its goal only while its way in goes
 // through. A bus whose way into the stop is held when it comes in gives up
 // the bay it took and keeps its way; once the way is clear it books one
@@ -778,21 +887,9 @@ TEST_F(VehicleMotionTest, AVehicleHoldsNoLoadAreaOfItsGoalWhileItsWayInDoesNotGo
         // A stop of the test's own whose lane runs from its south end to
         // the bay at its north end: a bus coming in from the south drives
         // a tile outside the bay first.
-        ASSERT_EQ(GetStationLayouts().Read(kNorthBayStopText, "north bay stop"), 0u);
-        StationRow* row = StationTable::GetOrCreateRow(kNorthBayStopRow);
-        *row = *StationTable::Find(0);
-        row->LayoutIndex = int32_t(kNorthBayStopLayout);
         Station* stops[2] = {nullptr, nullptr};
-        for (uint32_t i = 0; i < 2; ++i) {
-            stops[i] = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            ASSERT_NE(stops[i], nullptr);
-            stops[i]->SetUp(0, 1, kNorthBayStopRow, i == 0 ? 10 : 40, 10);
-        }
+        ASSERT_NO_FATAL_FAILURE(BuildNorthBayStops(stops));
         Station* b = stops[1];
-        LayoutTile pa, pb;
-        ASSERT_TRUE(stops[0]->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
-        LayWay(0, pa, pb);
-        Finish(0, {stops[0], b});
         Vehicle* bus = Buy(kFirstType);
         ASSERT_TRUE(bus && Schedule(*bus, {stops[0], b}));
         for (uint32_t frame = 0; frame < 20000 && !headOn(*bus, *b); ++frame)
