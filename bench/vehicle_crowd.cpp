@@ -29,6 +29,10 @@
 // instrumented from three ticks before that tick on, and its counts are
 // those of that tick alone, written out as "probed tick".
 //
+// The reference's longest tick is reported as `ref_longest_tick` (its ten
+// longest on the error stream); MD_BENCH_CROWD_REF_TICK=N switches the
+// profiler on for the reference's tick N alike.
+//
 // BM_VehicleCrowdFloor plays the bought-at-once run alike and sets the
 // wave tick (the plain code's longest, or MD_BENCH_CROWD_TICK) beside the
 // memory its vehicle steps read, walked bare (bench/crowd_memory_walk.h):
@@ -356,7 +360,8 @@ void ReportStages(benchmark::State& state, const std::string& prefix, const std:
 // The longest measured tick's index as a counter, and the ten longest
 // ticks with their indices on the error stream, to look into with
 // MD_BENCH_CROWD_TICK.
-void ReportLongestTicks(benchmark::State& state, const std::vector<double>& ticks) {
+void ReportLongestTicks(benchmark::State& state, const std::string& prefix,
+                        const std::vector<double>& ticks) {
     std::vector<size_t> order(ticks.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -365,11 +370,27 @@ void ReportLongestTicks(benchmark::State& state, const std::vector<double>& tick
         return ticks[a] > ticks[b] || (ticks[a] == ticks[b] && a < b);
     });
     if (shown > 0)
-        state.counters["longest_tick"] = double(order.front());
-    std::fprintf(stderr, "vehicle_crowd: longest ticks (index ms):");
+        state.counters[prefix + "longest_tick"] = double(order.front());
+    std::fprintf(stderr, "vehicle_crowd: %slongest ticks (index ms):", prefix.c_str());
     for (size_t i = 0; i < shown; ++i)
         std::fprintf(stderr, " %zu %.2f", order[i], ticks[order[i]]);
     std::fprintf(stderr, "\n");
+}
+
+// The reference's measured ticks; with MD_BENCH_CROWD_REF_TICK=N the
+// profiler (MD_BENCH_CROWD_PERF_CTL) is switched on for its tick N only.
+std::vector<double> PlayReference(CrowdScene& scene, uint32_t ticks, std::vector<TickStages>& stages) {
+    const char* probed = std::getenv("MD_BENCH_CROWD_REF_TICK");
+    const long tick = probed && probed[0] ? std::strtol(probed, nullptr, 10) : -1;
+    if (tick < 0 || tick >= long(ticks))
+        return scene.Play(ticks, &stages);
+    std::vector<double> times = scene.Play(uint32_t(tick), &stages);
+    const std::vector<double> probedTime = scene.Play(1, &stages, [] { TellProfiler("enable"); });
+    TellProfiler("disable");
+    times.push_back(probedTime.front());
+    const std::vector<double> rest = scene.Play(ticks - uint32_t(tick) - 1, &stages);
+    times.insert(times.end(), rest.begin(), rest.end());
+    return times;
 }
 
 // The crowd bought as the variant says; with `floor`, the wave tick set
@@ -390,7 +411,7 @@ void PlayCrowd(benchmark::State& state, bool floor) {
         // The reference: the same world with its lines and no vehicles.
         scene.Play(crowd.warmUpTicks);
         std::vector<TickStages> referenceStages, stages;
-        const std::vector<double> reference = scene.Play(crowd.measuredTicks, &referenceStages);
+        const std::vector<double> reference = PlayReference(scene, crowd.measuredTicks, referenceStages);
         scene.BuyVehicles(crowd, purchase.perFrame);
         if (!scene.error.empty()) {
             state.SkipWithError(scene.error.c_str());
@@ -409,7 +430,8 @@ void PlayCrowd(benchmark::State& state, bool floor) {
         ReportTimes(state, "ref_", reference);
         ReportStages(state, "", ticks, stages);
         ReportStages(state, "ref_", reference, referenceStages);
-        ReportLongestTicks(state, ticks);
+        ReportLongestTicks(state, "", ticks);
+        ReportLongestTicks(state, "ref_", reference);
         probe.Report(state, Percentile(ticks, 1.0));
         state.SetLabel(std::string(purchase.name) + ", end hash " + std::to_string(hash));
         // Faster code must end in the hash that the plain code gave.
