@@ -558,10 +558,13 @@ void RoutePlanner::BuildGraph(bool split) {
     const std::vector<WorldCell>& grid = map.GetGrid();
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            // Plain ground without pieces and decorations carry nothing:
-            // their note stays empty.
+            // Plain ground and water without a row (the row holds a
+            // cell's pieces) and decorations carry nothing: their note
+            // stays empty. Most of a large map's scanned cells are water.
             const WorldCell& cell = grid[size_t(y) * width + x];
-            if ((cell.Kind() == kCellPlain && cell.RowBits() == 0) || cell.Kind() == kCellDecoration)
+            const uint32_t kind = cell.Kind();
+            if (((kind == kCellPlain || kind == kCellWaterway) && cell.RowBits() == 0) ||
+                kind == kCellDecoration)
                 continue;
             PlaceNode(x, y, ScanTile(x, y, split), placed, fresh);
         }

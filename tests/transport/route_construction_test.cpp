@@ -607,7 +607,10 @@ TEST_F(RouteConstructionTest, BridgesAndTunnelsAreBuiltStepByStepAndDemolished) 
 
 // A way planned across the pond on a bridge: once the workers are done the
 // route search goes over the bridge, counting every tile of it, and after
-// the bridge's demolition no longer.
+// the bridge's demolition no longer. The pond is water ground, then
+// water-route cells (as a generated map's sea), which a graph built over
+// the whole map passes over but where a bridge hangs: that graph routes
+// alike.
 TEST_F(RouteConstructionTest, TheRouteSearchGoesOverABridgeOfAPlannedWay) {
     struct Case {
         const char* what;
@@ -615,23 +618,39 @@ TEST_F(RouteConstructionTest, TheRouteSearchGoesOverABridgeOfAPlannedWay) {
         uint32_t mode;
         int16_t y;
     };
-    for (const Case& c : {Case{"track", kTimberTrack, kTrackBridge, kRouteModeTrack, 10},
-                          Case{"road", kRoad, kRoadBridge, kRouteModeRoad, 16}}) {
-        SCOPED_TRACE(c.what);
-        Run(ComputerRouteCommand(8, c.y, 35, c.y, c.row, 1));
-        FinishConstruction();
-        const BridgeSpan* span = SpanOnTile(21, uint32_t(c.y));
-        ASSERT_NE(span, nullptr);
-        EXPECT_EQ(span->GetRouteType(), c.spanRow);
-        RoutePlanner& planner = EnsureRoutePlanner(c.mode);
-        WaypointList list;
-        EXPECT_EQ(planner.FindRoute(8, uint32_t(c.y), 35, uint32_t(c.y), &list, nullptr, nullptr), 28u);
-        ASSERT_GE(list.Count(), 2u);
-        for (uint32_t i = 0; i < list.Count(); ++i)
-            EXPECT_EQ(list.Get(i).y, uint32_t(c.y)) << i;
-        Run(RemoveRouteCommand(16, c.y, 27, c.y, c.spanRow, 0));
-        EXPECT_EQ(SpanOnTile(21, uint32_t(c.y)), nullptr);
-        EXPECT_EQ(planner.FindRoute(8, uint32_t(c.y), 35, uint32_t(c.y), nullptr, nullptr, nullptr), 0u);
+    for (const bool waterRoutes : {false, true}) {
+        SCOPED_TRACE(waterRoutes ? "a pond of water-route cells" : "a pond of water ground");
+        if (waterRoutes)
+            for (uint32_t y = 0; y <= 41; ++y)
+                for (uint32_t x = 20; x <= 23; ++x)
+                    GetWorldMap().SetRouteKind(x, y, 4);
+        for (const Case& c : {Case{"track", kTimberTrack, kTrackBridge, kRouteModeTrack, 10},
+                              Case{"road", kRoad, kRoadBridge, kRouteModeRoad, 16}}) {
+            SCOPED_TRACE(c.what);
+            Run(ComputerRouteCommand(8, c.y, 35, c.y, c.row, 1));
+            FinishConstruction();
+            const BridgeSpan* span = SpanOnTile(21, uint32_t(c.y));
+            ASSERT_NE(span, nullptr);
+            EXPECT_EQ(span->GetRouteType(), c.spanRow);
+            EXPECT_EQ(GetWorldMap().GetCellKind(21, uint32_t(c.y)),
+                      uint32_t(waterRoutes ? kCellWaterway : kCellPlain));
+            RoutePlanner& planner = EnsureRoutePlanner(c.mode);
+            WaypointList list;
+            EXPECT_EQ(planner.FindRoute(8, uint32_t(c.y), 35, uint32_t(c.y), &list, nullptr, nullptr), 28u);
+            ASSERT_GE(list.Count(), 2u);
+            for (uint32_t i = 0; i < list.Count(); ++i)
+                EXPECT_EQ(list.Get(i).y, uint32_t(c.y)) << i;
+            RoutePlanner built(c.mode);
+            built.BuildGraph();
+            ExpectSameGraph(planner, built, c.what);
+            EXPECT_EQ(built.FindRoute(8, uint32_t(c.y), 35, uint32_t(c.y), nullptr, nullptr, nullptr), 28u);
+            Run(RemoveRouteCommand(16, c.y, 27, c.y, c.spanRow, 0));
+            EXPECT_EQ(SpanOnTile(21, uint32_t(c.y)), nullptr);
+            EXPECT_EQ(planner.FindRoute(8, uint32_t(c.y), 35, uint32_t(c.y), nullptr, nullptr, nullptr), 0u);
+            // The rest of the way goes too, so that the next pond starts
+            // bare.
+            Run(RemoveRouteCommand(8, c.y, 35, c.y, c.row, 0));
+        }
     }
 }
 
