@@ -7,10 +7,11 @@
 //   half runs the same instructions over those days as the new one and, in
 //   a simulated cache, misses as often; what is left between the two (on
 //   512 x 512 the loaded half some 5-15 % slower, also when it runs first
-//   or in a process of its own) follows where the world lies in memory: the
-//   same world generated again in one process plays its days up to 10 %
-//   faster or slower. The game time behind the houses' building stages runs
-//   on the real clock, so the worlds of successive pairs differ a little.
+//   or in a process of its own, and nil on another world of the same seed)
+//   is no work the load adds but how the machine takes the world as it
+//   lies in memory. Successive pairs' worlds differ a little: a world
+//   generated again in the same game stamps its houses' building stages
+//   with the game's milliseconds, which run on from the earlier pairs.
 // - BM_MemoryOverYears: the resident memory of a loaded game after one and
 //   after ten game years, without computer companies and with three (who
 //   buy and run vehicles); the ratio should stay near 1. It plays ten game
