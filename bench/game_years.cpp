@@ -7,11 +7,9 @@
 //   half runs the same instructions over those days as the new one and, in
 //   a simulated cache, misses as often; what is left between the two (on
 //   512 x 512 the loaded half some 5-15 % slower, also when it runs first
-//   or in a process of its own, and nil on another world of the same seed)
-//   is no work the load adds but how the machine takes the world as it
-//   lies in memory. Successive pairs' worlds differ a little: a world
-//   generated again in the same game stamps its houses' building stages
-//   with the game's milliseconds, which run on from the earlier pairs.
+//   or in a process of its own) is no work the load adds but where the
+//   world lies in memory: the same world generated again in one process
+//   plays its days up to 10 % apart as the heap lies before it.
 // - BM_MemoryOverYears: the resident memory of a loaded game after one and
 //   after ten game years, without computer companies and with three (who
 //   buy and run vehicles); the ratio should stay near 1. It plays ten game
