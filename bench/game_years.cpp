@@ -3,7 +3,13 @@
 // - BM_NewAgainstLoaded: ms per game day of the world just generated and of
 //   the same world saved and loaded, over the same game days, in pairs one
 //   after another (the processor's time); the freshly generated world is the loaded one's
-//   reference (x_new is loaded over new, medians of the pairs).
+//   reference (x_new is loaded over new, medians of the pairs). The loaded
+//   half runs the same instructions over those days as the new one and, in
+//   a simulated cache, misses as often; what is left between the two (on
+//   512 x 512 the loaded half some 5-15 % slower, also when it runs first
+//   or in a process of its own) is no work the load adds but where the
+//   world lies in memory: the same world generated again in one process
+//   plays its days up to 10 % apart as the heap lies before it.
 // - BM_MemoryOverYears: the resident memory of a loaded game after one and
 //   after ten game years, without computer companies and with three (who
 //   buy and run vehicles); the ratio should stay near 1. It plays ten game

@@ -37,11 +37,15 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     world.runtimeRandom.Seed(options.seed);
     world.gameRandom.Seed(options.seed);
     game.GetWorld().houseRandom.Seed(0);
-    SetClockYear(game.GetWorld(), options.startYear);
-    // The old world's clock stands while the new one is made; the world
-    // gets a clock of its own when it is prepared.
-    if (GameClock* clock = GetGameClock(game.GetWorld()))
+    // A clock standing at the start year's time stands in for the old
+    // world's while the new one is made, so that the houses built now are
+    // stamped alike whatever time the old world had run; the world gets a
+    // clock of its own when it is prepared.
+    if (GetGameClock(world)) {
+        GameClock* clock = CreateGameClock(world, 0);
+        clock->SetYear(options.startYear);
         clock->SetSpeed(0.0f);
+    }
     SetMapGeneratorFlag(world, false);
     // The factory lines' build commands run now, on the map as generated,
     // on this machine (a network game's players get the world made).

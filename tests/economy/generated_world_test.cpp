@@ -75,6 +75,12 @@ TEST_F(GeneratedWorldTest, TheSameSeedGivesTheSameWorld) {
     std::vector<uint8_t> c = Generate(12, kSeedMapSize);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+    // Nor does the time the world before it ran: its houses are stamped
+    // with the new world's time, not the old one's.
+    plat::Clock::Advance(150000);
+    ASSERT_NE(GetGameClock(), nullptr);
+    EXPECT_GT(GetGameClock()->GetTime(), 100000u);
+    EXPECT_TRUE(Generate(11, kSeedMapSize) == a);
 }
 
 TEST_F(GeneratedWorldTest, AGeneratedWorldSavesLoadsAndSavesTheSame) {
