@@ -3,6 +3,7 @@
 #include "world/map_route_objects.h"
 
 #include "data/generated/terrain_tables.h"
+#include "world/directions.h"
 #include "world/object_manager.h"
 #include "world/span_piece.h"
 #include "world/special_track.h"
