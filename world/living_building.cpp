@@ -51,6 +51,7 @@ void LivingBuilding::Init(uint8_t town, uint8_t style, uint8_t level, uint8_t va
     DrawRandomPick();
     subtype_ = kSubtype;
     NoteBuildingChanged(GetWorld());
+    WakeBuildingUpdates(GetWorld(), GetId());
 }
 
 void LivingBuilding::SetLevel(uint8_t level) {
@@ -58,6 +59,7 @@ void LivingBuilding::SetLevel(uint8_t level) {
     shownLevel_ = StartingShownLevel(level);
     stageTime_ = CurrentGameTimeMs(GetWorld());
     NoteBuildingChanged(GetWorld());
+    WakeBuildingUpdates(GetWorld(), GetId());
 }
 
 void LivingBuilding::SetStyle(uint8_t style) {

@@ -18,6 +18,8 @@ public:
     LivingBuilding();
 
     void Update(uint32_t gameTimeMs) override;
+    // A house rests once it shows its level, until its level changes.
+    bool RestsAfterUpdate() const override { return shownLevel_ >= level_; }
     void Serialize() override;
     // The highlight is the town's: forwarded to its linked object.
     uint32_t GetHighlight() const override;

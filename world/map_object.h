@@ -62,6 +62,10 @@ public:
     virtual void OnNewMonth() {}
     virtual void OnNewYear() {}
     virtual void Update(uint32_t gameTimeMs) { (void)gameTimeMs; }
+    // Whether, just after its Update, the building's further Updates do
+    // nothing until a change of its own wakes it (WakeBuildingUpdates): the
+    // tick's pass then steps over it without touching it.
+    virtual bool RestsAfterUpdate() const { return false; }
 
     // Transfers the object's chunks through the current stream, both
     // directions: the base's "gob1" first, then each class's own.

@@ -57,6 +57,9 @@ struct CategoryList {
     // The slots holding special tracks, ascending: the map view draws them
     // every frame without a pass over every building.
     std::vector<uint32_t> specialTrackSlots;
+    // By slot, whether the object there rests (RestsAfterUpdate). Filling
+    // a slot wakes it; slots past the end are awake.
+    std::vector<uint8_t> resting;
 
     // While set, new slots are not listed as free: a load fills its slots
     // by id and then lists the free ones at once (ListFreeSlots).
@@ -82,6 +85,7 @@ struct CategoryList {
         std::vector<std::unique_ptr<MapObject>>().swap(slots);
         freeSlots = {};
         std::vector<uint32_t>().swap(specialTrackSlots);
+        std::vector<uint8_t>().swap(resting);
         freeListedLater = false;
     }
     void Forget(uint32_t slot) {
@@ -299,6 +303,8 @@ MapObject* CreateObject(World& world, int32_t category, int32_t subtype, ObjectH
         list.specialTrackSlots.insert(
             std::lower_bound(list.specialTrackSlots.begin(), list.specialTrackSlots.end(), slot), slot);
     list.slots[slot] = std::move(object);
+    if (slot < list.resting.size())
+        list.resting[slot] = 0;
     return list.slots[slot].get();
 }
 
@@ -451,7 +457,31 @@ void UpdateBuildingsYear(World& world) {
     PassOverBuildings(world, [](MapObject& o) { o.OnNewYear(); });
 }
 void UpdateBuildings(World& world, uint32_t gameTimeMs) {
-    PassOverBuildings(world, [gameTimeMs](MapObject& o) { o.Update(gameTimeMs); });
+    // Most houses are finished: their Update would only find that out, at
+    // the price of reaching each one's memory every tick.
+    CategoryList& list = Lists(world)[kCategoryBuilding];
+    for (size_t i = 0; i < list.slots.size(); ++i) {
+        if (i < list.resting.size() && list.resting[i])
+            continue;
+        MapObject* object = list.slots[i].get();
+        if (!object)
+            continue;
+        object->Update(gameTimeMs);
+        if (list.slots[i].get() == object && object->RestsAfterUpdate()) {
+            if (list.resting.size() < list.slots.size())
+                list.resting.resize(list.slots.size());
+            list.resting[i] = 1;
+        }
+    }
+}
+
+void WakeBuildingUpdates(World& world, ObjectHandle id) {
+    uint32_t category, slot;
+    if (!SlotOf(id, category, slot) || category != uint32_t(kCategoryBuilding))
+        return;
+    std::vector<uint8_t>& resting = Lists(world)[kCategoryBuilding].resting;
+    if (slot < resting.size())
+        resting[slot] = 0;
 }
 void UpdateBuildingsMonth() {
     UpdateBuildingsMonth(CurrentWorld());

@@ -109,7 +109,11 @@ void UpdateBuildingsMonth(World& world);
 void UpdateBuildingsMonth();
 void UpdateBuildingsYear(World& world);
 void UpdateBuildingsYear();
+// Updates every building but those resting since their last Update.
 void UpdateBuildings(World& world, uint32_t gameTimeMs);
+// The building's Update is called again from the next pass on (called by a
+// building whose change ends its rest).
+void WakeBuildingUpdates(World& world, ObjectHandle id);
 // Takes the marks off every building: only those listed as marked since
 // the last clear are visited, not every building.
 void ClearAllBuildingHighlights();

@@ -157,6 +157,44 @@ TEST_F(ObjectManagerTest, DestructorsMayDeleteOthers) {
     RegisterMapObjectClass(1, 7, nullptr);
 }
 
+// A building that counts its updates and rests after them when told to.
+class RestingBuilding : public Building {
+public:
+    int updates = 0;
+    bool rests = true;
+    void Update(uint32_t) override { ++updates; }
+    bool RestsAfterUpdate() const override { return rests; }
+};
+
+// The tick's pass calls a resting building again only once it is woken; a
+// building made in a resting one's slot is not taken for it.
+TEST_F(ObjectManagerTest, TheUpdatePassStepsOverRestingBuildingsUntilWoken) {
+    RegisterMapObjectClass(1, 7, [](int32_t) { return std::make_unique<RestingBuilding>(); });
+    auto* resting = static_cast<RestingBuilding*>(CreateMapObject(1, 7));
+    auto* busy = static_cast<RestingBuilding*>(CreateMapObject(1, 7));
+    busy->rests = false;
+    for (uint32_t t = 0; t < 3; ++t)
+        UpdateBuildings(TheWorld(), t);
+    EXPECT_EQ(resting->updates, 1);
+    EXPECT_EQ(busy->updates, 3);
+
+    WakeBuildingUpdates(TheWorld(), resting->GetId());
+    UpdateBuildings(TheWorld(), 3);
+    UpdateBuildings(TheWorld(), 4);
+    EXPECT_EQ(resting->updates, 2);
+
+    const ObjectHandle id = resting->GetId();
+    DeleteMapObject(id);
+    auto* successor = static_cast<RestingBuilding*>(CreateMapObject(1, 7));
+    ASSERT_EQ(successor->GetId(), id);
+    successor->rests = false;
+    UpdateBuildings(TheWorld(), 5);
+    UpdateBuildings(TheWorld(), 6);
+    EXPECT_EQ(successor->updates, 2);
+    DeleteAllMapObjects();
+    RegisterMapObjectClass(1, 7, nullptr);
+}
+
 TEST_F(ObjectManagerTest, PassesSeeEveryBuilding) {
     for (int i = 0; i < 3; ++i)
         CreateMapObject(1, 0)->SetHighlight(1);

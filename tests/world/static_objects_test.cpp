@@ -393,6 +393,34 @@ TEST_F(StaticObjectsTest, HousesGrowStageByStage) {
     EXPECT_EQ(finished->GetGraphic(), (SpriteRef{15, 4, 2, 0}));
 }
 
+// The tick's pass steps over finished houses; a house given a new level, or
+// a new house in a finished one's slot, grows again under the pass.
+TEST_F(StaticObjectsTest, TheBuildingPassGrowsHousesWokenAfterTheyRested) {
+    CityGrowingConfigTable::GetOrCreateRow(0)->OneLevelBuildingTime = 100;
+    uint32_t now = 0;
+    auto passUntil = [&](uint32_t end) {
+        for (; now < end; now += 50)
+            UpdateBuildings(TheWorld(), now);
+    };
+    LivingBuilding* house = Create<LivingBuilding>(LivingBuilding::kSubtype);
+    house->Init(7, 0, 2, 0);
+    passUntil(1000);
+    EXPECT_EQ(house->GetShownLevel(), 2);
+
+    house->SetLevel(3);
+    EXPECT_EQ(house->GetShownLevel(), 0);
+    passUntil(2000);
+    EXPECT_EQ(house->GetShownLevel(), 3);
+
+    const ObjectHandle id = house->GetId();
+    DeleteMapObject(id);
+    LivingBuilding* next = Create<LivingBuilding>(LivingBuilding::kSubtype);
+    ASSERT_EQ(next->GetId(), id);
+    next->Init(7, 0, 1, 0);
+    passUntil(3000);
+    EXPECT_EQ(next->GetShownLevel(), 1);
+}
+
 TEST_F(StaticObjectsTest, HousesRoundTripAndReadTheirStyle) {
     LivingBuildingRow* style = LivingBuildingTable::GetOrCreateRow(2);
     style->Population = MakeTable({{10}, {20}, {30}});
