@@ -37,15 +37,12 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     world.runtimeRandom.Seed(options.seed);
     world.gameRandom.Seed(options.seed);
     game.GetWorld().houseRandom.Seed(0);
-    // A clock standing at the start year's time stands in for the old
-    // world's while the new one is made, so that the houses built now are
-    // stamped alike whatever time the old world had run; the world gets a
-    // clock of its own when it is prepared.
-    if (GetGameClock(world)) {
-        GameClock* clock = CreateGameClock(world, 0);
-        clock->SetYear(options.startYear);
-        clock->SetSpeed(0.0f);
-    }
+    // A frozen clock at the start year's time stands in for the old world's
+    // while the new one is made, so that the houses built now are stamped
+    // alike whatever time the old world had run (and no real time passes on
+    // it); the world gets a clock of its own when it is prepared.
+    if (GetGameClock(world))
+        CreateGameClock(world, 1)->SetYear(options.startYear);
     SetMapGeneratorFlag(world, false);
     // The factory lines' build commands run now, on the map as generated,
     // on this machine (a network game's players get the world made).

@@ -81,9 +81,10 @@ private:
     GameDate cachedDate_;
 };
 
-// A clock whose time and ticks stand still.
+// A clock whose time and ticks stand still: its speed is 0.
 class FrozenGameClock : public GameClock {
 public:
+    FrozenGameClock() { speed_ = 0.0f; }
     void Tick() override {}
     uint32_t GetTime() override { return currentTime_; }
     void SetSpeed(float) override {}
