@@ -29,7 +29,8 @@ export -f fuzz_once
 
 # A finding leaves its input in fuzz/findings/ and fails at once. A failure
 # that leaves none (the sanitizer's own trouble, a process ended from
-# outside) is shown and run once more; failing again, it fails.
+# outside) is shown and run once more; failing again, it fails, and passing
+# its first log is shown again at the end.
 run_one() {
     local target="$1" seconds="$2" name log
     name=$(basename "$target" | sed 's/^fuzz_//')
@@ -39,17 +40,20 @@ run_one() {
         rm -f "$log"
         return 0
     fi
-    if ! compgen -G "fuzz/findings/$name-*" >/dev/null; then
+    # Findings of earlier runs lie in the same folder: only those written
+    # since this run began count.
+    if [ -z "$(find fuzz/findings -maxdepth 1 -name "$name-*" -newer "$started" -print -quit)" ]; then
         echo "== fuzz target $name failed without a finding; the end of its log, then once more:"
-        tail -n 30 "$log"
+        tail -n 30 "$log" | tee "$failed/$name.retried"
         if fuzz_once "$target" "$seconds" "$log"; then
             echo "== fuzzed $name for ${seconds}s, the second time"
             rm -f "$log"
             return 0
         fi
+        rm -f "$failed/$name.retried"
     fi
     echo "== fuzz target $name failed:"
-    ls fuzz/findings/"$name"-* 2>/dev/null
+    find fuzz/findings -maxdepth 1 -name "$name-*" -newer "$started"
     tail -n 60 "$log" | tee "$failed/$name.log"
     rm -f "$log"
     return 1
@@ -59,10 +63,17 @@ export -f run_one
 targets=("$build"/fuzz/fuzz_*)
 [ -e "${targets[0]}" ] || { echo "fuzz_all: no fuzz targets in $build/fuzz"; exit 1; }
 failed=$(mktemp -d)
-export failed
+started="$failed/started"
+touch "$started"
+export failed started
 trap 'rm -rf "$failed"' EXIT
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1" "$2"' _ {} "$seconds"
 status=$?
+for log in "$failed"/*.retried; do
+    [ -e "$log" ] || continue
+    echo "== fuzz target $(basename "$log" .retried) failed once without a finding and passed the second time; the end of its first log:"
+    cat "$log"
+done
 for log in "$failed"/*.log; do
     [ -e "$log" ] || continue
     echo "== again, the end of the log of fuzz target $(basename "$log" .log), which failed:"
