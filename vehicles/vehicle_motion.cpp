@@ -866,8 +866,10 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     }
     position = int32_t(std::min(uint32_t(position), route->Count() - 1));
     const uint32_t heading = standing ? FirstStepHeading(*route, uint32_t(position)) : 0;
-    if (heading != 0 && mode == kModeRoad && TurnBackLaneHeld(heading))
+    if (heading != 0 && mode == kModeRoad && TurnBackLaneHeld(heading)) {
+        spareRoute_ = std::move(route);
         return false;
+    }
     route_ = std::move(route);
     SetRoutePosition(uint32_t(position));
     if (heading != 0) {
