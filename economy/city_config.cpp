@@ -29,10 +29,6 @@ CityConfig& Config() {
     return config;
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // Reads the text line by line and word by word, never beyond its end.
 class Reader {
 public:
@@ -52,7 +48,7 @@ public:
             end = text_.size();
         line = text_.substr(pos_, end - pos_);
         pos_ = end;
-        while (!line.empty() && IsSpace(line.back()))
+        while (!line.empty() && TextScanner::IsSpace(line.back()))
             line.remove_suffix(1);
         return true;
     }
@@ -61,7 +57,7 @@ public:
         if (AtEnd())
             return false;
         size_t end = pos_;
-        while (end < text_.size() && !IsSpace(text_[end]))
+        while (end < text_.size() && !TextScanner::IsSpace(text_[end]))
             ++end;
         word = text_.substr(pos_, end - pos_);
         pos_ = end;
@@ -71,7 +67,7 @@ public:
 
 private:
     void SkipSpace() {
-        while (pos_ < text_.size() && IsSpace(text_[pos_]))
+        while (pos_ < text_.size() && TextScanner::IsSpace(text_[pos_]))
             line_ += text_[pos_++] == '\n' ? 1 : 0;
     }
     std::string_view text_;

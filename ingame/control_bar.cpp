@@ -40,10 +40,6 @@ Dialog* Bar() {
     return DialogManager::Program().FindDialog(kBarLayout);
 }
 
-Button* BarButton(Dialog* dialog, int32_t n) {
-    return dialog ? dialog->GetControlAs<Button>(n) : nullptr;
-}
-
 bool NetworkGame(Game& game) {
     return game.Session().IsNetworkGame();
 }
@@ -204,7 +200,7 @@ void ControlBar::ApplyPressedSpeed(UifControl*) {
         return;
     int32_t pressed = -1;
     for (int32_t n = kBarPause; n <= kBarSpeed8; ++n) {
-        if (Button* button = BarButton(dialog, n); button && button->IsChecked()) {
+        if (Button* button = ButtonOf(dialog, n); button && button->IsChecked()) {
             pressed = n;
             break;
         }
@@ -299,11 +295,11 @@ void ControlBar::PlaceAndShowButtons(UifControl*) {
         return;
     PlaceAtBottom();
     for (int32_t n = kBarPause; n < dialog->GetControlCount(); ++n)
-        if (Button* button = BarButton(dialog, n))
+        if (Button* button = ButtonOf(dialog, n))
             ToolIcons::Show(button, ToolIcons::Bar(n));
     // The zoom buttons repeat while held.
     for (int32_t n : {int32_t(kBarZoomIn), int32_t(kBarZoomOut)}) {
-        if (Button* button = BarButton(dialog, n)) {
+        if (Button* button = ButtonOf(dialog, n)) {
             button->SetRepeatDelay(250);
             button->SetRepeatInterval(125);
         }

@@ -30,9 +30,7 @@ Dialog* Find(const char* layout) {
 }
 
 bool Checked(const char* layout, int32_t n) {
-    Dialog* dialog = Find(layout);
-    const Button* box = dialog ? dialog->GetControlAs<Button>(n) : nullptr;
-    return box && box->IsChecked();
+    return IsChecked(Find(layout), n);
 }
 
 std::string OptionsText(int32_t row) {

@@ -4,11 +4,11 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
 
-namespace {
-
 Button* ButtonOf(Dialog* dialog, int32_t widget) {
     return dialog ? dialog->GetControlAs<Button>(widget) : nullptr;
 }
+
+namespace {
 
 Text* TextOf(Dialog* dialog, int32_t widget) {
     return dialog ? dialog->GetControlAs<Text>(widget) : nullptr;

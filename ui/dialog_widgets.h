@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <string>
 
+class Button;
 class Dialog;
+
+// The button at the number; null without the dialog or a button there.
+Button* ButtonOf(Dialog* dialog, int32_t widget);
 
 void SetTextWidget(Dialog* dialog, int32_t widget, const std::string& text);
 void SetButtonCaption(Dialog* dialog, int32_t widget, const std::string& text);
