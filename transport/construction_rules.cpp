@@ -378,12 +378,12 @@ bool IsFreeGround(World& world, uint32_t x, uint32_t y, const RouteQueryContext*
 void BuildTileMemo::NextCall(uint32_t width, uint32_t height) {
     const size_t tiles = size_t(width) * height;
     if (words_.size() != tiles || width_ != width) {
-        words_.assign(tiles, 0);
+        words_ = plat::ZeroedArray<uint16_t>(tiles);
         width_ = width;
         call_ = 0;
     }
     if (++call_ > 255) {
-        std::fill(words_.begin(), words_.end(), uint16_t(0));
+        words_.Zero();
         call_ = 1;
     }
     height_ = height;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gameloop/route_query_context.h"
+#include "platform/zeroed_memory.h"
 #include "transport/path_costs.h"
 #include "transport/pathfinder.h"
 
@@ -83,7 +84,9 @@ private:
     static constexpr uint16_t kOpenBits = 0xff00 | kOpenKnown | kOpen;
     uint16_t& Word(uint32_t x, uint32_t y);
 
-    std::vector<uint16_t> words_;
+    // Zero-filled as pages are touched: a call reads a small part of a
+    // large map.
+    plat::ZeroedArray<uint16_t> words_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     uint16_t call_ = 0;

@@ -1,6 +1,7 @@
 #include "transport/pathfinder.h"
 
 #include "platform/clock.h"
+#include "platform/zeroed_memory.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -114,8 +115,10 @@ bool ChooseKeyWindow(uint32_t dx, uint32_t dy, uint32_t& xBits, uint32_t& yBits)
 // A ref below kDirectSlots is a slot; above, an overflow record.
 struct Pathfinder::Store {
     // Made by the first search's Clear: a world makes its pathfinders when
-    // it is made or loaded, and most never search.
-    std::vector<PathStep> direct;
+    // it is made or loaded, and most never search. A slot is read only
+    // where the bitmap marks it, and its pages are taken as searches reach
+    // their keys.
+    plat::ZeroedArray<PathStep> direct;
     std::vector<uint32_t> bitmap;
     std::vector<PathStep> overflow;
     std::vector<uint32_t> overflowIndex; // overflow position + 1; 0 is empty
@@ -132,7 +135,7 @@ struct Pathfinder::Store {
 
     void Clear() {
         if (direct.size() != kDirectSlots) {
-            direct.assign(kDirectSlots, PathStep{});
+            direct = plat::ZeroedArray<PathStep>(kDirectSlots);
             bitmap.assign(kDirectSlots / 32, 0u);
         }
         std::fill(bitmap.begin(), bitmap.end(), 0u);
