@@ -12,6 +12,8 @@ ZeroedMemory::ZeroedMemory(size_t bytes) {
     void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED)
         throw std::bad_alloc();
+    // Huge pages would zero two megabytes where one byte is touched.
+    ::madvise(data, bytes, MADV_NOHUGEPAGE);
     data_ = data;
     bytes_ = bytes;
 }

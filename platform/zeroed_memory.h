@@ -4,6 +4,7 @@
 // reads sparsely.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -59,8 +60,16 @@ public:
     bool empty() const { return size_ == 0; }
     T* data() { return static_cast<T*>(memory_.Data()); }
     const T* data() const { return static_cast<const T*>(memory_.Data()); }
-    T& operator[](size_t i) { return data()[i]; }
-    const T& operator[](size_t i) const { return data()[i]; }
+    // Checked in debug builds: the mapping has no guard bytes for the
+    // sanitizers to catch a stray index with.
+    T& operator[](size_t i) {
+        assert(i < size_);
+        return data()[i];
+    }
+    const T& operator[](size_t i) const {
+        assert(i < size_);
+        return data()[i];
+    }
     void Zero() { memory_.Zero(); }
 
 private:
