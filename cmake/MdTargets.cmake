@@ -124,6 +124,12 @@ function(md_add_test_hosts)
     md_test_compile_settings(md_screens_guard)
 endfunction()
 
+# What every test process runs with: the software GL renderer on one
+# thread. With two, the leak checker's tracer crashes at the exit of some
+# GL tests (seen wherever the machine has two cores), and one thread makes
+# the tests' runs alike on every machine.
+set(MD_TEST_ENVIRONMENT "LP_NUM_THREADS=1")
+
 # md_add_tests(<name> [NO_TABLES] [NO_WORLD] [SCREENS] DEPS <targets...> [ALONE <files...>] [OPTIMISED <files...>]
 #              [SHUFFLED_REPEAT <n>])
 # One test executable for every .cpp of the current tests folder, run from
@@ -196,7 +202,7 @@ function(md_add_tests name)
         add_test(NAME ${name}.${index} COMMAND ${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
         set(home "${CMAKE_CURRENT_BINARY_DIR}/home/${index}")
         set_tests_properties(${name}.${index} PROPERTIES ENVIRONMENT
-                             "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_STATE_HOME=${home}/state")
+                             "${MD_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_STATE_HOME=${home}/state")
     endforeach()
     # The order is the same under the sanitizers, which only make it slower.
     if(MD_SANITIZE OR MD_FUZZ)
@@ -214,5 +220,5 @@ function(md_add_tests name)
              WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
     set(home "${CMAKE_CURRENT_BINARY_DIR}/home/shuffled")
     set_tests_properties(${name}.shuffled PROPERTIES LABELS shuffled ENVIRONMENT
-                         "XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_STATE_HOME=${home}/state")
+                         "${MD_TEST_ENVIRONMENT};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_STATE_HOME=${home}/state")
 endfunction()
