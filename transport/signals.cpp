@@ -90,8 +90,8 @@ public:
     explicit BlockWalker(SignalRegistry& registry) : registry_(registry), map_(GetWorldMap()) {
         const size_t tiles = size_t(map_.GetWidth()) * map_.GetHeight();
         if (registry_.tileFacts.size() != tiles || registry_.tileVisits.size() != tiles) {
-            registry_.tileFacts.assign(tiles, 0);
-            registry_.tileVisits.assign(tiles, 0);
+            registry_.tileFacts = plat::ZeroedArray<uint32_t>(tiles);
+            registry_.tileVisits = plat::ZeroedArray<uint32_t>(tiles);
             registry_.factsRound = 0;
             registry_.stamp = 0;
         }
@@ -105,7 +105,7 @@ public:
         for (size_t slot = 0; slot < registry_.slots.size(); ++slot)
             registry_.slotKinds[slot] = uint8_t(KindClass(registry_.slots[slot].get()));
         if (++registry_.factsRound >= kFactRounds) {
-            std::fill(registry_.tileFacts.begin(), registry_.tileFacts.end(), 0);
+            registry_.tileFacts.Zero();
             registry_.factsRound = 1;
         }
         round_ = registry_.factsRound;
@@ -281,7 +281,7 @@ private:
             return;
         }
         if (++registry_.stamp >= (1u << 28)) {
-            std::fill(registry_.tileVisits.begin(), registry_.tileVisits.end(), 0);
+            registry_.tileVisits.Zero();
             registry_.stamp = 1;
         }
     }
@@ -450,7 +450,7 @@ struct BlockEnds {
 // stamps serve as each tile's last entry in `noted` and are cleared after.
 void LinkOverlappingBlocks(SignalRegistry& registry, const std::vector<std::pair<uint32_t, uint32_t>>& noted,
                            const BlockEnds& ends) {
-    std::vector<uint32_t>& last = registry.tileVisits;
+    plat::ZeroedArray<uint32_t>& last = registry.tileVisits;
     std::vector<uint32_t> earlier(noted.size());
     for (const auto& [tile, key] : noted)
         last[tile] = 0;

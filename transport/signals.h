@@ -7,6 +7,7 @@
 // is saved in the game's "SIGL" section ("sig1", "sig2").
 #pragma once
 
+#include "platform/zeroed_memory.h"
 #include "world/world.h"
 
 #include <cstdint>
@@ -117,13 +118,15 @@ struct SignalRegistry : WorldAttachment {
     // Scratch of the block walks per tile. What a recomputation's walks
     // read of the tile, tagged with the recomputation's number (1-15, then
     // all are cleared), with the directions the current walk reached it in;
-    // one word, so that a recomputation's walks touch 4 bytes a tile.
-    std::vector<uint32_t> tileFacts;
+    // one word, so that a recomputation's walks touch 4 bytes a tile. Both
+    // tables take their memory as walks reach a tile: the walks read the
+    // tiles of the track only.
+    plat::ZeroedArray<uint32_t> tileFacts;
     uint32_t factsRound = 0;
     // A walk's stamp with the directions it reached the tile in, for walks
     // outside a recomputation; a recomputation's pairing of blocks also
     // uses it.
-    std::vector<uint32_t> tileVisits;
+    plat::ZeroedArray<uint32_t> tileVisits;
     uint32_t stamp = 0;
     // Per slot while blocks are recomputed: 0 no signal or a preview, else
     // 1 + the kind (0, 1, 2 for any other).
