@@ -263,7 +263,11 @@ Vehicle::~Vehicle() {
 void Vehicle::SetWake(uint32_t previous, uint32_t next) {
     block_.previousWake = previous;
     block_.wakeTime = next;
-    SetNextWake(next);
+    ListWake();
+}
+
+void Vehicle::ListWake() {
+    SetNextWake(StepsInState(GetState()) ? block_.wakeTime : UINT32_MAX);
 }
 
 const VehicleRow* Vehicle::Row() const {
@@ -330,6 +334,7 @@ void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
     block_ = VehicleBlock{};
     block_.value = value;
     SetState(kStateIdle);
+    ListWake();
     ResetCargoBooks();
     SetTypeIndex(type);
     SetOwner(owner);
@@ -546,7 +551,7 @@ void Vehicle::RepairLoaded() {
         block_.reservedSlot = 0;
     }
     RecountCargo();
-    SetNextWake(block_.wakeTime);
+    ListWake();
     if (GetOccupiedLength() > kTrail)
         SetOccupiedLength(kTrail);
     InvalidateLanes(GetWorld());

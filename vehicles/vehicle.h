@@ -117,7 +117,7 @@ public:
     static constexpr uint32_t kTrail = 128;
     static constexpr uint32_t kUnits = VehicleBlock::kUnits;
 
-    Vehicle() : MovingObject(kVehicleSubtype) {}
+    Vehicle() : MovingObject(kVehicleSubtype) { ListWake(); }
     ~Vehicle() override;
 
     // Set-up after creation: type row, owning company and the buy value.
@@ -164,8 +164,14 @@ public:
     }
 
     int32_t GetState() const { return block_.state; }
+    // Whether a vehicle in the state takes its timed steps: a dead, idle,
+    // held, coupled or finished one stands as it is until its state changes.
+    static bool StepsInState(int32_t state) { return state > kStateDead && state != kStateReadyToBeRemoved; }
     void SetState(int32_t state) {
+        const bool stepped = StepsInState(block_.state);
         block_.state = state;
+        if (StepsInState(state) != stepped)
+            ListWake();
         if (state == kStateReadyToBeRemoved)
             NoteMayBeFinished();
     }
@@ -556,6 +562,10 @@ public:
 
 private:
     void SetWake(uint32_t previous, uint32_t next);
+    // Lists the wake time with the tick's wake table, or never for a
+    // vehicle whose state takes no steps, so that the tick passes over the
+    // many idle units without looking at them; the block keeps its time.
+    void ListWake();
     // The trail index of the middle of the vehicle, at least 1.
     uint32_t MiddleTrailIndex() const;
     // Gives up the station slot at the current stop and leaves the station.

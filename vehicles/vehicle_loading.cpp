@@ -662,7 +662,7 @@ void Vehicle::HandOverToLead(Vehicle& lead, bool handOver) {
     lead.block_.placedHeading = block_.placedHeading;
     lead.SetState(handOver ? GetState() : kStateUnloading);
     lead.SetPosition(trail_[0].x, trail_[0].y);
-    lead.SetNextWake(lead.block_.wakeTime);
+    lead.ListWake();
     SetState(kStateIdle);
     if (schedule_) {
         schedule_->SetVehicle(lead.GetId());

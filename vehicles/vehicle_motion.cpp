@@ -169,8 +169,7 @@ void Vehicle::ScheduleStep(uint32_t delay) {
 }
 
 void Vehicle::Update(uint32_t now) {
-    const int32_t state = GetState();
-    if (state <= kStateDead || state == kStateReadyToBeRemoved)
+    if (!StepsInState(GetState()))
         return;
     for (uint32_t steps = 0; steps < kVehicleMotionMaxStepsPerUpdate && block_.wakeTime <= now; ++steps) {
         const int32_t current = GetState();
@@ -189,7 +188,7 @@ void Vehicle::Update(uint32_t now) {
             Scrap();
             return;
         }
-        if (current <= kStateDead || current == kStateReadyToBeRemoved)
+        if (!StepsInState(current))
             return;
         if (block_.wakeTime > 0)
             AdvanceUnits(block_.wakeTime - 1);

@@ -249,6 +249,34 @@ INSTANTIATE_TEST_SUITE_P(Modes, VehicleModeTest,
                              return std::string(param.param.name);
                          });
 
+// A vehicle in a state that takes no steps (a train's idle, held or
+// coupled unit) stands as it is however often it is woken, and the tick
+// passes over it; once its state lets it step again it goes on from the
+// wake time it was given meanwhile.
+TEST_F(VehicleMotionTest, AVehicleInAStateWithoutStepsStandsAndGoesOnOnceItsStateLetsIt) {
+    Station* a = nullptr;
+    Station* b = nullptr;
+    Vehicle* bus = SetUpLine(0, a, b);
+    ASSERT_NE(bus, nullptr);
+    for (int32_t state : {kStateIdle, kStateHeld, kStateCoupled}) {
+        ASSERT_TRUE(RunUntil(20000, [&] { return bus->GetState() == kStateMoving; })) << state;
+        bus->SetState(state);
+        bus->WakeNow();
+        const VehicleBlock standing = bus->Block();
+        int32_t x = 0, y = 0;
+        bus->GetHeadPosition(x, y);
+        RunFrames(40);
+        int32_t nowX = 0, nowY = 0;
+        bus->GetHeadPosition(nowX, nowY);
+        EXPECT_TRUE(nowX == x && nowY == y) << state;
+        EXPECT_TRUE(bus->Block() == standing) << state;
+        bus->SetState(kStateMoving);
+        RunFrames(40);
+        EXPECT_GT(bus->GetTilesTravelled(), standing.tilesTravelled) << state;
+        EXPECT_GT(bus->GetWakeTime(), standing.wakeTime) << state;
+    }
+}
+
 TEST_F(VehicleMotionTest, TrainsMeetingOnASingleTrackGetPastEachOtherWithinTwoSeconds) {
     // One track between two stations; one train leaves each end.
     Station* a = nullptr;
