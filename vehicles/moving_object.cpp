@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 uint32_t MovingObject::GetSpeed() const {
@@ -70,14 +71,21 @@ struct MovingWakeTable {
         const uint32_t known = uint32_t(std::min<size_t>(count, due.size()));
         const uint32_t* d = due.data();
         uint32_t s = from;
-        // Eight slots at a time without a branch per slot: most sleep.
-        while (s + 8 <= known) {
-            uint32_t any = 0;
-            for (uint32_t k = 0; k < 8; ++k)
-                any |= d[s + k] <= now ? 1u : 0u;
-            if (any)
+        // Sixteen slots at a time, four side by side in a vector register:
+        // most sleep, and the walk and its look-ahead pass over the whole
+        // table each tick.
+        using Lanes4 = uint32_t __attribute__((vector_size(16)));
+        const Lanes4 nowLanes = {now, now, now, now};
+        while (s + 16 <= known) {
+            Lanes4 lanes[4];
+            std::memcpy(lanes, d + s, sizeof lanes);
+            const Lanes4 dueLanes = (lanes[0] <= nowLanes) | (lanes[1] <= nowLanes) | (lanes[2] <= nowLanes) |
+                                    (lanes[3] <= nowLanes);
+            uint64_t words[2];
+            std::memcpy(words, &dueLanes, sizeof words);
+            if ((words[0] | words[1]) != 0)
                 break;
-            s += 8;
+            s += 16;
         }
         while (s < known && d[s] > now)
             ++s;
