@@ -17,6 +17,7 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <queue>
@@ -71,6 +72,33 @@ struct CategoryList {
         if (!freeListedLater)
             for (size_t i = old; i < size; ++i)
                 freeSlots.push(uint32_t(i));
+    }
+    // The first slot from `from` on (below count) that does not rest;
+    // count when there is none.
+    size_t NextAwake(size_t from, size_t count) const {
+        const size_t known = std::min(count, resting.size());
+        const uint8_t* r = resting.data();
+        size_t s = from;
+        // A slot after an awake one is mostly awake too (stations, say).
+        if (s < known && !r[s])
+            return s;
+        // Then thirty-two slots at a time, sixteen to a vector register:
+        // most buildings rest, in long runs, and the pass runs every tick.
+        using Lanes16 = uint8_t __attribute__((vector_size(16)));
+        const Lanes16 zero = {};
+        while (s + 32 <= known) {
+            Lanes16 lanes[2];
+            std::memcpy(lanes, r + s, sizeof lanes);
+            const auto awake = (lanes[0] == zero) | (lanes[1] == zero);
+            uint64_t words[2];
+            std::memcpy(words, &awake, sizeof words);
+            if ((words[0] | words[1]) != 0)
+                break;
+            s += 32;
+        }
+        while (s < known && r[s])
+            ++s;
+        return std::min(s, count);
     }
     // Lists exactly the empty slots as free.
     void ListFreeSlots() {
@@ -460,9 +488,12 @@ void UpdateBuildings(World& world, uint32_t gameTimeMs) {
     // Most houses are finished: their Update would only find that out, at
     // the price of reaching each one's memory every tick.
     CategoryList& list = Lists(world)[kCategoryBuilding];
-    for (size_t i = 0; i < list.slots.size(); ++i) {
-        if (i < list.resting.size() && list.resting[i])
-            continue;
+    for (size_t i = 0;; ++i) {
+        // An Update may add slots or wake a building ahead: both are read
+        // afresh for each step.
+        i = list.NextAwake(i, list.slots.size());
+        if (i >= list.slots.size())
+            break;
         MapObject* object = list.slots[i].get();
         if (!object)
             continue;

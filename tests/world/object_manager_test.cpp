@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -192,6 +193,71 @@ TEST_F(ObjectManagerTest, TheUpdatePassStepsOverRestingBuildingsUntilWoken) {
     UpdateBuildings(TheWorld(), 6);
     EXPECT_EQ(successor->updates, 2);
     DeleteAllMapObjects();
+    RegisterMapObjectClass(1, 7, nullptr);
+}
+
+// A resting building that logs its updates by slot and, at its next
+// update, wakes the buildings listed and makes one more.
+class WakingBuilding : public Building {
+public:
+    std::vector<uint32_t>* log = nullptr;
+    std::vector<ObjectHandle> toWake;
+    bool makesOne = false;
+    void Update(uint32_t) override {
+        log->push_back((GetId() & kObjectIndexMask) - 1);
+        for (ObjectHandle id : toWake)
+            WakeBuildingUpdates(GetWorld(), id);
+        toWake.clear();
+        if (std::exchange(makesOne, false))
+            static_cast<WakingBuilding*>(CreateMapObject(GetWorld(), 1, 7))->log = log;
+    }
+    bool RestsAfterUpdate() const override { return true; }
+};
+
+// The pass steps over resting buildings many slots at a time; a building
+// woken or made during the pass is still updated in it when its slot lies
+// ahead, and at the next pass when behind, wherever the slots fall.
+TEST_F(ObjectManagerTest, BuildingsWokenDuringThePassAreUpdatedWhenAhead) {
+    struct Case {
+        const char* name;
+        uint32_t waker;
+        std::vector<uint32_t> woken;
+        bool makesOne;
+        std::vector<uint32_t> pass, next;
+    };
+    const Case cases[] = {
+        {"ahead, at block edges", 3, {95, 31, 32, 64}, false, {3, 31, 32, 64, 95}, {}},
+        {"behind and ahead", 64, {5, 63, 65, 99}, false, {64, 65, 99}, {5, 63}},
+        {"the last slot from the first", 0, {99}, false, {0, 99}, {}},
+        {"a new one past the end", 40, {}, true, {40, 100}, {}},
+    };
+    RegisterMapObjectClass(1, 7, [](int32_t) { return std::make_unique<WakingBuilding>(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> log;
+        std::vector<WakingBuilding*> buildings;
+        for (int i = 0; i < 100; ++i) {
+            buildings.push_back(static_cast<WakingBuilding*>(CreateMapObject(1, 7)));
+            buildings.back()->log = &log;
+        }
+        UpdateBuildings(TheWorld(), 0);
+        ASSERT_EQ(log.size(), 100u) << "new buildings are updated once before they rest";
+        log.clear();
+        WakeBuildingUpdates(TheWorld(), buildings[c.waker]->GetId());
+        for (uint32_t slot : c.woken)
+            buildings[c.waker]->toWake.push_back(buildings[slot]->GetId());
+        buildings[c.waker]->makesOne = c.makesOne;
+
+        UpdateBuildings(TheWorld(), 1);
+        EXPECT_EQ(log, c.pass);
+        log.clear();
+        UpdateBuildings(TheWorld(), 2);
+        EXPECT_EQ(log, c.next);
+        log.clear();
+        UpdateBuildings(TheWorld(), 3);
+        EXPECT_TRUE(log.empty());
+        DeleteAllMapObjects();
+    }
     RegisterMapObjectClass(1, 7, nullptr);
 }
 
