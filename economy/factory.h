@@ -60,6 +60,8 @@ public:
     void OnNewPeriod() override;
     void OnNewMonth() override;
     void Update(uint32_t gameTimeMs) override;
+    // Its production runs in every Update.
+    bool RestsAfterUpdate() const override { return false; }
     void RebuildProductMasks() override { UpdateStationLinkSets(); }
     void SetPartnerFactories(const std::vector<ObjectHandle>& ids) override { SetLinkedFactories(ids); }
 

@@ -16,6 +16,10 @@ public:
     ~Building() override;
 
     const Building* AsBuilding() const final { return this; }
+    // A building of a class without an Update of its own (a station, a
+    // mountain) has nothing to do in one, so it rests from its first; a
+    // class that adds an Update says when it rests.
+    bool RestsAfterUpdate() const override { return true; }
 
     void Serialize() override;
 
