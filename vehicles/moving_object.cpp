@@ -79,8 +79,8 @@ struct MovingWakeTable {
         while (s + 16 <= known) {
             Lanes4 lanes[4];
             std::memcpy(lanes, d + s, sizeof lanes);
-            const Lanes4 dueLanes = (lanes[0] <= nowLanes) | (lanes[1] <= nowLanes) | (lanes[2] <= nowLanes) |
-                                    (lanes[3] <= nowLanes);
+            const auto dueLanes = (lanes[0] <= nowLanes) | (lanes[1] <= nowLanes) | (lanes[2] <= nowLanes) |
+                                  (lanes[3] <= nowLanes);
             uint64_t words[2];
             std::memcpy(words, &dueLanes, sizeof words);
             if ((words[0] | words[1]) != 0)

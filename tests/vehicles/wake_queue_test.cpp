@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -67,6 +69,33 @@ TEST_F(WakeQueueTest, OnlyObjectsWithAStepDueAreUpdatedInSlotOrder) {
     EXPECT_EQ(Walk(100), (std::vector<uint32_t>{1, 3}));
     EXPECT_EQ(Walk(499), (std::vector<uint32_t>{}));
     EXPECT_EQ(Walk(900), (std::vector<uint32_t>{0, 2}));
+}
+
+// The scan over sleeping slots, blocks of slots at a time, finds every due
+// one wherever it stands in a block or in the tail after the last block,
+// also at the ends of time.
+TEST_F(WakeQueueTest, EveryDueSlotIsFoundWhereverItStands) {
+    std::mt19937 random(5);
+    const uint32_t wakes[] = {0u, 1u, 999u, 1000u, 1001u, UINT32_MAX - 1, UINT32_MAX};
+    for (uint32_t n : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 47u, 64u, 70u}) {
+        DeleteAllMovingObjects();
+        std::vector<Sleeper*> made;
+        for (uint32_t i = 0; i < n; ++i)
+            made.push_back(&Make(kFar));
+        std::sort(made.begin(), made.end(), [](Sleeper* a, Sleeper* b) { return a->Slot() < b->Slot(); });
+        for (uint32_t now : {0u, 1u, 1000u, UINT32_MAX - 1, UINT32_MAX})
+            for (uint32_t round = 0; round < 40; ++round) {
+                std::vector<uint32_t> expected;
+                for (uint32_t i = 0; i < n; ++i) {
+                    // Mostly asleep, so that whole blocks are passed over.
+                    const uint32_t wake = random() % 4 ? UINT32_MAX : wakes[random() % std::size(wakes)];
+                    made[i]->SleepUntil(wake);
+                    if (wake <= now)
+                        expected.push_back(made[i]->Slot());
+                }
+                EXPECT_EQ(Walk(now), expected) << n << " objects at " << now;
+            }
+    }
 }
 
 // What an update does to the other objects during the walk, and what the
