@@ -72,7 +72,8 @@ for options in "" --train-conflicts; do
 done
 loop_options=()
 
-# Saved as trains pass each other on the loop's eastern line, and later
-# while they wait on each other about the switches.
-same_after_saves "$work/loop.cmds" $end 4740 4750 9000 14500
+# Saved while the second train, just bought, stands idle in its depot
+# before its schedule comes; as trains pass each other on the loop's
+# eastern line; and later while they wait on each other about the switches.
+same_after_saves "$work/loop.cmds" $end 1502 4740 4750 9000 14500
 finish
