@@ -29,6 +29,7 @@ the accessor's own parameters and its first argument names no world
 """
 
 import argparse
+import bisect
 import os
 import re
 import sys
@@ -224,36 +225,55 @@ def by_short_name(accessors):
     return names
 
 
-def call_pattern(names):
-    return re.compile(r"(?<![\w])((?:\w+::)*)(" + "|".join(sorted(map(re.escape, names), key=len, reverse=True))
-                      + r")\s*(?:<[\w:\s,*&<>]*>)?\s*\(")
+CALL = re.compile(r"(?<![\w])((?:\w+::)*)(~?\w+)\s*(?:<[\w:\s,*&<>]*>)?\s*\(")
+_calls = {}
 
 
-def implicit_calls(lines, names, pattern=None):
+def calls_in(lines):
+    """A file's lines as one text, the offset of each line in it and every
+    call-shaped name in it (start, end, qualifier, name); found once per file,
+    as each round of the propagation searches every file again."""
+    key = id(lines)
+    if key not in _calls or _calls[key][0] is not lines:
+        text = "\n".join(lines)
+        offsets = [0]
+        for line in lines:
+            offsets.append(offsets[-1] + len(line) + 1)
+        found = []
+        for m in CALL.finditer(text):
+            place = (m.start(), m.end(), m.group(1), m.group(2))
+            # "~Name(" calls Name unless the destructor itself is looked for.
+            plain = (m.start(2) + 1, m.end(), "", m.group(2)[1:]) if m.group(2).startswith("~") else None
+            found.append((place, plain))
+        _calls[key] = (lines, text, offsets, found)
+    return _calls[key][1:]
+
+
+def implicit_calls(lines, names):
     """The implicit calls of `names` in one file: (line index, accessor) pairs."""
-    joined = "\n".join(lines)
-    offsets = [0]
-    for l in lines:
-        offsets.append(offsets[-1] + len(l) + 1)
-    for m in (pattern or call_pattern(names)).finditer(joined):
-        short = m.group(2)
-        qual = m.group(1)
-        before = joined[max(0, m.start() - 2):m.start()]
+    joined, offsets, found = calls_in(lines)
+    for place, plain in found:
+        if place[3] not in names and plain:
+            place = plain
+        start, end, qual, short = place
+        if short not in names:
+            continue
+        before = joined[max(0, start - 2):start]
         if before.endswith(".") or before.endswith("->"):
             continue
         candidates = [acc for acc in names[short] if (qual.rstrip(":") == acc.name.split("::")[0] if "::" in acc.name
                                                       else qual in ("", "::"))]
         if not candidates:
             continue
-        line_no = joined.count("\n", 0, m.start())
+        line_no = bisect.bisect_right(offsets, start) - 1
         line = lines[line_no]
-        if is_declaration(line[:m.end() - offsets[line_no] + 1], short):
+        if is_declaration(line[:end - offsets[line_no] + 1], short):
             continue
-        depth, i = 1, m.end()
+        depth, i = 1, end
         while i < len(joined) and depth:
             depth += {"(": 1, ")": -1}.get(joined[i], 0)
             i += 1
-        args = split_args(joined[m.end():i - 1])
+        args = split_args(joined[end:i - 1])
         acc = next((acc for acc in candidates if call_is_implicit(acc, args)), None)
         if acc:
             yield line_no, acc
@@ -277,9 +297,8 @@ def propagate(texts, found):
                 private.setdefault(acc.path, []).append(acc)
         private = {path: by_short_name(accs) for path, accs in private.items()}
         fresh = {}
-        public_pattern = call_pattern(public) if public else None
         for (folder, path), (raw, lines) in product.items():
-            calls = list(implicit_calls(lines, public, public_pattern)) if public else []
+            calls = list(implicit_calls(lines, public)) if public else []
             if path in private:
                 calls += implicit_calls(lines, private[path])
             for line_no, acc in calls:
@@ -307,9 +326,8 @@ def count_calls(texts, accessors):
     names = by_short_name([a for a in accessors.values() if a.public]
                           + [Accessor("CurrentWorld", os.path.join("world", "world.h"), 0, "")])
     shorts = {name.split("::")[-1] for name in accessors}
-    pattern = call_pattern(names)
     for (folder, path), (raw, lines) in texts.items():
-        for line_no, acc in implicit_calls(lines, names, pattern):
+        for line_no, acc in implicit_calls(lines, names):
             if acc.name == "CurrentWorld":
                 if (path, line_no + 1) in accessor_lines(accessors) or DEFAULT_RE.search(lines[line_no]):
                     continue
