@@ -4,7 +4,18 @@
 // TransferSized on the current chunk stream), so a field changes in one
 // place. Bytes no field covers are written as zero and skipped on loading.
 //
-//     constexpr RecordLayout kTownLayout{568, RecordField("centreX", 0, &Town::centreX), ...};
+// A record states each field once, in a list that makes both its member and
+// its row of the table (the list's lines joined by backslashes):
+//
+//     #define MD_TOWN_FIELDS(F)
+//         F(int32_t, centreX, 0)
+//         F(std::string, name, 56, 64)
+//         F(TownCounts, factoryCounts, 140)
+//     struct Town {
+//         MD_TOWN_FIELDS(MD_RECORD_MEMBER)
+//         bool drawn = false; // not saved
+//     };
+//     constexpr auto kTownLayout = MD_RECORD_LAYOUT(Town, 568, MD_TOWN_FIELDS);
 //     static_assert(kTownLayout.FieldsFit());
 #pragma once
 
@@ -24,12 +35,22 @@
 #include <type_traits>
 #include <vector>
 
+// A run of N bytes, for a field list, whose entries take no comma.
+template <size_t N>
+using RecordBytes = std::array<uint8_t, N>;
+
 namespace record_detail {
 
 template <typename T>
 struct IsArray : std::false_type {};
 template <typename E, size_t N>
 struct IsArray<std::array<E, N>> : std::true_type {};
+
+// A field's name: its member's, less the underscore that marks a class's
+// private member.
+constexpr std::string_view FieldName(std::string_view member) {
+    return member.ends_with('_') ? member.substr(0, member.size() - 1) : member;
+}
 
 } // namespace record_detail
 
@@ -38,12 +59,12 @@ struct IsArray<std::array<E, N>> : std::true_type {};
 // bytes (at most width - 1 characters, the rest zero).
 template <typename Record, typename T>
 struct RecordField {
-    const char* name;
+    std::string_view name;
     uint32_t offset;
     T Record::*member;
     uint32_t width;
 
-    constexpr RecordField(const char* aName, uint32_t anOffset, T Record::*aMember, uint32_t aWidth = 0)
+    constexpr RecordField(std::string_view aName, uint32_t anOffset, T Record::*aMember, uint32_t aWidth = 0)
         : name(aName), offset(anOffset), member(aMember), width(aWidth) {}
 
     // The bytes the field takes.
@@ -84,7 +105,7 @@ struct RecordField {
 };
 
 template <typename Record, typename T>
-RecordField(const char*, uint32_t, T Record::*, uint32_t = 0) -> RecordField<Record, T>;
+RecordField(std::string_view, uint32_t, T Record::*, uint32_t = 0) -> RecordField<Record, T>;
 
 template <typename Record, typename... T>
 class RecordLayout {
@@ -134,11 +155,8 @@ public:
     // time so that the offset stays in the table.
     constexpr uint32_t OffsetOf(std::string_view fieldName) const {
         uint32_t at = size_;
-        std::apply(
-            [&](const auto&... field) {
-                ((at = std::string_view(field.name) == fieldName ? field.offset : at), ...);
-            },
-            fields_);
+        std::apply([&](const auto&... field) { ((at = field.name == fieldName ? field.offset : at), ...); },
+                   fields_);
         return at;
     }
 
@@ -227,3 +245,25 @@ private:
     uint32_t size_;
     std::tuple<RecordField<Record, T>...> fields_;
 };
+
+// A record's field list is a macro taking F, one F(type, member, offset)
+// for each field, F(std::string, member, offset, width) for a string; a type
+// with a comma in it (std::array) goes by an alias. Offsets stay explicit:
+// the image may have gaps the struct has not, and the order is the image's.
+//
+// MD_RECORD_MEMBER, given as F, declares the members, value-initialised, in
+// the list's order; a struct keeps its other members and methods beside
+// them, and a default other than zero is set by its constructor.
+#define MD_RECORD_MEMBER(type, member, offset, ...) type member{};
+
+// The record's RecordLayout of `size` bytes, one field for each entry of
+// the list, named as its member (see record_detail::FieldName).
+#define MD_RECORD_LAYOUT(Record, size, LIST)                                                                 \
+    [] {                                                                                                     \
+        using MdRecord = Record;                                                                             \
+        return RecordLayout{size, LIST(MD_RECORD_FIELD_ROW)};                                                \
+    }()
+
+// One row of MD_RECORD_LAYOUT's table, in the scope of its MdRecord.
+#define MD_RECORD_FIELD_ROW(type, member, offset, ...)                                                       \
+    RecordField(record_detail::FieldName(#member), offset, &MdRecord::member __VA_OPT__(, ) __VA_ARGS__),

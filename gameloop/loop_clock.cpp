@@ -10,20 +10,17 @@
 namespace {
 
 // The clock as saved: game time, ticks, speed and the fraction carried.
+#define MD_FRAME_CLOCK_FIELDS(F)                                                                             \
+    F(uint32_t, time, 0)                                                                                     \
+    F(uint64_t, ticks, 4)                                                                                    \
+    F(float, speed, 12)                                                                                      \
+    F(float, carry, 16)
+
 struct FrameClockRecord {
-    uint32_t time = 0;
-    uint64_t ticks = 0;
-    float speed = 0.0f;
-    float carry = 0.0f;
+    MD_FRAME_CLOCK_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kFrameClockLayout{
-    20,
-    RecordField("time", 0, &FrameClockRecord::time),
-    RecordField("ticks", 4, &FrameClockRecord::ticks),
-    RecordField("speed", 12, &FrameClockRecord::speed),
-    RecordField("carry", 16, &FrameClockRecord::carry),
-};
+constexpr auto kFrameClockLayout = MD_RECORD_LAYOUT(FrameClockRecord, 20, MD_FRAME_CLOCK_FIELDS);
 static_assert(kFrameClockLayout.FieldsCoverEveryByte());
 
 } // namespace

@@ -48,28 +48,21 @@ constexpr uint32_t kRandomTag = ChunkTag("rand");
 // random streams, in one sized field.
 constexpr uint32_t kContinuationTag = ChunkTag("cont");
 
+#define MD_LOOP_CONTINUATION_FIELDS(F)                                                                       \
+    F(uint32_t, lastTownUpdate, 0)                                                                           \
+    F(uint32_t, tickTime, 4)                                                                                 \
+    F(uint32_t, lastSecondPass, 8)                                                                           \
+    F(uint32_t, lastProduction, 12)                                                                          \
+    F(uint32_t, lastScript, 16)                                                                              \
+    F(uint32_t, townCursor, 20)                                                                              \
+    F(uint32_t, runtimeRandom, 24)                                                                           \
+    F(uint32_t, houseRandom, 28)
+
 struct LoopContinuation {
-    uint32_t lastTownUpdate = 0;
-    uint32_t tickTime = 0;
-    uint32_t lastSecondPass = 0;
-    uint32_t lastProduction = 0;
-    uint32_t lastScript = 0;
-    uint32_t townCursor = 0;
-    uint32_t runtimeRandom = 0;
-    uint32_t houseRandom = 0;
+    MD_LOOP_CONTINUATION_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kLoopContinuationLayout{
-    32,
-    RecordField("lastTownUpdate", 0, &LoopContinuation::lastTownUpdate),
-    RecordField("tickTime", 4, &LoopContinuation::tickTime),
-    RecordField("lastSecondPass", 8, &LoopContinuation::lastSecondPass),
-    RecordField("lastProduction", 12, &LoopContinuation::lastProduction),
-    RecordField("lastScript", 16, &LoopContinuation::lastScript),
-    RecordField("townCursor", 20, &LoopContinuation::townCursor),
-    RecordField("runtimeRandom", 24, &LoopContinuation::runtimeRandom),
-    RecordField("houseRandom", 28, &LoopContinuation::houseRandom),
-};
+constexpr auto kLoopContinuationLayout = MD_RECORD_LAYOUT(LoopContinuation, 32, MD_LOOP_CONTINUATION_FIELDS);
 static_assert(kLoopContinuationLayout.FieldsCoverEveryByte());
 
 // The game's rules (see game_rules.h), counted in the world's hash as the
@@ -381,32 +374,29 @@ struct HeadOutline {
 
 // What follows the head chunk's own head: the version as a sized field and
 // the size of the header's text, which comes next.
+#define MD_HEAD_VERSION_FIELDS(F)                                                                            \
+    F(uint32_t, versionBytes, 0)                                                                             \
+    F(uint32_t, version, 4)                                                                                  \
+    F(uint32_t, textBytes, 8)
+
 struct HeadVersionFields {
-    uint32_t versionBytes = 0;
-    uint32_t version = 0;
-    uint32_t textBytes = 0;
+    MD_HEAD_VERSION_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kHeadVersionLayout{
-    12,
-    RecordField("versionBytes", 0, &HeadVersionFields::versionBytes),
-    RecordField("version", 4, &HeadVersionFields::version),
-    RecordField("textBytes", 8, &HeadVersionFields::textBytes),
-};
+constexpr auto kHeadVersionLayout = MD_RECORD_LAYOUT(HeadVersionFields, 12, MD_HEAD_VERSION_FIELDS);
 static_assert(kHeadVersionLayout.FieldsCoverEveryByte());
 
-// The checksum field behind the header's text: its size, then the CRC-32
-// of the sections.
+// The checksum field behind the header's text: its size, 4, then the
+// CRC-32 of the sections.
+#define MD_HEAD_CHECKSUM_FIELDS(F)                                                                           \
+    F(uint32_t, checksumBytes, 0)                                                                            \
+    F(uint32_t, checksum, 4)
+
 struct HeadChecksumField {
-    uint32_t checksumBytes = 4;
-    uint32_t checksum = 0;
+    MD_HEAD_CHECKSUM_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kHeadChecksumLayout{
-    8,
-    RecordField("checksumBytes", 0, &HeadChecksumField::checksumBytes),
-    RecordField("checksum", 4, &HeadChecksumField::checksum),
-};
+constexpr auto kHeadChecksumLayout = MD_RECORD_LAYOUT(HeadChecksumField, 8, MD_HEAD_CHECKSUM_FIELDS);
 static_assert(kHeadChecksumLayout.FieldsCoverEveryByte());
 
 bool ReadHead(std::span<const uint8_t> bytes, HeadOutline& head, std::string& reason) {
@@ -674,7 +664,7 @@ LoadResult SaveGameToFile(Game& game, const std::string& path) {
     };
     const auto afterHeader = [&]() {
         const uint32_t headSize = out.Position();
-        std::vector<uint8_t> field = kHeadChecksumLayout.Image(HeadChecksumField{});
+        std::vector<uint8_t> field = kHeadChecksumLayout.Image(HeadChecksumField{4, 0});
         if (out.Transfer(field.data(), kHeadChecksumLayout.Size()) != kHeadChecksumLayout.Size())
             return false;
         sectionsFrom = headSize + kHeadChecksumLayout.Size();

@@ -41,46 +41,34 @@ constexpr uint32_t kTagsWithPreview[] = {kTagBlock, kTagExtensions, kTagDecorati
                                          kTagPreview};
 
 // The "sta1" block; the name is its bytes up to the first zero.
+using StationNameBytes = std::array<char, Station::kNameBytes>;
+using StationIncomes = std::array<int32_t, Station::kIncomeKinds>;
+
+#define MD_STATION_BLOCK_FIELDS(F)                                                                           \
+    F(uint8_t, rotation, 0)                                                                                  \
+    F(RecordBytes<3>, afterRotation, 1)                                                                      \
+    F(uint32_t, layout, 4)                                                                                   \
+    F(StationNameBytes, name, 8)                                                                             \
+    F(RecordBytes<4>, afterName, 72)                                                                         \
+    F(uint32_t, originX, 76)                                                                                 \
+    F(uint32_t, originY, 80)                                                                                 \
+    F(uint32_t, placement, 84)                                                                               \
+    F(RecordBytes<7>, beforeBusySlot, 88)                                                                    \
+    F(uint8_t, busySlot, 95)                                                                                 \
+    F(int32_t, stage, 96)                                                                                    \
+    F(int32_t, positionX, 100)                                                                               \
+    F(int32_t, positionY, 104)                                                                               \
+    F(uint32_t, types, 108)                                                                                  \
+    F(uint32_t, reservations, 112)                                                                           \
+    F(StationIncomes, incomeNow, 116)                                                                        \
+    F(StationIncomes, incomeLast, 128)
+
 struct StationBlockFields {
-    uint8_t rotation = 0;
-    std::array<uint8_t, 3> afterRotation{};
-    uint32_t layout = 0;
-    std::array<char, Station::kNameBytes> name{};
-    std::array<uint8_t, 4> afterName{};
-    uint32_t originX = 0;
-    uint32_t originY = 0;
-    uint32_t placement = 0;
-    std::array<uint8_t, 7> beforeBusySlot{};
-    uint8_t busySlot = 0;
-    int32_t stage = 0;
-    int32_t positionX = 0;
-    int32_t positionY = 0;
-    uint32_t types = 0;
-    uint32_t reservations = 0;
-    std::array<int32_t, Station::kIncomeKinds> incomeNow{};
-    std::array<int32_t, Station::kIncomeKinds> incomeLast{};
+    MD_STATION_BLOCK_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kStationBlockLayout{
-    Station::kBlockBytes,
-    RecordField("rotation", 0, &StationBlockFields::rotation),
-    RecordField("afterRotation", 1, &StationBlockFields::afterRotation),
-    RecordField("layout", 4, &StationBlockFields::layout),
-    RecordField("name", 8, &StationBlockFields::name),
-    RecordField("afterName", 72, &StationBlockFields::afterName),
-    RecordField("originX", 76, &StationBlockFields::originX),
-    RecordField("originY", 80, &StationBlockFields::originY),
-    RecordField("placement", 84, &StationBlockFields::placement),
-    RecordField("beforeBusySlot", 88, &StationBlockFields::beforeBusySlot),
-    RecordField("busySlot", 95, &StationBlockFields::busySlot),
-    RecordField("stage", 96, &StationBlockFields::stage),
-    RecordField("positionX", 100, &StationBlockFields::positionX),
-    RecordField("positionY", 104, &StationBlockFields::positionY),
-    RecordField("types", 108, &StationBlockFields::types),
-    RecordField("reservations", 112, &StationBlockFields::reservations),
-    RecordField("incomeNow", 116, &StationBlockFields::incomeNow),
-    RecordField("incomeLast", 128, &StationBlockFields::incomeLast),
-};
+constexpr auto kStationBlockLayout =
+    MD_RECORD_LAYOUT(StationBlockFields, Station::kBlockBytes, MD_STATION_BLOCK_FIELDS);
 static_assert(kStationBlockLayout.FieldsCoverEveryByte());
 
 // The most loading-area lists and entries a damaged "sta3" may announce.

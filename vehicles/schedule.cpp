@@ -87,17 +87,7 @@ const StopRecord& EmptyStop() {
 }
 
 // A stop as saved, 284 bytes.
-constexpr RecordLayout kStopRecordLayout{
-    StopRecord::kBytes,
-    RecordField("kind", 0, &StopRecord::kind),
-    RecordField("target", 4, &StopRecord::target),
-    RecordField("arg2", 8, &StopRecord::arg2),
-    RecordField("products", 12, &StopRecord::products),
-    RecordField("waitOption2", 268, &StopRecord::waitOption2),
-    RecordField("waitOption1", 272, &StopRecord::waitOption1),
-    RecordField("loadPoint", 276, &StopRecord::loadPoint),
-    RecordField("waitOption4", 280, &StopRecord::waitOption4),
-};
+constexpr auto kStopRecordLayout = MD_RECORD_LAYOUT(StopRecord, StopRecord::kBytes, MD_STOP_RECORD_FIELDS);
 static_assert(kStopRecordLayout.FieldsCoverEveryByte());
 
 } // namespace

@@ -5,6 +5,7 @@
 // (schedule_list.h), where a schedule's index is its id.
 #pragma once
 
+#include "files/record_layout.h"
 #include "transport/waypoint_list.h"
 #include "world/map_object.h"
 
@@ -20,6 +21,18 @@
 class Station;
 class World;
 
+// A stop's saved fields (schedule.cpp lays them out); a new stop is a
+// station stop, its products -1 and its load point 1.
+#define MD_STOP_RECORD_FIELDS(F)                                                                             \
+    F(uint32_t, kind, 0)                                                                                     \
+    F(uint32_t, target, 4)                                                                                   \
+    F(uint32_t, arg2, 8)                                                                                     \
+    F(Products, products, 12)                                                                                \
+    F(uint32_t, waitOption2, 268)                                                                            \
+    F(uint32_t, waitOption1, 272)                                                                            \
+    F(uint32_t, loadPoint, 276)                                                                              \
+    F(uint32_t, waitOption4, 280)
+
 // One stop; 284 bytes in saved games and the flat form.
 struct StopRecord {
     static constexpr uint32_t kBytes = 284;
@@ -27,7 +40,9 @@ struct StopRecord {
     static constexpr uint32_t kStation = 0;
     static constexpr uint32_t kWaypoint = 1;
 
-    StopRecord() { products.fill(-1); }
+    using Products = std::array<int32_t, kProductSlots>;
+
+    StopRecord() : loadPoint(1) { products.fill(-1); }
 
     // The used-slot count of a station stop: arg2's low byte, at most the
     // 64 slots there are.
@@ -36,14 +51,7 @@ struct StopRecord {
     // Reads the first min(size, 284) bytes; the rest keep their defaults.
     void Load(const uint8_t* in, uint32_t size);
 
-    uint32_t kind = kStation;
-    uint32_t target = 0;
-    uint32_t arg2 = 0;
-    std::array<int32_t, kProductSlots> products{};
-    uint32_t waitOption2 = 0;
-    uint32_t waitOption1 = 0;
-    uint32_t loadPoint = 1;
-    uint32_t waitOption4 = 0;
+    MD_STOP_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
 class VehicleSchedule {

@@ -18,125 +18,99 @@
 #include <functional>
 
 // "gUI1": window state, the dialogs' positions, the view's origin and zoom.
+// keepWindowPositions: windows (the minimap's among them) open where they
+// were left; dialogPositions: x, y of each dialog, -1 for none.
+#define MD_INTERFACE_WINDOW_FIELDS(F)                                                                        \
+    F(uint32_t, spare0, 0)                                                                                   \
+    F(uint32_t, keepWindowPositions, 4)                                                                      \
+    F(DialogPositions, dialogPositions, 8)                                                                   \
+    F(int32_t, viewOriginX, 88)                                                                              \
+    F(int32_t, viewOriginY, 92)                                                                              \
+    F(uint32_t, zoomLevel, 96)                                                                               \
+    F(RecordBytes<3>, spare100, 100)                                                                         \
+    F(uint8_t, spare103, 103)
+
 struct InterfaceWindowBlock {
     static constexpr uint32_t kDialogPositions = 10;
+    using DialogPositions = std::array<int32_t, 2 * kDialogPositions>;
 
-    uint32_t spare0 = 0;
-    // Windows (the minimap's among them) open where they were left.
-    uint32_t keepWindowPositions = 0;
-    // x, y of each dialog; -1 for none.
-    std::array<int32_t, 2 * kDialogPositions> dialogPositions{};
-    int32_t viewOriginX = 0;
-    int32_t viewOriginY = 0;
-    uint32_t zoomLevel = 0;
-    std::array<uint8_t, 3> spare100{};
-    uint8_t spare103 = 0;
+    MD_INTERFACE_WINDOW_FIELDS(MD_RECORD_MEMBER)
 
     bool operator==(const InterfaceWindowBlock&) const = default;
 };
 
 // "gIc1": the control bar's toggles; the spare words keep their defaults.
+// objectDetail: while set, buildings show their animations (at tiles of 10
+// pixels or more); seasons: 1, the map shows the seasons.
+#define MD_CONTROL_BAR_FIELDS(F)                                                                             \
+    F(uint8_t, spare0, 0)                                                                                    \
+    F(RecordBytes<3>, spare1, 1)                                                                             \
+    F(uint32_t, overlay, 4)                                                                                  \
+    F(uint32_t, spare8, 8)                                                                                   \
+    F(RecordBytes<2>, spare12, 12)                                                                           \
+    F(RecordBytes<2>, spare14, 14)                                                                           \
+    F(SpareWords, spare16, 16)                                                                               \
+    F(uint32_t, showTrees, 24)                                                                               \
+    F(uint32_t, objectDetail, 28)                                                                            \
+    F(uint32_t, spare32, 32)                                                                                 \
+    F(uint32_t, seasons, 36)                                                                                 \
+    F(uint32_t, spare40, 40)                                                                                 \
+    F(uint32_t, showBuildings, 44)                                                                           \
+    F(uint32_t, companyColours, 48)                                                                          \
+    F(uint32_t, spare52, 52)                                                                                 \
+    F(uint32_t, water, 56)                                                                                   \
+    F(uint32_t, spare60, 60)
+
 struct ControlBarBlock {
-    uint8_t spare0 = 0;
-    std::array<uint8_t, 3> spare1{};
-    uint32_t overlay = 0;
-    uint32_t spare8 = 0;
-    std::array<uint8_t, 2> spare12{};
-    std::array<uint8_t, 2> spare14{};
-    std::array<uint32_t, 2> spare16{};
-    uint32_t showTrees = 0;
-    // While set, buildings show their animations (at tiles of 10 pixels or
-    // more).
-    uint32_t objectDetail = 0;
-    uint32_t spare32 = 0;
-    // 1: the map shows the seasons.
-    uint32_t seasons = 0;
-    uint32_t spare40 = 0;
-    uint32_t showBuildings = 0;
-    uint32_t companyColours = 0;
-    uint32_t spare52 = 0;
-    uint32_t water = 0;
-    uint32_t spare60 = 0;
+    using SpareWords = std::array<uint32_t, 2>;
+
+    MD_CONTROL_BAR_FIELDS(MD_RECORD_MEMBER)
 
     bool operator==(const ControlBarBlock&) const = default;
 };
 
 // "gmm1": the minimap dialog and its owner flags.
+#define MD_MINI_MAP_FIELDS(F)                                                                                \
+    F(int32_t, x, 0)                                                                                         \
+    F(int32_t, y, 4)                                                                                         \
+    F(uint8_t, open, 8)                                                                                      \
+    F(uint8_t, small, 9)                                                                                     \
+    F(RecordBytes<2>, spare10, 10)                                                                           \
+    F(OwnerFlags, ownerFlags, 12)
+
 struct MiniMapBlock {
     static constexpr uint32_t kOwnerFlags = 5;
+    using OwnerFlags = std::array<uint32_t, kOwnerFlags>;
 
-    int32_t x = 0;
-    int32_t y = 0;
-    uint8_t open = 0;
-    uint8_t small = 0;
-    std::array<uint8_t, 2> spare10{};
-    std::array<uint32_t, kOwnerFlags> ownerFlags{};
+    MD_MINI_MAP_FIELDS(MD_RECORD_MEMBER)
 
     bool operator==(const MiniMapBlock&) const = default;
 };
 
 // "gSFX": the sound switches.
+#define MD_SOUND_FIELDS(F)                                                                                   \
+    F(uint32_t, music, 0)                                                                                    \
+    F(uint32_t, ambientEffects, 4)                                                                           \
+    F(uint32_t, vehicleEffects, 8)
+
 struct SoundBlock {
-    uint32_t music = 0;
-    uint32_t ambientEffects = 0;
-    uint32_t vehicleEffects = 0;
+    MD_SOUND_FIELDS(MD_RECORD_MEMBER)
 
     bool operator==(const SoundBlock&) const = default;
 };
 
 // The records' field tables.
-inline constexpr RecordLayout kInterfaceWindowLayout{
-    104,
-    RecordField("spare0", 0, &InterfaceWindowBlock::spare0),
-    RecordField("keepWindowPositions", 4, &InterfaceWindowBlock::keepWindowPositions),
-    RecordField("dialogPositions", 8, &InterfaceWindowBlock::dialogPositions),
-    RecordField("viewOriginX", 88, &InterfaceWindowBlock::viewOriginX),
-    RecordField("viewOriginY", 92, &InterfaceWindowBlock::viewOriginY),
-    RecordField("zoomLevel", 96, &InterfaceWindowBlock::zoomLevel),
-    RecordField("spare100", 100, &InterfaceWindowBlock::spare100),
-    RecordField("spare103", 103, &InterfaceWindowBlock::spare103),
-};
+inline constexpr auto kInterfaceWindowLayout =
+    MD_RECORD_LAYOUT(InterfaceWindowBlock, 104, MD_INTERFACE_WINDOW_FIELDS);
 static_assert(kInterfaceWindowLayout.FieldsCoverEveryByte());
 
-inline constexpr RecordLayout kControlBarLayout{
-    64,
-    RecordField("spare0", 0, &ControlBarBlock::spare0),
-    RecordField("spare1", 1, &ControlBarBlock::spare1),
-    RecordField("overlay", 4, &ControlBarBlock::overlay),
-    RecordField("spare8", 8, &ControlBarBlock::spare8),
-    RecordField("spare12", 12, &ControlBarBlock::spare12),
-    RecordField("spare14", 14, &ControlBarBlock::spare14),
-    RecordField("spare16", 16, &ControlBarBlock::spare16),
-    RecordField("showTrees", 24, &ControlBarBlock::showTrees),
-    RecordField("objectDetail", 28, &ControlBarBlock::objectDetail),
-    RecordField("spare32", 32, &ControlBarBlock::spare32),
-    RecordField("seasons", 36, &ControlBarBlock::seasons),
-    RecordField("spare40", 40, &ControlBarBlock::spare40),
-    RecordField("showBuildings", 44, &ControlBarBlock::showBuildings),
-    RecordField("companyColours", 48, &ControlBarBlock::companyColours),
-    RecordField("spare52", 52, &ControlBarBlock::spare52),
-    RecordField("water", 56, &ControlBarBlock::water),
-    RecordField("spare60", 60, &ControlBarBlock::spare60),
-};
+inline constexpr auto kControlBarLayout = MD_RECORD_LAYOUT(ControlBarBlock, 64, MD_CONTROL_BAR_FIELDS);
 static_assert(kControlBarLayout.FieldsCoverEveryByte());
 
-inline constexpr RecordLayout kMiniMapLayout{
-    32,
-    RecordField("x", 0, &MiniMapBlock::x),
-    RecordField("y", 4, &MiniMapBlock::y),
-    RecordField("open", 8, &MiniMapBlock::open),
-    RecordField("small", 9, &MiniMapBlock::small),
-    RecordField("spare10", 10, &MiniMapBlock::spare10),
-    RecordField("ownerFlags", 12, &MiniMapBlock::ownerFlags),
-};
+inline constexpr auto kMiniMapLayout = MD_RECORD_LAYOUT(MiniMapBlock, 32, MD_MINI_MAP_FIELDS);
 static_assert(kMiniMapLayout.FieldsCoverEveryByte());
 
-inline constexpr RecordLayout kSoundLayout{
-    12,
-    RecordField("music", 0, &SoundBlock::music),
-    RecordField("ambientEffects", 4, &SoundBlock::ambientEffects),
-    RecordField("vehicleEffects", 8, &SoundBlock::vehicleEffects),
-};
+inline constexpr auto kSoundLayout = MD_RECORD_LAYOUT(SoundBlock, 12, MD_SOUND_FIELDS);
 static_assert(kSoundLayout.FieldsCoverEveryByte());
 
 class InterfaceState : public WorldAttachment {
