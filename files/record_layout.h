@@ -9,6 +9,7 @@
 //
 //     #define MD_TOWN_FIELDS(F)
 //         F(int32_t, centreX, 0)
+//         F(int32_t, style, 32, -1)
 //         F(std::string, name, 56, 64)
 //         F(TownCounts, factoryCounts, 140)
 //     struct Town {
@@ -50,6 +51,26 @@ struct IsArray<std::array<E, N>> : std::true_type {};
 // private member.
 constexpr std::string_view FieldName(std::string_view member) {
     return member.ends_with('_') ? member.substr(0, member.size() - 1) : member;
+}
+
+// A listed member's first value: the list entry's extra argument, zero
+// without one; a string's extra argument is its width, and it starts empty.
+template <typename T, typename... Value>
+constexpr T Initial(Value... value) {
+    if constexpr (std::is_same_v<T, std::string> || sizeof...(Value) == 0)
+        return T{};
+    else
+        return T(value...);
+}
+
+// A listed field's width argument: a string's extra argument, 0 (the
+// type's own size) for the rest.
+template <typename T, typename... Value>
+constexpr uint32_t Width(Value... value) {
+    if constexpr (std::is_same_v<T, std::string>)
+        return uint32_t(value...);
+    else
+        return 0;
 }
 
 } // namespace record_detail
@@ -247,14 +268,14 @@ private:
 };
 
 // A record's field list is a macro taking F, one F(type, member, offset)
-// for each field, F(std::string, member, offset, width) for a string; a type
-// with a comma in it (std::array) goes by an alias. Offsets stay explicit:
-// the image may have gaps the struct has not, and the order is the image's.
+// for each field, in the image's order; F(type, member, offset, value) gives
+// the member a first value other than zero, and F(std::string, member,
+// offset, width) a string its width. A type with a comma in it (std::array)
+// goes by an alias. Offsets stay explicit, as the image may have gaps.
 //
-// MD_RECORD_MEMBER, given as F, declares the members, value-initialised, in
-// the list's order; a struct keeps its other members and methods beside
-// them, and a default other than zero is set by its constructor.
-#define MD_RECORD_MEMBER(type, member, offset, ...) type member{};
+// MD_RECORD_MEMBER, given as F, declares the members in the list's order; a
+// struct keeps its other members and methods beside them.
+#define MD_RECORD_MEMBER(type, member, offset, ...) type member = record_detail::Initial<type>(__VA_ARGS__);
 
 // The record's RecordLayout of `size` bytes, one field for each entry of
 // the list, named as its member (see record_detail::FieldName).
@@ -266,4 +287,5 @@ private:
 
 // One row of MD_RECORD_LAYOUT's table, in the scope of its MdRecord.
 #define MD_RECORD_FIELD_ROW(type, member, offset, ...)                                                       \
-    RecordField(record_detail::FieldName(#member), offset, &MdRecord::member __VA_OPT__(, ) __VA_ARGS__),
+    RecordField(record_detail::FieldName(#member), offset, &MdRecord::member,                                \
+                record_detail::Width<decltype(MdRecord::member)>(__VA_ARGS__)),

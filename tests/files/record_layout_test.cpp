@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -125,6 +127,65 @@ TEST(RecordLayout, AShortImageChangesNothing) {
     std::vector<uint8_t> bytes(31, 0xEE);
     kSampleLayout.Store(Sample(), bytes);
     EXPECT_EQ(bytes, std::vector<uint8_t>(31, 0xEE));
+}
+
+// The sample stated as a field list, two of its members marked private by
+// an underscore: the list makes the members, with their first values, and
+// the table, with the string's width.
+#define MD_LISTED_SAMPLE_FIELDS(F)                                                                           \
+    F(uint8_t, flag_, 0, 0xA5)                                                                               \
+    F(SampleKind, kind, 2, SampleKind::Far)                                                                  \
+    F(int32_t, level, 4)                                                                                     \
+    F(float, speed, 8, 1.5f)                                                                                 \
+    F(uint64_t, ticks, 12)                                                                                   \
+    F(Pair, pair, 20)                                                                                        \
+    F(std::string, name_, 24, 3)                                                                             \
+    F(bool, on, 27)
+
+struct ListedSample {
+    using Pair = std::array<uint16_t, 2>;
+
+    MD_LISTED_SAMPLE_FIELDS(MD_RECORD_MEMBER)
+    int32_t unsaved = 7;
+};
+
+constexpr auto kListedLayout = MD_RECORD_LAYOUT(ListedSample, 32, MD_LISTED_SAMPLE_FIELDS);
+static_assert(kListedLayout.FieldsFit() && kListedLayout.OffsetOf("name_") == 32);
+
+template <typename Layout>
+std::vector<std::tuple<std::string, uint32_t, uint32_t>> FieldsOf(const Layout& layout) {
+    std::vector<std::tuple<std::string, uint32_t, uint32_t>> fields;
+    layout.ForEachField([&](std::string_view name, uint32_t offset, uint32_t width) {
+        fields.emplace_back(std::string(name), offset, width);
+    });
+    return fields;
+}
+
+TEST(RecordLayout, AFieldListMakesTheMembersAndTheTable) {
+    EXPECT_EQ(FieldsOf(kListedLayout), FieldsOf(kSampleLayout));
+
+    ListedSample r;
+    EXPECT_EQ(r.flag_, 0xA5);
+    EXPECT_EQ(r.kind, SampleKind::Far);
+    EXPECT_EQ(r.speed, 1.5f);
+    EXPECT_EQ(r.level, 0);
+    EXPECT_EQ(r.name_, "") << "a string's width is not its first value";
+    r.level = -3;
+    r.ticks = 0x0102030405060708ull;
+    r.pair = {0x1122, 0x3344};
+    r.name_ = "abcdef";
+    r.on = true;
+    EXPECT_EQ(kListedLayout.Image(r), kSampleImage);
+
+    ListedSample back;
+    back.unsaved = 9;
+    kListedLayout.Load(kSampleImage, back);
+    EXPECT_EQ(back.level, -3);
+    EXPECT_EQ(back.ticks, r.ticks);
+    EXPECT_EQ(back.pair, r.pair);
+    EXPECT_EQ(back.name_, "ab");
+    EXPECT_TRUE(back.on);
+    EXPECT_EQ(back.unsaved, 9);
 }
 
 // A record that begins with another's fields: the head's fields stand where
