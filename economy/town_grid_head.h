@@ -8,26 +8,24 @@
 
 #include <cstdint>
 
+// The priority grid's head, 12 bytes, and the plan's: the grid's, then the
+// flag, in 36 bytes, those past the flag zero.
+#define MD_SITE_GRID_HEAD_FIELDS(F)                                                                          \
+    F(uint32_t, width, 0)                                                                                    \
+    F(uint32_t, height, 4)                                                                                   \
+    F(uint32_t, town, 8)
+#define MD_CITY_PLAN_HEAD_FIELDS(F)                                                                          \
+    MD_SITE_GRID_HEAD_FIELDS(F)                                                                              \
+    F(uint32_t, planned, 12)
+
 struct TownGridHead {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t town = 0;
-    uint32_t planned = 0;
+    MD_CITY_PLAN_HEAD_FIELDS(MD_RECORD_MEMBER)
 };
 
-// The priority grid's head: 12 bytes.
-inline constexpr RecordLayout kSiteGridHeadLayout{
-    12,
-    RecordField("width", 0, &TownGridHead::width),
-    RecordField("height", 4, &TownGridHead::height),
-    RecordField("town", 8, &TownGridHead::town),
-};
+inline constexpr auto kSiteGridHeadLayout = MD_RECORD_LAYOUT(TownGridHead, 12, MD_SITE_GRID_HEAD_FIELDS);
 static_assert(kSiteGridHeadLayout.FieldsCoverEveryByte());
 
-// The plan's head: the grid's, then the flag, in 36 bytes, those past the
-// flag zero.
-inline constexpr auto kCityPlanHeadLayout =
-    kSiteGridHeadLayout.Extended(36, RecordField("planned", 12, &TownGridHead::planned));
+inline constexpr auto kCityPlanHeadLayout = MD_RECORD_LAYOUT(TownGridHead, 36, MD_CITY_PLAN_HEAD_FIELDS);
 static_assert(kCityPlanHeadLayout.FieldsFit());
 
 // A town grid's "data" chunk: the head as the layout lays it out, then what

@@ -8,22 +8,19 @@
 
 #include <cstdint>
 
+// The header's fields; a new header carries the tag and its own size.
+#define MD_APLIB_CONTAINER_HEADER_FIELDS(F)                                                                  \
+    F(uint32_t, tag, 0, kAplibContainerTag)                                                                  \
+    F(uint32_t, headerSize, 4, uint32_t(kAplibContainerHeaderSize))                                          \
+    F(uint32_t, packedSize, 8)                                                                               \
+    F(uint32_t, packedCrc, 12)                                                                               \
+    F(uint32_t, unpackedSize, 16)                                                                            \
+    F(uint32_t, unpackedCrc, 20)
+
 struct AplibContainerHeader {
-    uint32_t tag = kAplibContainerTag;
-    uint32_t headerSize = uint32_t(kAplibContainerHeaderSize);
-    uint32_t packedSize = 0;
-    uint32_t packedCrc = 0;
-    uint32_t unpackedSize = 0;
-    uint32_t unpackedCrc = 0;
+    MD_APLIB_CONTAINER_HEADER_FIELDS(MD_RECORD_MEMBER)
 };
 
-inline constexpr RecordLayout kAplibContainerHeaderLayout{
-    uint32_t(kAplibContainerHeaderSize),
-    RecordField("tag", 0, &AplibContainerHeader::tag),
-    RecordField("headerSize", 4, &AplibContainerHeader::headerSize),
-    RecordField("packedSize", 8, &AplibContainerHeader::packedSize),
-    RecordField("packedCrc", 12, &AplibContainerHeader::packedCrc),
-    RecordField("unpackedSize", 16, &AplibContainerHeader::unpackedSize),
-    RecordField("unpackedCrc", 20, &AplibContainerHeader::unpackedCrc),
-};
+inline constexpr auto kAplibContainerHeaderLayout = MD_RECORD_LAYOUT(
+    AplibContainerHeader, uint32_t(kAplibContainerHeaderSize), MD_APLIB_CONTAINER_HEADER_FIELDS);
 static_assert(kAplibContainerHeaderLayout.FieldsCoverEveryByte());

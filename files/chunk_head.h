@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <span>
 
+// A chunk's head: its tag and the size of what follows.
+#define MD_CHUNK_HEAD_FIELDS(F)                                                                              \
+    F(uint32_t, tag, 0)                                                                                      \
+    F(uint32_t, size, 4)
+
 struct ChunkHead {
-    uint32_t tag = 0;
-    uint32_t size = 0;
+    MD_CHUNK_HEAD_FIELDS(MD_RECORD_MEMBER)
 };
 
-inline constexpr RecordLayout kChunkHeadLayout{
-    8,
-    RecordField("tag", 0, &ChunkHead::tag),
-    RecordField("size", 4, &ChunkHead::size),
-};
+inline constexpr auto kChunkHeadLayout = MD_RECORD_LAYOUT(ChunkHead, 8, MD_CHUNK_HEAD_FIELDS);
 static_assert(kChunkHeadLayout.FieldsCoverEveryByte());
 
 // The head at the start of bytes; zeros when fewer than eight bytes remain.

@@ -25,18 +25,16 @@ static_assert(kFrameTagAt == 0 && kFrameSizeAt == 4);
 
 // A sized field stored as a chunk of its own: the chunk's header, the
 // field's size, then its bytes and the end mark (a header of tag 0).
+#define MD_STORED_FIELD_HEAD_FIELDS(F)                                                                       \
+    F(uint32_t, tag, 0)                                                                                      \
+    F(uint32_t, size, 4)                                                                                     \
+    F(uint32_t, fieldSize, 8)
+
 struct StoredFieldHead {
-    uint32_t tag = 0;
-    uint32_t size = 0;
-    uint32_t fieldSize = 0;
+    MD_STORED_FIELD_HEAD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kStoredFieldHeadLayout{
-    12,
-    RecordField("tag", 0, &StoredFieldHead::tag),
-    RecordField("size", 4, &StoredFieldHead::size),
-    RecordField("fieldSize", 8, &StoredFieldHead::fieldSize),
-};
+constexpr auto kStoredFieldHeadLayout = MD_RECORD_LAYOUT(StoredFieldHead, 12, MD_STORED_FIELD_HEAD_FIELDS);
 static_assert(kStoredFieldHeadLayout.FieldsCoverEveryByte());
 constexpr uint32_t kBlockSizePlaceholder = 0xFFFFFFFF;
 

@@ -12,40 +12,37 @@ namespace {
 
 constexpr size_t kExtensionSize = 4;
 
+// The index's head: the packing method and the entry count.
+#define MD_PACK_INDEX_HEAD_FIELDS(F)                                                                         \
+    F(uint32_t, method, 0)                                                                                   \
+    F(uint32_t, count, 4)
+
 struct PackIndexHead {
-    uint32_t method = 0;
-    uint32_t count = 0;
+    MD_PACK_INDEX_HEAD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kPackIndexHeadLayout{
-    8,
-    RecordField("method", 0, &PackIndexHead::method),
-    RecordField("count", 4, &PackIndexHead::count),
-};
+constexpr auto kPackIndexHeadLayout = MD_RECORD_LAYOUT(PackIndexHead, 8, MD_PACK_INDEX_HEAD_FIELDS);
 static_assert(kPackIndexHeadLayout.FieldsCoverEveryByte() &&
               kPackIndexHeadLayout.Size() == kPackIndexHeaderSize);
 
 // An entry as stored: its texts are the fields' bytes, up to the first zero.
+#define MD_PACK_ENTRY_FIELDS(F)                                                                              \
+    F(uint32_t, offset, 0)                                                                                   \
+    F(uint32_t, compressedFlag, 4)                                                                           \
+    F(uint32_t, packedSize, 8)                                                                               \
+    F(uint32_t, unpackedSize, 12)                                                                            \
+    F(NameBytes, name, 16)                                                                                   \
+    F(ExtensionBytes, extension, 216)                                                                        \
+    F(uint64_t, writeTime, 220)
+
 struct PackEntryImage {
-    uint32_t offset = 0;
-    uint32_t compressedFlag = 0;
-    uint32_t packedSize = 0;
-    uint32_t unpackedSize = 0;
-    std::array<char, kPackNameSize> name{};
-    std::array<char, kExtensionSize> extension{};
-    uint64_t writeTime = 0;
+    using NameBytes = std::array<char, kPackNameSize>;
+    using ExtensionBytes = std::array<char, kExtensionSize>;
+
+    MD_PACK_ENTRY_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kPackEntryLayout{
-    228,
-    RecordField("offset", 0, &PackEntryImage::offset),
-    RecordField("compressedFlag", 4, &PackEntryImage::compressedFlag),
-    RecordField("packedSize", 8, &PackEntryImage::packedSize),
-    RecordField("unpackedSize", 12, &PackEntryImage::unpackedSize),
-    RecordField("name", 16, &PackEntryImage::name),
-    RecordField("extension", 216, &PackEntryImage::extension),
-    RecordField("writeTime", 220, &PackEntryImage::writeTime),
-};
+constexpr auto kPackEntryLayout = MD_RECORD_LAYOUT(PackEntryImage, 228, MD_PACK_ENTRY_FIELDS);
 static_assert(kPackEntryLayout.FieldsCoverEveryByte() && kPackEntryLayout.Size() == kPackEntrySize);
 
 template <size_t N>

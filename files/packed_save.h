@@ -19,19 +19,19 @@
 #include <vector>
 
 // The file's header.
+#define MD_PACKED_SAVE_HEAD_FIELDS(F)                                                                        \
+    F(uint32_t, packedLength, 0)                                                                             \
+    F(uint64_t, plainLength, 4)
+
 struct PackedSaveHead {
-    uint32_t packedLength = 0;
-    uint64_t plainLength = 0;
+    MD_PACKED_SAVE_HEAD_FIELDS(MD_RECORD_MEMBER)
 
     // The plain length readers take: the low half of the stored one.
     uint32_t AnnouncedPlainLength() const { return uint32_t(plainLength); }
 };
 
-inline constexpr RecordLayout kPackedSaveHeadLayout{
-    12,
-    RecordField("packedLength", 0, &PackedSaveHead::packedLength),
-    RecordField("plainLength", 4, &PackedSaveHead::plainLength),
-};
+inline constexpr auto kPackedSaveHeadLayout =
+    MD_RECORD_LAYOUT(PackedSaveHead, 12, MD_PACKED_SAVE_HEAD_FIELDS);
 static_assert(kPackedSaveHeadLayout.FieldsCoverEveryByte());
 inline constexpr size_t kPackedSaveHeaderSize = kPackedSaveHeadLayout.Size();
 

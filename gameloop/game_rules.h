@@ -42,52 +42,43 @@ LoadResult LoadGameRules(UiState& rules);
 // The interface section's set-up block ("gST1"): the rules' difficulty,
 // start year, region, mission and mission difficulty, unlimited money and
 // difficulty switch.
+#define MD_SETUP_BLOCK_FIELDS(F)                                                                             \
+    F(uint32_t, difficulty, 0)                                                                               \
+    F(uint32_t, startYear, 4)                                                                                \
+    /* 1, 2 or 4: Europe shows European units. */                                                            \
+    F(uint32_t, region, 8)                                                                                   \
+    F(uint32_t, mission, 12)                                                                                 \
+    F(uint32_t, missionDifficulty, 16)                                                                       \
+    F(uint8_t, unlimitedMoney, 20)                                                                           \
+    F(uint8_t, difficultySwitch, 21)                                                                         \
+    F(RecordBytes<2>, spare22, 22)
+
 struct SetupBlock {
     static constexpr uint32_t kBytes = 24;
     // A mission or mission difficulty of none.
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-    uint32_t difficulty = 0;
-    uint32_t startYear = 0;
-    // 1, 2 or 4: Europe shows European units.
-    uint32_t region = 0;
-    uint32_t mission = 0;
-    uint32_t missionDifficulty = 0;
-    uint8_t unlimitedMoney = 0;
-    uint8_t difficultySwitch = 0;
-    std::array<uint8_t, 2> spare22{};
+    MD_SETUP_BLOCK_FIELDS(MD_RECORD_MEMBER)
 
     bool operator==(const SetupBlock&) const = default;
 };
 
-inline constexpr RecordLayout kSetupBlockLayout{
-    SetupBlock::kBytes,
-    RecordField("difficulty", 0, &SetupBlock::difficulty),
-    RecordField("startYear", 4, &SetupBlock::startYear),
-    RecordField("region", 8, &SetupBlock::region),
-    RecordField("mission", 12, &SetupBlock::mission),
-    RecordField("missionDifficulty", 16, &SetupBlock::missionDifficulty),
-    RecordField("unlimitedMoney", 20, &SetupBlock::unlimitedMoney),
-    RecordField("difficultySwitch", 21, &SetupBlock::difficultySwitch),
-    RecordField("spare22", 22, &SetupBlock::spare22),
-};
+inline constexpr auto kSetupBlockLayout =
+    MD_RECORD_LAYOUT(SetupBlock, SetupBlock::kBytes, MD_SETUP_BLOCK_FIELDS);
 static_assert(kSetupBlockLayout.FieldsCoverEveryByte());
 
 // The interface section's switches ("gGS1").
+#define MD_RULE_SWITCHES_FIELDS(F)                                                                           \
+    F(uint8_t, difficultySwitch, 0)                                                                          \
+    F(uint8_t, trainConflicts, 1)                                                                            \
+    F(uint8_t, reBuy, 2)                                                                                     \
+    F(uint8_t, spare3, 3)
+
 struct RuleSwitches {
-    uint8_t difficultySwitch = 0;
-    uint8_t trainConflicts = 0;
-    uint8_t reBuy = 0;
-    uint8_t spare3 = 0;
+    MD_RULE_SWITCHES_FIELDS(MD_RECORD_MEMBER)
 };
 
-inline constexpr RecordLayout kRuleSwitchesLayout{
-    4,
-    RecordField("difficultySwitch", 0, &RuleSwitches::difficultySwitch),
-    RecordField("trainConflicts", 1, &RuleSwitches::trainConflicts),
-    RecordField("reBuy", 2, &RuleSwitches::reBuy),
-    RecordField("spare3", 3, &RuleSwitches::spare3),
-};
+inline constexpr auto kRuleSwitchesLayout = MD_RECORD_LAYOUT(RuleSwitches, 4, MD_RULE_SWITCHES_FIELDS);
 static_assert(kRuleSwitchesLayout.FieldsCoverEveryByte());
 
 // Writing fills the rules' fields and leaves the rest of the set-up block

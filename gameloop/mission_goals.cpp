@@ -10,31 +10,28 @@ constexpr uint32_t kWin1 = ChunkTag("win1");
 constexpr uint32_t kWin2 = ChunkTag("win2");
 
 // "win1": whether the mission is decided, and how (bytes 1 to 3 zero).
+#define MD_MISSION_OUTCOME_FIELDS(F)                                                                         \
+    F(uint8_t, decided, 0)                                                                                   \
+    F(uint32_t, outcome, 4)
+
 struct MissionOutcomeRecord {
-    uint8_t decided = 0;
-    uint32_t outcome = 0;
+    MD_MISSION_OUTCOME_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kMissionOutcomeLayout{
-    8,
-    RecordField("decided", 0, &MissionOutcomeRecord::decided),
-    RecordField("outcome", 4, &MissionOutcomeRecord::outcome),
-};
+constexpr auto kMissionOutcomeLayout = MD_RECORD_LAYOUT(MissionOutcomeRecord, 8, MD_MISSION_OUTCOME_FIELDS);
 static_assert(kMissionOutcomeLayout.FieldsFit());
 
 // A goal of "win2" as stored, before its state and kind are checked.
+#define MD_GOAL_RECORD_FIELDS(F)                                                                             \
+    F(uint32_t, state, 0)                                                                                    \
+    F(uint32_t, kind, 4)                                                                                     \
+    F(uint64_t, value, 8)
+
 struct GoalRecord {
-    uint32_t state = 0;
-    uint32_t kind = 0;
-    uint64_t value = 0;
+    MD_GOAL_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kGoalRecordLayout{
-    kGoalRecordSize,
-    RecordField("state", 0, &GoalRecord::state),
-    RecordField("kind", 4, &GoalRecord::kind),
-    RecordField("value", 8, &GoalRecord::value),
-};
+constexpr auto kGoalRecordLayout = MD_RECORD_LAYOUT(GoalRecord, kGoalRecordSize, MD_GOAL_RECORD_FIELDS);
 static_assert(kGoalRecordLayout.FieldsCoverEveryByte());
 
 // Whether a goal's kind is now met (true) or failed (deadline).

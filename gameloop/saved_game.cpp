@@ -386,10 +386,10 @@ struct HeadVersionFields {
 constexpr auto kHeadVersionLayout = MD_RECORD_LAYOUT(HeadVersionFields, 12, MD_HEAD_VERSION_FIELDS);
 static_assert(kHeadVersionLayout.FieldsCoverEveryByte());
 
-// The checksum field behind the header's text: its size, 4, then the
-// CRC-32 of the sections.
+// The checksum field behind the header's text: its size, then the CRC-32
+// of the sections.
 #define MD_HEAD_CHECKSUM_FIELDS(F)                                                                           \
-    F(uint32_t, checksumBytes, 0)                                                                            \
+    F(uint32_t, checksumBytes, 0, 4)                                                                         \
     F(uint32_t, checksum, 4)
 
 struct HeadChecksumField {
@@ -664,7 +664,7 @@ LoadResult SaveGameToFile(Game& game, const std::string& path) {
     };
     const auto afterHeader = [&]() {
         const uint32_t headSize = out.Position();
-        std::vector<uint8_t> field = kHeadChecksumLayout.Image(HeadChecksumField{4, 0});
+        std::vector<uint8_t> field = kHeadChecksumLayout.Image(HeadChecksumField{});
         if (out.Transfer(field.data(), kHeadChecksumLayout.Size()) != kHeadChecksumLayout.Size())
             return false;
         sectionsFrom = headSize + kHeadChecksumLayout.Size();

@@ -28,19 +28,7 @@ NewsState& State(World& world) {
 
 constexpr std::array<uint32_t, 1> kTags = {ChunkTag("nws1")};
 
-constexpr RecordLayout kNewsItemLayout{
-    kNewsItemBytes,
-    RecordField("kind", 0, &NewsItem::kind),
-    RecordField("x", 4, &NewsItem::x),
-    RecordField("y", 8, &NewsItem::y),
-    RecordField("year", 12, &NewsItem::year),
-    RecordField("subject", 16, &NewsItem::subject),
-    RecordField("value", 20, &NewsItem::value),
-    RecordField("value2", 24, &NewsItem::value2),
-    RecordField("textId", 28, &NewsItem::textId),
-    RecordField("building", 32, &NewsItem::building),
-    RecordField("month", 36, &NewsItem::month),
-};
+constexpr auto kNewsItemLayout = MD_RECORD_LAYOUT(NewsItem, kNewsItemBytes, MD_NEWS_ITEM_FIELDS);
 static_assert(kNewsItemLayout.FieldsCoverEveryByte());
 
 } // namespace

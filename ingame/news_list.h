@@ -4,6 +4,7 @@
 // with the game as the chunk "nws1" of the section "DLGC".
 #pragma once
 
+#include "files/record_layout.h"
 #include "gameloop/news_details.h"
 
 #include <cstdint>
@@ -34,23 +35,26 @@ enum NewsKind : int32_t {
 inline constexpr int32_t kNewsKindCount = 15;
 
 // One news item: ten 32-bit words, stored as they stand.
+#define MD_NEWS_ITEM_FIELDS(F)                                                                               \
+    F(int32_t, kind, 0)                                                                                      \
+    /* The map place the item is about; -1 when there is none. */                                            \
+    F(int32_t, x, 4, -1)                                                                                     \
+    F(int32_t, y, 8, -1)                                                                                     \
+    /* Stamped by Add from the game clock. */                                                                \
+    F(int32_t, year, 12)                                                                                     \
+    /* By kind: product, factory type, object id, vehicle type, player slot,                                 \
+       special-event row. */                                                                                 \
+    F(int32_t, subject, 16, -1)                                                                              \
+    F(float, value, 20)                                                                                      \
+    F(int32_t, value2, 24)                                                                                   \
+    F(int32_t, textId, 28, -1)                                                                               \
+    /* The factory's object id (factory events). */                                                          \
+    F(int32_t, building, 32, -1)                                                                             \
+    /* 0 to 11; stamped by Add. */                                                                           \
+    F(int32_t, month, 36)
+
 struct NewsItem {
-    int32_t kind = 0;
-    // The map place the item is about; -1 when there is none.
-    int32_t x = -1;
-    int32_t y = -1;
-    // Stamped by Add from the game clock.
-    int32_t year = 0;
-    // By kind: product, factory type, object id, vehicle type, player slot,
-    // special-event row.
-    int32_t subject = -1;
-    float value = 0.0f;
-    int32_t value2 = 0;
-    int32_t textId = -1;
-    // The factory's object id (factory events).
-    int32_t building = -1;
-    // 0 to 11; stamped by Add.
-    int32_t month = 0;
+    MD_NEWS_ITEM_FIELDS(MD_RECORD_MEMBER)
 
     friend bool operator==(const NewsItem&, const NewsItem&) = default;
 };

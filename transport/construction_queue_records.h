@@ -11,62 +11,41 @@
 
 // A route cell's marks: bit 0 the track's construction mark, bit 1 its
 // second mark, bits 2 and 3 the road's.
+#define MD_CELL_MARKS_FIELDS(F)                                                                              \
+    F(uint32_t, x, 0)                                                                                        \
+    F(uint32_t, y, 4)                                                                                        \
+    F(uint32_t, marks, 8)
+
 struct CellMarks {
-    uint32_t x = 0;
-    uint32_t y = 0;
-    uint32_t marks = 0;
+    MD_CELL_MARKS_FIELDS(MD_RECORD_MEMBER)
 };
 
 // A row whose worker has not yet taken up its work.
+#define MD_IDLE_ROW_FIELDS(F)                                                                                \
+    F(uint32_t, player, 0)                                                                                   \
+    F(uint32_t, row, 4)
+
 struct IdleRowRecord {
-    uint32_t player = 0;
-    uint32_t row = 0;
+    MD_IDLE_ROW_FIELDS(MD_RECORD_MEMBER)
 };
 
 // "rbl1": a queued step; its spare word is written as held and read as 0.
-inline constexpr RecordLayout kConstructionStepLayout{
-    28,
-    RecordField("x", 0, &ConstructionStep::x),
-    RecordField("y", 4, &ConstructionStep::y),
-    RecordField("kind", 8, &ConstructionStep::kind),
-    RecordField("handle", 12, &ConstructionStep::handle),
-    RecordField("value", 16, &ConstructionStep::value),
-    RecordField("buildId", 20, &ConstructionStep::buildId),
-    RecordField("spare", 24, &ConstructionStep::spare),
-};
+inline constexpr auto kConstructionStepLayout =
+    MD_RECORD_LAYOUT(ConstructionStep, 28, MD_CONSTRUCTION_STEP_FIELDS);
 static_assert(kConstructionStepLayout.FieldsCoverEveryByte());
 
 // "rbl2": a pending build after its id, 8 bytes, the last two zero.
-inline constexpr RecordLayout kPendingBuildLayout{
-    8,
-    RecordField("steps", 0, &PendingBuild::steps),
-    RecordField("trackChanged", 4, &PendingBuild::trackChanged),
-    RecordField("roadChanged", 5, &PendingBuild::roadChanged),
-};
+inline constexpr auto kPendingBuildLayout = MD_RECORD_LAYOUT(PendingBuild, 8, MD_PENDING_BUILD_FIELDS);
 static_assert(kPendingBuildLayout.FieldsFit());
 
 // "rbl3": a route cell's marks.
-inline constexpr RecordLayout kCellMarksLayout{
-    12,
-    RecordField("x", 0, &CellMarks::x),
-    RecordField("y", 4, &CellMarks::y),
-    RecordField("marks", 8, &CellMarks::marks),
-};
+inline constexpr auto kCellMarksLayout = MD_RECORD_LAYOUT(CellMarks, 12, MD_CELL_MARKS_FIELDS);
 static_assert(kCellMarksLayout.FieldsCoverEveryByte());
 
 // "rbl4": a step of a laid run.
-inline constexpr RecordLayout kLaidStepLayout{
-    5,
-    RecordField("x", 0, &PathStep::x),
-    RecordField("y", 2, &PathStep::y),
-    RecordField("back", 4, &PathStep::back),
-};
+inline constexpr auto kLaidStepLayout = MD_RECORD_LAYOUT(PathStep, 5, MD_LAID_STEP_FIELDS);
 static_assert(kLaidStepLayout.FieldsCoverEveryByte());
 
 // "rbl5": an idle row.
-inline constexpr RecordLayout kIdleRowLayout{
-    8,
-    RecordField("player", 0, &IdleRowRecord::player),
-    RecordField("row", 4, &IdleRowRecord::row),
-};
+inline constexpr auto kIdleRowLayout = MD_RECORD_LAYOUT(IdleRowRecord, 8, MD_IDLE_ROW_FIELDS);
 static_assert(kIdleRowLayout.FieldsCoverEveryByte());

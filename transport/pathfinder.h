@@ -15,25 +15,31 @@
 // gives the same answer on every machine.
 #pragma once
 
+#include "files/record_layout.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// The record kept for every visited tile.
+// The record kept for every visited tile; a laid run saves the tile and
+// back, the direction mask leading back to the tile this one was reached
+// from (construction_queue_records.h).
+#define MD_LAID_STEP_FIELDS(F)                                                                               \
+    F(uint16_t, x, 0)                                                                                        \
+    F(uint16_t, y, 2)                                                                                        \
+    F(uint8_t, back, 4)
+
 struct PathStep {
-    uint16_t x = 0;
-    uint16_t y = 0;
+    MD_LAID_STEP_FIELDS(MD_RECORD_MEMBER)
+    uint8_t state = 0;
     // 1-based position in the open list while the record is open.
     uint32_t openPosition = 0;
     // Cost from the start; 0 only on the start.
     uint32_t g = 0;
     // The heuristic's estimate to the goal.
     uint32_t h = 0;
-    // The direction mask leading back to the tile this one was reached from.
-    uint8_t back = 0;
-    uint8_t state = 0;
 };
 
 struct PathRect {

@@ -9,6 +9,7 @@
 // their queued work).
 #pragma once
 
+#include "files/record_layout.h"
 #include "transport/build_route_planner.h"
 #include "transport/pathfinder.h"
 #include "world/world.h"
@@ -21,16 +22,20 @@
 // The step kind that lays a special track (by handle).
 inline constexpr uint32_t kSpecialTrackStep = 3;
 
+// A queued step's saved fields (construction_queue_records.h lays them out).
+#define MD_CONSTRUCTION_STEP_FIELDS(F)                                                                       \
+    F(uint32_t, x, 0)                                                                                        \
+    F(uint32_t, y, 4)                                                                                        \
+    /* 0 a way piece, 1 and 2 the span in the first or second attachment                                     \
+       slot, 3 a special track (by handle). */                                                               \
+    F(uint32_t, kind, 8)                                                                                     \
+    F(uint32_t, handle, 12)                                                                                  \
+    F(uint32_t, value, 16)                                                                                   \
+    F(uint32_t, buildId, 20)                                                                                 \
+    F(uint32_t, spare, 24)
+
 struct ConstructionStep {
-    uint32_t x = 0;
-    uint32_t y = 0;
-    // 0 a way piece, 1 and 2 the span in the first or second attachment
-    // slot, 3 a special track (by handle).
-    uint32_t kind = 0;
-    uint32_t handle = 0;
-    uint32_t value = 0;
-    uint32_t buildId = 0;
-    uint32_t spare = 0;
+    MD_CONSTRUCTION_STEP_FIELDS(MD_RECORD_MEMBER)
     bool operator==(const ConstructionStep&) const = default;
 };
 
@@ -43,10 +48,14 @@ struct ConstructionRowRecord {
     uint8_t busy = 0;
 };
 
+// A pending build's saved fields (construction_queue_records.h).
+#define MD_PENDING_BUILD_FIELDS(F)                                                                           \
+    F(uint32_t, steps, 0)                                                                                    \
+    F(uint8_t, trackChanged, 4)                                                                              \
+    F(uint8_t, roadChanged, 5)
+
 struct PendingBuild {
-    uint32_t steps = 0;
-    uint8_t trackChanged = 0;
-    uint8_t roadChanged = 0;
+    MD_PENDING_BUILD_FIELDS(MD_RECORD_MEMBER)
 };
 
 class ConstructionQueue final : public WorldAttachment {

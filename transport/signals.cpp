@@ -513,33 +513,23 @@ void LinkOverlappingBlocks(SignalRegistry& registry, const std::vector<std::pair
 }
 
 // A signal's record in "sig2": 28 bytes, 13 to 15 and 26, 27 zero.
-constexpr RecordLayout kSignalRecordLayout{
-    kRecordBytes,
-    RecordField("id", 0, &Signal::id),
-    RecordField("x", 4, &Signal::x),
-    RecordField("y", 8, &Signal::y),
-    RecordField("preview", 12, &Signal::preview),
-    RecordField("kind", 16, &Signal::kind),
-    RecordField("committedKind", 20, &Signal::committedKind),
-    RecordField("style", 24, &Signal::style),
-    RecordField("committedStyle", 25, &Signal::committedStyle),
-};
+constexpr auto kSignalRecordLayout = MD_RECORD_LAYOUT(Signal, kRecordBytes, MD_SIGNAL_RECORD_FIELDS);
 static_assert(kSignalRecordLayout.FieldsFit());
 
 // A signal's block state in "sig3": per direction whether its block is held
 // and its counter.
+#define MD_SIGNAL_STATE_FIELDS(F)                                                                            \
+    F(uint32_t, id, 0)                                                                                       \
+    F(RecordBytes<4>, blocked, 4)                                                                            \
+    F(Counters, counter, 8)
+
 struct SignalStateRecord {
-    uint32_t id = 0;
-    std::array<uint8_t, 4> blocked{};
-    std::array<int32_t, 4> counter{};
+    using Counters = std::array<int32_t, 4>;
+
+    MD_SIGNAL_STATE_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kSignalStateLayout{
-    kStateBytes,
-    RecordField("id", 0, &SignalStateRecord::id),
-    RecordField("blocked", 4, &SignalStateRecord::blocked),
-    RecordField("counter", 8, &SignalStateRecord::counter),
-};
+constexpr auto kSignalStateLayout = MD_RECORD_LAYOUT(SignalStateRecord, kStateBytes, MD_SIGNAL_STATE_FIELDS);
 static_assert(kSignalStateLayout.FieldsCoverEveryByte());
 
 bool SaveSignals() {

@@ -7,6 +7,7 @@
 // is saved in the game's "SIGL" section ("sig1", "sig2").
 #pragma once
 
+#include "files/record_layout.h"
 #include "platform/zeroed_memory.h"
 #include "world/world.h"
 
@@ -25,6 +26,19 @@ struct SignalLink {
     uint32_t direction = 0;
     friend bool operator==(const SignalLink&, const SignalLink&) = default;
 };
+
+// A signal's saved record (signals.cpp lays it out).
+#define MD_SIGNAL_RECORD_FIELDS(F)                                                                           \
+    F(uint32_t, id, 0)                                                                                       \
+    F(uint32_t, x, 4)                                                                                        \
+    F(uint32_t, y, 8)                                                                                        \
+    /* Set while a placement or change is only previewed; such a signal                                      \
+       takes no part in the blocks. */                                                                       \
+    F(uint8_t, preview, 12)                                                                                  \
+    F(int32_t, kind, 16)                                                                                     \
+    F(int32_t, committedKind, 20)                                                                            \
+    F(uint8_t, style, 24)                                                                                    \
+    F(uint8_t, committedStyle, 25)
 
 class Signal {
 public:
@@ -49,16 +63,7 @@ public:
         int32_t counter = 0;
     };
 
-    uint32_t id = 0;
-    uint32_t x = 0;
-    uint32_t y = 0;
-    // Set while a placement or change is only previewed; such a signal
-    // takes no part in the blocks.
-    uint8_t preview = 0;
-    int32_t kind = 0;
-    int32_t committedKind = 0;
-    uint8_t style = 0;
-    uint8_t committedStyle = 0;
+    MD_SIGNAL_RECORD_FIELDS(MD_RECORD_MEMBER)
     Direction directions[4];
 
     // Reserves the block ahead in a direction (mask 1, 2, 4 or 8) and holds

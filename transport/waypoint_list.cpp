@@ -29,28 +29,21 @@ const Waypoint kNoWaypoint{};
 
 // The image's head: its whole size, the waypoints in use and the entries
 // that follow it.
+#define MD_WAYPOINT_LIST_HEAD_FIELDS(F)                                                                      \
+    F(uint32_t, byteSize, 0)                                                                                 \
+    F(uint32_t, count, 4)                                                                                    \
+    F(uint32_t, capacity, 8)
+
 struct WaypointListHead {
-    uint32_t byteSize = 0;
-    uint32_t count = 0;
-    uint32_t capacity = 0;
+    MD_WAYPOINT_LIST_HEAD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kWaypointListHeadLayout{
-    WaypointList::kHeaderBytes,
-    RecordField("byteSize", 0, &WaypointListHead::byteSize),
-    RecordField("count", 4, &WaypointListHead::count),
-    RecordField("capacity", 8, &WaypointListHead::capacity),
-};
+constexpr auto kWaypointListHeadLayout =
+    MD_RECORD_LAYOUT(WaypointListHead, WaypointList::kHeaderBytes, MD_WAYPOINT_LIST_HEAD_FIELDS);
 static_assert(kWaypointListHeadLayout.FieldsCoverEveryByte());
 
 // One entry; its last three bytes are unused.
-constexpr RecordLayout kWaypointLayout{
-    WaypointList::kEntryBytes,
-    RecordField("x", 0, &Waypoint::x),
-    RecordField("y", 4, &Waypoint::y),
-    RecordField("value", 8, &Waypoint::value),
-    RecordField("direction", 12, &Waypoint::direction),
-};
+constexpr auto kWaypointLayout = MD_RECORD_LAYOUT(Waypoint, WaypointList::kEntryBytes, MD_WAYPOINT_FIELDS);
 static_assert(kWaypointLayout.FieldsFit());
 
 } // namespace

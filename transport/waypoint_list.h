@@ -5,18 +5,24 @@
 // 16-byte entries.
 #pragma once
 
+#include "files/record_layout.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+// A waypoint's saved fields (waypoint_list.cpp lays them out).
+#define MD_WAYPOINT_FIELDS(F)                                                                                \
+    F(uint32_t, x, 0)                                                                                        \
+    F(uint32_t, y, 4)                                                                                        \
+    F(uint32_t, value, 8)                                                                                    \
+    /* The direction mask of the segment to the next waypoint; 0 = not computed. */                          \
+    F(uint8_t, direction, 12)
+
 struct Waypoint {
-    uint32_t x = 0;
-    uint32_t y = 0;
-    uint32_t value = 0;
-    // The direction mask of the segment to the next waypoint; 0 = not computed.
-    uint8_t direction = 0;
+    MD_WAYPOINT_FIELDS(MD_RECORD_MEMBER)
 };
 
 // 2 when x1 > x0, 8 when x1 < x0, with 4 when y1 > y0 and 1 when y1 < y0.

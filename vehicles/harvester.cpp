@@ -131,43 +131,30 @@ void Harvester::SetLook(MoverPose& pose) const {
 namespace {
 
 // A harvester's record ("hvt1"): 60 bytes, 31 and 49 to 51 zero.
+#define MD_HARVESTER_RECORD_FIELDS(F)                                                                        \
+    F(ObjectHandle, factory, 0)                                                                              \
+    F(uint32_t, stepStart, 4)                                                                                \
+    F(uint32_t, nextStep, 8)                                                                                 \
+    F(int32_t, tileX, 12)                                                                                    \
+    F(int32_t, previousX, 16)                                                                                \
+    F(int32_t, tileY, 20)                                                                                    \
+    F(int32_t, previousY, 24)                                                                                \
+    /* The direction, the one before and the one before that. */                                             \
+    F(RecordBytes<3>, directions, 28)                                                                        \
+    F(uint32_t, reserved, 32)                                                                                \
+    F(uint32_t, moved, 36)                                                                                   \
+    F(int32_t, state, 40)                                                                                    \
+    F(int32_t, harvesterId, 44)                                                                              \
+    F(uint8_t, nextDirection, 48)                                                                            \
+    F(uint32_t, travelTime, 52)                                                                              \
+    F(uint32_t, steps, 56)
+
 struct HarvesterRecord {
-    ObjectHandle factory = 0;
-    uint32_t stepStart = 0;
-    uint32_t nextStep = 0;
-    int32_t tileX = 0;
-    int32_t previousX = 0;
-    int32_t tileY = 0;
-    int32_t previousY = 0;
-    // The direction, the one before and the one before that.
-    std::array<uint8_t, 3> directions{};
-    uint32_t reserved = 0;
-    uint32_t moved = 0;
-    int32_t state = 0;
-    int32_t harvesterId = 0;
-    uint8_t nextDirection = 0;
-    uint32_t travelTime = 0;
-    uint32_t steps = 0;
+    MD_HARVESTER_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kHarvesterRecordLayout{
-    Harvester::kChunkBytes,
-    RecordField("factory", 0, &HarvesterRecord::factory),
-    RecordField("stepStart", 4, &HarvesterRecord::stepStart),
-    RecordField("nextStep", 8, &HarvesterRecord::nextStep),
-    RecordField("tileX", 12, &HarvesterRecord::tileX),
-    RecordField("previousX", 16, &HarvesterRecord::previousX),
-    RecordField("tileY", 20, &HarvesterRecord::tileY),
-    RecordField("previousY", 24, &HarvesterRecord::previousY),
-    RecordField("directions", 28, &HarvesterRecord::directions),
-    RecordField("reserved", 32, &HarvesterRecord::reserved),
-    RecordField("moved", 36, &HarvesterRecord::moved),
-    RecordField("state", 40, &HarvesterRecord::state),
-    RecordField("harvesterId", 44, &HarvesterRecord::harvesterId),
-    RecordField("nextDirection", 48, &HarvesterRecord::nextDirection),
-    RecordField("travelTime", 52, &HarvesterRecord::travelTime),
-    RecordField("steps", 56, &HarvesterRecord::steps),
-};
+constexpr auto kHarvesterRecordLayout =
+    MD_RECORD_LAYOUT(HarvesterRecord, Harvester::kChunkBytes, MD_HARVESTER_RECORD_FIELDS);
 static_assert(kHarvesterRecordLayout.FieldsFit());
 
 } // namespace

@@ -37,53 +37,44 @@ struct PrivateCarState final : WorldAttachment {
 };
 
 // A car's record ("car1"): 64 bytes, 39 and 57 to 59 zero.
+#define MD_PRIVATE_CAR_RECORD_FIELDS(F)                                                                      \
+    F(uint32_t, town, 0)                                                                                     \
+    F(uint32_t, stepStart, 4)                                                                                \
+    F(uint32_t, nextStep, 8)                                                                                 \
+    /* The tile, the one before and the one before that. */                                                  \
+    F(Trail, xs, 12)                                                                                         \
+    F(Trail, ys, 24)                                                                                         \
+    F(RecordBytes<3>, directions, 36)                                                                        \
+    F(ObjectHandle, blocker, 40)                                                                             \
+    F(uint32_t, moved, 44)                                                                                   \
+    F(int32_t, state, 48)                                                                                    \
+    F(int32_t, carType, 52)                                                                                  \
+    F(uint8_t, nextDirection, 56)                                                                            \
+    F(uint32_t, travelTime, 60)
+
 struct PrivateCarRecord {
-    uint32_t town = 0;
-    uint32_t stepStart = 0;
-    uint32_t nextStep = 0;
-    // The tile, the one before and the one before that.
-    std::array<int32_t, 3> xs{};
-    std::array<int32_t, 3> ys{};
-    std::array<uint8_t, 3> directions{};
-    ObjectHandle blocker = 0;
-    uint32_t moved = 0;
-    int32_t state = 0;
-    int32_t carType = 0;
-    uint8_t nextDirection = 0;
-    uint32_t travelTime = 0;
+    using Trail = std::array<int32_t, 3>;
+
+    MD_PRIVATE_CAR_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kPrivateCarRecordLayout{
-    PrivateCar::kChunkBytes,
-    RecordField("town", 0, &PrivateCarRecord::town),
-    RecordField("stepStart", 4, &PrivateCarRecord::stepStart),
-    RecordField("nextStep", 8, &PrivateCarRecord::nextStep),
-    RecordField("xs", 12, &PrivateCarRecord::xs),
-    RecordField("ys", 24, &PrivateCarRecord::ys),
-    RecordField("directions", 36, &PrivateCarRecord::directions),
-    RecordField("blocker", 40, &PrivateCarRecord::blocker),
-    RecordField("moved", 44, &PrivateCarRecord::moved),
-    RecordField("state", 48, &PrivateCarRecord::state),
-    RecordField("carType", 52, &PrivateCarRecord::carType),
-    RecordField("nextDirection", 56, &PrivateCarRecord::nextDirection),
-    RecordField("travelTime", 60, &PrivateCarRecord::travelTime),
-};
+constexpr auto kPrivateCarRecordLayout =
+    MD_RECORD_LAYOUT(PrivateCarRecord, PrivateCar::kChunkBytes, MD_PRIVATE_CAR_RECORD_FIELDS);
 static_assert(kPrivateCarRecordLayout.FieldsFit());
 
 // The spawning record ("pcar"): the last spawn, the count of car types on
 // offer (-1 to choose them afresh) and a bit per type.
+#define MD_CAR_SPAWN_RECORD_FIELDS(F)                                                                        \
+    F(uint32_t, lastSpawn, 0)                                                                                \
+    F(int32_t, availableCount, 4)                                                                            \
+    F(RecordBytes<kMaxPrivateCarTypes / 8>, availableTypes, 8)
+
 struct CarSpawnRecord {
-    uint32_t lastSpawn = 0;
-    int32_t availableCount = 0;
-    std::array<uint8_t, kMaxPrivateCarTypes / 8> availableTypes{};
+    MD_CAR_SPAWN_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kCarSpawnRecordLayout{
-    8 + kMaxPrivateCarTypes / 8,
-    RecordField("lastSpawn", 0, &CarSpawnRecord::lastSpawn),
-    RecordField("availableCount", 4, &CarSpawnRecord::availableCount),
-    RecordField("availableTypes", 8, &CarSpawnRecord::availableTypes),
-};
+constexpr auto kCarSpawnRecordLayout =
+    MD_RECORD_LAYOUT(CarSpawnRecord, 8 + kMaxPrivateCarTypes / 8, MD_CAR_SPAWN_RECORD_FIELDS);
 static_assert(kCarSpawnRecordLayout.FieldsCoverEveryByte());
 
 PrivateCarState& CarState() {

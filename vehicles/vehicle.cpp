@@ -90,50 +90,17 @@ void TransferRecords(std::vector<T>& values, const RecordLayout<T, F...>& layout
 }
 
 // A car, a trail point and a passenger's or a letter's record as saved.
-constexpr RecordLayout kCarRecordLayout{
-    20,
-    RecordField("product", 0, &CarRecord::product),
-    RecordField("word1", 4, &CarRecord::word1),
-    RecordField("amount", 8, &CarRecord::amount),
-    RecordField("word3", 12, &CarRecord::word3),
-    RecordField("word4", 16, &CarRecord::word4),
-};
+constexpr auto kCarRecordLayout = MD_RECORD_LAYOUT(CarRecord, 20, MD_CAR_RECORD_FIELDS);
 static_assert(kCarRecordLayout.FieldsCoverEveryByte());
 
-constexpr RecordLayout kTrailPointLayout{
-    8,
-    RecordField("x", 0, &TrailPoint::x),
-    RecordField("y", 4, &TrailPoint::y),
-};
+constexpr auto kTrailPointLayout = MD_RECORD_LAYOUT(TrailPoint, 8, MD_TRAIL_POINT_FIELDS);
 static_assert(kTrailPointLayout.FieldsCoverEveryByte());
 
 // A car's motion record: thirteen words.
-constexpr RecordLayout kCarMotionLayout{
-    52,
-    RecordField("kind", 0, &CarMotion::kind),
-    RecordField("sprite", 4, &CarMotion::sprite),
-    RecordField("emptyFrame", 8, &CarMotion::emptyFrame),
-    RecordField("loadedFrame", 12, &CarMotion::loadedFrame),
-    RecordField("carIndex", 16, &CarMotion::carIndex),
-    RecordField("length", 20, &CarMotion::length),
-    RecordField("mode", 24, &CarMotion::mode),
-    RecordField("start", 28, &CarMotion::start),
-    RecordField("end", 32, &CarMotion::end),
-    RecordField("x", 36, &CarMotion::x),
-    RecordField("y", 40, &CarMotion::y),
-    RecordField("progress", 44, &CarMotion::progress),
-    RecordField("extra", 48, &CarMotion::extra),
-};
+constexpr auto kCarMotionLayout = MD_RECORD_LAYOUT(CarMotion, 52, MD_CAR_MOTION_FIELDS);
 static_assert(kCarMotionLayout.FieldsCoverEveryByte());
 
-constexpr RecordLayout kCargoRecordLayout{
-    20,
-    RecordField("destination", 0, &CargoRecord::destination),
-    RecordField("time", 4, &CargoRecord::time),
-    RecordField("amount", 8, &CargoRecord::amount),
-    RecordField("boardX", 12, &CargoRecord::boardX),
-    RecordField("boardY", 16, &CargoRecord::boardY),
-};
+constexpr auto kCargoRecordLayout = MD_RECORD_LAYOUT(CargoRecord, 20, MD_CARGO_RECORD_FIELDS);
 static_assert(kCargoRecordLayout.FieldsCoverEveryByte());
 
 // A waypoint of a saved route ("dat2"): its four fields, each sized.

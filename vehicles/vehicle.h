@@ -6,6 +6,7 @@
 // a leading vehicle with up to seven coupled ones (state -1).
 #pragma once
 
+#include "files/record_layout.h"
 #include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/sub_tile_rect.h"
@@ -57,46 +58,61 @@ enum VehicleState : int32_t {
 // The state's name, "" for 15 and for values without a name.
 const char* VehicleStateName(int32_t state);
 
+// A car's saved record (vehicle.cpp lays it out).
+#define MD_CAR_RECORD_FIELDS(F)                                                                              \
+    F(int32_t, product, 0, -1)                                                                               \
+    F(int32_t, word1, 4)                                                                                     \
+    F(int32_t, amount, 8)                                                                                    \
+    F(int32_t, word3, 12, -1)                                                                                \
+    F(int32_t, word4, 16, -1)
+
 struct CarRecord {
-    int32_t product = -1;
-    int32_t word1 = 0;
-    int32_t amount = 0;
-    int32_t word3 = -1;
-    int32_t word4 = -1;
+    MD_CAR_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
+// A point of the trail, as saved.
+#define MD_TRAIL_POINT_FIELDS(F)                                                                             \
+    F(int32_t, x, 0)                                                                                         \
+    F(int32_t, y, 4)
+
 struct TrailPoint {
-    int32_t x = 0;
-    int32_t y = 0;
+    MD_TRAIL_POINT_FIELDS(MD_RECORD_MEMBER)
 };
 
 // A car's motion record of a moving train or a road vehicle with trailers,
 // in its stored order ("vec4"): each word as stored, the progress as the
 // bits of a float.
+#define MD_CAR_MOTION_FIELDS(F)                                                                              \
+    F(uint32_t, kind, 0)         /* part kind (train_composition.h) */                                       \
+    F(uint32_t, sprite, 4)       /* type row: vehicle, waggon or trailer */                                  \
+    F(uint32_t, emptyFrame, 8)   /* frame shown empty */                                                     \
+    F(uint32_t, loadedFrame, 12) /* frame shown loaded */                                                    \
+    F(uint32_t, carIndex, 16)    /* index in the car list, -1 for none */                                    \
+    F(uint32_t, length, 20)      /* units of CarLengthUnit() a square */                                     \
+    F(uint32_t, mode, 24)        /* PlatformCarMode */                                                       \
+    F(uint32_t, start, 28)       /* game ms the current square began */                                      \
+    F(uint32_t, end, 32)         /* game ms it ends */                                                       \
+    F(uint32_t, x, 36)                                                                                       \
+    F(uint32_t, y, 40)                                                                                       \
+    F(uint32_t, progress, 44) /* float bits, 0 to 1 */                                                       \
+    F(uint32_t, extra, 48)
+
 struct CarMotion {
-    uint32_t kind = 0;        // part kind (train_composition.h)
-    uint32_t sprite = 0;      // type row: vehicle, waggon or trailer
-    uint32_t emptyFrame = 0;  // frame shown empty
-    uint32_t loadedFrame = 0; // frame shown loaded
-    uint32_t carIndex = 0;    // index in the car list, -1 for none
-    uint32_t length = 0;      // units of CarLengthUnit() a square
-    uint32_t mode = 0;        // PlatformCarMode
-    uint32_t start = 0;       // game ms the current square began
-    uint32_t end = 0;         // game ms it ends
-    uint32_t x = 0;
-    uint32_t y = 0;
-    uint32_t progress = 0; // float bits, 0 to 1
-    uint32_t extra = 0;
+    MD_CAR_MOTION_FIELDS(MD_RECORD_MEMBER)
 
     bool operator==(const CarMotion&) const = default;
 };
 
+// A cargo entry's saved record (vehicle.cpp lays it out).
+#define MD_CARGO_RECORD_FIELDS(F)                                                                            \
+    F(uint32_t, destination, 0)                                                                              \
+    F(uint32_t, time, 4)                                                                                     \
+    F(uint32_t, amount, 8)                                                                                   \
+    F(int32_t, boardX, 12)                                                                                   \
+    F(int32_t, boardY, 16)
+
 struct CargoRecord {
-    uint32_t destination = 0;
-    uint32_t time = 0;
-    uint32_t amount = 0;
-    int32_t boardX = 0;
-    int32_t boardY = 0;
+    MD_CARGO_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
 // Answers of the stop service and the loading calls.

@@ -15,17 +15,28 @@
 
 // One water animation record; record i serves water animation type i + 1.
 // Kept as loaded; Sanitised() gives the values the drawing may use.
+#define MD_WATER_ANIMATION_FIELDS(F)                                                                         \
+    F(uint32_t, periodA, 0, 19) /* seconds */                                                                \
+    F(uint32_t, periodB, 4, 17)                                                                              \
+    F(float, shiftAU, 8) /* texture shift per period A */                                                    \
+    F(float, shiftAV, 12, -1.0f)                                                                             \
+    F(float, shiftBU, 16, -1.0f)                                                                             \
+    F(float, shiftBV, 20, -1.0f)                                                                             \
+    F(float, waveAStepX, 24, 0.19f) /* phase step per tile */                                                \
+    F(float, waveAStepY, 28, 0.21f)                                                                          \
+    F(float, waveBStepX, 32)                                                                                 \
+    F(float, waveBStepY, 36, 0.33f)                                                                          \
+    F(float, amplitudeX, 40, 12.0f) /* pixels at zoom scale 1 */                                             \
+    F(float, amplitudeY, 44, 21.0f)                                                                          \
+    F(float, turnsA, 48, 3.22f) /* full turns per period A */                                                \
+    F(float, turnsB, 52, 4.89f)                                                                              \
+    F(uint32_t, colour, 56, 0xFFFFFFFFu)                                                                     \
+    F(uint32_t, textureA, 60) /* graphic set 300 + n */                                                      \
+    F(uint32_t, textureB, 64)                                                                                \
+    F(uint32_t, textureC, 68)
+
 struct WaterAnimation {
-    uint32_t periodA = 19; // seconds
-    uint32_t periodB = 17;
-    float shiftAU = 0.0f, shiftAV = -1.0f; // texture shift per period A
-    float shiftBU = -1.0f, shiftBV = -1.0f;
-    float waveAStepX = 0.19f, waveAStepY = 0.21f; // phase step per tile
-    float waveBStepX = 0.0f, waveBStepY = 0.33f;
-    float amplitudeX = 12.0f, amplitudeY = 21.0f; // pixels at zoom scale 1
-    float turnsA = 3.22f, turnsB = 4.89f;         // full turns per period A
-    uint32_t colour = 0xFFFFFFFFu;
-    uint32_t textureA = 0, textureB = 0, textureC = 0; // graphic set 300 + n
+    MD_WATER_ANIMATION_FIELDS(MD_RECORD_MEMBER)
 
     // Its saved size (kWaterAnimationLayout).
     static constexpr uint32_t kBytes = 72;
@@ -34,27 +45,8 @@ struct WaterAnimation {
 };
 
 // One water animation as saved, 72 bytes; eight of them make the "WP2" block.
-inline constexpr RecordLayout kWaterAnimationLayout{
-    WaterAnimation::kBytes,
-    RecordField("periodA", 0, &WaterAnimation::periodA),
-    RecordField("periodB", 4, &WaterAnimation::periodB),
-    RecordField("shiftAU", 8, &WaterAnimation::shiftAU),
-    RecordField("shiftAV", 12, &WaterAnimation::shiftAV),
-    RecordField("shiftBU", 16, &WaterAnimation::shiftBU),
-    RecordField("shiftBV", 20, &WaterAnimation::shiftBV),
-    RecordField("waveAStepX", 24, &WaterAnimation::waveAStepX),
-    RecordField("waveAStepY", 28, &WaterAnimation::waveAStepY),
-    RecordField("waveBStepX", 32, &WaterAnimation::waveBStepX),
-    RecordField("waveBStepY", 36, &WaterAnimation::waveBStepY),
-    RecordField("amplitudeX", 40, &WaterAnimation::amplitudeX),
-    RecordField("amplitudeY", 44, &WaterAnimation::amplitudeY),
-    RecordField("turnsA", 48, &WaterAnimation::turnsA),
-    RecordField("turnsB", 52, &WaterAnimation::turnsB),
-    RecordField("colour", 56, &WaterAnimation::colour),
-    RecordField("textureA", 60, &WaterAnimation::textureA),
-    RecordField("textureB", 64, &WaterAnimation::textureB),
-    RecordField("textureC", 68, &WaterAnimation::textureC),
-};
+inline constexpr auto kWaterAnimationLayout =
+    MD_RECORD_LAYOUT(WaterAnimation, WaterAnimation::kBytes, MD_WATER_ANIMATION_FIELDS);
 static_assert(kWaterAnimationLayout.FieldsCoverEveryByte());
 
 class MapObject;

@@ -8,11 +8,7 @@
 #include <cstddef>
 #include <span>
 
-inline constexpr RecordLayout kWorldCellLayout{
-    8,
-    RecordField("word0", 0, &WorldCell::word0),
-    RecordField("word1", 4, &WorldCell::word1),
-};
+inline constexpr auto kWorldCellLayout = MD_RECORD_LAYOUT(WorldCell, 8, MD_WORLD_CELL_FIELDS);
 static_assert(kWorldCellLayout.FieldsCoverEveryByte());
 
 // The cells' images one after another (bytes holds 8 per cell); word 0's

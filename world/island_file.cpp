@@ -32,20 +32,17 @@ constexpr uint32_t kBatchCells = 8192;
 
 // The "map" chunk's head: the size, then two words, an island's as it
 // keeps them or the world's revision and its network-changed flags.
+#define MD_ISLAND_MAP_HEAD_FIELDS(F)                                                                         \
+    F(uint32_t, width, 0)                                                                                    \
+    F(uint32_t, height, 4)                                                                                   \
+    F(uint32_t, word2, 8)                                                                                    \
+    F(uint32_t, word3, 12)
+
 struct IslandMapHead {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t word2 = 0;
-    uint32_t word3 = 0;
+    MD_ISLAND_MAP_HEAD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kIslandMapHeadLayout{
-    16,
-    RecordField("width", 0, &IslandMapHead::width),
-    RecordField("height", 4, &IslandMapHead::height),
-    RecordField("word2", 8, &IslandMapHead::word2),
-    RecordField("word3", 12, &IslandMapHead::word3),
-};
+constexpr auto kIslandMapHeadLayout = MD_RECORD_LAYOUT(IslandMapHead, 16, MD_ISLAND_MAP_HEAD_FIELDS);
 static_assert(kIslandMapHeadLayout.FieldsCoverEveryByte());
 
 LoadResult Refuse(const std::string& reason) {
@@ -168,16 +165,17 @@ LoadResult TransferMapChunk(IslandTemplate* island) {
     return {};
 }
 
+// A mountain's entry: its handle, category and subtype.
+#define MD_MOUNTAIN_RECORD_FIELDS(F)                                                                         \
+    F(uint32_t, handle, 0)                                                                                   \
+    F(uint32_t, category, 4)                                                                                 \
+    F(uint32_t, subtype, 8)
+
 struct MountainRecord {
-    uint32_t handle = 0, category = 0, subtype = 0;
+    MD_MOUNTAIN_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kMountainRecordLayout{
-    12,
-    RecordField("handle", 0, &MountainRecord::handle),
-    RecordField("category", 4, &MountainRecord::category),
-    RecordField("subtype", 8, &MountainRecord::subtype),
-};
+constexpr auto kMountainRecordLayout = MD_RECORD_LAYOUT(MountainRecord, 12, MD_MOUNTAIN_RECORD_FIELDS);
 static_assert(kMountainRecordLayout.FieldsCoverEveryByte());
 constexpr uint32_t kRecordSize = kMountainRecordLayout.Size();
 

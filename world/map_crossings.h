@@ -4,14 +4,20 @@
 // map_grid.h).
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/map_route_objects.h"
 
 #include <cstdint>
 #include <vector>
 
+// A level crossing's entry, as saved.
+#define MD_CROSSING_FIELDS(F)                                                                                \
+    /* (y << 16) + x */                                                                                      \
+    F(uint32_t, key, 0)                                                                                      \
+    F(uint32_t, time, 4)
+
 struct CrossingEntry {
-    uint32_t key = 0; // (y << 16) + x
-    uint32_t time = 0;
+    MD_CROSSING_FIELDS(MD_RECORD_MEMBER)
 };
 
 class MapCrossings : public MapRouteObjects {

@@ -20,28 +20,21 @@ namespace {
 
 // An object's own record ("gob1"): its id, category and subtype for readers
 // of the file, then what a load takes back.
+#define MD_MAP_OBJECT_RECORD_FIELDS(F)                                                                       \
+    F(ObjectHandle, id, 0)                                                                                   \
+    F(int32_t, category, 4)                                                                                  \
+    F(int32_t, subtype, 8)                                                                                   \
+    F(int32_t, x, 12)                                                                                        \
+    F(int32_t, y, 16)                                                                                        \
+    F(int32_t, typeIndex, 20)                                                                                \
+    F(int32_t, owner, 24)                                                                                    \
+    F(uint32_t, highlighted, 28)
+
 struct MapObjectRecord {
-    ObjectHandle id = 0;
-    int32_t category = 0;
-    int32_t subtype = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t typeIndex = 0;
-    int32_t owner = 0;
-    uint32_t highlighted = 0;
+    MD_MAP_OBJECT_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kMapObjectRecordLayout{
-    32,
-    RecordField("id", 0, &MapObjectRecord::id),
-    RecordField("category", 4, &MapObjectRecord::category),
-    RecordField("subtype", 8, &MapObjectRecord::subtype),
-    RecordField("x", 12, &MapObjectRecord::x),
-    RecordField("y", 16, &MapObjectRecord::y),
-    RecordField("typeIndex", 20, &MapObjectRecord::typeIndex),
-    RecordField("owner", 24, &MapObjectRecord::owner),
-    RecordField("highlighted", 28, &MapObjectRecord::highlighted),
-};
+constexpr auto kMapObjectRecordLayout = MD_RECORD_LAYOUT(MapObjectRecord, 32, MD_MAP_OBJECT_RECORD_FIELDS);
 static_assert(kMapObjectRecordLayout.FieldsCoverEveryByte());
 
 } // namespace

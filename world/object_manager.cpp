@@ -542,14 +542,15 @@ namespace {
 constexpr uint32_t kObjectManagerRecordSize = 12;
 
 // The slot count of each category ("anz").
+#define MD_OBJECT_SLOT_COUNTS_FIELDS(F) F(Counts, byCategory, 0)
+
 struct ObjectSlotCounts {
-    std::array<uint32_t, kObjectCategoryCount> byCategory{};
+    using Counts = std::array<uint32_t, kObjectCategoryCount>;
+
+    MD_OBJECT_SLOT_COUNTS_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kObjectSlotCountsLayout{
-    16,
-    RecordField("byCategory", 0, &ObjectSlotCounts::byCategory),
-};
+constexpr auto kObjectSlotCountsLayout = MD_RECORD_LAYOUT(ObjectSlotCounts, 16, MD_OBJECT_SLOT_COUNTS_FIELDS);
 static_assert(kObjectSlotCountsLayout.FieldsCoverEveryByte());
 
 struct ObjectRecord {

@@ -16,12 +16,8 @@ int32_t Wrapped(int32_t a, int32_t b) {
 }
 
 // A product's record: its quantity, then two counters out and two in.
-constexpr RecordLayout kQuantityRecordLayout{
-    20,
-    RecordField("quantity", 0, &ProductQuantityMap::Record::quantity),
-    RecordField("out", 4, &ProductQuantityMap::Record::out),
-    RecordField("in", 12, &ProductQuantityMap::Record::in),
-};
+constexpr auto kQuantityRecordLayout =
+    MD_RECORD_LAYOUT(ProductQuantityMap::Record, 20, MD_QUANTITY_RECORD_FIELDS);
 static_assert(kQuantityRecordLayout.FieldsCoverEveryByte());
 
 } // namespace

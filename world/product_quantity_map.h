@@ -2,9 +2,18 @@
 // and the previous period; factories keep one for what they take and make.
 #pragma once
 
+#include "files/record_layout.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
+
+// A product's saved record: its quantity, then two counters out and two in
+// (product_quantity_map.cpp lays it out).
+#define MD_QUANTITY_RECORD_FIELDS(F)                                                                         \
+    F(int32_t, quantity, 0)                                                                                  \
+    F(Flow, out, 4)                                                                                          \
+    F(Flow, in, 12)
 
 class ProductQuantityMap {
 public:
@@ -12,9 +21,9 @@ public:
     static constexpr int32_t kKeptProduct = 998;
 
     struct Record {
-        int32_t quantity = 0;
-        std::array<int32_t, 2> out{};
-        std::array<int32_t, 2> in{};
+        using Flow = std::array<int32_t, 2>;
+
+        MD_QUANTITY_RECORD_FIELDS(MD_RECORD_MEMBER)
         friend bool operator==(const Record&, const Record&) = default;
     };
 

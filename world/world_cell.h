@@ -2,6 +2,8 @@
 // colour, and the index of the row that holds whatever does not fit.
 #pragma once
 
+#include "files/record_layout.h"
+
 #include <cstdint>
 
 enum CellKind : uint32_t {
@@ -19,9 +21,12 @@ inline constexpr uint32_t kCellKindCount = 5;
 // Word 1: bits 0-2 a view value; bits 3-8 water colour; bits 9-31 the row
 // index (route: the row itself; plain, footprint, waterway: row + 1, 0 none)
 // or, on a decoration, its graphic, mark, origin and offsets.
+#define MD_WORLD_CELL_FIELDS(F)                                                                              \
+    F(uint32_t, word0, 0)                                                                                    \
+    F(uint32_t, word1, 4)
+
 struct WorldCell {
-    uint32_t word0 = 0;
-    uint32_t word1 = 0;
+    MD_WORLD_CELL_FIELDS(MD_RECORD_MEMBER)
 
     uint32_t Kind() const { return (word0 >> 1) & 7; }
     void SetKindBits(uint32_t kind) { word0 = (word0 & ~0xEu) | ((kind & 7) << 1); }

@@ -47,43 +47,36 @@ constexpr uint32_t kWorldMapIoCellSize = kWorldCellLayout.Size();
 constexpr uint32_t kWorldMapIoBatchCells = 8192;
 
 // The map's header ("map1").
+#define MD_WORLD_MAP_HEAD_FIELDS(F)                                                                          \
+    F(uint32_t, width, 0)                                                                                    \
+    F(uint32_t, height, 4)                                                                                   \
+    F(uint32_t, revision, 8)                                                                                 \
+    F(RecordBytes<4>, flags, 12)
+
 struct WorldMapHead {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t revision = 0;
-    std::array<uint8_t, 4> flags{};
+    MD_WORLD_MAP_HEAD_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kWorldMapHeadLayout{
-    16,
-    RecordField("width", 0, &WorldMapHead::width),
-    RecordField("height", 4, &WorldMapHead::height),
-    RecordField("revision", 8, &WorldMapHead::revision),
-    RecordField("flags", 12, &WorldMapHead::flags),
-};
+constexpr auto kWorldMapHeadLayout = MD_RECORD_LAYOUT(WorldMapHead, 16, MD_WORLD_MAP_HEAD_FIELDS);
 static_assert(kWorldMapHeadLayout.FieldsCoverEveryByte());
 
 // A cell of the older layout, two slots after its words.
+#define MD_OLD_CELL_FIELDS(F)                                                                                \
+    F(uint32_t, word0, 0)                                                                                    \
+    F(uint32_t, word1, 4)                                                                                    \
+    F(uint32_t, slot0, 8)                                                                                    \
+    F(uint32_t, slot1, 12)
+
 struct OldCell {
-    uint32_t word0 = 0, word1 = 0, slot0 = 0, slot1 = 0;
+    MD_OLD_CELL_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kOldCellLayout{
-    16,
-    RecordField("word0", 0, &OldCell::word0),
-    RecordField("word1", 4, &OldCell::word1),
-    RecordField("slot0", 8, &OldCell::slot0),
-    RecordField("slot1", 12, &OldCell::slot1),
-};
+constexpr auto kOldCellLayout = MD_RECORD_LAYOUT(OldCell, 16, MD_OLD_CELL_FIELDS);
 static_assert(kOldCellLayout.FieldsCoverEveryByte());
 constexpr uint32_t kOldCellSize = kOldCellLayout.Size();
 
 // A level crossing's entry ("map4").
-constexpr RecordLayout kCrossingLayout{
-    8,
-    RecordField("key", 0, &CrossingEntry::key),
-    RecordField("time", 4, &CrossingEntry::time),
-};
+constexpr auto kCrossingLayout = MD_RECORD_LAYOUT(CrossingEntry, 8, MD_CROSSING_FIELDS);
 static_assert(kCrossingLayout.FieldsCoverEveryByte());
 
 // What one walk over loaded cells finds, so that the checks after the
