@@ -8,6 +8,7 @@
 
 #include "economy/city_plan.h"
 #include "economy/city_site_grid.h"
+#include "files/record_layout.h"
 
 #include <array>
 #include <cstdint>
@@ -44,6 +45,33 @@ inline constexpr uint32_t kGridShapeBase = 0, kGridShape = 1, kGridDistributionB
 struct CityArea {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
+
+// A town's saved block ("cit1", 568 bytes; city_save.cpp lays it out).
+#define MD_CITY_FIELDS(F)                                                                                    \
+    F(int32_t, centreX_, 0)                                                                                  \
+    F(int32_t, centreY_, 4)                                                                                  \
+    F(int32_t, width_, 8)                                                                                    \
+    F(int32_t, height_, 12)                                                                                  \
+    F(uint8_t, sizeClass_, 18)                                                                               \
+    F(uint32_t, population_, 20)                                                                             \
+    F(uint32_t, growthState_, 24)                                                                            \
+    F(uint32_t, gridState_, 28)                                                                              \
+    F(int32_t, style_, 32)                                                                                   \
+    F(int32_t, index_, 36)                                                                                   \
+    F(int64_t, lastGridTime_, 40)                                                                            \
+    F(int64_t, growthTime_, 48)                                                                              \
+    F(std::string, name_, 56, 64)                                                                            \
+    F(RecordBytes<19>, growthFactorFlags_, 120)                                                              \
+    F(uint8_t, spareFlag_, 139)                                                                              \
+    F(RecordBytes<32>, factoryCounts_, 140)                                                                  \
+    F(uint32_t, specialLevel_, 172)                                                                          \
+    F(uint32_t, specialInProgress_, 176)                                                                     \
+    F(RecordBytes<256>, specialBuildingCounts_, 180)                                                         \
+    F(float, speed_, 436, 1.0f)                                                                              \
+    F(StyleValues, styleValues_, 440)                                                                        \
+    F(RecordBytes<52>, reserved_, 496)                                                                       \
+    F(RecordBytes<kCityServiceFlags>, serviceFlags_, 548)                                                    \
+    F(uint8_t, roadUpgradeDone_, 567)
 
 class City {
 public:
@@ -180,31 +208,10 @@ private:
     // Sums the inhabitants of the town's houses, with no other effect.
     uint32_t CountInhabitants() const;
 
+    using StyleValues = std::array<uint32_t, kStyleValues>;
+
     World* world_ = nullptr;
-    int32_t centreX_ = 0;
-    int32_t centreY_ = 0;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    uint8_t sizeClass_ = 0;
-    uint32_t population_ = 0;
-    uint32_t growthState_ = 0;
-    uint32_t gridState_ = 0;
-    int32_t style_ = 0;
-    int32_t index_ = 0;
-    int64_t lastGridTime_ = 0;
-    int64_t growthTime_ = 0;
-    std::string name_;
-    std::array<uint8_t, 19> growthFactorFlags_{};
-    uint8_t spareFlag_ = 0;
-    std::array<uint8_t, 32> factoryCounts_{};
-    uint32_t specialLevel_ = 0;
-    uint32_t specialInProgress_ = 0;
-    std::array<uint8_t, 256> specialBuildingCounts_{};
-    float speed_ = 1.0f;
-    std::array<uint32_t, kStyleValues> styleValues_{};
-    std::array<uint8_t, 52> reserved_{};
-    std::array<uint8_t, kCityServiceFlags> serviceFlags_{};
-    uint8_t roadUpgradeDone_ = 0;
+    MD_CITY_FIELDS(MD_RECORD_MEMBER)
     uint32_t centreFactory_ = 0;
     std::array<CitySiteGrid, 4> grids_;
     CityPlan plan_;

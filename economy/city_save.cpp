@@ -33,16 +33,17 @@ constexpr uint32_t kTags[] = {kTagBlock, kTagLots, kTagGrids, kTagFactory};
 constexpr uint32_t kBlockBytes = 568;
 
 // The census counters before the towns: houses of levels 1 to 4, then all.
+#define MD_TOWN_CENSUS_FIELDS(F)                                                                             \
+    F(LevelCounts, byLevel, 0)                                                                               \
+    F(uint32_t, all, 16)
+
 struct TownCensusRecord {
-    std::array<uint32_t, 4> byLevel{};
-    uint32_t all = 0;
+    using LevelCounts = std::array<uint32_t, 4>;
+
+    MD_TOWN_CENSUS_FIELDS(MD_RECORD_MEMBER)
 };
 
-constexpr RecordLayout kTownCensusLayout{
-    20,
-    RecordField("byLevel", 0, &TownCensusRecord::byLevel),
-    RecordField("all", 16, &TownCensusRecord::all),
-};
+constexpr auto kTownCensusLayout = MD_RECORD_LAYOUT(TownCensusRecord, 20, MD_TOWN_CENSUS_FIELDS);
 static_assert(kTownCensusLayout.FieldsCoverEveryByte());
 constexpr int32_t kCitySaveMaxTownSide = 255;
 
@@ -50,33 +51,7 @@ constexpr int32_t kCitySaveMaxTownSide = 255;
 
 // The town's record ("cit1"): 568 bytes, the gaps at 16, 17 and 19 zero.
 struct CityRecordFields {
-    static constexpr RecordLayout kLayout{
-        kBlockBytes,
-        RecordField("centreX", 0, &City::centreX_),
-        RecordField("centreY", 4, &City::centreY_),
-        RecordField("width", 8, &City::width_),
-        RecordField("height", 12, &City::height_),
-        RecordField("sizeClass", 18, &City::sizeClass_),
-        RecordField("population", 20, &City::population_),
-        RecordField("growthState", 24, &City::growthState_),
-        RecordField("gridState", 28, &City::gridState_),
-        RecordField("style", 32, &City::style_),
-        RecordField("index", 36, &City::index_),
-        RecordField("lastGridTime", 40, &City::lastGridTime_),
-        RecordField("growthTime", 48, &City::growthTime_),
-        RecordField("name", 56, &City::name_, 64),
-        RecordField("growthFactorFlags", 120, &City::growthFactorFlags_),
-        RecordField("spareFlag", 139, &City::spareFlag_),
-        RecordField("factoryCounts", 140, &City::factoryCounts_),
-        RecordField("specialLevel", 172, &City::specialLevel_),
-        RecordField("specialInProgress", 176, &City::specialInProgress_),
-        RecordField("specialBuildingCounts", 180, &City::specialBuildingCounts_),
-        RecordField("speed", 436, &City::speed_),
-        RecordField("styleValues", 440, &City::styleValues_),
-        RecordField("reserved", 496, &City::reserved_),
-        RecordField("serviceFlags", 548, &City::serviceFlags_),
-        RecordField("roadUpgradeDone", 567, &City::roadUpgradeDone_),
-    };
+    static constexpr auto kLayout = MD_RECORD_LAYOUT(City, kBlockBytes, MD_CITY_FIELDS);
     static_assert(kLayout.FieldsFit());
     static_assert(kLayout.Size() == 568);
 };

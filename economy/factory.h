@@ -6,6 +6,7 @@
 // the set of products that existing factories make.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/catchment_parties.h"
 #include "world/map_sound_source.h"
 #include "world/product_quantity_map.h"
@@ -25,10 +26,13 @@ inline constexpr int32_t kMailProduct = 999;
 inline constexpr uint32_t kProductSetSize = 1024;
 
 // What a factory makes of one product a month, scaled by its size.
+#define MD_PRODUCTION_RECORD_FIELDS(F)                                                                       \
+    F(float, reserve, 0)                                                                                     \
+    F(float, baseAmount, 4)                                                                                  \
+    F(float, maxAmount, 8)
+
 struct ProductionRecord {
-    float reserve = 0.0f;
-    float baseAmount = 0.0f;
-    float maxAmount = 0.0f;
+    MD_PRODUCTION_RECORD_FIELDS(MD_RECORD_MEMBER)
     friend bool operator==(const ProductionRecord&, const ProductionRecord&) = default;
 };
 
@@ -37,6 +41,20 @@ struct SmokeEntry {
     uint32_t frame = 0;
     uint32_t lastChange = 0;
 };
+
+// The factory's layout and growth record ("fac4"; factory_save.cpp lays it
+// out).
+#define MD_FACTORY_FIELDS(F)                                                                                 \
+    F(uint32_t, layoutVariant_, 0)                                                                           \
+    F(int32_t, linkValue_, 4)                                                                                \
+    F(int32_t, size_, 8)                                                                                     \
+    F(uint32_t, stageStart_, 12)                                                                             \
+    F(uint32_t, stageCheckTime_, 16)                                                                         \
+    F(uint8_t, growthState_, 20)                                                                             \
+    F(int8_t, animFrame_, 21, 1)                                                                             \
+    F(float, eventFactor_, 24, 1.0f)                                                                         \
+    F(int32_t, eventProduct_, 28, -1)                                                                        \
+    F(uint32_t, foundingYear_, 32)
 
 class Factory : public FactoryBase, public MapSoundSource {
 public:
@@ -204,16 +222,7 @@ private:
     std::map<int32_t, ProductionRecord> outputs_;
     std::vector<int32_t> acceptedProducts_;
     std::vector<uint32_t> fieldStages_;
-    uint32_t layoutVariant_ = 0;
-    int32_t linkValue_ = 0;
-    int32_t size_ = 0;
-    uint32_t stageStart_ = 0;
-    uint32_t stageCheckTime_ = 0;
-    uint8_t growthState_ = 0;
-    int8_t animFrame_ = 1;
-    float eventFactor_ = 1.0f;
-    int32_t eventProduct_ = -1;
-    uint32_t foundingYear_ = 0;
+    MD_FACTORY_FIELDS(MD_RECORD_MEMBER)
     std::map<ObjectHandle, uint32_t> passengersWaiting_;
     std::set<ObjectHandle> linkedFactories_;
     std::map<ObjectHandle, uint32_t> mailWaiting_;

@@ -17,12 +17,7 @@ constexpr uint32_t kFactorySaveTags[] = {ChunkTag("fac1"), ChunkTag("fac2"), Chu
                                          ChunkTag("fac4"), ChunkTag("fac5"), ChunkTag("fac6"),
                                          ChunkTag("fac7"), ChunkTag("fac8"), ChunkTag("fac9")};
 // A product's record in "fac3".
-constexpr RecordLayout kProductionRecordLayout{
-    12,
-    RecordField("reserve", 0, &ProductionRecord::reserve),
-    RecordField("baseAmount", 4, &ProductionRecord::baseAmount),
-    RecordField("maxAmount", 8, &ProductionRecord::maxAmount),
-};
+constexpr auto kProductionRecordLayout = MD_RECORD_LAYOUT(ProductionRecord, 12, MD_PRODUCTION_RECORD_FIELDS);
 static_assert(kProductionRecordLayout.FieldsCoverEveryByte());
 // The longest name a loaded factory keeps.
 constexpr size_t kMaxFactoryName = 255;
@@ -33,19 +28,7 @@ constexpr uint32_t kMaxFieldStages = 1024;
 
 // The factory's layout and growth record ("fac4"): 36 bytes, 22 and 23 zero.
 struct FactoryRecordFields {
-    static constexpr RecordLayout kLayout{
-        36,
-        RecordField("layoutVariant", 0, &Factory::layoutVariant_),
-        RecordField("linkValue", 4, &Factory::linkValue_),
-        RecordField("size", 8, &Factory::size_),
-        RecordField("stageStart", 12, &Factory::stageStart_),
-        RecordField("stageCheckTime", 16, &Factory::stageCheckTime_),
-        RecordField("growthState", 20, &Factory::growthState_),
-        RecordField("animFrame", 21, &Factory::animFrame_),
-        RecordField("eventFactor", 24, &Factory::eventFactor_),
-        RecordField("eventProduct", 28, &Factory::eventProduct_),
-        RecordField("foundingYear", 32, &Factory::foundingYear_),
-    };
+    static constexpr auto kLayout = MD_RECORD_LAYOUT(Factory, 36, MD_FACTORY_FIELDS);
     static_assert(kLayout.FieldsFit());
 };
 

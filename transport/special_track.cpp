@@ -471,20 +471,10 @@ void SpecialTrack::Serialize() {
 // and 3 zero) and a cell entry's ("spt2": two slots, the node and the path
 // index, byte 11 zero).
 struct SpecialTrackRecordFields {
-    static constexpr RecordLayout kPiece{
-        12,
-        RecordField("type", 0, &SpecialTrack::type_),
-        RecordField("rotation", 1, &SpecialTrack::rotation_),
-        RecordField("state", 4, &SpecialTrack::state_),
-        RecordField("switchWord", 8, &SpecialTrack::switchWord_),
-    };
+    static constexpr auto kPiece = MD_RECORD_LAYOUT(SpecialTrack, 12, MD_SPECIAL_TRACK_PIECE_FIELDS);
     static_assert(kPiece.FieldsFit());
-    static constexpr RecordLayout kCellEntry{
-        12,
-        RecordField("slot", 0, &SpecialTrack::CellEntry::slot),
-        RecordField("nodeId", 8, &SpecialTrack::CellEntry::nodeId),
-        RecordField("pathIndex", 10, &SpecialTrack::CellEntry::pathIndex),
-    };
+    static constexpr auto kCellEntry =
+        MD_RECORD_LAYOUT(SpecialTrack::CellEntry, 12, MD_SPECIAL_TRACK_CELL_ENTRY_FIELDS);
     static_assert(kCellEntry.FieldsFit());
 };
 

@@ -7,6 +7,7 @@
 // still restore the track; a file without it restores nothing.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/special_track.h"
 #include "world/world.h"
 
@@ -43,12 +44,24 @@ uint32_t SpecialTrackWays(int32_t lx, int32_t ly, int32_t type, int32_t rotation
 // points than kSpecialTrackMaxPathPoints (such data is refused).
 bool SpecialTrackFootprint(int32_t type, int32_t rotation, uint32_t& width, uint32_t& height);
 
+// The piece's saved record and a cell entry's (special_track.cpp lays them
+// out).
+#define MD_SPECIAL_TRACK_PIECE_FIELDS(F)                                                                     \
+    F(uint8_t, type_, 0)                                                                                     \
+    F(uint8_t, rotation_, 1)                                                                                 \
+    F(uint32_t, state_, 4, 1u << 9)                                                                          \
+    F(int32_t, switchWord_, 8, -1)
+#define MD_SPECIAL_TRACK_CELL_ENTRY_FIELDS(F)                                                                \
+    F(Slots, slot, 0)                                                                                        \
+    F(uint16_t, nodeId, 8)                                                                                   \
+    F(uint8_t, pathIndex, 10, 255)
+
 class SpecialTrack final : public SpecialTrackBase {
 public:
     struct CellEntry {
-        std::array<uint32_t, 2> slot{};
-        uint16_t nodeId = 0;
-        uint8_t pathIndex = 255;
+        using Slots = std::array<uint32_t, 2>;
+
+        MD_SPECIAL_TRACK_CELL_ENTRY_FIELDS(MD_RECORD_MEMBER)
     };
 
     SpecialTrack() = default;
@@ -164,10 +177,7 @@ private:
     void Capture();
     void SerializePieceChunks();
 
-    uint8_t type_ = 0;
-    uint8_t rotation_ = 0;
-    uint32_t state_ = 1u << 9;
-    int32_t switchWord_ = -1;
+    MD_SPECIAL_TRACK_PIECE_FIELDS(MD_RECORD_MEMBER)
     std::map<uint32_t, CellEntry> entries_;
     // The captured track layer per local tile, and the full kind of the
     // signal that stood there.

@@ -94,16 +94,10 @@ static_assert(kStopRecordLayout.FieldsCoverEveryByte());
 
 // The schedule's settings words ("sch1") and its income ("sch4").
 struct ScheduleRecordFields {
-    static constexpr RecordLayout kSettings{
-        4 * VehicleSchedule::kSettingsWords,
-        RecordField("settings", 0, &VehicleSchedule::settings_),
-    };
+    static constexpr auto kSettings =
+        MD_RECORD_LAYOUT(VehicleSchedule, 4 * VehicleSchedule::kSettingsWords, MD_SCHEDULE_SETTINGS_FIELDS);
     static_assert(kSettings.FieldsCoverEveryByte());
-    static constexpr RecordLayout kIncome{
-        24,
-        RecordField("totalIncome", 0, &VehicleSchedule::totalIncome_),
-        RecordField("periodIncome", 8, &VehicleSchedule::periodIncome_),
-    };
+    static constexpr auto kIncome = MD_RECORD_LAYOUT(VehicleSchedule, 24, MD_SCHEDULE_INCOME_FIELDS);
     static_assert(kIncome.FieldsCoverEveryByte());
 };
 

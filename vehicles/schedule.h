@@ -22,7 +22,7 @@ class Station;
 class World;
 
 // A stop's saved fields (schedule.cpp lays them out); a new stop is a
-// station stop, its products -1 and its load point 1.
+// station stop, its products -1.
 #define MD_STOP_RECORD_FIELDS(F)                                                                             \
     F(uint32_t, kind, 0)                                                                                     \
     F(uint32_t, target, 4)                                                                                   \
@@ -30,7 +30,7 @@ class World;
     F(Products, products, 12)                                                                                \
     F(uint32_t, waitOption2, 268)                                                                            \
     F(uint32_t, waitOption1, 272)                                                                            \
-    F(uint32_t, loadPoint, 276)                                                                              \
+    F(uint32_t, loadPoint, 276, 1)                                                                           \
     F(uint32_t, waitOption4, 280)
 
 // One stop; 284 bytes in saved games and the flat form.
@@ -42,7 +42,7 @@ struct StopRecord {
 
     using Products = std::array<int32_t, kProductSlots>;
 
-    StopRecord() : loadPoint(1) { products.fill(-1); }
+    StopRecord() { products.fill(-1); }
 
     // The used-slot count of a station stop: arg2's low byte, at most the
     // 64 slots there are.
@@ -53,6 +53,12 @@ struct StopRecord {
 
     MD_STOP_RECORD_FIELDS(MD_RECORD_MEMBER)
 };
+
+// The schedule's saved income ("sch4") and settings words ("sch1").
+#define MD_SCHEDULE_INCOME_FIELDS(F)                                                                         \
+    F(int64_t, totalIncome_, 0)                                                                              \
+    F(PeriodIncome, periodIncome_, 8)
+#define MD_SCHEDULE_SETTINGS_FIELDS(F) F(SettingsWords, settings_, 0)
 
 class VehicleSchedule {
 public:
@@ -334,9 +340,10 @@ private:
     uint32_t frequency_ = 0;
     uint32_t auxValue_ = 0;
     uint32_t created_ = 0;
-    int64_t totalIncome_ = 0;
-    std::array<int64_t, 2> periodIncome_{};
-    std::array<uint32_t, kSettingsWords> settings_{};
+    using PeriodIncome = std::array<int64_t, 2>;
+    using SettingsWords = std::array<uint32_t, kSettingsWords>;
+    MD_SCHEDULE_INCOME_FIELDS(MD_RECORD_MEMBER)
+    MD_SCHEDULE_SETTINGS_FIELDS(MD_RECORD_MEMBER)
     int32_t id_ = -1;
     std::string name_;
     bool needsRebuild_ = false;

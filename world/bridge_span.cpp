@@ -83,22 +83,7 @@ BridgeSpan* GetBridgeSpan(World& world, ObjectHandle id) {
 }
 
 struct BridgeSpanRecordFields {
-    static constexpr RecordLayout kLayout{
-        kSpanBytes,
-        RecordField("x0", 0, &BridgeSpan::x0_),
-        RecordField("x1", 4, &BridgeSpan::x1_),
-        RecordField("y0", 8, &BridgeSpan::y0_),
-        RecordField("y1", 12, &BridgeSpan::y1_),
-        RecordField("prev", 16, &BridgeSpan::prev_),
-        RecordField("next", 20, &BridgeSpan::next_),
-        RecordField("routeType", 24, &BridgeSpan::routeType_),
-        RecordField("orientation", 28, &BridgeSpan::orientation_),
-        RecordField("pieceRow", 32, &BridgeSpan::pieceRow_),
-        RecordField("frame", 36, &BridgeSpan::frame_),
-        RecordField("direction", 40, &BridgeSpan::direction_),
-        RecordField("flags", 44, &BridgeSpan::flags_),
-        RecordField("savedRouteType", 48, &BridgeSpan::savedRouteType_),
-    };
+    static constexpr auto kLayout = MD_RECORD_LAYOUT(BridgeSpan, kSpanBytes, MD_BRIDGE_SPAN_FIELDS);
     static_assert(kLayout.FieldsCoverEveryByte());
 };
 

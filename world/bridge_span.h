@@ -4,6 +4,7 @@
 // middle pieces the deck or the tunnel's hidden inside.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/span_piece.h"
 #include "world/static_object_services.h"
 
@@ -22,6 +23,22 @@ struct BridgePiece {
     int32_t direction = 0;
     friend bool operator==(const BridgePiece&, const BridgePiece&) = default;
 };
+
+// A span's saved record ("brg1"; bridge_span.cpp lays it out).
+#define MD_BRIDGE_SPAN_FIELDS(F)                                                                             \
+    F(int32_t, x0_, 0)                                                                                       \
+    F(int32_t, x1_, 4)                                                                                       \
+    F(int32_t, y0_, 8)                                                                                       \
+    F(int32_t, y1_, 12)                                                                                      \
+    F(ObjectHandle, prev_, 16)                                                                               \
+    F(ObjectHandle, next_, 20)                                                                               \
+    F(int32_t, routeType_, 24)                                                                               \
+    F(int32_t, orientation_, 28)                                                                             \
+    F(int32_t, pieceRow_, 32)                                                                                \
+    F(int32_t, frame_, 36)                                                                                   \
+    F(int32_t, direction_, 40)                                                                               \
+    F(uint32_t, flags_, 44)                                                                                  \
+    F(int32_t, savedRouteType_, 48, -1)
 
 class BridgeSpan : public SpanPiece {
 public:
@@ -108,16 +125,7 @@ private:
     bool PieceInUse() const;
     uint32_t SlotSource() const;
 
-    int32_t x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;
-    ObjectHandle prev_ = 0;
-    ObjectHandle next_ = 0;
-    int32_t routeType_ = 0;
-    int32_t orientation_ = 0;
-    int32_t pieceRow_ = 0;
-    int32_t frame_ = 0;
-    int32_t direction_ = 0;
-    uint32_t flags_ = 0;
-    int32_t savedRouteType_ = -1;
+    MD_BRIDGE_SPAN_FIELDS(MD_RECORD_MEMBER)
 };
 
 // The pieces of a bridge or tunnel from a to b.

@@ -34,11 +34,7 @@ void Building::Serialize() {
 
 // A building's own record ("bld1"): its size in tiles.
 struct BuildingRecordFields {
-    static constexpr RecordLayout kLayout{
-        8,
-        RecordField("width", 0, &Building::width_),
-        RecordField("height", 4, &Building::height_),
-    };
+    static constexpr auto kLayout = MD_RECORD_LAYOUT(Building, 8, MD_BUILDING_FIELDS);
     static_assert(kLayout.FieldsCoverEveryByte());
 };
 

@@ -2,11 +2,17 @@
 // tiles that they place on the tile map and take away again when they die.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/map_object.h"
 #include "world/static_object_services.h"
 #include "world/tile_point.h"
 
 #include <cstdint>
+
+// A building's own record ("bld1"): its size in tiles.
+#define MD_BUILDING_FIELDS(F)                                                                                \
+    F(int32_t, width_, 0)                                                                                    \
+    F(int32_t, height_, 4)
 
 class Building : public MapObject {
 public:
@@ -51,6 +57,5 @@ protected:
     void SerializeBuildingChunk();
 
     int32_t value_ = 0;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
+    MD_BUILDING_FIELDS(MD_RECORD_MEMBER)
 };

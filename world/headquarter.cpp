@@ -118,11 +118,7 @@ void Headquarter::OnNewMonth() {
 }
 
 struct HeadquarterRecordFields {
-    static constexpr RecordLayout kLayout{
-        8,
-        RecordField("parts", 0, &Headquarter::parts_),
-        RecordField("partCount", 4, &Headquarter::partCount_),
-    };
+    static constexpr auto kLayout = MD_RECORD_LAYOUT(Headquarter, 8, MD_HEADQUARTER_FIELDS);
     static_assert(kLayout.FieldsCoverEveryByte());
 };
 

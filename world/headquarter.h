@@ -3,11 +3,18 @@
 // bonus, costs money every month and enlarges the building.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/building.h"
 #include "world/static_object_services.h"
 
 #include <cstdint>
 #include <string>
+
+// The headquarters' record ("hdq1"): the parts built, a bit each, and
+// their count.
+#define MD_HEADQUARTER_FIELDS(F)                                                                             \
+    F(uint32_t, parts_, 0, 1)                                                                                \
+    F(uint32_t, partCount_, 4)
 
 class Headquarter : public Building {
 public:
@@ -37,8 +44,7 @@ private:
     friend struct HeadquarterRecordFields;
     void Register();
 
-    uint32_t parts_ = 1;
-    uint32_t partCount_ = 0;
+    MD_HEADQUARTER_FIELDS(MD_RECORD_MEMBER)
 };
 
 // The graphic-set index of the current region and year.

@@ -90,16 +90,7 @@ void LivingBuilding::Update(uint32_t gameTimeMs) {
 }
 
 struct LivingBuildingRecordFields {
-    static constexpr RecordLayout kLayout{
-        kHouseBytes,
-        RecordField("level", 0, &LivingBuilding::level_),
-        RecordField("variant", 1, &LivingBuilding::variant_),
-        RecordField("style", 2, &LivingBuilding::style_),
-        RecordField("town", 3, &LivingBuilding::town_),
-        RecordField("stageTime", 4, &LivingBuilding::stageTime_),
-        RecordField("shownLevel", 8, &LivingBuilding::shownLevel_),
-        RecordField("builtYear", 9, &LivingBuilding::builtYear_),
-    };
+    static constexpr auto kLayout = MD_RECORD_LAYOUT(LivingBuilding, kHouseBytes, MD_LIVING_BUILDING_FIELDS);
     static_assert(kLayout.FieldsCoverEveryByte());
 };
 

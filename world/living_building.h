@@ -3,10 +3,21 @@
 // raised house grows visibly, one stage per OneLevelBuildingTime.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/building.h"
 #include "world/static_object_services.h"
 
 #include <cstdint>
+
+// A house's saved record ("lvb1"; living_building.cpp lays it out).
+#define MD_LIVING_BUILDING_FIELDS(F)                                                                         \
+    F(uint8_t, level_, 0)                                                                                    \
+    F(uint8_t, variant_, 1)                                                                                  \
+    F(uint8_t, style_, 2)                                                                                    \
+    F(uint8_t, town_, 3)                                                                                     \
+    F(uint32_t, stageTime_, 4)                                                                               \
+    F(uint8_t, shownLevel_, 8)                                                                               \
+    F(uint16_t, builtYear_, 9)
 
 class LivingBuilding : public Building {
 public:
@@ -51,13 +62,7 @@ private:
     void DrawRandomPick();
     uint8_t StartingShownLevel(uint8_t level) const;
 
-    uint8_t level_ = 0;
-    uint8_t variant_ = 0;
-    uint8_t style_ = 0;
-    uint8_t town_ = 0;
-    uint32_t stageTime_ = 0;
-    uint8_t shownLevel_ = 0;
-    uint16_t builtYear_ = 0;
+    MD_LIVING_BUILDING_FIELDS(MD_RECORD_MEMBER)
     uint8_t randomPick_ = 1;
 };
 

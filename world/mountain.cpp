@@ -84,11 +84,7 @@ Mountain::~Mountain() {
 }
 
 struct MountainRecordFields {
-    static constexpr RecordLayout kLayout{
-        8,
-        RecordField("graphicNumber", 0, &Mountain::graphicNumber_),
-        RecordField("templateIndex", 4, &Mountain::templateIndex_),
-    };
+    static constexpr auto kLayout = MD_RECORD_LAYOUT(Mountain, 8, MD_MOUNTAIN_FIELDS);
     static_assert(kLayout.FieldsCoverEveryByte());
 };
 

@@ -3,6 +3,7 @@
 // taken; its other cells only where the tile is free.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/building.h"
 #include "world/static_object_services.h"
 
@@ -12,6 +13,11 @@ struct MountainShape;
 
 class MapTerrain;
 class MapBuildingCells;
+
+// A mountain's saved record ("mou1"): its graphic and template.
+#define MD_MOUNTAIN_FIELDS(F)                                                                                \
+    F(int32_t, graphicNumber_, 0)                                                                            \
+    F(int32_t, templateIndex_, 4)
 
 class Mountain : public Building {
 public:
@@ -39,8 +45,7 @@ public:
 private:
     // The saved record's field table.
     friend struct MountainRecordFields;
-    int32_t graphicNumber_ = 0;
-    int32_t templateIndex_ = 0;
+    MD_MOUNTAIN_FIELDS(MD_RECORD_MEMBER)
 };
 
 // The shape of a Mountains row; null for a row without one.

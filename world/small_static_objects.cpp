@@ -26,12 +26,7 @@ void WaterTower::OnNewMonth() {
 }
 
 struct TrackEndPieceRecordFields {
-    static constexpr RecordLayout kLayout{
-        12,
-        RecordField("nameFieldA", 0, &TrackEndPiece::nameFieldA_),
-        RecordField("nameFieldB", 4, &TrackEndPiece::nameFieldB_),
-        RecordField("provisional", 8, &TrackEndPiece::provisional_),
-    };
+    static constexpr auto kLayout = MD_RECORD_LAYOUT(TrackEndPiece, 12, MD_TRACK_END_PIECE_FIELDS);
     static_assert(kLayout.FieldsCoverEveryByte());
 };
 

@@ -4,6 +4,7 @@
 // constructing and become final when the construction is committed.
 #pragma once
 
+#include "files/record_layout.h"
 #include "world/building.h"
 #include "world/static_object_services.h"
 
@@ -30,6 +31,13 @@ private:
     uint8_t provisional_ = 0;
 };
 
+// The track end piece's record: its two name fields, the first a byte kept
+// in a whole word and saved as such, and whether it stands provisionally.
+#define MD_TRACK_END_PIECE_FIELDS(F)                                                                         \
+    F(uint32_t, nameFieldA_, 0)                                                                              \
+    F(uint32_t, nameFieldB_, 4)                                                                              \
+    F(uint32_t, provisional_, 8)
+
 class TrackEndPiece : public Building {
 public:
     static constexpr int32_t kSubtype = 10;
@@ -53,10 +61,7 @@ public:
 private:
     // The saved record's field table.
     friend struct TrackEndPieceRecordFields;
-    // The first name field is a byte kept in a whole word, saved as such.
-    uint32_t nameFieldA_ = 0;
-    uint32_t nameFieldB_ = 0;
-    uint32_t provisional_ = 0;
+    MD_TRACK_END_PIECE_FIELDS(MD_RECORD_MEMBER)
 };
 
 void ClearWaterTowerTable();
