@@ -237,20 +237,6 @@ void Vehicle::ListWake() {
     SetNextWake(StepsInState(GetState()) ? block_.wakeTime : UINT32_MAX);
 }
 
-const VehicleRow* Vehicle::Row() const {
-    return VehicleTable::Find(GetTypeIndex());
-}
-
-int32_t Vehicle::GetVehicleType() const {
-    const VehicleRow* row = Row();
-    return row ? row->VehicleType : 0;
-}
-
-int32_t Vehicle::GetConnectionType() const {
-    const VehicleRow* row = Row();
-    return row && row->ConnectionType >= 0 && row->ConnectionType < 4 ? row->ConnectionType : 0;
-}
-
 uint32_t Vehicle::GetCapacity() const {
     const VehicleRow* row = Row();
     return row && row->Capacity > 0 ? uint32_t(row->Capacity) : 0;

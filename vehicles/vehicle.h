@@ -6,6 +6,7 @@
 // a leading vehicle with up to seven coupled ones (state -1).
 #pragma once
 
+#include "data/generated/vehicle_tables.h"
 #include "files/record_layout.h"
 #include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
@@ -26,7 +27,6 @@
 class Signal;
 class Station;
 class VehicleSchedule;
-struct VehicleRow;
 
 inline constexpr int32_t kVehicleSubtype = 2;
 
@@ -161,8 +161,16 @@ public:
     void GetInfoText(std::string& out) const override;
     bool IsReadyToBeRemoved() const override { return GetState() == kStateReadyToBeRemoved; }
     ObjectHandle GetBlockerId() const override { return block_.blocker; }
-    int32_t GetVehicleType() const override;
-    int32_t GetConnectionType() const override;
+    int32_t GetVehicleType() const override {
+        const VehicleRow* row = Row();
+        return row ? row->VehicleType : 0;
+    }
+    // Asked many times in every step: defined here, so that the vehicle's
+    // own calls read the type row in place.
+    int32_t GetConnectionType() const override {
+        const VehicleRow* row = Row();
+        return row && row->ConnectionType >= 0 && row->ConnectionType < 4 ? row->ConnectionType : 0;
+    }
     int32_t GetMovingKind() const override { return kMovingKindVehicle; }
     uint32_t GetSpeed() const override { return block_.timePerTile; }
     void ReleaseReservations() override;
@@ -230,7 +238,7 @@ public:
     void ResetCargoBooks();
 
     // The type row, null when the type names none.
-    const VehicleRow* Row() const;
+    const VehicleRow* Row() const { return VehicleTable::Find(GetTypeIndex()); }
 
     // ---- Movement: wake-up, step and placing (vehicle_motion.cpp), the
     // advance checks (vehicle_advance.cpp, aircraft_advance.cpp) and the
