@@ -731,19 +731,24 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
     }
 }
 
-void MovingObject::PrefetchLanesAt(int32_t x, int32_t y) const {
-    const uint32_t mode = uint32_t(GetConnectionType());
-    if (mode >= kModes || x < 0 || y < 0)
+void MovingObject::PrefetchLanesAt(std::span<const LaneTile> tiles, uint32_t mode) const {
+    if (mode >= kModes)
         return;
+    // The grid is found once for all the tiles.
     const LaneGrid& grid = GetWorld().Attached<LaneGrid>();
-    if (!grid.valid || uint32_t(x) >= grid.width || uint32_t(y) >= grid.height)
+    if (!grid.valid)
         return;
-    const size_t block = size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
     const std::vector<std::unique_ptr<LaneBlock>>& blocks = grid.blocks[mode][0];
-    if (block >= blocks.size() || !blocks[block])
-        return;
-    const uint32_t inX = uint32_t(x) & (kBlockSide - 1), inY = uint32_t(y) & (kBlockSide - 1);
-    __builtin_prefetch(&blocks[block]->lanes[((inY << kBlockShift) + inX) * kLanes]);
+    for (const auto& [x, y] : tiles) {
+        if (x < 0 || y < 0 || uint32_t(x) >= grid.width || uint32_t(y) >= grid.height)
+            continue;
+        const size_t block =
+            size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
+        if (block >= blocks.size() || !blocks[block])
+            continue;
+        const uint32_t inX = uint32_t(x) & (kBlockSide - 1), inY = uint32_t(y) & (kBlockSide - 1);
+        __builtin_prefetch(&blocks[block]->lanes[((inY << kBlockShift) + inX) * kLanes]);
+    }
 }
 
 bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t heading) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class World;
@@ -115,9 +116,13 @@ public:
     static constexpr uint32_t kPrefetchLinked = 2;
     static constexpr uint32_t kPrefetchLinkedData = 1;
     virtual void PrefetchUpdate(uint32_t stage) const { (void)stage; }
-    // Asks the caches for the lanes of (x, y) on the ground in the object's
-    // mode, where their block is made.
-    void PrefetchLanesAt(int32_t x, int32_t y) const;
+    // Asks the caches for the lanes of the tiles on the ground in the
+    // transport mode given (the object's), where their blocks are made.
+    struct LaneTile {
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    void PrefetchLanesAt(std::span<const LaneTile> tiles, uint32_t mode) const;
 
     // The wake test the loop makes before the timed update, kept out of the
     // virtual call: whether the object has a step due at now.

@@ -274,13 +274,11 @@ void Vehicle::PrefetchUpdate(uint32_t stage) const {
                 if (const WorldCell* cell = map.FindCell(uint32_t(nx + dx), uint32_t(ny + dy)))
                     if (const RouteCell* row = RouteRowOf(map.Rows(), *cell))
                         __builtin_prefetch(row);
-            PrefetchLanesAt(x, y);
-            PrefetchLanesAt(nx, ny);
-            PrefetchLanesAt(2 * nx - x, 2 * ny - y);
-            // The tail's tile, whose lanes the step gives up.
+            // The tail's tile too, whose lanes the step gives up.
             const TrailPoint& tail = trail_[GetCoveredLength() - 1];
-            if (tail.x != x || tail.y != y)
-                PrefetchLanesAt(tail.x, tail.y);
+            const std::array<LaneTile, 4> tiles = {
+                {{x, y}, {nx, ny}, {2 * nx - x, 2 * ny - y}, {tail.x, tail.y}}};
+            PrefetchLanesAt(std::span(tiles).first(tail.x != x || tail.y != y ? 4 : 3), mode);
         }
         return;
     case kPrefetchLinkedData:
