@@ -665,13 +665,21 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading, uin
 
 ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level,
                                          uint32_t exit) {
+    return FindVehicleAlong(x, y, heading, level, exit, kAlongUnread);
+}
+
+ObjectHandle MovingObject::FindVehicleAlong(int32_t x, int32_t y, uint32_t heading, uint32_t level,
+                                            uint32_t exit, uint32_t along) {
     LaneGrid& grid = Lanes(GetWorld());
     const uint32_t mode = uint32_t(GetConnectionType());
     // Heading along a road bridge, a road vehicle meets those on its deck;
     // heading across, those on the road beneath.
     // The tile's road bridge is read once for the level and the town cars.
     const bool meetsTownCars = mode == 0 && (level == 0 || level == kLaneLevelDeck);
-    const uint32_t along = meetsTownCars ? RoadBridgeMaskAt(x, y) : 0;
+    if (!meetsTownCars)
+        along = 0;
+    else if (along == kAlongUnread)
+        along = RoadBridgeMaskAt(x, y);
     if (level == 0 && IsSingleDirection(heading) && (along & heading) != 0)
         level = kLaneLevelDeck;
     ObjectHandle result = 0;
@@ -778,25 +786,44 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
     RouteCursor cursor;
     if (ObjectHandle found = 0; !StartWayAhead(cursor, found))
         return found;
+    return WalkWayAhead(cursor, nullptr, extra);
+}
+
+ObjectHandle MovingObject::CheckWayAheadFrom(const RouteCursor& first, const FirstTileAhead& known,
+                                             uint32_t extra) {
+    // As StartWayAhead ends the look in a deadlock mode.
+    if (GetDeadlockMode(GetWorld()) != 0)
+        return FindVehicleAt(first.x, first.y, first.heading, first.level);
+    return WalkWayAhead(first, &known, extra);
+}
+
+ObjectHandle MovingObject::WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra) {
     const uint32_t mode = uint32_t(GetConnectionType());
     const MapRouteLayers& map = GetWorld().Map();
     WayAheadBudget budget(extra);
     for (uint32_t k = 1;; ++k) {
         // A tile below the ground is no junction of the way above it, nor
         // is a deck one of the road beneath it.
-        const bool onMap = cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
-                           uint32_t(cursor.x) < map.GetWidth() && uint32_t(cursor.y) < map.GetHeight() &&
-                           (mode != 0 || RoadLaneLevel(cursor.x, cursor.y, 0, cursor.heading) == 0);
-        const bool crossing = onMap && map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y));
+        const bool first = k == 1 && known;
+        const bool onMap =
+            first ? known->onGround
+                  : cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
+                        uint32_t(cursor.x) < map.GetWidth() && uint32_t(cursor.y) < map.GetHeight() &&
+                        (mode != 0 || RoadLaneLevel(cursor.x, cursor.y, 0, cursor.heading) == 0);
+        const bool crossing = first
+                                  ? known->crossing
+                                  : onMap && map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y));
         const bool junction =
             onMap && (crossing || (mode < 3 && GetRouteNodeId(uint32_t(cursor.x), uint32_t(cursor.y), mode)));
         // The tile after it tells how the object leaves this one.
         RouteCursor after = cursor;
         const bool more = NextRouteTile(after);
+        const uint32_t exit = more ? after.heading : 0;
         ObjectHandle found = 0;
         if (budget.Ends(
                 k, junction, false,
-                FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level, more ? after.heading : 0),
+                first ? FindVehicleAlong(cursor.x, cursor.y, cursor.heading, cursor.level, exit, known->along)
+                      : FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level, exit),
                 found))
             return found;
         if (!more)

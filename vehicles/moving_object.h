@@ -155,6 +155,20 @@ public:
     // The first object on the route ahead that blocks this one: every
     // junction tile ahead and then `extra` further tiles are looked at.
     ObjectHandle CheckWayAhead(uint32_t extra);
+    // What a road vehicle's check has already read of the first tile ahead,
+    // which the look ahead would read again: the tile's road bridge mask
+    // (RoadBridgeMaskAt, read where the level is the ground's), whether the
+    // vehicle runs on the ground there (level 0, off a bridge's deck), and
+    // whether the tile is then a crossing of track and road.
+    struct FirstTileAhead {
+        uint32_t along = 0;
+        bool onGround = false;
+        bool crossing = false;
+    };
+    // CheckWayAhead from `first`, the cursor on the first tile ahead as
+    // StartRouteCursor and NextRouteTile leave it, with what is known of
+    // that tile.
+    ObjectHandle CheckWayAheadFrom(const RouteCursor& first, const FirstTileAhead& known, uint32_t extra);
 
 protected:
     // Also kept in the world's wake table, so that the tick finds the
@@ -171,9 +185,19 @@ protected:
     // ahead. False when the look ends there: with `found` 0 when no tile
     // lies ahead, or, in a deadlock mode, whoever stands on that tile.
     bool StartWayAhead(RouteCursor& cursor, ObjectHandle& found);
+    // FindVehicleAt with the tile's road bridge mask already read (where
+    // the object meets town cars there: a road vehicle on the ground or a
+    // deck), or kAlongUnread for it to be read there.
+    static constexpr uint32_t kAlongUnread = UINT32_MAX;
+    ObjectHandle FindVehicleAlong(int32_t x, int32_t y, uint32_t heading, uint32_t level, uint32_t exit,
+                                  uint32_t along);
 
 private:
     friend struct MovingWakeTable;
+
+    // CheckWayAhead's walk from the first tile ahead; `known`, when given,
+    // is what the caller read of that tile.
+    ObjectHandle WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra);
 
     uint32_t nextWake_ = 0;
     // The wake table of the world the object was made in; it outlives the

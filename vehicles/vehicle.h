@@ -357,6 +357,11 @@ public:
     uint32_t GetExitHeadingAt(int32_t x, int32_t y) const override;
     bool StartRouteCursor(RouteCursor& cursor) const override;
     bool NextRouteTile(RouteCursor& cursor) const override;
+    // The cursor on the first tile of the way ahead, as StartRouteCursor
+    // and NextRouteTile leave it, when that tile is (x, y) entered with the
+    // heading; `level` must be the level the step onto it gives from the
+    // head's (LevelAfterStep), which is not read again. False otherwise.
+    bool FirstRouteTileIs(RouteCursor& cursor, int32_t x, int32_t y, uint32_t heading, uint32_t level) const;
     // Economics, consist limits and stop queries (vehicle_costs.cpp,
     // vehicle_types.cpp, vehicle_accessors.cpp).
     float GetAccelerationFactor() const;

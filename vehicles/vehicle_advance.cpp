@@ -6,6 +6,7 @@
 #include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station.h"
+#include "vehicles/mover_steps.h"
 #include "vehicles/moving_regions.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
@@ -512,9 +513,14 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChe
     // Below the ground a road vehicle passes under crossings, and on a
     // bridge's deck over them.
     const uint32_t level = LevelAfterStep(uint8_t(GetTrailLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
-    const bool onGround = RoadLaneLevel(x, y, level, heading) == 0;
-    if (onGround && map.IsTrackRoadCrossing(uint32_t(x), uint32_t(y)) &&
-        !map.IsTrackRoadCrossing(uint32_t(trail_[0].x), uint32_t(trail_[0].y))) {
+    // The tile's road bridge, read once here for the look ahead as well
+    // (RoadLaneLevel's deck, FindVehicleAt's town cars).
+    FirstTileAhead tile;
+    tile.along = level == 0 || level == kLaneLevelDeck ? RoadBridgeMaskAt(x, y) : 0;
+    tile.onGround = level == 0 && !(IsSingleDirection(heading) && (tile.along & heading) != 0);
+    tile.crossing = tile.onGround && map.IsTrackRoadCrossing(uint32_t(x), uint32_t(y));
+    const bool onGround = tile.onGround;
+    if (tile.crossing && !map.IsTrackRoadCrossing(uint32_t(trail_[0].x), uint32_t(trail_[0].y))) {
         // A row of crossings is entered only when all are open and the tile
         // behind them is clear.
         RouteCursor cursor;
@@ -543,7 +549,9 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChe
     }
     if (onGround && CrossingClosed(GetWorld(), x, y))
         return false;
-    ObjectHandle blocker = CheckWayAhead(1);
+    RouteCursor first;
+    ObjectHandle blocker =
+        FirstRouteTileIs(first, x, y, heading, level) ? CheckWayAheadFrom(first, tile, 1) : CheckWayAhead(1);
     if (blocker == id_)
         blocker = 0;
     // Leaving a stop, a vehicle drives past those queueing for the bays it

@@ -325,24 +325,53 @@ bool Vehicle::StartRouteCursor(RouteCursor& cursor) const {
     return true;
 }
 
-bool Vehicle::NextRouteTile(RouteCursor& cursor) const {
-    if (!route_)
+namespace {
+
+// A route cursor's aim: passes the way's points the cursor stands on and
+// sets (x, y) to the tile it steps onto next; false at the way's end.
+inline bool AimRouteCursor(const WaypointList* route, uint32_t mode, RouteCursor& cursor, int32_t& x,
+                           int32_t& y) {
+    if (!route)
         return false;
-    while (cursor.position < route_->Count()) {
-        const Waypoint& target = route_->Get(cursor.position);
+    while (cursor.position < route->Count()) {
+        const Waypoint& target = route->Get(cursor.position);
         if (cursor.x == int32_t(target.x) && cursor.y == int32_t(target.y)) {
             ++cursor.position;
             continue;
         }
-        int32_t x = cursor.x, y = cursor.y;
-        StepTowards(uint32_t(GetConnectionType()), x, y, int32_t(target.x), int32_t(target.y));
-        cursor.heading = DirectionBetween(cursor.x, cursor.y, x, y);
-        cursor.level = LevelAfterStep(uint8_t(cursor.level), cursor.x, cursor.y, x, y, cursor.heading);
-        cursor.x = x;
-        cursor.y = y;
+        x = cursor.x;
+        y = cursor.y;
+        StepTowards(mode, x, y, int32_t(target.x), int32_t(target.y));
         return true;
     }
     return false;
+}
+
+} // namespace
+
+bool Vehicle::NextRouteTile(RouteCursor& cursor) const {
+    int32_t x = 0, y = 0;
+    if (!AimRouteCursor(route_.get(), uint32_t(GetConnectionType()), cursor, x, y))
+        return false;
+    cursor.heading = DirectionBetween(cursor.x, cursor.y, x, y);
+    cursor.level = LevelAfterStep(uint8_t(cursor.level), cursor.x, cursor.y, x, y, cursor.heading);
+    cursor.x = x;
+    cursor.y = y;
+    return true;
+}
+
+bool Vehicle::FirstRouteTileIs(RouteCursor& cursor, int32_t x, int32_t y, uint32_t heading,
+                               uint32_t level) const {
+    int32_t nx = 0, ny = 0;
+    if (!StartRouteCursor(cursor) ||
+        !AimRouteCursor(route_.get(), uint32_t(GetConnectionType()), cursor, nx, ny) || nx != x || ny != y ||
+        DirectionBetween(cursor.x, cursor.y, nx, ny) != heading)
+        return false;
+    cursor.heading = heading;
+    cursor.level = level;
+    cursor.x = x;
+    cursor.y = y;
+    return true;
 }
 
 Station* Vehicle::GetStationUnderVehicle() const {
