@@ -10,10 +10,8 @@ MapObject::MapObject() : world_(BoundWorld()) {}
 MapObject::MapObject(int32_t category, int32_t subtype)
     : category_(category), subtype_(subtype), world_(BoundWorld()) {}
 
-World& MapObject::GetWorld() const {
-    if (!world_)
-        world_detail::NoWorldBound();
-    return *world_;
+void MapObject::NoWorld() {
+    world_detail::NoWorldBound();
 }
 
 namespace {

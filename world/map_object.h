@@ -121,7 +121,11 @@ public:
     void AssignId(ObjectHandle id) { id_ = id; }
     // The world the object stands in: its members reach the map, the
     // players and the hooks through it.
-    World& GetWorld() const;
+    World& GetWorld() const {
+        if (!world_) [[unlikely]]
+            NoWorld();
+        return *world_;
+    }
     // Set by the manager when the object takes its slot in a world, and
     // when the world's contents move to another.
     void AssignWorld(World& world) { world_ = &world; }
@@ -141,5 +145,8 @@ protected:
     bool moving_ = false;
 
 private:
+    // Stops the program: the object was made with no world bound.
+    [[noreturn]] static void NoWorld();
+
     World* world_ = nullptr;
 };

@@ -135,10 +135,10 @@ public:
     std::vector<DecorationRecord> postedDecorations;
 
     template <class T>
-    T& Part() {
+    [[gnu::always_inline]] T& Part() {
         std::unique_ptr<WorldPart>& part = parts_[size_t(T::kPartId)];
-        if (!part)
-            part = std::make_unique<T>();
+        if (!part) [[unlikely]]
+            MakePart<T>(part);
         return static_cast<T&>(*part);
     }
 
@@ -153,11 +153,13 @@ public:
     // looked at first (the drawing asks for some attachments for every
     // object of every frame).
     template <class T>
-    T& Attached() {
-        const size_t at = PlaceOf(attachments_, &AttachmentKey<T>::tag, AttachmentKey<T>::lastPlace);
-        if (at == attachments_.size())
-            attachments_.emplace_back(&AttachmentKey<T>::tag, std::make_unique<T>());
-        return static_cast<T&>(*attachments_[at].second);
+    [[gnu::always_inline]] T& Attached() {
+        // Where it was found last, looked at in place: the vehicles' steps
+        // ask for their lanes many times each.
+        const size_t hint = AttachmentKey<T>::lastPlace.load(std::memory_order_relaxed);
+        if (hint < attachments_.size() && attachments_[hint].first == &AttachmentKey<T>::tag) [[likely]]
+            return static_cast<T&>(*attachments_[hint].second);
+        return AttachedElsewhere<T>();
     }
 
     // The hook table of type T, made empty on first use; looked up as the
@@ -185,6 +187,21 @@ public:
     void SwapContents(World& other);
 
 private:
+    template <class T>
+    static void MakePart(std::unique_ptr<WorldPart>& part) {
+        part = std::make_unique<T>();
+    }
+
+    // Attached past the place it was found last: looked for, made when
+    // missing.
+    template <class T>
+    T& AttachedElsewhere() {
+        const size_t at = PlaceOf(attachments_, &AttachmentKey<T>::tag, AttachmentKey<T>::lastPlace);
+        if (at == attachments_.size())
+            attachments_.emplace_back(&AttachmentKey<T>::tag, std::make_unique<T>());
+        return static_cast<T&>(*attachments_[at].second);
+    }
+
     // Where key lies in entries, looking first where it was found last (a
     // guess shared by every world); entries' size when it is not there,
     // which is where the caller then puts it.
