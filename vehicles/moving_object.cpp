@@ -389,13 +389,9 @@ struct LaneGrid : WorldAttachment {
     std::vector<ObjectHandle> cycle;
 };
 
-LaneGrid& Lanes(World& world) {
-    LaneGrid& grid = world.Attached<LaneGrid>();
+// Makes the lanes anew for the world's map (Lanes, when they are not kept).
+[[gnu::noinline]] void RebuildLanes(World& world, LaneGrid& grid) {
     const WorldMap& map = world.Map();
-    if (grid.valid && grid.width == map.GetWidth() && grid.height == map.GetHeight() && grid.map == &map)
-        return grid;
-    if (grid.rebuilding)
-        return grid;
     grid.map = &map;
     grid.width = map.GetWidth();
     grid.height = map.GetHeight();
@@ -425,6 +421,16 @@ LaneGrid& Lanes(World& world) {
         return true;
     });
     grid.rebuilding = false;
+}
+
+// The world's lanes, made anew when not kept. Every lane read and write of
+// a step comes this way: the check is made in place.
+[[gnu::always_inline]] inline LaneGrid& Lanes(World& world) {
+    LaneGrid& grid = world.Attached<LaneGrid>();
+    const WorldMap& map = world.Map();
+    if ((!grid.valid || grid.width != map.GetWidth() || grid.height != map.GetHeight() || grid.map != &map) &&
+        !grid.rebuilding) [[unlikely]]
+        RebuildLanes(world, grid);
     return grid;
 }
 
@@ -463,8 +469,8 @@ struct LaneRef {
 
 // The lane of a tile at a level; none off the map, and none for a block
 // nobody has held yet unless `make` asks for the block to be made.
-LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level,
-               bool make = false) {
+[[gnu::always_inline]] inline LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y,
+                                             uint32_t lane, uint32_t level, bool make = false) {
     if (mode >= kModes || lane >= kLanes || x < 0 || y < 0 || uint32_t(x) >= grid.width ||
         uint32_t(y) >= grid.height)
         return {};
