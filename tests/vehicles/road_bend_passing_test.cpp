@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,18 @@ TEST_F(RoadBendPassingTest, OncomingTrafficPassesOnABendWhereTheLanesAllow) {
         if (!c.blocked) {
             EXPECT_EQ(holder->CheckWayAhead(1), 0u);
         }
+        // The check of the mover's step onto its next tile, which starts the
+        // look ahead from that tile as it has read it, meets the same.
+        RouteCursor next;
+        ASSERT_TRUE(mover->StartRouteCursor(next) && mover->NextRouteTile(next));
+        RouteCursor first;
+        ASSERT_TRUE(mover->FirstRouteTileIs(first, next.x, next.y, next.heading, next.level));
+        EXPECT_EQ(std::tie(first.x, first.y, first.heading, first.position, first.level),
+                  std::tie(next.x, next.y, next.heading, next.position, next.level));
+        EXPECT_FALSE(mover->FirstRouteTileIs(first, next.x + 1, next.y, next.heading, next.level));
+        EXPECT_FALSE(mover->FirstRouteTileIs(first, next.x, next.y, next.heading << 1, next.level));
+        EXPECT_EQ(mover->CanAdvanceTo(next.x, next.y, next.heading), !c.blocked);
+        EXPECT_EQ(mover->GetBlockerId(), c.blocked ? holder->GetId() : 0u);
         DeleteMapObject(mover->GetId());
         DeleteMapObject(holder->GetId());
         InvalidateLanes();
