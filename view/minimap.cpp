@@ -133,6 +133,11 @@ void MiniMap::InvalidateAll() {
 }
 
 uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
+    bool road = false, track = false;
+    return ColourOf(x, y, road, track);
+}
+
+uint16_t MiniMap::ColourOf(uint32_t x, uint32_t y, bool& road, bool& track) const {
     World& world = *world_;
     MapBuildingCells& map = world.Map();
     uint16_t c = RowPixel(kTerrainRow + map.GetTerrainType(x & ~1u, y & ~1u));
@@ -171,16 +176,21 @@ uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
         if (ownerRule && OwnerShown(world, building->GetOwner()))
             c = OwnerPixel(world, building->GetOwner());
     }
-    const WorldCell* cell = map.FindCell(x, y);
+    track = map.HasTrack(x, y);
+    road = map.HasRoad(x, y);
+    // Looked up only for a route that shows its owner.
+    const auto commonEdge = [&map, x, y](int32_t& common) {
+        const WorldCell* cell = map.FindCell(x, y);
+        return cell && GetCommonEdgeHeight(map.Rows(), *cell, common);
+    };
     int32_t common = -1;
-    const bool hasCommon = cell && GetCommonEdgeHeight(map.Rows(), *cell, common);
-    if (map.HasTrack(x, y)) {
+    if (track) {
         c = RowPixel(kTrackRow);
-        if (map.GetRouteSubKind(x, y) == 1 && hasCommon && OwnerShown(world, common))
+        if (map.GetRouteSubKind(x, y) == 1 && commonEdge(common) && OwnerShown(world, common))
             c = OwnerPixel(world, common);
-    } else if (map.HasRoad(x, y)) {
+    } else if (road) {
         if (map.GetRouteByte(x, y) == 0) {
-            if (hasCommon && OwnerShown(world, common))
+            if (commonEdge(common) && OwnerShown(world, common))
                 c = OwnerPixel(world, common);
         } else {
             c = RowPixel(kHouseRow);
@@ -194,8 +204,19 @@ uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
     return c;
 }
 
+void MiniMap::ScaledSpans::Measure(int32_t from, int32_t to, float scale, int32_t side) {
+    first.clear();
+    pixels.clear();
+    for (int32_t tile = from; tile < to; ++tile) {
+        first.push_back(uint32_t(pixels.size()));
+        for (float i = 0.0f; i < scale; i += 1.0f)
+            pixels.push_back(std::min(int32_t(float(tile) * scale + i), side - 1));
+    }
+    first.push_back(uint32_t(pixels.size()));
+}
+
 void MiniMap::Paint(const MiniMapRect& rect) {
-    MapRouteLayers& map = world_->Map();
+    const MapGrid& map = world_->Map();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     if (w <= 0 || h <= 0)
         return;
@@ -204,26 +225,37 @@ void MiniMap::Paint(const MiniMapRect& rect) {
         std::vector<uint16_t>& image;
         std::vector<uint8_t>& marks;
         int32_t side;
+        PaintSpans& spans;
     };
-    Target targets[2] = {{small_, smallMarks_, kSmallSide}, {large_, largeMarks_, kLargeSide}};
+    Target targets[2] = {{small_, smallMarks_, kSmallSide, smallSpans_},
+                         {large_, largeMarks_, kLargeSide, largeSpans_}};
+    // Each tile covers the pixels a scale of its image gives, the same for
+    // every tile of a row and of a column: measured once for the rectangle.
+    for (Target& t : targets) {
+        t.spans.rows.Measure(rect.y0, rect.y1, float(t.side) / float(h), t.side);
+        t.spans.columns.Measure(rect.x0, rect.x1, float(t.side) / float(w), t.side);
+    }
     for (int32_t y = rect.y0; y < rect.y1; ++y)
         for (int32_t x = rect.x0; x < rect.x1; ++x) {
-            const uint16_t c = TileColour(uint32_t(x), uint32_t(y));
-            const bool road = map.HasRoad(uint32_t(x), uint32_t(y));
-            const bool track = map.HasTrack(uint32_t(x), uint32_t(y));
+            bool road = false, track = false;
+            const uint16_t c = ColourOf(uint32_t(x), uint32_t(y), road, track);
+            // A tile that does not keep the marks (in a repaint, any but a
+            // crossing of road and track) paints all its pixels; one that
+            // keeps them only those no route has marked.
+            const bool overwrite = partial && !(road && track);
+            const uint8_t mark = road || track ? 1 : 0;
             for (Target& t : targets) {
-                const float sx = float(t.side) / float(w), sy = float(t.side) / float(h);
-                for (float j = 0.0f; j < sy; j += 1.0f) {
-                    const int32_t row = std::min(int32_t(float(y) * sy + j), t.side - 1);
-                    for (float i = 0.0f; i < sx; i += 1.0f) {
-                        const int32_t column = std::min(int32_t(float(x) * sx + i), t.side - 1);
-                        const size_t at = size_t(row) * size_t(t.side) + size_t(column);
-                        if (partial && !(road && track))
-                            t.marks[at] = 0;
-                        if (t.marks[at] == 0) {
+                const ScaledSpans& rows = t.spans.rows;
+                const ScaledSpans& columns = t.spans.columns;
+                const size_t row = size_t(y - rect.y0), column = size_t(x - rect.x0);
+                const uint32_t firstColumn = columns.first[column], endColumn = columns.first[column + 1];
+                for (uint32_t r = rows.first[row]; r < rows.first[row + 1]; ++r) {
+                    const size_t base = size_t(rows.pixels[r]) * size_t(t.side);
+                    for (uint32_t k = firstColumn; k < endColumn; ++k) {
+                        const size_t at = base + size_t(columns.pixels[k]);
+                        if (overwrite || t.marks[at] == 0) {
                             t.image[at] = c;
-                            if (road || track)
-                                t.marks[at] = 1;
+                            t.marks[at] = mark;
                         }
                     }
                 }

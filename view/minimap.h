@@ -71,6 +71,20 @@ public:
     uint8_t smallSize = 1;
 
 private:
+    // The pixels of an image that each tile of a run along one axis covers,
+    // in the order the painting visits them: tile i's are
+    // pixels[first[i]] to pixels[first[i + 1]] (exclusive).
+    struct ScaledSpans {
+        std::vector<uint32_t> first;
+        std::vector<int32_t> pixels;
+        void Measure(int32_t from, int32_t to, float scale, int32_t side);
+    };
+    struct PaintSpans {
+        ScaledSpans rows, columns;
+    };
+
+    // TileColour, and whether the tile holds a road and a track.
+    uint16_t ColourOf(uint32_t x, uint32_t y, bool& road, bool& track) const;
     void Paint(const MiniMapRect& rect);
     void SendToTextures();
     void ReleaseTextures();
@@ -83,6 +97,8 @@ private:
     std::vector<uint8_t> smallMarks_, largeMarks_;
     TextureHandle smallTexture_ = 0, largeTexture_ = 0;
     bool imagesMissing_ = true;
+    // Kept between paints, so that a queue of small rectangles allocates nothing.
+    PaintSpans smallSpans_, largeSpans_;
 };
 
 MiniMap& MiniMapOf(World& world = CurrentWorld());
