@@ -556,11 +556,7 @@ bool GameShell::OpenDisplay() {
     if (title.empty() || title == kMissingInterfaceText)
         title = "Marrowdale";
     if (options_.headless) {
-        plat::PreferDummyVideo();
-        if (!window_->OpenWithoutGl(title, mode_.width, mode_.height)) {
-            std::fprintf(stderr, "marrowdale: %s\n", window_->Error().c_str());
-            return false;
-        }
+        window_->OpenHeadless(mode_.width, mode_.height);
         device_ = std::make_unique<plat::NullRenderDevice>();
     } else {
         const bool fullScreen = options_.words.fullScreen && !options_.windowed;

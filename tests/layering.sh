@@ -47,6 +47,8 @@ allowed() {
             n = split(list, words, /[[:space:]]+/)
             for (i = 1; i <= n; ++i) {
                 if (words[i] ~ /^(PUBLIC|PRIVATE|INTERFACE|DEPS)$/ || words[i] == "") continue
+                # Lists that CMake fills (${CMAKE_DL_LIBS}) hold no project target.
+                if (words[i] ~ /^\$\{CMAKE_[A-Z_]+\}$/) continue
                 if (words[i] ~ /[$<>]/) {
                     printf "layering: cannot follow the link \"%s\" of %s\n", words[i], from > "/dev/stderr"
                     failed = 1
@@ -168,7 +170,7 @@ fi
 mkdir -p "$scratch"/{platform/video,files,world/sub,ai,engine,tests,gameloop}
 printf 'add_subdirectory(platform)\nadd_subdirectory(files)\nadd_subdirectory(world)\nadd_subdirectory(gameloop)\nadd_subdirectory(ai)\nadd_subdirectory(engine)\nadd_subdirectory(tests)\n' >"$scratch/CMakeLists.txt"
 printf 'md_add_library(mdplat)\nadd_subdirectory(video) # the window\n' >"$scratch/platform/CMakeLists.txt"
-printf 'md_add_library(mdvideo DEPS mdplat)\ntarget_link_libraries(mdvideo PUBLIC SDL2::SDL2)\n' >"$scratch/platform/video/CMakeLists.txt"
+printf 'md_add_library(mdvideo DEPS mdplat)\ntarget_link_libraries(mdvideo PUBLIC SDL2::SDL2 ${CMAKE_DL_LIBS})\n' >"$scratch/platform/video/CMakeLists.txt"
 printf 'md_add_library(mdfiles DEPS mdplat EXPAT::EXPAT)\n' >"$scratch/files/CMakeLists.txt"
 printf 'md_add_library(mdworld\n               DEPS mdfiles # and through it mdplat\n               ALONE big.cpp)\n' >"$scratch/world/CMakeLists.txt"
 printf 'md_add_library(mdgameloop DEPS mdworld)\n' >"$scratch/gameloop/CMakeLists.txt"

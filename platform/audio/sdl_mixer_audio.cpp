@@ -1,7 +1,6 @@
 #include "platform/audio/sdl_mixer_audio.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "platform/sdl/sdl_library.h"
 
 #include <array>
 #include <atomic>
@@ -58,20 +57,26 @@ public:
             std::fprintf(stderr, "audio: the mixer is already open\n");
             return false;
         }
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "audio: no sound device: %s\n", SDL_GetError());
+        std::string loadError;
+        if (!LoadMixer(&loadError)) {
+            std::fprintf(stderr, "audio: no mixer: %s\n", loadError.c_str());
+            return false;
+        }
+        const SdlFunctions& sdl = Sdl();
+        if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "audio: no sound device: %s\n", sdl.GetError());
             return false;
         }
         const Uint16 format = bits == 8 ? AUDIO_U8 : AUDIO_S16SYS;
-        if (Mix_OpenAudio(hz, format, channels, 2048) != 0) {
-            std::fprintf(stderr, "audio: cannot open the mixer: %s\n", Mix_GetError());
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (Mixer().OpenAudio(hz, format, channels, 2048) != 0) {
+            std::fprintf(stderr, "audio: cannot open the mixer: %s\n", sdl.GetError());
+            sdl.QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-        Mix_AllocateChannels(int(kAudioVoiceCount));
+        Mixer().Init(MIX_INIT_OGG | MIX_INIT_MP3);
+        Mixer().AllocateChannels(int(kAudioVoiceCount));
         gActive = this;
-        Mix_ChannelFinished(&SdlMixerAudio::OnChannelFinished);
+        Mixer().ChannelFinished(&SdlMixerAudio::OnChannelFinished);
         open_ = true;
         return true;
     }
@@ -79,15 +84,15 @@ public:
     void Close() override {
         if (!open_)
             return;
-        Mix_HaltChannel(-1);
+        Mixer().HaltChannel(-1);
         CloseMusic();
         for (auto& [id, chunk] : chunks_)
-            Mix_FreeChunk(chunk);
+            Mixer().FreeChunk(chunk);
         chunks_.clear();
-        Mix_ChannelFinished(nullptr);
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Mixer().ChannelFinished(nullptr);
+        Mixer().CloseAudio();
+        Mixer().Quit();
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         gActive = nullptr;
         open_ = false;
     }
@@ -97,8 +102,8 @@ public:
     SampleId LoadSample(const void* data, size_t size) override {
         if (!open_ || !data || size == 0 || size > size_t(INT32_MAX))
             return 0;
-        SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
-        Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        SDL_RWops* rw = Sdl().RWFromConstMem(data, int(size));
+        Mix_Chunk* chunk = rw ? Mixer().LoadWAV_RW(rw, 1) : nullptr;
         if (!chunk)
             return 0;
         const SampleId id = nextSample_++;
@@ -111,7 +116,7 @@ public:
         if (it == chunks_.end())
             return;
         // Mix_FreeChunk halts the channels that play it.
-        Mix_FreeChunk(it->second);
+        Mixer().FreeChunk(it->second);
         chunks_.erase(it);
     }
 
@@ -121,7 +126,7 @@ public:
             return 0;
         for (uint32_t c = 0; c < kAudioVoiceCount; ++c) {
             ChannelSlot& slot = channels_[c];
-            if (Mix_Playing(int(c)) || Mix_Paused(int(c)))
+            if (Mixer().Playing(int(c)) || Mixer().Paused(int(c)))
                 continue;
             uint32_t generation = (slot.generation.load() + 1) & 0xFFFFFF;
             if (generation == 0)
@@ -133,9 +138,9 @@ public:
             slot.loops = loops;
             Uint8 left = 255, right = 255;
             PanLevels(pan, &left, &right);
-            Mix_Volume(int(c), MixLevel(volume));
-            Mix_SetPanning(int(c), left, right);
-            if (Mix_PlayChannel(int(c), it->second, loops == 0 ? -1 : int(loops) - 1) < 0) {
+            Mixer().Volume(int(c), MixLevel(volume));
+            Mixer().SetPanning(int(c), left, right);
+            if (Mixer().PlayChannel(int(c), it->second, loops == 0 ? -1 : int(loops) - 1) < 0) {
                 slot.user.store(nullptr);
                 return 0;
             }
@@ -153,28 +158,28 @@ public:
         if (!Current(voice))
             return kAudioDone;
         const int c = int(VoiceChannel(voice));
-        if (Mix_Paused(c))
+        if (Mixer().Paused(c))
             return kAudioStopped;
-        return Mix_Playing(c) ? kAudioPlaying : kAudioDone;
+        return Mixer().Playing(c) ? kAudioPlaying : kAudioDone;
     }
 
     bool Stop(VoiceId voice) override {
         if (!Current(voice))
             return false;
-        Mix_Pause(int(VoiceChannel(voice)));
+        Mixer().Pause(int(VoiceChannel(voice)));
         return true;
     }
 
     bool Resume(VoiceId voice) override {
         if (!Current(voice))
             return false;
-        Mix_Resume(int(VoiceChannel(voice)));
+        Mixer().Resume(int(VoiceChannel(voice)));
         return true;
     }
 
     void Release(VoiceId voice) override {
         if (Current(voice))
-            Mix_HaltChannel(int(VoiceChannel(voice)));
+            Mixer().HaltChannel(int(VoiceChannel(voice)));
     }
 
     bool SetVolumePan(VoiceId voice, float volume, float pan) override {
@@ -183,8 +188,8 @@ public:
         ChannelSlot& slot = channels_[VoiceChannel(voice)];
         Uint8 left = 255, right = 255;
         PanLevels(pan, &left, &right);
-        Mix_Volume(int(VoiceChannel(voice)), MixLevel(volume));
-        Mix_SetPanning(int(VoiceChannel(voice)), left, right);
+        Mixer().Volume(int(VoiceChannel(voice)), MixLevel(volume));
+        Mixer().SetPanning(int(VoiceChannel(voice)), left, right);
         slot.volume = volume;
         slot.pan = pan;
         return true;
@@ -211,9 +216,9 @@ public:
         CloseMusic();
         if (!open_)
             return false;
-        music_ = Mix_LoadMUS(path.c_str());
+        music_ = Mixer().LoadMUS(path.c_str());
         if (!music_) {
-            std::fprintf(stderr, "audio: cannot open music %s: %s\n", path.c_str(), Mix_GetError());
+            std::fprintf(stderr, "audio: cannot open music %s: %s\n", path.c_str(), Sdl().GetError());
             return false;
         }
         musicStarted_ = false;
@@ -223,24 +228,24 @@ public:
     void CloseMusic() override {
         if (!music_)
             return;
-        Mix_HaltMusic();
-        Mix_FreeMusic(music_);
+        Mixer().HaltMusic();
+        Mixer().FreeMusic(music_);
         music_ = nullptr;
     }
 
     uint32_t MusicStatus() const override {
         if (!music_)
             return kAudioNone;
-        if (!musicStarted_ || Mix_PausedMusic())
+        if (!musicStarted_ || Mixer().PausedMusic())
             return kAudioStopped;
-        return Mix_PlayingMusic() ? kAudioPlaying : kAudioDone;
+        return Mixer().PlayingMusic() ? kAudioPlaying : kAudioDone;
     }
 
     bool StartMusic(uint32_t loops) override {
         if (!music_)
             return false;
-        Mix_VolumeMusic(MixLevel(musicVolume_));
-        if (Mix_PlayMusic(music_, loops == 0 ? -1 : int(loops)) != 0)
+        Mixer().VolumeMusic(MixLevel(musicVolume_));
+        if (Mixer().PlayMusic(music_, loops == 0 ? -1 : int(loops)) != 0)
             return false;
         musicStarted_ = true;
         return true;
@@ -250,9 +255,9 @@ public:
         if (!music_ || !musicStarted_)
             return false;
         if (pause)
-            Mix_PauseMusic();
+            Mixer().PauseMusic();
         else
-            Mix_ResumeMusic();
+            Mixer().ResumeMusic();
         return true;
     }
 
@@ -261,7 +266,7 @@ public:
             return false;
         musicVolume_ = volume;
         if (open_)
-            Mix_VolumeMusic(MixLevel(volume));
+            Mixer().VolumeMusic(MixLevel(volume));
         return true;
     }
 

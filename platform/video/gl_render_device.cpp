@@ -2,7 +2,7 @@
 
 #include "platform/device_checks.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1014,12 +1014,12 @@ bool GlRenderDevice::Present(bool vsync) {
     if (!hasMode_)
         return Fail("Present: no mode");
     if (!swapIntervalSet_ || swapVsync_ != vsync) {
-        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+        Sdl().GL_SetSwapInterval(vsync ? 1 : 0);
         swapIntervalSet_ = true;
         swapVsync_ = vsync;
     }
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_.Handle(), &w, &h);
+    Sdl().GL_GetDrawableSize(window_.Handle(), &w, &h);
     const DeviceRect pic = window_.PictureRect();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -1063,7 +1063,7 @@ bool GlRenderDevice::Present(bool vsync) {
         glBindVertexArray(vao_);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    SDL_GL_SwapWindow(window_.Handle());
+    Sdl().GL_SwapWindow(window_.Handle());
     stateDirty_ = true;
     return CheckGl("Present");
 }

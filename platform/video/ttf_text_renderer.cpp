@@ -2,8 +2,7 @@
 
 #include "platform/utf8.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
+#include "platform/sdl/sdl_library.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -56,7 +55,7 @@ public:
         : regular_(std::move(regular)), bold_(std::move(bold)) {}
     ~TtfTextRenderer() override {
         CloseFonts();
-        TTF_Quit();
+        Ttf().Quit();
     }
     TtfTextRenderer(const TtfTextRenderer&) = delete;
     TtfTextRenderer& operator=(const TtfTextRenderer&) = delete;
@@ -67,10 +66,10 @@ public:
             return false;
         int w = 0;
         const std::string utf8 = ToUtf8(text);
-        if (!utf8.empty() && TTF_SizeUTF8(f, utf8.c_str(), &w, nullptr) != 0)
+        if (!utf8.empty() && Ttf().SizeUTF8(f, utf8.c_str(), &w, nullptr) != 0)
             return false;
         width = w;
-        height = TTF_FontHeight(f);
+        height = Ttf().FontHeight(f);
         return true;
     }
 
@@ -89,11 +88,11 @@ public:
             return true;
         // White on black: the palette index is the coverage.
         SDL_Surface* s =
-            TTF_RenderUTF8_Shaded(f, utf8.c_str(), SDL_Color{255, 255, 255, 255}, SDL_Color{0, 0, 0, 255});
+            Ttf().RenderUTF8_Shaded(f, utf8.c_str(), SDL_Color{255, 255, 255, 255}, SDL_Color{0, 0, 0, 255});
         if (s == nullptr)
             return false;
         const bool ok = s->format->BitsPerPixel == 8 && s->format->palette != nullptr &&
-                        (!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0);
+                        (!SDL_MUSTLOCK(s) || Sdl().LockSurface(s) == 0);
         if (ok) {
             const SDL_Palette& palette = *s->format->palette;
             const bool keyed = background == kKey;
@@ -110,9 +109,9 @@ public:
                 }
             }
             if (SDL_MUSTLOCK(s))
-                SDL_UnlockSurface(s);
+                Sdl().UnlockSurface(s);
         }
-        SDL_FreeSurface(s);
+        Sdl().FreeSurface(s);
         return ok;
     }
 
@@ -128,18 +127,18 @@ private:
             CloseFonts();
         const bool ownBold = bold && !bold_.empty();
         const int32_t pixels = height == 0 ? kDefaultPixels : std::abs(height);
-        TTF_Font* f = TTF_OpenFont(ownBold ? bold_.c_str() : regular_.c_str(), pixels);
+        TTF_Font* f = Ttf().OpenFont(ownBold ? bold_.c_str() : regular_.c_str(), pixels);
         if (f == nullptr)
             return nullptr;
         if (bold && !ownBold)
-            TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+            Ttf().SetFontStyle(f, TTF_STYLE_BOLD);
         // A cell height: the size whose line is that high.
         if (height > 0) {
-            const int32_t cell = TTF_FontHeight(f);
+            const int32_t cell = Ttf().FontHeight(f);
             const int32_t scaled =
                 cell > 0 ? std::clamp((height * height + cell / 2) / cell, 1, kMaxPixels) : height;
-            if (scaled != pixels && TTF_SetFontSize(f, scaled) != 0) {
-                TTF_CloseFont(f);
+            if (scaled != pixels && Ttf().SetFontSize(f, scaled) != 0) {
+                Ttf().CloseFont(f);
                 return nullptr;
             }
         }
@@ -149,7 +148,7 @@ private:
 
     void CloseFonts() {
         for (auto& [key, f] : fonts_)
-            TTF_CloseFont(f);
+            Ttf().CloseFont(f);
         fonts_.clear();
     }
 
@@ -182,20 +181,27 @@ std::unique_ptr<TextRenderer> MakeTtfTextRenderer(const std::vector<std::string>
         }
         return nullptr;
     }
-    if (TTF_Init() != 0) {
+    std::string loadError;
+    if (!LoadTtf(&loadError)) {
         if (error != nullptr)
-            *error = std::string("the font library does not start: ") + TTF_GetError();
+            *error = "the font library does not start: " + loadError;
+        return nullptr;
+    }
+    const TtfFunctions& ttf = Ttf();
+    if (ttf.Init() != 0) {
+        if (error != nullptr)
+            *error = std::string("the font library does not start: ") + Sdl().GetError();
         return nullptr;
     }
     // A file that is there but no font fails here rather than at every text.
-    TTF_Font* probe = TTF_OpenFont(regular.c_str(), kDefaultPixels);
+    TTF_Font* probe = ttf.OpenFont(regular.c_str(), kDefaultPixels);
     if (probe == nullptr) {
         if (error != nullptr)
-            *error = "cannot read the font " + regular + ": " + TTF_GetError();
-        TTF_Quit();
+            *error = "cannot read the font " + regular + ": " + Sdl().GetError();
+        ttf.Quit();
         return nullptr;
     }
-    TTF_CloseFont(probe);
+    ttf.CloseFont(probe);
     return std::make_unique<TtfTextRenderer>(std::move(regular), std::move(bold));
 }
 

@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/input_time.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace plat {
 namespace {
@@ -35,8 +36,9 @@ bool IsUserInput(Uint32 type) {
 } // namespace
 
 void PreferOffscreenVideo() {
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Without SDL no window opens, and the window says why.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && LoadSdl())
+        Sdl().SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 }
 
 int32_t VirtualKeyOf(int32_t key) {
@@ -130,23 +132,14 @@ void KeepGlDriverLoaded() {
         nullptr);
 }
 
-// The drawable size; a window without GL draws nothing and has its own size.
-void DrawableSize(SDL_Window* window, void* context, int* w, int* h) {
-    if (context != nullptr)
-        SDL_GL_GetDrawableSize(window, w, h);
-    else
-        SDL_GetWindowSize(window, w, h);
-}
+// As many events as SDL's own queue holds; more are refused.
+constexpr size_t kMostHeadlessEvents = 65535;
 
 } // namespace
 
-void PreferDummyVideo() {
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-}
-
 bool ShowErrorBox(const std::string& title, const std::string& text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+    return LoadSdl() &&
+           Sdl().ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
 int32_t SdlKeyOf(int32_t virtualKey) {
@@ -176,69 +169,111 @@ int32_t SdlKeyOf(int32_t virtualKey) {
     return 0;
 }
 
+// The headless window's size and events, and the keys held as SDL would
+// keep them: set when an event is put in, read when one is taken.
+struct Window::Headless {
+    int width = 0, height = 0;
+    std::deque<SDL_Event> events;
+    SDL_Keymod modifiers = KMOD_NONE;
+};
+
+Window::Window() = default;
+
 Window::~Window() {
     Close();
 }
 
 bool Window::Open(const std::string& title, int32_t width, int32_t height, bool fullScreen, bool hidden) {
     Close();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error_ = std::string("video start failed: ") + SDL_GetError();
+    std::string loadError;
+    if (!LoadSdl(&loadError)) {
+        error_ = "video start failed: " + loadError;
         return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    const SdlFunctions& sdl = Sdl();
+    if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = std::string("video start failed: ") + sdl.GetError();
+        return false;
+    }
+    sdl.GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    sdl.GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    sdl.GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    sdl.GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl.GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     flags |= hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (fullScreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        sdl.CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
-        error_ = std::string("window creation failed: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error_ = std::string("window creation failed: ") + sdl.GetError();
+        sdl.QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    context_ = SDL_GL_CreateContext(window_);
+    context_ = sdl.GL_CreateContext(window_);
     if (context_ == nullptr) {
-        error_ = std::string("OpenGL 3.3 context creation failed: ") + SDL_GetError();
+        error_ = std::string("OpenGL 3.3 context creation failed: ") + sdl.GetError();
         Close();
         return false;
     }
-    SDL_GL_MakeCurrent(window_, context_);
+    sdl.GL_MakeCurrent(window_, context_);
     KeepGlDriverLoaded();
     logicalW_ = width;
     logicalH_ = height;
     return true;
 }
 
-bool Window::OpenWithoutGl(const std::string& title, int32_t width, int32_t height) {
+void Window::OpenHeadless(int32_t width, int32_t height) {
     Close();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error_ = std::string("video start failed: ") + SDL_GetError();
-        return false;
-    }
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr) {
-        error_ = std::string("window creation failed: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
+    headless_ = std::make_unique<Headless>();
+    headless_->width = width;
+    headless_->height = height;
     logicalW_ = width;
     logicalH_ = height;
-    return true;
+}
+
+void Window::Sizes(int& windowW, int& windowH, int& drawableW, int& drawableH) const {
+    if (headless_ != nullptr) {
+        windowW = drawableW = headless_->width;
+        windowH = drawableH = headless_->height;
+    } else if (window_ != nullptr) {
+        const SdlFunctions& sdl = Sdl();
+        sdl.GetWindowSize(window_, &windowW, &windowH);
+        // Without GL the window draws nothing and the drawable is the window.
+        if (context_ != nullptr) {
+            sdl.GL_GetDrawableSize(window_, &drawableW, &drawableH);
+        } else {
+            drawableW = windowW;
+            drawableH = windowH;
+        }
+    }
+}
+
+bool Window::QueueEvent(SDL_Event& event) {
+    if (headless_ != nullptr) {
+        if (headless_->events.size() >= kMostHeadlessEvents)
+            return false;
+        headless_->events.push_back(event);
+        return true;
+    }
+    return window_ != nullptr && Sdl().PushEvent(&event) == 1;
+}
+
+bool Window::NextEvent(SDL_Event& event) {
+    if (headless_ != nullptr) {
+        if (headless_->events.empty())
+            return false;
+        event = headless_->events.front();
+        headless_->events.pop_front();
+        return true;
+    }
+    return window_ != nullptr && Sdl().PollEvent(&event) != 0;
 }
 
 DevicePoint Window::FromLogical(int32_t x, int32_t y) const {
     int ww = 1, wh = 1, dw = 1, dh = 1;
-    if (window_ != nullptr) {
-        SDL_GetWindowSize(window_, &ww, &wh);
-        DrawableSize(window_, context_, &dw, &dh);
-    }
+    Sizes(ww, wh, dw, dh);
     const DeviceRect pic = PictureRect();
     // The middle of the logical pixel, so that the way back lands on it.
     const int64_t px = pic.left + (2 * int64_t(x) + 1) * pic.Width() / (2 * int64_t(logicalW_));
@@ -250,14 +285,20 @@ DevicePoint Window::FromLogical(int32_t x, int32_t y) const {
 }
 
 bool Window::PushInput(const InputEvent& e) {
+    if (!IsOpen())
+        return false;
     SDL_Event ev{};
-    const Uint32 windowId = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+    const Uint32 windowId = window_ != nullptr ? Sdl().GetWindowID(window_) : 0;
     // The keys held with the event are the keyboard's state when it is
     // polled, as for a player's own: the events that follow carry them
     // until an event with other keys held is put in.
-    SDL_SetModState(static_cast<SDL_Keymod>(((e.modifiers & kShift) ? KMOD_LSHIFT : 0) |
-                                            ((e.modifiers & kCtrl) ? KMOD_LCTRL : 0) |
-                                            ((e.modifiers & kAlt) ? KMOD_LALT : 0)));
+    const auto modifiers = static_cast<SDL_Keymod>(((e.modifiers & kShift) ? KMOD_LSHIFT : 0) |
+                                                   ((e.modifiers & kCtrl) ? KMOD_LCTRL : 0) |
+                                                   ((e.modifiers & kAlt) ? KMOD_LALT : 0));
+    if (headless_ != nullptr)
+        headless_->modifiers = modifiers;
+    else
+        Sdl().SetModState(modifiers);
     switch (e.type) {
     case InputEvent::Type::Quit:
         ev.type = SDL_QUIT;
@@ -268,7 +309,9 @@ bool Window::PushInput(const InputEvent& e) {
         ev.key.windowID = windowId;
         ev.key.state = e.type == InputEvent::Type::KeyDown ? SDL_PRESSED : SDL_RELEASED;
         ev.key.keysym.sym = SdlKeyOf(e.key);
-        ev.key.keysym.scancode = SDL_GetScancodeFromKey(ev.key.keysym.sym);
+        // Only the key code is read back; the headless window has no keyboard.
+        ev.key.keysym.scancode =
+            window_ != nullptr ? Sdl().GetScancodeFromKey(ev.key.keysym.sym) : SDL_SCANCODE_UNKNOWN;
         if (ev.key.keysym.sym == 0)
             return false;
         break;
@@ -321,31 +364,45 @@ bool Window::PushInput(const InputEvent& e) {
     default:
         return false;
     }
-    return SDL_PushEvent(&ev) == 1;
+    return QueueEvent(ev);
 }
 
 void Window::Close() {
     if (context_ != nullptr) {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        Sdl().GL_DeleteContext(static_cast<SDL_GLContext>(context_));
         context_ = nullptr;
     }
     if (window_ != nullptr) {
-        SDL_DestroyWindow(window_);
+        const SdlFunctions& sdl = Sdl();
+        sdl.DestroyWindow(window_);
         window_ = nullptr;
         clipped_ = false;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (headless_ != nullptr) {
+        headless_.reset();
+        clipped_ = false;
     }
 }
 
 bool Window::SetMode(int32_t width, int32_t height, bool fullScreen) {
+    if (headless_ != nullptr) {
+        if (!fullScreen) {
+            headless_->width = width;
+            headless_->height = height;
+        }
+        SetLogicalSize(width, height);
+        return true;
+    }
     if (window_ == nullptr)
         return false;
-    if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        error_ = SDL_GetError();
+    const SdlFunctions& sdl = Sdl();
+    if (sdl.SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        error_ = sdl.GetError();
         return false;
     }
     if (!fullScreen)
-        SDL_SetWindowSize(window_, width, height);
+        sdl.SetWindowSize(window_, width, height);
     SetLogicalSize(width, height);
     return true;
 }
@@ -356,9 +413,8 @@ void Window::SetLogicalSize(int32_t width, int32_t height) {
 }
 
 DeviceRect Window::PictureRect() const {
-    int w = logicalW_, h = logicalH_;
-    if (window_ != nullptr)
-        DrawableSize(window_, context_, &w, &h);
+    int ww = 0, wh = 0, w = logicalW_, h = logicalH_;
+    Sizes(ww, wh, w, h);
     w = std::max(w, 1);
     h = std::max(h, 1);
     // The largest size of the picture's aspect that fits, centred.
@@ -374,10 +430,7 @@ DeviceRect Window::PictureRect() const {
 DevicePoint Window::ToDrawable(int32_t x, int32_t y) const {
     // Window coordinates can differ from drawable pixels on high-density screens.
     int ww = 1, wh = 1, dw = 1, dh = 1;
-    if (window_ != nullptr) {
-        SDL_GetWindowSize(window_, &ww, &wh);
-        DrawableSize(window_, context_, &dw, &dh);
-    }
+    Sizes(ww, wh, dw, dh);
     return {static_cast<int32_t>(ww > 0 ? static_cast<int64_t>(x) * dw / ww : x),
             static_cast<int32_t>(wh > 0 ? static_cast<int64_t>(y) * dh / wh : y)};
 }
@@ -437,9 +490,9 @@ bool Window::Poll(InputEvent& e) {
         return true;
     }
     SDL_Event ev;
-    while (SDL_PollEvent(&ev) != 0) {
+    while (NextEvent(ev)) {
         e = InputEvent{};
-        const SDL_Keymod mod = SDL_GetModState();
+        const SDL_Keymod mod = headless_ != nullptr ? headless_->modifiers : Sdl().GetModState();
         e.modifiers = static_cast<uint16_t>(((mod & KMOD_SHIFT) ? kShift : 0) |
                                             ((mod & KMOD_CTRL) ? kCtrl : 0) | ((mod & KMOD_ALT) ? kAlt : 0));
         if (IsUserInput(ev.type))
@@ -523,33 +576,36 @@ bool Window::Poll(InputEvent& e) {
 }
 
 void Window::ShowSystemCursor(bool show) {
-    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    if (window_ != nullptr)
+        Sdl().ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void Window::ClipCursor(const DeviceRect* rect) {
-    if (window_ == nullptr)
+    if (!IsOpen())
         return;
     clipped_ = rect != nullptr;
     if (rect == nullptr) {
-        SDL_SetWindowMouseRect(window_, nullptr);
+        if (window_ != nullptr)
+            Sdl().SetWindowMouseRect(window_, nullptr);
         return;
     }
     clip_ = *rect;
+    if (window_ == nullptr)
+        return;
     // Logical to window coordinates.
     int ww = 1, wh = 1, dw = 1, dh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    DrawableSize(window_, context_, &dw, &dh);
+    Sizes(ww, wh, dw, dh);
     const DeviceRect pic = PictureRect();
     auto tx = [&](int32_t x) { return (pic.left + x * pic.Width() / logicalW_) * ww / std::max(dw, 1); };
     auto ty = [&](int32_t y) { return (pic.top + y * pic.Height() / logicalH_) * wh / std::max(dh, 1); };
     SDL_Rect r{tx(rect->left), ty(rect->top), tx(rect->right) - tx(rect->left),
                ty(rect->bottom) - ty(rect->top)};
-    SDL_SetWindowMouseRect(window_, &r);
+    Sdl().SetWindowMouseRect(window_, &r);
 }
 
 void Window::SetTitle(const std::string& title) {
     if (window_ != nullptr)
-        SDL_SetWindowTitle(window_, title.c_str());
+        Sdl().SetWindowTitle(window_, title.c_str());
 }
 
 } // namespace plat

@@ -9,11 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace plat {
 
@@ -64,16 +66,13 @@ int32_t SdlKeyOf(int32_t virtualKey);
 // Makes windows opened from now on draw off-screen (SDL's off-screen video
 // driver), unless the user chose a video driver in SDL_VIDEODRIVER.
 void PreferOffscreenVideo();
-// Makes windows opened from now on use SDL's dummy video driver (no
-// display, no GL), unless the user chose a driver in SDL_VIDEODRIVER.
-void PreferDummyVideo();
 // Shows text in a box with an OK button and waits for it to be answered,
 // with no window of the program needed. False when no display can show it.
 bool ShowErrorBox(const std::string& title, const std::string& text);
 
 class Window {
 public:
-    Window() = default;
+    Window();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -81,11 +80,12 @@ public:
     // Opens the window with an OpenGL 3.3 core context. Hidden windows serve
     // off-screen drawing (tests, screenshots). False with Error() set.
     bool Open(const std::string& title, int32_t width, int32_t height, bool fullScreen, bool hidden);
-    // A window without a GL context, for the headless game on SDL's dummy
-    // video driver: it delivers events and draws nothing.
-    bool OpenWithoutGl(const std::string& title, int32_t width, int32_t height);
+    // A window of the size with no display behind it, for the headless
+    // game: it shows and draws nothing, needs no SDL, and delivers just the
+    // events put in with PushInput.
+    void OpenHeadless(int32_t width, int32_t height);
     void Close();
-    bool IsOpen() const { return window_ != nullptr; }
+    bool IsOpen() const { return window_ != nullptr || headless_ != nullptr; }
     const std::string& Error() const { return error_; }
 
     // Resizes for a display mode: a window of the size, or the desktop.
@@ -123,10 +123,19 @@ public:
     DevicePoint FromLogical(int32_t x, int32_t y) const;
 
 private:
+    struct Headless;
+
     DevicePoint ToDrawable(int32_t x, int32_t y) const;
+    // The window's size and its drawable's (in pixels); left as they are
+    // while no window is open.
+    void Sizes(int& windowW, int& windowH, int& drawableW, int& drawableH) const;
+    // The platform's queue: SDL's, or the headless window's own.
+    bool QueueEvent(SDL_Event& event);
+    bool NextEvent(SDL_Event& event);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    std::unique_ptr<Headless> headless_;
     std::string error_;
     int32_t logicalW_ = 1024, logicalH_ = 768;
     DevicePoint cursor_;

@@ -7,9 +7,8 @@
 namespace {
 
 TEST(WindowCursorHost, ConfinesTheMouseToARectangleAndFreesIt) {
-    plat::PreferDummyVideo();
     plat::Window window;
-    ASSERT_TRUE(window.OpenWithoutGl("cursor", 640, 480)) << window.Error();
+    window.OpenHeadless(640, 480);
     window.SetLogicalSize(640, 480);
     WindowCursorHost host(window);
     MouseInput mouse;
