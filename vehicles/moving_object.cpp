@@ -796,14 +796,15 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
 }
 
 ObjectHandle MovingObject::CheckWayAheadFrom(const RouteCursor& first, const FirstTileAhead& known,
-                                             uint32_t extra) {
+                                             uint32_t extra, StepAhead* step) {
     // As StartWayAhead ends the look in a deadlock mode.
     if (GetDeadlockMode(GetWorld()) != 0)
         return FindVehicleAt(first.x, first.y, first.heading, first.level);
-    return WalkWayAhead(first, &known, extra);
+    return WalkWayAhead(first, &known, extra, step);
 }
 
-ObjectHandle MovingObject::WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra) {
+ObjectHandle MovingObject::WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra,
+                                        StepAhead* step) {
     const uint32_t mode = uint32_t(GetConnectionType());
     const MapRouteLayers& map = GetWorld().Map();
     WayAheadBudget budget(extra);
@@ -825,6 +826,8 @@ ObjectHandle MovingObject::WalkWayAhead(RouteCursor cursor, const FirstTileAhead
         RouteCursor after = cursor;
         const bool more = NextRouteTile(after);
         const uint32_t exit = more ? after.heading : 0;
+        if (k == 1 && step)
+            *step = {true, more, cursor, after};
         ObjectHandle found = 0;
         if (budget.Ends(
                 k, junction, false,

@@ -165,10 +165,22 @@ public:
         bool onGround = false;
         bool crossing = false;
     };
+    // The look ahead's step from the first tile ahead on: `from`, the
+    // cursor on that tile, and NextRouteTile's answer from it (`more`, and
+    // `next` when true). `read` is false where the look ended before it.
+    // Once the vehicle has stepped onto that tile, its own next tile is
+    // this one as long as its way and place there are `from`'s.
+    struct StepAhead {
+        bool read = false;
+        bool more = false;
+        RouteCursor from;
+        RouteCursor next;
+    };
     // CheckWayAhead from `first`, the cursor on the first tile ahead as
     // StartRouteCursor and NextRouteTile leave it, with what is known of
-    // that tile.
-    ObjectHandle CheckWayAheadFrom(const RouteCursor& first, const FirstTileAhead& known, uint32_t extra);
+    // that tile; the step from it on into `step`, when given.
+    ObjectHandle CheckWayAheadFrom(const RouteCursor& first, const FirstTileAhead& known, uint32_t extra,
+                                   StepAhead* step = nullptr);
 
 protected:
     // Also kept in the world's wake table, so that the tick finds the
@@ -196,8 +208,10 @@ private:
     friend struct MovingWakeTable;
 
     // CheckWayAhead's walk from the first tile ahead; `known`, when given,
-    // is what the caller read of that tile.
-    ObjectHandle WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra);
+    // is what the caller read of that tile, and `step` receives the walk's
+    // step from it.
+    ObjectHandle WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra,
+                              StepAhead* step = nullptr);
 
     uint32_t nextWake_ = 0;
     // The wake table of the world the object was made in; it outlives the

@@ -330,13 +330,14 @@ bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
     }
 }
 
-bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked, Station** stationAhead) {
+bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked, Station** stationAhead,
+                           StepAhead* step) {
     SetBlocker(0);
     if (!AdvanceOnMap(GetWorld(), x, y))
         return false;
     switch (GetConnectionType()) {
     case kModeRoad:
-        return CanAdvanceRoad(x, y, heading, wayChecked, stationAhead);
+        return CanAdvanceRoad(x, y, heading, wayChecked, stationAhead, step);
     case kModeTrack:
         return CanAdvanceRail(x, y, heading, wayChecked);
     case kModeWater:
@@ -450,8 +451,8 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_
     return true;
 }
 
-bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked,
-                             Station** stationAhead) {
+bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked, Station** stationAhead,
+                             StepAhead* step) {
     Station* station = StationAtTile(x, y);
     if (stationAhead)
         *stationAhead = station;
@@ -550,8 +551,9 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChe
     if (onGround && CrossingClosed(GetWorld(), x, y))
         return false;
     RouteCursor first;
-    ObjectHandle blocker =
-        FirstRouteTileIs(first, x, y, heading, level) ? CheckWayAheadFrom(first, tile, 1) : CheckWayAhead(1);
+    ObjectHandle blocker = FirstRouteTileIs(first, x, y, heading, level)
+                               ? CheckWayAheadFrom(first, tile, 1, step)
+                               : CheckWayAhead(1);
     if (blocker == id_)
         blocker = 0;
     // Leaving a stop, a vehicle drives past those queueing for the bays it
