@@ -186,6 +186,8 @@ private:
             StationLayout* layout = Record(true);
             LayoutArea& area = isArea ? layout->areas[size_t(n[0])] : layout->loadAreas[size_t(n[0])];
             area = LayoutArea{int32_t(n[1]), int32_t(n[2]), int32_t(n[3]), int32_t(n[4]), uint8_t(n[5]), 1};
+            if (isLoadArea)
+                layout->loadAreaCount = std::max(layout->loadAreaCount, uint32_t(n[0]));
             return;
         }
         const bool isPoint = keyword == "POINT";
@@ -324,14 +326,6 @@ StationLayouts gameLayouts;
 } // namespace
 
 StationLayout::StationLayout() = default;
-
-uint32_t StationLayout::LoadAreaCount() const {
-    for (uint32_t n = kLoadAreas - 1; n >= 1; --n) {
-        if (loadAreas[n].used)
-            return n;
-    }
-    return 0;
-}
 
 int32_t RotationIndex(uint32_t rotation) {
     const uint32_t direction = StraightDirectionFromMask(rotation);

@@ -70,10 +70,13 @@ struct StationLayout {
     // look for a station's point at every step beside it, and a layout
     // uses a few of the table's entries.
     uint32_t connPointEnd = 0;
+    // The highest used LOAD_AREA number, kept by the reader likewise: a
+    // vehicle booking a bay asks for it.
+    uint32_t loadAreaCount = 0;
 
     StationLayout();
     // The highest used LOAD_AREA number; 0 when none.
-    uint32_t LoadAreaCount() const;
+    uint32_t LoadAreaCount() const { return loadAreaCount; }
 };
 
 // A point of a layout on the map.

@@ -549,6 +549,12 @@ uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32
     return at ? at.Get() : 0;
 }
 
+std::array<uint32_t, 2> GetLaneHolders(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t level) {
+    static_assert(kLanes == 2);
+    const std::array<LaneRef, kLanes> lanes = LanesAt(Lanes(world), mode, x, y, level);
+    return {lanes[0] ? lanes[0].Get() : 0, lanes[1] ? lanes[1].Get() : 0};
+}
+
 bool LanesKept() {
     return LanesKept(CurrentWorld());
 }

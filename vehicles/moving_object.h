@@ -5,6 +5,7 @@
 
 #include "world/map_object.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -278,6 +279,9 @@ void ResolveDeadlocks(World& world);
 // game builds them anew on first use.
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
 uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
+// Both lanes' holders of a tile, as GetLaneHolder gives them, from one
+// look-up.
+std::array<uint32_t, 2> GetLaneHolders(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t level = 0);
 // The same, for readers outside the simulation (the map's drawing and
 // picking): it never makes the lanes anew, answering 0 while they are not
 // kept, so that looking changes nothing the simulation keeps.

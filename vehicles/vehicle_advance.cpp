@@ -57,11 +57,9 @@ ObjectHandle LoadAreaHolder(World& world, const Station& station, uint32_t n, ui
         for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
             if (!AdvanceOnMap(world, x, y))
                 continue;
-            for (uint32_t lane = 0; lane < 2; ++lane) {
-                const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
+            for (const ObjectHandle holder : GetLaneHolders(world, mode, x, y))
                 if (holder != 0 && holder != self && GetMovingObject(holder))
                     return holder;
-            }
         }
     return 0;
 }
