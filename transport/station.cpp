@@ -577,23 +577,20 @@ uint32_t Station::GetConnectionMaskAt(int32_t x, int32_t y) const {
 }
 
 bool Station::FindConnPointAt(int32_t x, int32_t y, uint32_t& n, uint8_t& mask) const {
-    // Vehicles ask this on every step near a station: the layout is looked
-    // up once, only the points it uses are placed, and the look ends at
-    // its last point.
-    const StationLayout* layout = GetLayoutForKind(GetKind());
+    // Vehicles ask this on every step near a station: the tile is turned
+    // into the layout's coordinates once and the points compared there,
+    // and the look ends at the layout's last point.
     int32_t w = 0, h = 0;
-    if (!layout || !GetStationSize(GetKind(), 0, w, h))
+    const StationLayout* layout = GetLayoutAndSize(GetKind(), w, h);
+    int64_t px = 0, py = 0;
+    if (!layout || !UnturnLayoutTile(x, y, w, h, rotation_, int32_t(originX_), int32_t(originY_), px, py))
         return false;
     const uint32_t end = std::min(layout->connPointEnd, StationLayout::kConnPoints);
     for (uint32_t i = n; i < end; ++i) {
         const LayoutPoint& point = layout->connPoints[i];
-        LayoutTile tile;
-        if (point.used &&
-            TurnLayoutPoint(point.x, point.y, point.mask, w, h, rotation_, int32_t(originX_),
-                            int32_t(originY_), tile) &&
-            tile.x == x && tile.y == y) {
+        if (point.used && point.x == px && point.y == py) {
             n = i;
-            mask = tile.mask;
+            mask = TurnMask(point.mask, GetRotationIndex());
             return true;
         }
     }
@@ -857,10 +854,14 @@ Station* StationAtTile(World& world, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    // Only a way's or a waterway's cell holds a station: the neighbours of
+    // other kinds (ground, houses) are passed at once.
     auto cellStation = [&world, &map](int32_t cx, int32_t cy) -> Station* {
-        if (cx < 0 || cy < 0 || !map.InMap(uint32_t(cx), uint32_t(cy)))
+        const WorldCell* cell = cx < 0 || cy < 0 ? nullptr : map.FindCell(uint32_t(cx), uint32_t(cy));
+        if (!cell || (cell->Kind() != kCellRoute && cell->Kind() != kCellWaterway))
             return nullptr;
-        return GetStation(world, map.GetCellBuilding(uint32_t(cx), uint32_t(cy)));
+        const uint32_t id = GetCellBuilding(*cell);
+        return id != 0 ? GetStation(world, id) : nullptr;
     };
     if (map.HasTrack(ux, uy)) {
         if (Station* station = cellStation(x, y))

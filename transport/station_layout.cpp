@@ -186,6 +186,8 @@ private:
             StationLayout* layout = Record(true);
             LayoutArea& area = isArea ? layout->areas[size_t(n[0])] : layout->loadAreas[size_t(n[0])];
             area = LayoutArea{int32_t(n[1]), int32_t(n[2]), int32_t(n[3]), int32_t(n[4]), uint8_t(n[5]), 1};
+            if (isLoadArea)
+                layout->loadAreaCount = std::max(layout->loadAreaCount, uint32_t(n[0]));
             return;
         }
         const bool isPoint = keyword == "POINT";
@@ -325,14 +327,6 @@ StationLayouts gameLayouts;
 
 StationLayout::StationLayout() = default;
 
-uint32_t StationLayout::LoadAreaCount() const {
-    for (uint32_t n = kLoadAreas - 1; n >= 1; --n) {
-        if (loadAreas[n].used)
-            return n;
-    }
-    return 0;
-}
-
 int32_t RotationIndex(uint32_t rotation) {
     const uint32_t direction = StraightDirectionFromMask(rotation);
     return direction < 4 ? int32_t(direction) : -1;
@@ -371,6 +365,32 @@ bool TurnLayoutPoint(int32_t px, int32_t py, uint8_t mask, int32_t width, int32_
     out.x = int32_t(x);
     out.y = int32_t(y);
     out.mask = TurnMask(mask, r);
+    return true;
+}
+
+bool UnturnLayoutTile(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rotation, int32_t originX,
+                      int32_t originY, int64_t& px, int64_t& py) {
+    const int32_t r = RotationIndex(rotation);
+    if (r < 0)
+        return false;
+    // TurnLayoutPoint's four turns, solved for the layout point.
+    const int64_t w = (r & 1) ? height : width;
+    const int64_t h = (r & 1) ? width : height;
+    const int64_t dx = int64_t(x) - originX, dy = int64_t(y) - originY;
+    switch (r) {
+    case 0:
+        px = dx, py = dy;
+        break;
+    case 1:
+        px = dy, py = w - 1 - dx;
+        break;
+    case 2:
+        px = w - 1 - dx, py = h - 1 - dy;
+        break;
+    default:
+        px = h - 1 - dy, py = dx;
+        break;
+    }
     return true;
 }
 
@@ -468,6 +488,15 @@ bool GetStationSize(int32_t kind, int32_t rotationIndex, int32_t& w, int32_t& h)
 const StationLayout* GetLayoutForKind(int32_t kind) {
     const StationRow* row = StationTable::Find(kind);
     return row ? gameLayouts.Get(row->LayoutIndex) : nullptr;
+}
+
+const StationLayout* GetLayoutAndSize(int32_t kind, int32_t& w, int32_t& h) {
+    const StationRow* row = StationTable::Find(kind);
+    if (!row)
+        return nullptr;
+    w = row->XSizeInMapSquares;
+    h = row->YSizeInMapSquares;
+    return gameLayouts.Get(row->LayoutIndex);
 }
 
 namespace {

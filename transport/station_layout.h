@@ -70,10 +70,13 @@ struct StationLayout {
     // look for a station's point at every step beside it, and a layout
     // uses a few of the table's entries.
     uint32_t connPointEnd = 0;
+    // The highest used LOAD_AREA number, kept by the reader likewise: a
+    // vehicle booking a bay asks for it.
+    uint32_t loadAreaCount = 0;
 
     StationLayout();
     // The highest used LOAD_AREA number; 0 when none.
-    uint32_t LoadAreaCount() const;
+    uint32_t LoadAreaCount() const { return loadAreaCount; }
 };
 
 // A point of a layout on the map.
@@ -114,6 +117,12 @@ uint8_t TurnMask(uint8_t mask, int32_t rotationIndex);
 // with the rotation bit; false for a rotation that is not one bit of 1-8.
 bool TurnLayoutPoint(int32_t px, int32_t py, uint8_t mask, int32_t width, int32_t height, uint32_t rotation,
                      int32_t originX, int32_t originY, LayoutTile& out);
+// The layout coordinates that TurnLayoutPoint places on map tile (x, y),
+// for the same size, rotation and origin; false for a rotation that is
+// not one bit of 1-8. In 64 bits: every layout point that lands on the
+// tile has these, and no other.
+bool UnturnLayoutTile(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rotation, int32_t originX,
+                      int32_t originY, int64_t& px, int64_t& py);
 bool TurnLayoutArea(const LayoutArea& area, int32_t width, int32_t height, uint32_t rotation, int32_t originX,
                     int32_t originY, LayoutRect& out);
 
@@ -161,6 +170,9 @@ LoadResult LoadStationConfig(std::string_view path = kStationConfigPath,
 // Queries by station kind (a row of the `Station` table) and rotation bit.
 bool GetStationSize(int32_t kind, int32_t rotationIndex, int32_t& w, int32_t& h);
 const StationLayout* GetLayoutForKind(int32_t kind);
+// GetLayoutForKind with the kind's size at rotation index 0, from one look
+// at its row; null where either is missing.
+const StationLayout* GetLayoutAndSize(int32_t kind, int32_t& w, int32_t& h);
 bool GetLayoutPoint(int32_t kind, uint32_t n, uint32_t rotation, int32_t x, int32_t y, LayoutTile& out);
 bool GetLayoutLoadPoint(int32_t kind, uint32_t n, uint32_t rotation, int32_t x, int32_t y, LayoutTile& out);
 bool GetLayoutConnPoint(int32_t kind, uint32_t n, uint32_t rotation, int32_t x, int32_t y, LayoutTile& out);

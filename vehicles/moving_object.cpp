@@ -549,6 +549,12 @@ uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32
     return at ? at.Get() : 0;
 }
 
+std::array<uint32_t, 2> GetLaneHolders(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t level) {
+    static_assert(kLanes == 2);
+    const std::array<LaneRef, kLanes> lanes = LanesAt(Lanes(world), mode, x, y, level);
+    return {lanes[0] ? lanes[0].Get() : 0, lanes[1] ? lanes[1].Get() : 0};
+}
+
 bool LanesKept() {
     return LanesKept(CurrentWorld());
 }
@@ -796,14 +802,15 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
 }
 
 ObjectHandle MovingObject::CheckWayAheadFrom(const RouteCursor& first, const FirstTileAhead& known,
-                                             uint32_t extra) {
+                                             uint32_t extra, StepAhead* step) {
     // As StartWayAhead ends the look in a deadlock mode.
     if (GetDeadlockMode(GetWorld()) != 0)
         return FindVehicleAt(first.x, first.y, first.heading, first.level);
-    return WalkWayAhead(first, &known, extra);
+    return WalkWayAhead(first, &known, extra, step);
 }
 
-ObjectHandle MovingObject::WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra) {
+ObjectHandle MovingObject::WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra,
+                                        StepAhead* step) {
     const uint32_t mode = uint32_t(GetConnectionType());
     const MapRouteLayers& map = GetWorld().Map();
     WayAheadBudget budget(extra);
@@ -825,6 +832,8 @@ ObjectHandle MovingObject::WalkWayAhead(RouteCursor cursor, const FirstTileAhead
         RouteCursor after = cursor;
         const bool more = NextRouteTile(after);
         const uint32_t exit = more ? after.heading : 0;
+        if (k == 1 && step)
+            *step = {true, more, cursor, after};
         ObjectHandle found = 0;
         if (budget.Ends(
                 k, junction, false,

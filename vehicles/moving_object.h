@@ -5,6 +5,7 @@
 
 #include "world/map_object.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -165,10 +166,22 @@ public:
         bool onGround = false;
         bool crossing = false;
     };
+    // The look ahead's step from the first tile ahead on: `from`, the
+    // cursor on that tile, and NextRouteTile's answer from it (`more`, and
+    // `next` when true). `read` is false where the look ended before it.
+    // Once the vehicle has stepped onto that tile, its own next tile is
+    // this one as long as its way and place there are `from`'s.
+    struct StepAhead {
+        bool read = false;
+        bool more = false;
+        RouteCursor from;
+        RouteCursor next;
+    };
     // CheckWayAhead from `first`, the cursor on the first tile ahead as
     // StartRouteCursor and NextRouteTile leave it, with what is known of
-    // that tile.
-    ObjectHandle CheckWayAheadFrom(const RouteCursor& first, const FirstTileAhead& known, uint32_t extra);
+    // that tile; the step from it on into `step`, when given.
+    ObjectHandle CheckWayAheadFrom(const RouteCursor& first, const FirstTileAhead& known, uint32_t extra,
+                                   StepAhead* step = nullptr);
 
 protected:
     // Also kept in the world's wake table, so that the tick finds the
@@ -196,8 +209,10 @@ private:
     friend struct MovingWakeTable;
 
     // CheckWayAhead's walk from the first tile ahead; `known`, when given,
-    // is what the caller read of that tile.
-    ObjectHandle WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra);
+    // is what the caller read of that tile, and `step` receives the walk's
+    // step from it.
+    ObjectHandle WalkWayAhead(RouteCursor cursor, const FirstTileAhead* known, uint32_t extra,
+                              StepAhead* step = nullptr);
 
     uint32_t nextWake_ = 0;
     // The wake table of the world the object was made in; it outlives the
@@ -264,6 +279,9 @@ void ResolveDeadlocks(World& world);
 // game builds them anew on first use.
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
 uint32_t GetLaneHolder(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
+// Both lanes' holders of a tile, as GetLaneHolder gives them, from one
+// look-up.
+std::array<uint32_t, 2> GetLaneHolders(World& world, uint32_t mode, int32_t x, int32_t y, uint32_t level = 0);
 // The same, for readers outside the simulation (the map's drawing and
 // picking): it never makes the lanes anew, answering 0 while they are not
 // kept, so that looking changes nothing the simulation keeps.

@@ -265,16 +265,17 @@ public:
     // mask); may reserve a slot or a signal and records the blocker.
     // `wayChecked`: the caller has just found that WayLeadsOnto holds.
     // A road vehicle's check sets `stationAhead` (when given) to the
-    // station it found on (x, y), or null.
+    // station it found on (x, y), or null, and `step` (when given) to its
+    // look ahead's step from (x, y) on.
     bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false,
-                      Station** stationAhead = nullptr);
+                      Station** stationAhead = nullptr, StepAhead* step = nullptr);
     // Whether a road or rail vehicle's way still goes onto (x, y) for a
     // step with the heading: the tile carries it on its route cell, a
     // span or a building, and reaches the side the vehicle comes in by.
     // Always true for ships and aircraft.
     bool WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const;
     bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked = false,
-                        Station** stationAhead = nullptr);
+                        Station** stationAhead = nullptr, StepAhead* step = nullptr);
     // Whether the road vehicle drives past `blocker`, a road vehicle standing
     // without a bay, bound for the station this one stands in, or for the
     // stop this one has left (then only when it does not go this one's way):
@@ -382,9 +383,10 @@ public:
     // ahead, or of the end of its way there; 0 for none.
     uint32_t FindWaterTowerAhead() const;
     // The way's time per square: the own limit, or the time of a slower
-    // object of the mode on the first tile ahead.
+    // object of the mode on the first tile ahead. `ahead`, when given, is a
+    // look ahead's step that may be that tile's (see StepAhead).
     uint32_t GetAllowedSpeed();
-    uint32_t GetAllowedSpeed(float pull);
+    uint32_t GetAllowedSpeed(float pull, const StepAhead* ahead = nullptr);
     uint32_t GetSpeedLimit() const override;
     uint32_t GetSpeedLimit(float pull) const;
     uint32_t GetStepTime() const override;
@@ -620,8 +622,8 @@ private:
     void Movement(bool fromSecondPart);
     // The time per square of the step just taken: the way's time (the air
     // pace for aircraft), braked ahead of a water stop, else limited by the
-    // acceleration.
-    uint32_t NextTileTime(uint32_t mode);
+    // acceleration. `ahead` as for GetAllowedSpeed.
+    uint32_t NextTileTime(uint32_t mode, const StepAhead* ahead = nullptr);
     // One fill of water for the first unit that still needs it; false,
     // with the next fill's wait set, while any is not yet full.
     bool TankWater();

@@ -57,11 +57,9 @@ ObjectHandle LoadAreaHolder(World& world, const Station& station, uint32_t n, ui
         for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
             if (!AdvanceOnMap(world, x, y))
                 continue;
-            for (uint32_t lane = 0; lane < 2; ++lane) {
-                const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
+            for (const ObjectHandle holder : GetLaneHolders(world, mode, x, y))
                 if (holder != 0 && holder != self && GetMovingObject(holder))
                     return holder;
-            }
         }
     return 0;
 }
@@ -330,13 +328,14 @@ bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
     }
 }
 
-bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked, Station** stationAhead) {
+bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading, bool wayChecked, Station** stationAhead,
+                           StepAhead* step) {
     SetBlocker(0);
     if (!AdvanceOnMap(GetWorld(), x, y))
         return false;
     switch (GetConnectionType()) {
     case kModeRoad:
-        return CanAdvanceRoad(x, y, heading, wayChecked, stationAhead);
+        return CanAdvanceRoad(x, y, heading, wayChecked, stationAhead, step);
     case kModeTrack:
         return CanAdvanceRail(x, y, heading, wayChecked);
     case kModeWater:
@@ -450,8 +449,8 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_
     return true;
 }
 
-bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked,
-                             Station** stationAhead) {
+bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChecked, Station** stationAhead,
+                             StepAhead* step) {
     Station* station = StationAtTile(x, y);
     if (stationAhead)
         *stationAhead = station;
@@ -550,8 +549,9 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading, bool wayChe
     if (onGround && CrossingClosed(GetWorld(), x, y))
         return false;
     RouteCursor first;
-    ObjectHandle blocker =
-        FirstRouteTileIs(first, x, y, heading, level) ? CheckWayAheadFrom(first, tile, 1) : CheckWayAhead(1);
+    ObjectHandle blocker = FirstRouteTileIs(first, x, y, heading, level)
+                               ? CheckWayAheadFrom(first, tile, 1, step)
+                               : CheckWayAhead(1);
     if (blocker == id_)
         blocker = 0;
     // Leaving a stop, a vehicle drives past those queueing for the bays it

@@ -422,7 +422,8 @@ void Vehicle::Movement(bool fromSecondPart) {
     // A road vehicle's check finds the station on the tile ahead, which is
     // the head's once it has stepped: the look at the stop it leaves takes it.
     Station* stationAhead = nullptr;
-    if (!CanAdvanceTo(x, y, heading, true, &stationAhead)) {
+    StepAhead stepAhead;
+    if (!CanAdvanceTo(x, y, heading, true, &stationAhead, &stepAhead)) {
         SetState(GetState() == kStatePassing ? kStateWaitsPassing : kStateBlockedOnTrack);
         ScheduleStep(kVehicleBlockedMs);
         // It sets off again from half its pace.
@@ -434,10 +435,12 @@ void Vehicle::Movement(bool fromSecondPart) {
         HoldPlatformBlock(false);
     MoveHeadTo(x, y, heading);
     LeaveDepartedStation(mode == kModeRoad ? std::optional<const Station*>(stationAhead) : std::nullopt);
-    TakeBranchAt(x, y);
+    // A branch taken is a new way: the look ahead's step is not on it.
+    if (TakeBranchAt(x, y))
+        stepAhead.read = false;
     if (mode == kModeTrack)
         CloseCrossingsAhead();
-    uint32_t time = NextTileTime(mode);
+    uint32_t time = NextTileTime(mode, stepAhead.read ? &stepAhead : nullptr);
     // Its units' curve modifiers may slow a train below the way's pace: on
     // the step onto a switch, crossing or curve piece, and while its trail
     // bends away from the head's line it goes no faster than its own time
@@ -523,10 +526,20 @@ uint32_t Vehicle::GetAllowedSpeed() {
     return GetAllowedSpeed(GetPullFactor());
 }
 
-uint32_t Vehicle::GetAllowedSpeed(float pull) {
+uint32_t Vehicle::GetAllowedSpeed(float pull, const StepAhead* ahead) {
     uint32_t speed = GetSpeedLimit(pull);
     RouteCursor cursor;
-    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor) || !MotionOnMap(GetWorld(), cursor.x, cursor.y))
+    if (!StartRouteCursor(cursor))
+        return speed;
+    // The look ahead's step is the head's next one while the head stands
+    // where that step began, heading for the same entry at the same level.
+    const bool stepped = ahead && ahead->from.x == cursor.x && ahead->from.y == cursor.y &&
+                         ahead->from.position == cursor.position && ahead->from.level == cursor.level;
+    if (stepped ? !ahead->more : !NextRouteTile(cursor))
+        return speed;
+    if (stepped)
+        cursor = ahead->next;
+    if (!MotionOnMap(GetWorld(), cursor.x, cursor.y))
         return speed;
     const ObjectHandle holder = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const MovingObject* other = holder ? GetMovingObject(holder) : nullptr;
@@ -535,10 +548,10 @@ uint32_t Vehicle::GetAllowedSpeed(float pull) {
     return speed;
 }
 
-uint32_t Vehicle::NextTileTime(uint32_t mode) {
+uint32_t Vehicle::NextTileTime(uint32_t mode, const StepAhead* ahead) {
     // Read once for the way's pace and the gain on it.
     const float pull = GetPullFactor();
-    const uint32_t way = mode == kModeAir ? GetAirStepTime() : GetAllowedSpeed(pull);
+    const uint32_t way = mode == kModeAir ? GetAirStepTime() : GetAllowedSpeed(pull, ahead);
     const uint32_t old = block_.timePerTile;
     const uint32_t tower = FindWaterTowerAhead();
     if (tower > 0) {

@@ -55,9 +55,12 @@ uint32_t OppositeMask(uint32_t mask) {
 // Whether the tile lies on the map and carries no bridge or tunnel, as
 // most tiles do: a way onto it from the ground stays on the ground.
 bool IsPlainGround(const MapRouteLayers& map, int32_t x, int32_t y) {
-    // The cell is found once for both of its object slots.
+    // The cell and its row are found once for both of its object slots.
     const WorldCell* cell = x >= 0 && y >= 0 ? map.FindCell(uint32_t(x), uint32_t(y)) : nullptr;
-    return cell && GetSlotObject(map.Rows(), *cell, 0) == 0 && GetSlotObject(map.Rows(), *cell, 1) == 0;
+    if (!cell)
+        return false;
+    const std::array<uint32_t, 2> objects = GetSlotObjects(map.Rows(), *cell);
+    return objects[0] == 0 && objects[1] == 0;
 }
 
 } // namespace

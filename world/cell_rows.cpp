@@ -176,30 +176,38 @@ void FreeRouteRow(uint32_t index) {
     pool.Release(index);
 }
 
-// A slot's field in the rows given, const with them.
+// The fields of both slots (0 and 1) in the rows given, const with them,
+// from one look at the cell's row; null where the cell has none.
 template <class RowSet>
-std::conditional_t<std::is_const_v<RowSet>, const uint32_t*, uint32_t*>
-SlotField(RowSet& rows, const WorldCell& cell, uint32_t slot) {
+std::array<std::conditional_t<std::is_const_v<RowSet>, const uint32_t*, uint32_t*>, 2>
+SlotFields(RowSet& rows, const WorldCell& cell) {
     switch (cell.Kind()) {
     case kCellPlain:
         if (auto* row = OptionalRow(rows.plain, cell))
-            return slot == 0 ? &row->slot0 : &row->slot1;
-        return nullptr;
+            return {&row->slot0, &row->slot1};
+        return {};
     case kCellFootprint:
         if (auto* row = OptionalRow(rows.footprint, cell))
-            return slot == 0 ? &row->slot0 : &row->slot1;
-        return nullptr;
+            return {&row->slot0, &row->slot1};
+        return {};
     case kCellRoute:
         if (auto* row = RouteRowOf(rows, cell))
-            return &row->slot[slot];
-        return nullptr;
+            return {&row->slot[0], &row->slot[1]};
+        return {};
     case kCellWaterway:
         if (auto* row = OptionalRow(rows.waterway, cell))
-            return slot == 0 ? &row->slot0 : &row->slot1;
-        return nullptr;
+            return {&row->slot0, &row->slot1};
+        return {};
     default:
-        return nullptr;
+        return {};
     }
+}
+
+// A slot's field (slot 0 or 1) in the rows given, const with them.
+template <class RowSet>
+std::conditional_t<std::is_const_v<RowSet>, const uint32_t*, uint32_t*>
+SlotField(RowSet& rows, const WorldCell& cell, uint32_t slot) {
+    return SlotFields(rows, cell)[slot == 0 ? 0 : 1];
 }
 
 int EdgeIndex(uint32_t mask) {
@@ -796,6 +804,16 @@ uint32_t GetSlotObject(const CellRows& rows, const WorldCell& cell, uint32_t slo
     uint32_t a = GetSlotAttachment(rows, cell, slot);
     const CellRowPool<AttachmentRow>& pool = rows.attachment;
     return a != 0 && pool.Contains(a - 1) ? pool[a - 1].objectId : 0;
+}
+
+std::array<uint32_t, 2> GetSlotObjects(const CellRows& rows, const WorldCell& cell) {
+    const CellRowPool<AttachmentRow>& pool = rows.attachment;
+    auto object = [&pool](const uint32_t* field) -> uint32_t {
+        const uint32_t a = field ? *field : 0;
+        return a != 0 && pool.Contains(a - 1) ? pool[a - 1].objectId : 0;
+    };
+    const auto fields = SlotFields(rows, cell);
+    return {object(fields[0]), object(fields[1])};
 }
 
 void SetAttachment(WorldCell& cell, uint32_t id, uint32_t slot) {

@@ -5,6 +5,7 @@
 
 #include "world/world_cell.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -202,6 +203,8 @@ uint32_t GetSlotAttachment(const WorldCell& cell, uint32_t slot);
 uint32_t GetSlotObject(const WorldCell& cell, uint32_t slot);
 uint32_t GetSlotAttachment(const CellRows& rows, const WorldCell& cell, uint32_t slot);
 uint32_t GetSlotObject(const CellRows& rows, const WorldCell& cell, uint32_t slot);
+// Both slots' objects, from one look at the cell's row.
+std::array<uint32_t, 2> GetSlotObjects(const CellRows& rows, const WorldCell& cell);
 void SetAttachment(WorldCell& cell, uint32_t id, uint32_t slot);
 uint32_t GetRouteSlotValue(const WorldCell& cell, uint32_t i, uint32_t source, uint32_t mask);
 void SetRouteSlotValue(WorldCell& cell, uint32_t i, uint32_t value, uint32_t source, uint32_t mask);

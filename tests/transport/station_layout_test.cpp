@@ -124,6 +124,47 @@ TEST(StationLayouts, ConnectionPointBoundIsTheHighestUsedPoint) {
     }
 }
 
+// The load area count the reader keeps, which a vehicle booking a bay
+// reads, is the highest used LOAD_AREA number a look at every entry gives:
+// areas out of order, the most a layout may have, area 0 (not a loading area), a
+// damaged one, a block read again that adds to the layout, and a second
+// read.
+TEST(StationLayouts, LoadAreaCountIsTheHighestUsedArea) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        uint32_t count;
+    };
+    const std::string head = "STATION_DESC_BEGIN 2\nAREA 3 0 0 2 2 15\n";
+    const std::string end = "STATION_DESC_END\n";
+    const Case cases[] = {
+        {"none", {head + end}, 0},
+        {"out of order", {head + "LOAD_AREA 5 0 0 0 0 1\nLOAD_AREA 2 1 1 1 1 1\n" + end}, 5},
+        {"the most a layout may have", {head + "LOAD_AREA 31 0 0 0 0 1\n" + end}, 31},
+        {"area 0 alone", {head + "LOAD_AREA 0 0 0 0 0 1\n" + end}, 0},
+        {"damaged", {head + "LOAD_AREA 1 0 0 0 0 1\nLOAD_AREA 7 0 0 0 0\n" + end}, 1},
+        {"a block read again adds",
+         {head + "LOAD_AREA 3 0 0 0 0 1\n" + end + "STATION_DESC_BEGIN 2\nLOAD_AREA 9 0 0 0 0 1\n" + end},
+         9},
+        {"a second read adds",
+         {head + "LOAD_AREA 4 0 0 0 0 1\n" + end, "STATION_DESC_BEGIN 2\nLOAD_AREA 6 0 0 0 0 1\n" + end},
+         6},
+    };
+    for (const Case& c : cases) {
+        StationLayouts layouts;
+        for (const std::string& text : c.texts)
+            layouts.Read(text, "test.txt");
+        const StationLayout* layout = layouts.Get(2);
+        ASSERT_NE(layout, nullptr) << c.what;
+        EXPECT_EQ(layout->LoadAreaCount(), c.count) << c.what;
+        uint32_t scanned = 0;
+        for (uint32_t n = 1; n < StationLayout::kLoadAreas; ++n)
+            if (layout->loadAreas[n].used)
+                scanned = n;
+        EXPECT_EQ(layout->LoadAreaCount(), scanned) << c.what;
+    }
+}
+
 // Every damaged line is skipped with a warning and leaves what was read
 // before it; a numbers from an earlier line never fill a later entry.
 TEST(StationLayouts, DamagedLinesAreSkipped) {

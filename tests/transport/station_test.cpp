@@ -410,7 +410,8 @@ TEST_F(StationTest, LookupsOnTheLayout) {
 
 // A stop's connection points are found wherever its layout's table holds
 // them, its last entry too, and also one that a later read of the layout
-// adds above those read before.
+// adds above those read before; at each of the four turns, the asked tile
+// is turned back into the layout's coordinates.
 TEST_F(StationTest, ConnectionPointsAreFoundAnywhereInTheLayoutsTable) {
     constexpr int32_t kLayout = 900;
     StationRow* row = StationTable::GetOrCreateRow(kBusStop);
@@ -434,7 +435,13 @@ TEST_F(StationTest, ConnectionPointsAreFoundAnywhereInTheLayoutsTable) {
         {1, 10, 10, 2, false, 0, 0},  // asked from past the point
         {1, 11, 10, 0, false, 0, 0},  // a tile of the stop that is none
         {4, 11, 12, 0, true, 1, 4},   // turned half round
-        {4, 10, 10, 0, true, 128, 1},
+        {4, 10, 10, 0, true, 128, 1}, // and its last entry
+        {2, 12, 10, 0, true, 1, 2},   // turned a quarter: the stop lies 3 x 2
+        {2, 10, 11, 0, true, 128, 8}, // and its last entry
+        {2, 10, 10, 0, false, 0, 0},  // and a corner that is no point
+        {8, 10, 11, 0, true, 1, 8},   // turned three quarters
+        {8, 12, 10, 0, true, 128, 2}, // and its last entry
+        {8, 11, 11, 0, false, 0, 0},  // and a tile that is no point
     };
     for (const Case& c : cases) {
         Station* s = NewStation(kBusStop, c.rotation, 10, 10);

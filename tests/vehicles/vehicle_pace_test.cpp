@@ -166,6 +166,41 @@ TEST_F(VehiclePaceTest, ATrainTakesTheSlowerPaceOfTheOneAheadOfIt) {
     }
 }
 
+// A step's look ahead hands its next tile on to the pace only while the
+// head stands where that look began, heading for the same way point at the
+// same level: a look from anywhere else (as before a new way was taken) is
+// passed over and the way ahead of the head is read.
+TEST_F(VehiclePaceTest, APaceTakesTheLookAheadsTileOnlyFromWhereItBegan) {
+    struct Case {
+        const char* what;
+        int32_t dx;
+        uint32_t position, level;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"from the head", 0, 0, 0, 3000},
+        {"from another tile", -1, 0, 0, kPaceTime},
+        {"for another way point", 0, 1, 0, kPaceTime},
+        {"at another level", 0, 0, 1, kPaceTime},
+    };
+    Vehicle* train = world->TrainAt(kPaceTrain, 20);
+    // Not on the train's next tile but further on, where the look ahead
+    // given names it.
+    Vehicle* ahead = world->TrainAt(kPaceTrain, 31);
+    ASSERT_TRUE(train && ahead);
+    ahead->ScheduleStep(3000, false);
+    const float pull = train->GetPullFactor();
+    for (const Case& c : cases) {
+        Vehicle::StepAhead step;
+        step.read = true;
+        step.more = true;
+        step.from = {20 + c.dx, int32_t(kTrackY), 2, c.position, c.level};
+        step.next = {30, int32_t(kTrackY), 2, 0, 0};
+        EXPECT_EQ(train->GetAllowedSpeed(pull, &step), c.expected) << c.what;
+    }
+    EXPECT_EQ(train->GetAllowedSpeed(pull), kPaceTime);
+}
+
 TEST_F(VehiclePaceTest, SpeedGrowsByTheAccelerationPerSquareAtMost) {
     struct Case {
         int32_t acceleration;
