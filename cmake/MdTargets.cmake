@@ -137,8 +137,9 @@ set(MD_TEST_ENVIRONMENT "LP_NUM_THREADS=1")
 # relative path.
 #
 # Test files spend most of their compile time parsing the same headers, so
-# they are compiled eight to a unit: the build takes well under half the
-# time. Names at file scope of a test file therefore live beside those of
+# they are compiled as many to a unit as the libraries' files
+# (MD_UNITY_BATCH): the build takes well under half the time, and 16 to a
+# unit a third less than 8. Names at file scope of a test file therefore live beside those of
 # its neighbours: keep them distinct within a folder, or list the file under
 # ALONE to compile it by itself.
 #
@@ -172,7 +173,7 @@ function(md_add_tests name)
     elseif(NOT ARG_NO_TABLES AND NOT ARG_NO_WORLD)
         target_link_libraries(${name} PRIVATE md_world_guard)
     endif()
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MD_UNITY_BATCH})
     foreach(file ${ARG_ALONE})
         set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()

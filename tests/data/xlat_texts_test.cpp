@@ -11,25 +11,25 @@ namespace {
 // A small ingame.txt with the cases that matter: escapes, an empty text,
 // a text without closing quote, CR-LF line ends, comments and malformed
 // lines.
-constexpr const char* kFixture = "// interface texts\r\n"
-                                 "g\"belongs to the empty key\"\n"
-                                 "\"123\"\r\n"
-                                 "g\"Hallo\\nWelt\"\r\n"
-                                 "e\"\"\n"
-                                 "\"200\n"
-                                 "G\"upper-case letters are not letters\"\n"
-                                 "#\"alt \\\"quoted\\\" text\"\n"
-                                 "\"7\"\n"
-                                 "g\"open text\n"
-                                 "$\"tab\\there\"\n"
-                                 "\"7\"\n"
-                                 "e\"seven\"\n"
-                                 "g\"replaced open text\"";
+constexpr const char* kTextsFile = "// interface texts\r\n"
+                                   "g\"belongs to the empty key\"\n"
+                                   "\"123\"\r\n"
+                                   "g\"Hallo\\nWelt\"\r\n"
+                                   "e\"\"\n"
+                                   "\"200\n"
+                                   "G\"upper-case letters are not letters\"\n"
+                                   "#\"alt \\\"quoted\\\" text\"\n"
+                                   "\"7\"\n"
+                                   "g\"open text\n"
+                                   "$\"tab\\there\"\n"
+                                   "\"7\"\n"
+                                   "e\"seven\"\n"
+                                   "g\"replaced open text\"";
 
 class XlatTextsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        texts.Load(kFixture);
+        texts.Load(kTextsFile);
         texts.SetLetter('g');
     }
     void TearDown() override { SetShowXlatMarker(false); }

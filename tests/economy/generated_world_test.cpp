@@ -166,13 +166,6 @@ TEST_F(GeneratedWorldTest, TheLandCarriesTreesAndTheWoodlandFactoriesFindThem) {
     EXPECT_GT(woodland, 0u) << "no factory that needs trees was placed";
 }
 
-uint32_t TotalPopulation() {
-    uint32_t population = 0;
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        population += GetCity(i) ? GetCity(i)->GetPopulation() : 0;
-    return population;
-}
-
 // A generated game saved half-way and loaded ends where the game that ran
 // on ends: the loop's times, the town update's turn and the houses' stream
 // travel with the save, so the towns grow alike.

@@ -1,8 +1,9 @@
 // A game started on the shipped data folder with towns and industry
 // installed, as the program starts one: the fake clock at 0, the data
-// folder as the installation, its texts loaded.
+// folder as the installation, its texts loaded; and its towns' population.
 #pragma once
 
+#include "economy/city.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
@@ -19,4 +20,12 @@
     builder.Assemble(game);
     StartGame(game, 1);
     return true;
+}
+
+// The population of all the world's towns.
+inline uint32_t TotalPopulation() {
+    uint32_t population = 0;
+    for (int32_t i = 1; i <= GetCityCount(); ++i)
+        population += GetCity(i) ? GetCity(i)->GetPopulation() : 0;
+    return population;
 }

@@ -34,7 +34,7 @@ constexpr uint32_t kYears = kSanitizerBuild ? 3 : 10;
 
 // A frame of a second: the date steps catch up within it, and no frame
 // spans two month changes.
-constexpr uint32_t kFrameMs = 1000;
+constexpr uint32_t kDecadeFrameMs = 1000;
 
 // What a factory held at the last month change, per output product.
 struct OutputState {
@@ -67,7 +67,7 @@ protected:
     void PlayMonth() {
         const uint32_t month = MonthsPlayed();
         while (MonthsPlayed() == month) {
-            game_.AdvanceFrame(kFrameMs);
+            game_.AdvanceFrame(kDecadeFrameMs);
             game_.Step();
         }
     }
@@ -75,13 +75,6 @@ protected:
 
     Game game_;
 };
-
-uint32_t TotalPopulation() {
-    uint32_t population = 0;
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        population += GetCity(i) ? GetCity(i)->GetPopulation() : 0;
-    return population;
-}
 
 // Every house stands on a lot of its own town's plan, inside the town, at a
 // level 1..4; a reserved lot lies on a planned lot with no house on it.

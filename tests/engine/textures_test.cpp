@@ -136,14 +136,14 @@ TEST_F(TexturesTest, UnlockRefusesHandlesThatNameNoTexture) {
 
 // A font picture: marker at (0, 0), cells 3 pixels high from y = 1, one
 // pixel line between rows, a marker on a row's first line closing a glyph.
-struct FontPicture {
+struct SampleFontPicture {
     int32_t width = 12, height = 9;
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(12 * 9), 0xFFFFFFFF);
     void Mark(int32_t x, int32_t y) { pixels[size_t(y * width + x)] = 0x00FF00FF; }
 };
 
-FontPicture SampleFont() {
-    FontPicture font;
+SampleFontPicture SampleFont() {
+    SampleFontPicture font;
     font.Mark(0, 0);
     // Row 0 (y = 1): glyphs over columns 1-3, 4-4, 5-9.
     font.Mark(3, 1);
@@ -156,7 +156,7 @@ FontPicture SampleFont() {
 }
 
 TEST_F(TexturesTest, BitmapFontCellsAreCutAtTheMarkers) {
-    FontPicture picture = SampleFont();
+    SampleFontPicture picture = SampleFont();
     const uint32_t key = 0x00FF00FF;
     TextureHandle handle = Engine::CreateTexture(picture.width, picture.height, kFormat8888, 0,
                                                  picture.pixels.data(), picture.width * 4, &key, nullptr);
@@ -201,7 +201,7 @@ TEST_F(TexturesTest, BitmapFontCellsAreCutAtTheMarkers) {
 }
 
 TEST_F(TexturesTest, BitmapFontRefusals) {
-    FontPicture picture = SampleFont();
+    SampleFontPicture picture = SampleFont();
     const uint8_t chars[] = {'A'};
     auto make = [&] {
         return Engine::CreateTexture(picture.width, picture.height, kFormat4444, 0, picture.pixels.data(),

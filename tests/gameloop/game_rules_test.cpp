@@ -67,11 +67,6 @@ Span SessionChunk(const std::vector<uint8_t>& bytes, uint32_t tag) {
     return {};
 }
 
-void FixChecksum(std::vector<uint8_t>& bytes) {
-    const size_t head = plat::LoadLE32(bytes.data() + 4);
-    plat::StoreLE32(bytes.data() + head - 4, Crc32(std::span<const uint8_t>(bytes).subspan(head)));
-}
-
 // Replaces bytes [at, at + size) of a section, keeping its size field and
 // the checksum right.
 void Splice(std::vector<uint8_t>& bytes, size_t sectionIndex, size_t at, size_t size,

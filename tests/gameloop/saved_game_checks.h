@@ -1,12 +1,16 @@
 // A game's saved bytes, the hash of a save that the determinism checks
-// compare, and the check that a damaged save is refused whole.
+// compare, the check that a damaged save is refused whole, and the mending
+// of a changed save's checksum.
 #pragma once
 
+#include "files/crc32.h"
 #include "gameloop/game.h"
 #include "gameloop/saved_game.h"
+#include "platform/endian.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,4 +42,11 @@ inline LoadResult ExpectLoadRefused(Game& running, std::span<const uint8_t> byte
     EXPECT_EQ(SavedGameBytes(running), before);
     EXPECT_NE(loaded.Reason().find(what), std::string::npos) << loaded.Reason();
     return loaded;
+}
+
+// Sets a save's checksum to what its bytes after the header give, so that a
+// test's change to those bytes is read rather than refused as damaged.
+inline void FixChecksum(std::vector<uint8_t>& bytes) {
+    const size_t head = plat::LoadLE32(bytes.data() + 4);
+    plat::StoreLE32(bytes.data() + head - 4, Crc32(std::span<const uint8_t>(bytes).subspan(head)));
 }

@@ -204,11 +204,6 @@ size_t ContinuationChunk(const std::vector<uint8_t>& bytes) {
     return 0;
 }
 
-void FixChecksum(std::vector<uint8_t>& bytes) {
-    size_t head = plat::LoadLE32(bytes.data() + 4);
-    plat::StoreLE32(bytes.data() + head - 4, Crc32(std::span<const uint8_t>(bytes).subspan(head)));
-}
-
 // Where a saved game keeps its times: the clock's game time (the first word
 // of the "time" section's sized field), the session's last tick and last
 // date step (its third and fourth sized values) and the five loop times of

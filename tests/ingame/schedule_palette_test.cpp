@@ -410,9 +410,9 @@ TEST_F(SchedulePaletteTest, AStationTheVehicleCannotServeIsRefusedWithItsText) {
     const Station& station = *AllStations()[0];
     LayoutTile platform;
     ASSERT_TRUE(station.GetLoadPoint(1, platform));
-    constexpr int32_t kElectricEngine = 12;
+    constexpr int32_t kElectricRow = 12;
     constexpr uint32_t kStationTrack = 0, kWoodTrack = 1;
-    const ObjectHandle electric = Buy(kElectricEngine), steam = Buy(kTankEngine);
+    const ObjectHandle electric = Buy(kElectricRow), steam = Buy(kTankEngine);
     ASSERT_TRUE(electric && steam);
 
     struct Case {

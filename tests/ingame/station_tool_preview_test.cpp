@@ -24,7 +24,7 @@
 namespace {
 
 // Station rows of the shipped data.
-constexpr int32_t kBusStop = 0, kHalt = 3;
+constexpr int32_t kBusStopRow = 0, kHaltRow = 3;
 
 class StationToolPreviewTest : public ShippedViewTest {
 protected:
@@ -51,7 +51,7 @@ TEST_F(StationToolPreviewTest, ABusStopAtTheCursorShowsTheRoadItWillLayInEachTur
     constexpr int32_t x = 10, y = 10;
     for (uint8_t turn = 0; turn < 4; ++turn) {
         SCOPED_TRACE("turn " + std::to_string(turn));
-        GetStationTool().row = uint32_t(kBusStop);
+        GetStationTool().row = uint32_t(kBusStopRow);
         GetStationTool().rotation = turn;
         std::vector<RouteQuad>& preview = MapViewFrameOf().routePreview;
         preview.clear();
@@ -63,13 +63,13 @@ TEST_F(StationToolPreviewTest, ABusStopAtTheCursorShowsTheRoadItWillLayInEachTur
         }
         preview.clear();
         // The stop built there in that turn: its road as the map view draws it.
-        const std::vector<RouteLook> built = BuiltStationRoad(kBusStop, 1u << turn, x, y);
+        const std::vector<RouteLook> built = BuiltStationRoad(kBusStopRow, 1u << turn, x, y);
         ASSERT_FALSE(built.empty());
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, built);
     }
     // A halt lays track, not road: no road shows with it.
-    GetStationTool().row = uint32_t(kHalt);
+    GetStationTool().row = uint32_t(kHaltRow);
     PreviewStationAt(x, y);
     EXPECT_TRUE(MapViewFrameOf().routePreview.empty());
 }

@@ -41,9 +41,9 @@ protected:
     }
     // The log since the last call.
     std::vector<std::string> Calls() {
-        std::vector<std::string> calls;
-        calls.swap(log);
-        return calls;
+        std::vector<std::string> taken;
+        taken.swap(log);
+        return taken;
     }
     using Log = std::vector<std::string>;
 

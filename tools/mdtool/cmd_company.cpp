@@ -26,7 +26,7 @@ constexpr std::array<const char*, 10> kRowNames = {
 };
 // The row that counts passengers delivered. The accounts count no mail of
 // its own: mail is paid for in the stop income with everything else.
-constexpr uint32_t kPassengersRow = 10;
+constexpr uint32_t kCarriedPassengersRow = 10;
 // Accounts 0 to 6 count the company's vehicles by the kinds of the
 // statistics' booking categories; account 7 counts its stations.
 constexpr uint32_t kStationsAccount = 7;
@@ -66,7 +66,7 @@ int RunCompany(const Args& args) {
         }
         std::printf("  sum %lld\n", static_cast<long long>(sum));
         std::printf("  passengers delivered %lld\n",
-                    static_cast<long long>(statistics->GetValue(kPassengersRow, 0)));
+                    static_cast<long long>(statistics->GetValue(kCarriedPassengersRow, 0)));
         std::printf("  vehicle counts");
         for (uint32_t a = 0; a < kStationsAccount; ++a)
             std::printf(" %lld", static_cast<long long>(statistics->GetAccount(a)));

@@ -45,7 +45,7 @@ int Build(const Args& args) {
     return 0;
 }
 
-int List(const Args& args) {
+int ListArchive(const Args& args) {
     if (args.size() != 2)
         return Usage(kPkqUsage);
     PackArchive archive;
@@ -91,7 +91,7 @@ int RunPkq(const Args& args) {
     if (args[0] == "build")
         return Build(args);
     if (args[0] == "list")
-        return List(args);
+        return ListArchive(args);
     if (args[0] == "extract")
         return Extract(args);
     if (args[0] == "update")

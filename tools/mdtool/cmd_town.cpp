@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kTownUsage = "town list FILE [--data FOLDER]";
 
-int RunList(const Args& args) {
+int ListTowns(const Args& args) {
     if (args.size() != 2 && !(args.size() == 4 && args[2] == "--data"))
         return Usage(kTownUsage);
     const std::string data = args.size() == 4 ? args[3] : "gamedata";
@@ -39,7 +39,7 @@ int RunList(const Args& args) {
 
 int RunTown(const Args& args) {
     if (!args.empty() && args[0] == "list")
-        return RunList(args);
+        return ListTowns(args);
     return Usage(kTownUsage);
 }
 

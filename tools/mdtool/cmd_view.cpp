@@ -92,7 +92,7 @@ bool ParseShot(const Args& args, ShotOptions& o) {
     return !o.save.empty() && !o.out.empty();
 }
 
-int RunShot(const Args& args) {
+int RunViewShot(const Args& args) {
     ShotOptions o;
     if (!ParseShot(args, o))
         return Usage(kViewUsage);
@@ -219,7 +219,7 @@ int RunShot(const Args& args) {
 
 int RunView(const Args& args) {
     if (!args.empty() && args[0] == "shot")
-        return RunShot(args);
+        return RunViewShot(args);
     return Usage(kViewUsage);
 }
 

@@ -305,7 +305,7 @@ int Run(const Args& args) {
     return 0;
 }
 
-int World(const Args& input) {
+int RunWorld(const Args& input) {
     Args args = input;
     std::string db = TakeDatabaseOption(args);
     if (args.empty())
@@ -329,6 +329,6 @@ int World(const Args& input) {
 
 } // namespace
 
-MDTOOL_COMMAND("world", kWorldUsage, World);
+MDTOOL_COMMAND("world", kWorldUsage, RunWorld);
 
 } // namespace mdtool
