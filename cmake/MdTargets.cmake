@@ -98,6 +98,12 @@ function(md_test_compile_settings target)
     elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
         target_compile_options(${target} PRIVATE -O0 -g1)
     endif()
+    # The fuzzer's coverage counts the libraries' edges for the fuzz targets;
+    # the tests' own code is never fuzzed, and without the counters it
+    # compiles about a quarter faster.
+    if(MD_FUZZ)
+        target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
 endfunction()
 
 # md_add_test_hosts(): what the test executables share, made once before

@@ -30,6 +30,7 @@ cmp -s "$work/drawn.mds" "$work/undrawn.mds" ||
 # A save that cannot be written fails the run.
 mkdir -p "$work/taken.mds"
 timeout 60 "$on_display" "$game" --view --generate 64 --frames 1 \
-    --save "$work/taken.mds" > /dev/null 2>&1
-[ $? -eq 1 ] || fail "a save in the way of a folder did not fail the view"
+    --save "$work/taken.mds" > /dev/null 2> "$work/taken.err"
+status=$?
+[ $status -eq 1 ] || fail "a save in the way of a folder did not fail the view: exit $status $(tail -c 2000 "$work/taken.err")"
 finish
