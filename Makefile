@@ -64,12 +64,16 @@ test: build
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # with clang together with the fuzz targets (one build serves both); not
 # the checks of the source text alone (label source), which `make test` ran.
+# The leak checker does not follow the thread-local storage of libraries
+# loaded at run time (the GL drivers) through their lookups: with this C
+# library it recorded bogus ranges that crashed it at the exit of a short
+# GL run. It finds that storage through the threads' own blocks instead.
 SAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DMD_SANITIZE=ON -DMD_FUZZ=ON -DMD_BENCH=OFF $(CMAKE_ARGS)
 test-sanitize: deps-fuzz
 	$(SAN_CONFIGURE)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -LE '^source$$'
 
 # With a display the game starts in its window. Without one it runs
