@@ -133,8 +133,12 @@ endfunction()
 # What every test process runs with: the software GL renderer on one
 # thread. With two, the leak checker's tracer crashes at the exit of some
 # GL tests (seen wherever the machine has two cores), and one thread makes
-# the tests' runs alike on every machine.
-set(MD_TEST_ENVIRONMENT "LP_NUM_THREADS=1")
+# the tests' runs alike on every machine. The C library's allocator asks
+# for huge pages where the system gives them on request: the tests start
+# thousands of short processes that each fill tens of megabytes, and on a
+# virtual machine a page fault is dear (the plain build's tests took a
+# tenth less processor time). Sanitized programs have their own allocator.
+set(MD_TEST_ENVIRONMENT "LP_NUM_THREADS=1;GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
 
 # md_add_tests(<name> [NO_TABLES] [NO_WORLD] [SCREENS] DEPS <targets...> [ALONE <files...>] [OPTIMISED <files...>]
 #              [SHUFFLED_REPEAT <n>])
@@ -143,9 +147,9 @@ set(MD_TEST_ENVIRONMENT "LP_NUM_THREADS=1")
 # relative path.
 #
 # Test files spend most of their compile time parsing the same headers, so
-# they are compiled as many to a unit as the libraries' files
-# (MD_UNITY_BATCH): the build takes well under half the time, and 16 to a
-# unit a third less than 8. Names at file scope of a test file therefore live beside those of
+# they are compiled many to a unit (MD_TEST_UNITY_BATCH, 32 unless set):
+# the build takes well under half the time; 16 to a unit took a third less
+# than 8, and 32 a tenth less than 16. Names at file scope of a test file therefore live beside those of
 # its neighbours: keep them distinct within a folder, or list the file under
 # ALONE to compile it by itself.
 #
@@ -158,6 +162,7 @@ set(MD_TEST_ENVIRONMENT "LP_NUM_THREADS=1")
 # run again), SHUFFLED_REPEAT times (3 unless given; 1 for the slow
 # executables; MD_SHUFFLED_REPEAT_AT_MOST caps it), each time in another
 # order: a case that passes only after or before another fails it.
+set(MD_TEST_UNITY_BATCH 32 CACHE STRING "Source files per compile unit of a test executable")
 function(md_add_tests name)
     cmake_parse_arguments(ARG "NO_TABLES;NO_WORLD;SCREENS" "SHUFFLED_REPEAT" "DEPS;ALONE;OPTIMISED" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -179,7 +184,7 @@ function(md_add_tests name)
     elseif(NOT ARG_NO_TABLES AND NOT ARG_NO_WORLD)
         target_link_libraries(${name} PRIVATE md_world_guard)
     endif()
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MD_UNITY_BATCH})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MD_TEST_UNITY_BATCH})
     foreach(file ${ARG_ALONE})
         set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()

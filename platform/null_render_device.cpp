@@ -140,15 +140,19 @@ TextureId NullRenderDevice::CreateTexture(int32_t width, int32_t height, PixelFo
         Fail(refused);
         return kNoTexture;
     }
+    auto texture = std::make_unique<Texture>();
+    const int32_t pitch = width * BytesPerPixel(format);
+    texture->pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pitch) * height, 1)));
+    if (texture->pixels == nullptr) {
+        Fail("CreateTexture: out of memory");
+        return kNoTexture;
+    }
+    texture->view = {texture->pixels.get(), width, height, pitch, format};
     const TextureId id = nextId_++;
     if (textures_.size() <= id)
         textures_.resize(size_t(id) + 1);
-    textures_[id] = std::make_unique<Texture>();
+    textures_[id] = std::move(texture);
     ++textureCount_;
-    Texture& t = *textures_[id];
-    const int32_t pitch = width * BytesPerPixel(format);
-    t.pixels.assign(static_cast<size_t>(pitch) * height, 0);
-    t.view = {t.pixels.data(), width, height, pitch, format};
     return id;
 }
 
@@ -344,7 +348,7 @@ bool NullRenderDevice::Blit(RenderTarget dst, DevicePoint at, TextureId src, con
         return true;
     auto& d = Pixels(dst);
     for (int32_t y = 0; y < f.Height(); ++y) {
-        const uint8_t* row = t->pixels.data() + static_cast<size_t>(f.top + y) * t->view.pitch;
+        const uint8_t* row = t->pixels.get() + static_cast<size_t>(f.top + y) * t->view.pitch;
         for (int32_t x = 0; x < f.Width(); ++x) {
             uint32_t p = 0;
             std::memcpy(&p, row + static_cast<size_t>(f.left + x) * bpp, static_cast<size_t>(bpp));

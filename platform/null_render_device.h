@@ -7,6 +7,7 @@
 
 #include "platform/render_device_base.h"
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,7 +70,9 @@ public:
 
 private:
     struct Texture : TextureBase {
-        std::vector<uint8_t> pixels;
+        // Zeroed by calloc, as the GL device's: a large texture's pages
+        // are only mapped where they are written.
+        std::unique_ptr<uint8_t, void (*)(void*)> pixels{nullptr, std::free};
     };
 
     // Records the call while recording (its arguments are formatted only

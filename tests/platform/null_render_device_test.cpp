@@ -68,6 +68,11 @@ protected:
 TEST_F(NullDeviceTest, TextureCopyIsKeptAndUploadChecksPitch) {
     const TextureId id = dev.CreateTexture(3, 2, PixelFormat::Rgb565);
     ASSERT_NE(id, kNoTexture);
+    // A new texture's texels are zero.
+    const TextureLock* fresh = dev.TexturePixels(id);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(
+        std::all_of(fresh->pixels, fresh->pixels + 2 * fresh->pitch, [](uint8_t b) { return b == 0; }));
     const uint16_t rows[2][4] = {{1, 2, 3, 99}, {4, 5, 6, 99}};
     ASSERT_TRUE(dev.UploadTexture(id, rows, 8));
     const TextureLock* view = dev.TexturePixels(id);

@@ -31,6 +31,9 @@ struct ViewSections : testing::Test {
         UninstallViewSections(game);
         UninstallViewSections(other);
         SetGameLogSink(previous);
+        // The tables are put back after the test without a word to the
+        // minimap: its colours, taken from the empty tables here, go too.
+        InvalidateMiniMapColours();
     }
     std::vector<uint8_t> Bytes(Game& g) {
         std::vector<uint8_t> bytes;
