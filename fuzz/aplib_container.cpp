@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kMaxUnpacked = 1 << 18;
 
-void Check(std::span<const uint8_t> container, std::optional<std::span<const uint8_t>> expected) {
+void CheckContainer(std::span<const uint8_t> container, std::optional<std::span<const uint8_t>> expected) {
     std::optional<uint32_t> announced = AplibContainerUnpackedSize(container);
     if (!announced) {
         if (expected)
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     std::span<const uint8_t> body(data + 1, size - 1);
     if (!(data[0] & 1)) {
-        Check(body, std::nullopt);
+        CheckContainer(body, std::nullopt);
         return 0;
     }
     auto plain = std::make_unique_for_overwrite<uint8_t[]>(kMaxUnpacked);
@@ -56,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::StoreLE32(&container[16], uint32_t(*n));
     plat::StoreLE32(&container[20], Crc32({plain.get(), *n}));
     container.insert(container.end(), body.begin(), body.end());
-    Check(container, std::span<const uint8_t>(plain.get(), *n));
+    CheckContainer(container, std::span<const uint8_t>(plain.get(), *n));
     return 0;
 }

@@ -27,21 +27,21 @@
 
 namespace {
 
-struct Setting {
+struct BuildingSetting {
     Game game;
-    Setting() {
+    BuildingSetting() {
         fuzz_command::StartGameThrough(game, GameLayer::WorldModel, fuzz_command::Shipped::Database);
     }
 };
 
-constexpr uint16_t kTypes[] = {1, 20, 21, 22, 23, 33, 35, 36, 42, 43};
-constexpr size_t kPayloadBytes[] = {20};
+constexpr uint16_t kBuildingTypes[] = {1, 20, 21, 22, 23, 33, 35, 36, 42, 43};
+constexpr size_t kBuildingPayloadBytes[] = {20};
 constexpr uint32_t kSide = 32;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setting* setting = new Setting;
+    static BuildingSetting* setting = new BuildingSetting;
     DeleteAllMapObjects();
     ResetHeadquarters();
     WorldMap& map = fuzz_command::EmptyMap(kSide);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t slot = 0; slot < kCompanySlotCount; ++slot)
         if (Player* player = GetPlayer(slot))
             money[slot] = player->GetMoney();
-    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, kPayloadBytes});
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kBuildingTypes, kBuildingPayloadBytes});
     for (uint8_t slot = 0; slot < kCompanySlotCount; ++slot)
         if (Player* player = GetPlayer(slot))
             Check(player->GetMoney() <= money[slot]);

@@ -31,7 +31,7 @@
 namespace {
 
 // One type of each kind; the first byte picks one (or the events).
-constexpr int32_t kTypes[] = {0, 1, 2, 3, 4, 6, 7, 999};
+constexpr int32_t kFactoryTypes[] = {0, 1, 2, 3, 4, 6, 7, 999};
 
 void SetUpWorld() {
     FreshWorld(32);
@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     SetUpWorld();
     ResetFactoryEvents();
-    const size_t choice = data[0] % (std::size(kTypes) + 1);
-    if (choice == std::size(kTypes)) {
+    const size_t choice = data[0] % (std::size(kFactoryTypes) + 1);
+    if (choice == std::size(kFactoryTypes)) {
         // Two factories for the events to name.
         for (int i = 0; i < 2; ++i) {
             auto* f = dynamic_cast<Factory*>(CreateMapObject(kCategoryBuilding, kFactorySubtype));
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         auto* factory = dynamic_cast<Factory*>(CreateMapObject(kCategoryBuilding, kFactorySubtype));
         Check(factory != nullptr);
-        factory->SetTypeIndex(kTypes[choice]);
+        factory->SetTypeIndex(kFactoryTypes[choice]);
         fuzz_section::ReadStream(std::span(data + 1, size - 1), [factory] { factory->Serialize(); });
         Check(factory->GetCategory() == kCategoryBuilding && factory->GetSubtype() == kFactorySubtype);
         Exercise(*factory);

@@ -28,9 +28,9 @@
 
 namespace {
 
-struct Setting {
+struct RouteSetting {
     Game game;
-    Setting() {
+    RouteSetting() {
         fuzz_command::StartGameThrough(game, GameLayer::Transport, fuzz_command::Shipped::Database);
         TerrainTable::GetOrCreateRow(1)->CanBuildRoute = 1;
         TerrainRow* water = TerrainTable::GetOrCreateRow(2);
@@ -39,13 +39,13 @@ struct Setting {
     }
 };
 
-constexpr uint16_t kTypes[] = {7, 8, 31, 34};
-constexpr size_t kPayloadBytes[] = {20, 16, 12, 0};
+constexpr uint16_t kRouteTypes[] = {7, 8, 31, 34};
+constexpr size_t kRoutePayloadBytes[] = {20, 16, 12, 0};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setting* setting = new Setting;
+    static RouteSetting* setting = new RouteSetting;
     DeleteAllMapObjects();
     GetConstructionQueue().Clear();
     WorldMap& map = fuzz_command::EmptyMap(24, 1);
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         map.CellAt(8, y)->SetTerrainIndex(2);
     for (uint32_t y = 0; y < 24; ++y)
         map.PlaceTownRoad(16, y, y == 0 ? 4 : y == 23 ? 1 : 5);
-    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, kPayloadBytes, 5});
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kRouteTypes, kRoutePayloadBytes, 5});
     ConstructionQueue& queue = GetConstructionQueue();
     uint64_t pending = 0;
     for (const auto& [id, build] : queue.pending)

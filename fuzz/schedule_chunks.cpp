@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<uint8_t> SaveSection() {
+std::vector<uint8_t> SaveScheduleSection() {
     return fuzz_section::Save(ChunkTag("sch"), [] { return SaveSchedules(); });
 }
 
@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!LoadSection(std::span(data, size)))
         return 0;
     Exercise();
-    const std::vector<uint8_t> first = SaveSection();
+    const std::vector<uint8_t> first = SaveScheduleSection();
     DeleteAllSchedules();
     Check(LoadSection(first));
-    Check(SaveSection() == first);
+    Check(SaveScheduleSection() == first);
     DeleteAllSchedules();
     return 0;
 }

@@ -31,30 +31,30 @@
 
 namespace {
 
-struct Setting {
+struct SignalSetting {
     Game game;
-    Setting() {
+    SignalSetting() {
         fuzz_command::StartGameThrough(game, GameLayer::Transport, fuzz_command::Shipped::Database);
         fuzz_track::DefineSwitchAndCrossing();
         SpecialTracksTable::GetOrCreateRow(3)->ConstructionCostMultiplier = 2;
     }
 };
 
-constexpr uint16_t kTypes[] = {32, 40, 41};
-constexpr size_t kPayloadBytes[] = {20, 20, 8};
+constexpr uint16_t kSignalTypes[] = {32, 40, 41};
+constexpr size_t kSignalPayloadBytes[] = {20, 20, 8};
 // The headless game's frame.
 constexpr uint32_t kFrameMs = 25;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setting* setting = new Setting;
+    static SignalSetting* setting = new SignalSetting;
     DeleteAllMapObjects();
     DeleteAllSignals();
     GetConstructionQueue().Clear();
     WorldMap& map = fuzz_command::EmptyMap(16, 1);
     fuzz_command::LayTrack(map, 4, 1, 15, 2);
-    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, kPayloadBytes, 5}, [] {
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kSignalTypes, kSignalPayloadBytes, 5}, [] {
         setting->game.AdvanceFrame(kFrameMs);
         setting->game.Step();
     });

@@ -28,23 +28,23 @@
 
 namespace {
 
-struct Setting {
+struct StationSetting {
     Game game;
-    Setting() {
+    StationSetting() {
         fuzz_command::StartGameThrough(game, GameLayer::Transport, fuzz_command::Shipped::DatabaseAndLayouts);
     }
 };
 
-constexpr uint16_t kTypes[] = {2, 3, 24, 25, 26, 27, RenameStationCommand::kTypeId};
-constexpr size_t kPayloadBytes[] = {24};
+constexpr uint16_t kStationTypes[] = {2, 3, 24, 25, 26, 27, RenameStationCommand::kTypeId};
+constexpr size_t kStationPayloadBytes[] = {24};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setting* setting = new Setting;
+    static StationSetting* setting = new StationSetting;
     DeleteAllMapObjects();
     fuzz_command::EmptyMap(64);
-    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, kPayloadBytes});
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kStationTypes, kStationPayloadBytes});
     for (Station* station : AllStations()) {
         Check(station->GetName().size() < Station::kNameBytes && NameFault(station->GetName()) == nullptr);
         RemoveStation(station->GetId(), false);

@@ -30,9 +30,9 @@
 
 namespace {
 
-struct Setting {
+struct VehicleChunkSetting {
     Game game;
-    Setting() {
+    VehicleChunkSetting() {
         fuzz_command::StartGameThrough(game, GameLayer::Vehicles, fuzz_command::Shipped::Nothing);
         fuzz_command::AddVehicleTypes();
         WorldMap& map = GetWorldMap();
@@ -45,7 +45,7 @@ struct Setting {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed: the world stack it stands on may go first at exit.
-    static Setting* setting = new Setting;
+    static VehicleChunkSetting* setting = new VehicleChunkSetting;
     WorldScope scope(setting->game.GetWorld());
     if (size < 1 || size > 65536)
         return 0;

@@ -32,9 +32,9 @@
 
 namespace {
 
-struct Setting {
+struct VehicleSetting {
     Game game;
-    Setting() {
+    VehicleSetting() {
         fuzz_command::StartGameThrough(game, GameLayer::Vehicles, fuzz_command::Shipped::Nothing);
         fuzz_command::AddVehicleTypes();
     }
@@ -50,7 +50,7 @@ void LoadAll(const std::vector<uint8_t>& bytes) {
                                      {ChunkTag("obj"), [] { return bool(LoadMapObjects()); }}}));
 }
 
-constexpr uint16_t kTypes[] = {4, 5, 6, 29, 38, 39};
+constexpr uint16_t kVehicleTypes[] = {4, 5, 6, 29, 38, 39};
 
 bool AllowPurchase(uint32_t, uint32_t, int64_t& price) {
     price = 1000;
@@ -60,7 +60,7 @@ bool AllowPurchase(uint32_t, uint32_t, int64_t& price) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setting* setting = new Setting;
+    static VehicleSetting* setting = new VehicleSetting;
     DeleteAllMapObjects();
     DeleteAllSchedules();
     // Companies bought or replaced by the last input come back.
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Player* player = GetPlayer(0))
         player->Pay(1000000, -1, 0);
     // No payload sizes: each record gives its own in a length byte.
-    fuzz_command::ExecuteRecords(setting->game, data, size, {kTypes, {}, 8}, [] {
+    fuzz_command::ExecuteRecords(setting->game, data, size, {kVehicleTypes, {}, 8}, [] {
         setting->game.AdvanceFrame(250);
         UpdateMovingObjects(CurrentGameTimeMs());
     });
