@@ -149,9 +149,9 @@ set(MD_TEST_ENVIRONMENT "LP_NUM_THREADS=1;GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
 # Test files spend most of their compile time parsing the same headers, so
 # they are compiled many to a unit (MD_TEST_UNITY_BATCH, 32 unless set):
 # the build takes well under half the time; 16 to a unit took a third less
-# than 8, and 32 a tenth less than 16. Names at file scope of a test file therefore live beside those of
-# its neighbours: keep them distinct within a folder, or list the file under
-# ALONE to compile it by itself.
+# than 8, and 32 a tenth less than 16. Names at file scope of a test file
+# therefore live beside those of its neighbours: keep them distinct within
+# a folder, or list the file under ALONE to compile it by itself.
 #
 # A test helper whose own work is heavy (a stand-in device that paints every
 # pixel) is listed under OPTIMISED: it compiles alone at the libraries'

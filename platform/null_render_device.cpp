@@ -141,13 +141,10 @@ TextureId NullRenderDevice::CreateTexture(int32_t width, int32_t height, PixelFo
         return kNoTexture;
     }
     auto texture = std::make_unique<Texture>();
-    const int32_t pitch = width * BytesPerPixel(format);
-    texture->pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pitch) * height, 1)));
-    if (texture->pixels == nullptr) {
+    if (!texture->AllocatePixels(width, height, format)) {
         Fail("CreateTexture: out of memory");
         return kNoTexture;
     }
-    texture->view = {texture->pixels.get(), width, height, pitch, format};
     const TextureId id = nextId_++;
     if (textures_.size() <= id)
         textures_.resize(size_t(id) + 1);

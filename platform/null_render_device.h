@@ -7,7 +7,6 @@
 
 #include "platform/render_device_base.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,11 +68,7 @@ public:
     bool ReadPixels(RenderTarget target, const DeviceRect& rect, std::vector<uint32_t>& argb) override;
 
 private:
-    struct Texture : TextureBase {
-        // Zeroed by calloc, as the GL device's: a large texture's pages
-        // are only mapped where they are written.
-        std::unique_ptr<uint8_t, void (*)(void*)> pixels{nullptr, std::free};
-    };
+    struct Texture : TextureBase {};
 
     // Records the call while recording (its arguments are formatted only
     // then) and takes one injected failure of the method.

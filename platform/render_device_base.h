@@ -9,6 +9,8 @@
 #include "platform/device_checks.h"
 #include "platform/render_device.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace plat {
@@ -33,10 +35,22 @@ protected:
     // What a device keeps of each texture besides its own storage: the view
     // of its pixels, whether it is locked and its colour key.
     struct TextureBase {
+        // The texels, zeroed by calloc: a large texture's pages are only
+        // mapped where they are written.
+        std::unique_ptr<uint8_t, void (*)(void*)> pixels{nullptr, std::free};
         TextureLock view;
         bool locked = false;
         bool keyed = false;
         uint32_t key = 0;
+
+        // Zeroed texels for a texture of this size and format, the view
+        // on them; false when the memory cannot be had.
+        bool AllocatePixels(int32_t width, int32_t height, PixelFormat format) {
+            const int32_t pitch = width * BytesPerPixel(format);
+            pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pitch) * size_t(height), 1)));
+            view = {pixels.get(), width, height, pitch, format};
+            return pixels != nullptr;
+        }
     };
 
     // A place or rectangle of the screen where it lies on the picture.

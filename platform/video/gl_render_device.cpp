@@ -487,9 +487,7 @@ TextureId GlRenderDevice::CreateTexture(int32_t width, int32_t height, PixelForm
         return kNoTexture;
     }
     Texture t;
-    const int32_t pitch = width * BytesPerPixel(format);
-    t.pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pitch) * height, 1)));
-    if (t.pixels == nullptr) {
+    if (!t.AllocatePixels(width, height, format)) {
         Fail("CreateTexture: out of memory");
         return kNoTexture;
     }
@@ -509,8 +507,7 @@ TextureId GlRenderDevice::CreateTexture(int32_t width, int32_t height, PixelForm
     }
     ++stats_.uploads;
     const TextureId id = nextId_++;
-    Texture& stored = textures_[id] = std::move(t);
-    stored.view = {stored.pixels.get(), width, height, pitch, format};
+    textures_[id] = std::move(t);
     return id;
 }
 

@@ -18,7 +18,6 @@
 
 #include <epoxy/gl.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,9 +71,6 @@ public:
 private:
     struct Texture : TextureBase {
         GLuint name = 0;
-        // Zeroed by calloc: a large texture's pages are only mapped where
-        // they are written.
-        std::unique_ptr<uint8_t, void (*)(void*)> pixels{nullptr, std::free};
     };
     struct Program {
         GLuint name = 0;
