@@ -16,6 +16,7 @@
 #include "gameloop/game.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
 #include "ingame/panel.h"
@@ -83,6 +84,7 @@ void LoadMenuBackgroundGame() {
     Game* game = InGameGame();
     if (!game)
         return;
+    DropConstructionOfLeftGame();
     // A background game that does not load leaves the world as it was.
     LoadBackgroundGame(*game, InstallPath(), plat::Clock::SeedTime());
     const WorldMap& map = game->GetWorld().Map();

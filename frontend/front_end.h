@@ -34,9 +34,11 @@ void HideControlBarAndPanel();
 // Hides the dialog of the top screen when that is a front-end screen.
 void HideFrontEndDialog();
 
-// Loads a background game of the installation's "config" folder, chosen
-// at random, into the running game and centres the view on its map; when
-// it does not load the world stays as it was.
+// The game shown is left for the menu: what was under way in it is dropped
+// (DropConstructionOfLeftGame), and a background game of the installation's
+// "config" folder, chosen at random, is loaded into the running game and
+// the view centred on its map; when it does not load the world stays as it
+// was.
 void LoadMenuBackgroundGame();
 
 // From the running game to the menu without saving it: the panel's entry

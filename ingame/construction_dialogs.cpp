@@ -11,6 +11,7 @@
 #include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/panel.h"
 #include "ingame/player_construction_undo.h"
 #include "ingame/tool_icons.h"
@@ -447,7 +448,7 @@ bool IsRoadTypeAvailable(int32_t row) {
 }
 
 ConstructionPageMemory& RememberedPage(const ConstructionDialogKind& kind) {
-    return ScreenStack::InGame().Kept<ConstructionPages>().*kind.memory;
+    return InGameScreens().constructionPages.*kind.memory;
 }
 
 void SelectTrackPageForRow(int32_t row) {
@@ -516,20 +517,8 @@ ConstructionToolHooks& GetConstructionToolHooks() {
     return ScreenStack::InGame().Kept<ConstructionToolHooks>();
 }
 
-namespace {
-// The drag tools of the construction dialogs and of the area demolition,
-// kept by the in-game stack: the station tools and the map screen share
-// them with the dialogs.
-struct ConstructionDrag {
-    MapDragTool tool;
-};
-struct AreaDemolitionDrag {
-    MapDragTool tool;
-};
-} // namespace
-
 MapDragTool& ConstructionDragTool() {
-    return ScreenStack::InGame().Kept<ConstructionDrag>().tool;
+    return InGameScreens().construction->drag;
 }
 
 ConstructionDialog::ConstructionDialog(const ConstructionDialogKind& kind)
@@ -700,7 +689,7 @@ void CancelConstructionByEscape(int32_t key) {
 }
 
 MapDragTool& AreaDemolitionTool() {
-    return ScreenStack::InGame().Kept<AreaDemolitionDrag>().tool;
+    return InGameScreens().construction->areaDemolition;
 }
 
 void AreaDemolitionStep() {

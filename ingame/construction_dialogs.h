@@ -70,7 +70,7 @@ MapDragTool& ConstructionDragTool();
 
 // What distinguishes the two dialogs.
 // The page and the tool a construction dialog shows, remembered across its
-// openings for the program's run.
+// openings while the in-game screens are entered.
 struct ConstructionPageMemory {
     int32_t page = 1;
     int32_t selection = -1;
@@ -99,7 +99,7 @@ struct ConstructionDialogKind {
     ConstructionPageMemory ConstructionPages::*memory;
 };
 
-// The page and tool of the dialog of the kind, kept by the in-game stack.
+// The page and tool of the dialog of the kind, kept by the in-game screens.
 ConstructionPageMemory& RememberedPage(const ConstructionDialogKind& kind);
 
 class ConstructionDialog : public InGameWindow {

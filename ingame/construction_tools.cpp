@@ -10,6 +10,7 @@
 #include "ingame/building_placement.h"
 #include "ingame/construction_dialogs.h"
 #include "ingame/control_bar.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/player_construction_undo.h"
 #include "transport/signal_commands.h"
@@ -83,14 +84,8 @@ bool TestAt(StationTool& tool, int32_t x, int32_t y, int32_t player) {
     return FitStationTool(InGameWorld(), tool, player, buildAccepts);
 }
 
-// The catchment of this frame's preview, marked after the tooltip step.
-struct PendingMarks {
-    bool wanted = false;
-    int32_t x = 0, y = 0, row = 0, rotation = 0;
-};
-
-PendingMarks& Pending() {
-    return ScreenStack::InGame().Kept<PendingMarks>();
+PendingCatchmentMarks& Pending() {
+    return InGameScreens().construction->catchmentMarks;
 }
 
 // The status line of a station that does not fit at the tool's place: a
@@ -132,17 +127,8 @@ int64_t StationOfUndoRecord(uint32_t x, uint32_t y, uint32_t row) {
     return -1;
 }
 
-namespace {
-// The value each construction dialog has chosen, kept by the in-game stack
-// across the dialogs' openings.
-struct ChosenConstructionValues {
-    std::map<std::string, int32_t, std::less<>> values;
-};
-} // namespace
-
 int32_t& SelectedConstructionValue(std::string_view dialog) {
-    std::map<std::string, int32_t, std::less<>>& values =
-        ScreenStack::InGame().Kept<ChosenConstructionValues>().values;
+    std::map<std::string, int32_t, std::less<>>& values = InGameScreens().constructionValues;
     auto it = values.find(dialog);
     if (it == values.end())
         it = values.emplace(std::string(dialog), -1).first;
@@ -219,7 +205,7 @@ bool PreviewStationAt(int32_t x, int32_t y) {
 }
 
 void ApplyStationToolMarks() {
-    PendingMarks& marks = Pending();
+    PendingCatchmentMarks& marks = Pending();
     if (!marks.wanted)
         return;
     marks.wanted = false;

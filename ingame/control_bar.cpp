@@ -6,6 +6,7 @@
 #include "gameloop/game.h"
 #include "gameloop/session.h"
 #include "ingame/in_game_screens.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
 #include "ingame/mission_dialogs.h"
@@ -30,11 +31,6 @@ namespace {
 constexpr const char* kBarLayout = "ControlBar.uif";
 constexpr int32_t kBarBottomGap = 58;
 constexpr std::array<const char*, 2> kMiniMapLayouts = {"MiniMap_S_Dlg.uif", "MiniMap_L_Dlg.uif"};
-
-// The construction a tool previews, until the in-game screens are left.
-struct ConstructionCostPreview {
-    float cost = 0.0f;
-};
 
 Dialog* Bar() {
     return DialogManager::Program().FindDialog(kBarLayout);
@@ -77,21 +73,18 @@ void Toggle(uint32_t& flag) {
 } // namespace
 
 DisplayToggles& GetDisplayToggles() {
+    // The player's for the program's run, kept by the shell's in-game stack
+    // across the games' screens: a game entered anew shows what the last one
+    // did.
     return ScreenStack::InGame().Kept<DisplayToggles>();
 }
 
 ControlBar* ShownControlBar() {
-    return ScreenStack::InGame().FindKept<ControlBar>();
+    return InGameScreens().controlBar.get();
 }
 
 void MakeControlBar() {
-    ScreenStack::InGame().Forget<ControlBar>();
-    ScreenStack::InGame().Kept<ControlBar>();
-}
-
-void ForgetControlBar() {
-    ScreenStack::InGame().Forget<ControlBar>();
-    ScreenStack::InGame().Forget<ConstructionCostPreview>();
+    InGameScreens().controlBar = std::make_unique<ControlBar>();
 }
 
 void RefreshControlBar(uint8_t mask) {
@@ -140,12 +133,11 @@ float FasterSpeed(float f) {
 }
 
 void SetConstructionCostPreview(float cost) {
-    ScreenStack::InGame().Kept<ConstructionCostPreview>().cost = cost;
+    InGameScreens().construction->costPreview = cost;
 }
 
 float GetConstructionCostPreview() {
-    const ConstructionCostPreview* preview = ScreenStack::InGame().FindKept<ConstructionCostPreview>();
-    return preview ? preview->cost : 0.0f;
+    return InGameScreens().construction->costPreview;
 }
 
 std::string ControlBar::Text(int32_t row) {
@@ -339,19 +331,19 @@ void PressControlBar(void (ControlBar::*handler)(UifControl*)) {
 namespace {
 
 const HandlerEntry kControlBarHandlers[] = {
-    {"Exit", OnKeptWindow<&ControlBar::ExitGame>},
-    {"Speed", OnKeptWindow<&ControlBar::ApplyPressedSpeed>},
-    {"ZoomIn", OnKeptWindow<&ControlBar::ZoomIn>},
-    {"ZoomOut", OnKeptWindow<&ControlBar::ZoomOut>},
-    {"ToggleTrees", OnKeptWindow<&ControlBar::ToggleTrees>},
-    {"ToggleBuildings", OnKeptWindow<&ControlBar::ToggleBuildings>},
-    {"ToggleSigns", OnKeptWindow<&ControlBar::ToggleSigns>},
-    {"ToggleLoadIcons", OnKeptWindow<&ControlBar::ToggleLoadIcons>},
-    {"TogglePlayerIcons", OnKeptWindow<&ControlBar::TogglePlayerIcons>},
-    {"TogglePlayerColor", OnKeptWindow<&ControlBar::TogglePlayerColours>},
-    {"ToggleMiniMap", OnKeptWindow<&ControlBar::ToggleMiniMap>},
-    {"Init", OnKeptWindow<&ControlBar::PlaceAndShowButtons>},
-    {"Update", OnKeptWindow<&ControlBar::ShowMoneyDateAndStatus>},
+    {"Exit", OnKeptWindow<ShownControlBar, &ControlBar::ExitGame>},
+    {"Speed", OnKeptWindow<ShownControlBar, &ControlBar::ApplyPressedSpeed>},
+    {"ZoomIn", OnKeptWindow<ShownControlBar, &ControlBar::ZoomIn>},
+    {"ZoomOut", OnKeptWindow<ShownControlBar, &ControlBar::ZoomOut>},
+    {"ToggleTrees", OnKeptWindow<ShownControlBar, &ControlBar::ToggleTrees>},
+    {"ToggleBuildings", OnKeptWindow<ShownControlBar, &ControlBar::ToggleBuildings>},
+    {"ToggleSigns", OnKeptWindow<ShownControlBar, &ControlBar::ToggleSigns>},
+    {"ToggleLoadIcons", OnKeptWindow<ShownControlBar, &ControlBar::ToggleLoadIcons>},
+    {"TogglePlayerIcons", OnKeptWindow<ShownControlBar, &ControlBar::TogglePlayerIcons>},
+    {"TogglePlayerColor", OnKeptWindow<ShownControlBar, &ControlBar::TogglePlayerColours>},
+    {"ToggleMiniMap", OnKeptWindow<ShownControlBar, &ControlBar::ToggleMiniMap>},
+    {"Init", OnKeptWindow<ShownControlBar, &ControlBar::PlaceAndShowButtons>},
+    {"Update", OnKeptWindow<ShownControlBar, &ControlBar::ShowMoneyDateAndStatus>},
 };
 
 } // namespace

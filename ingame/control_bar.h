@@ -109,9 +109,9 @@ private:
 
 // The in-game screens' control bar; null while they are not entered.
 ControlBar* ShownControlBar();
-// Makes the bar anew (entering the in-game screens) or forgets it (leaving).
+// Makes the bar anew (entering the in-game screens); it goes with their
+// state when they are left.
 void MakeControlBar();
-void ForgetControlBar();
 
 // What the screens and tools ask of the shown bar; nothing without one.
 void RefreshControlBar(uint8_t mask);
@@ -128,8 +128,8 @@ void PressControlBar(void (ControlBar::*handler)(UifControl*));
 // The bar's handlers by their layout names.
 void RegisterControlBarHandlers(HandlerRegistry& registry);
 
-// The cost of the construction that a tool previews; 0 clears it. Kept by
-// the in-game stack until the in-game screens are left.
+// The cost of the construction that a tool previews; 0 clears it. Part of
+// the construction under way in the shown game.
 void SetConstructionCostPreview(float cost);
 float GetConstructionCostPreview();
 

@@ -6,6 +6,7 @@
 #include "gameloop/vehicle_commands.h"
 #include "ingame/additional_options.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
 #include "ui/dialog_manager.h"
@@ -44,7 +45,7 @@ std::string MinimapText(int32_t row) {
 } // namespace
 
 GameOptionSettings& GameOptions() {
-    return ScreenStack::InGame().Kept<GameOptionSettings>();
+    return InGameScreens().options;
 }
 
 void UIF_Options::ShowSettings(UifControl*) {

@@ -11,7 +11,7 @@
 
 class UifControl;
 
-// The settings these windows change, kept by the in-game stack and
+// The settings these windows change, kept by the in-game screens and
 // forgotten when a game's screens are left.
 struct GameOptionSettings {
     uint8_t newsPopups = 1;

@@ -6,6 +6,7 @@
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
 #include "ingame/panel.h"
@@ -30,7 +31,7 @@
 #include <vector>
 
 MapScreenFlags& MapFlags() {
-    return ScreenStack::InGame().Kept<MapScreenFlags>();
+    return InGameScreens().mapFlags;
 }
 
 namespace {

@@ -31,7 +31,8 @@ public:
     void OnMouseUp(const void* event) override;
 };
 
-// Flags of the map screen, kept by the in-game stack for the program's run.
+// Flags of the map screen, kept by the in-game screens while they are
+// entered.
 struct MapScreenFlags {
     // The running game takes map input.
     uint8_t worldInput = 1;

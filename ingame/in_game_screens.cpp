@@ -12,6 +12,7 @@
 #include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/info_windows.h"
 #include "ingame/line_schedule_window.h"
@@ -69,13 +70,6 @@ void InstallInGameScreens() {
     hooks.keepForExit = KeepGameForExit;
 }
 
-namespace {
-// The last keep for an exit failed: the next exit leaves all the same.
-struct ExitKeep {
-    bool failed = false;
-};
-} // namespace
-
 bool KeepGameForExit(Game& game) {
     const Screen* top = ScreenStack::InGame().Top();
     if (top == nullptr || top->name.starts_with("FE_"))
@@ -88,7 +82,7 @@ bool KeepGameForExit(Game& game) {
     // last stays the one that Continue brings back.
     if (MissionBeforePlay())
         return true;
-    bool& failed = ScreenStack::InGame().Kept<ExitKeep>().failed;
+    bool& failed = InGameScreens().exitKeepFailed;
     if (SaveLastSavedGame(game.Clock().GetCurrentYear(), GameSaveWriter(game))) {
         failed = false;
         return true;
@@ -101,6 +95,8 @@ bool KeepGameForExit(Game& game) {
 }
 
 void EnterInGameScreens(Game& game) {
+    // The screens' state, made here unless a test prepared it.
+    InGameScreens();
     SetInGameGame(&game);
     // A broken vehicle is scrapped once a special event's window in a game
     // on one machine is closed.
@@ -142,6 +138,10 @@ void EnterInGameScreens(Game& game) {
     stack.PushScreen(std::make_unique<IdleScreen>());
 }
 
+void DropConstructionOfLeftGame() {
+    InGameScreens().construction = std::make_unique<ConstructionUnderWay>();
+}
+
 static void StepShownInGameScreens();
 
 void StepInGameScreens(Game& game) {
@@ -174,8 +174,6 @@ void LeaveInGameScreens(Game& game) {
     DialogManager& manager = DialogManager::Program();
     manager.CloseDialog("ControlBar.uif");
     manager.CloseDialog("UIF_Panel.uif");
-    ForgetControlBar();
-    UIF_LoadSaveDlg::ForgetMemory();
     game.Hooks().newsSink = nullptr;
     game.SetMessageSink(nullptr);
     game.SetSectionSerializer(SaveSection::News, nullptr);
@@ -183,4 +181,7 @@ void LeaveInGameScreens(Game& game) {
     game.Autosave().beforeSave = nullptr;
     game.Autosave().afterSave = nullptr;
     SetInGameGame(nullptr);
+    // What the screens shared goes with them: the bars, the dialogs' memory,
+    // the options and the construction under way.
+    ReleaseInGameScreensState();
 }

@@ -16,6 +16,12 @@ void EnterInGameScreens(Game& game);
 void StepInGameScreens(Game& game);
 void LeaveInGameScreens(Game& game);
 
+// The player left the shown game for the menu, whose background game takes
+// its place: the construction under way in it (its undo stack, the drag
+// tools, the pending marks, the previewed cost) is dropped, so that none of
+// it reaches the next game.
+void DropConstructionOfLeftGame();
+
 // The player leaves the program from the game: the game is kept as the last
 // game, so that the main menu's Continue brings it back. Over the main menu
 // the world is the menu's own and nothing is kept, nor is a mission whose

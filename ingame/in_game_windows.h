@@ -79,11 +79,12 @@ void RunOnOpenWindow(UifControl* control) {
         (window->*Member)(control);
 }
 
-// The same for a window that the in-game stack keeps rather than shows as a
-// screen (the control bar, the minimap): runs the member on the kept one.
-template <class W, auto Member>
+// The same for a window that the in-game screens keep rather than show as a
+// screen (the control bar, the minimap): runs the member on the one that
+// Find answers, where there is one.
+template <auto Find, auto Member>
 void RunOnKeptWindow(UifControl* control) {
-    if (W* window = ScreenStack::InGame().FindKept<W>())
+    if (auto* window = Find())
         (window->*Member)(control);
 }
 
@@ -96,11 +97,12 @@ struct WindowOfMember<R (W::*)(Args...)> {
 
 // A handler table's entry for a member declared by the window class itself
 // (a member of a base names the base: use RunOnOpenWindow with the class):
-// OnOpenWindow<&W::Member> runs it on the open W, OnKeptWindow on the kept one.
+// OnOpenWindow<&W::Member> runs it on the open W; OnKeptWindow<Find,
+// &W::Member> on the kept W that Find answers.
 template <auto Member>
 constexpr UiHandler OnOpenWindow = &RunOnOpenWindow<typename WindowOfMember<decltype(Member)>::type, Member>;
-template <auto Member>
-constexpr UiHandler OnKeptWindow = &RunOnKeptWindow<typename WindowOfMember<decltype(Member)>::type, Member>;
+template <auto Find, auto Member>
+constexpr UiHandler OnKeptWindow = &RunOnKeptWindow<Find, Member>;
 
 // Places an in-game window's dialog as they all stand: at x = 96 and just
 // above the control bar. The dialog, null when the layout is not open.

@@ -69,5 +69,4 @@ void StepInfoWindows() {
 
 void LeaveInfoWindows() {
     LeaveMiniMapWindow();
-    ScreenStack::InGame().Forget<GameOptionSettings>();
 }

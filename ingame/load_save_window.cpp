@@ -8,6 +8,7 @@
 #include "gameloop/session.h"
 #include "ingame/additional_options.h"
 #include "ingame/control_bar.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -50,14 +51,8 @@ enum Row : int32_t {
 
 // What the window remembers across its openings: the name saved or loaded
 // last, and the writer and reader put in place of the game's.
-struct LoadSaveMemory {
-    std::string lastSaveName;
-    SaveWriter writer;
-    std::function<bool(const std::string&)> reader;
-};
-
 LoadSaveMemory& LoadSaveKept() {
-    return ScreenStack::InGame().Kept<LoadSaveMemory>();
+    return InGameScreens().loadSave;
 }
 
 Dialog* TheLoadSave() {
@@ -214,10 +209,6 @@ void UIF_LoadSaveDlg::SetReader(std::function<bool(const std::string& path)> rea
 
 SaveWriter UIF_LoadSaveDlg::CurrentWriter() {
     return Writer();
-}
-
-void UIF_LoadSaveDlg::ForgetMemory() {
-    ScreenStack::InGame().Forget<LoadSaveMemory>();
 }
 
 std::string UIF_LoadSaveDlg::Folder() const {

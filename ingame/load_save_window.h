@@ -73,8 +73,6 @@ public:
     static void SetReader(std::function<bool(const std::string& path)> reader);
     // The writer in use: the one set, else the running game's.
     static SaveWriter CurrentWriter();
-    // Forgets what the window remembers: the in-game screens are left.
-    static void ForgetMemory();
 
 private:
     // Writes the game under the typed name; false, and the message shown,

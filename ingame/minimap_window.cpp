@@ -7,6 +7,7 @@
 #include "engine/viewport.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -28,14 +29,8 @@ constexpr int32_t kGate = 2;
 // A press held longer than this drags the window instead.
 constexpr uint32_t kDragAfterMs = 400;
 
-// A game started or was loaded: the window follows its interface state
-// once no front-end screen is on top.
-struct MiniMapFollowRequest {
-    bool pending = false;
-};
-
 bool& FollowStatePending() {
-    return ScreenStack::InGame().Kept<MiniMapFollowRequest>().pending;
+    return InGameScreens().miniMapFollowPending;
 }
 
 bool Small() {
@@ -101,7 +96,7 @@ void DrawPicture(int32_t layer) {
 void ForgetMiniMapWindow() {
     if (MiniMap_S_Dlg* window = ShownMiniMapWindow())
         window->EndPress();
-    ScreenStack::InGame().Forget<MiniMap_S_Dlg>();
+    InGameScreens().miniMap.reset();
 }
 
 } // namespace
@@ -128,7 +123,8 @@ void OpenMiniMapDialog() {
         return;
     // Made before its layout, whose "Init" runs on it; kept from the other
     // size's window it replaces.
-    ScreenStack::InGame().Kept<MiniMap_S_Dlg>();
+    if (!ShownMiniMapWindow())
+        InGameScreens().miniMap = std::make_unique<MiniMap_S_Dlg>();
     Dialog* dialog = nullptr;
     if (manager.LoadLayout(std::string_view(name).substr(0, std::string_view(name).size() - 4)))
         dialog = manager.FindDialog(name);
@@ -252,7 +248,7 @@ void StepMiniMapWindow() {
 }
 
 MiniMap_S_Dlg* ShownMiniMapWindow() {
-    return ScreenStack::InGame().FindKept<MiniMap_S_Dlg>();
+    return InGameScreens().miniMap.get();
 }
 
 void MiniMap_S_Dlg::FollowMouse() {
@@ -371,16 +367,16 @@ void MiniMap_S_Dlg::CloseAndOpenSmallNextTime(UifControl*) {
 namespace {
 
 const HandlerEntry kMiniMapWindowHandlers[] = {
-    {"Init", OnKeptWindow<&MiniMap_S_Dlg::HookUpPicture>},
-    {"SetNewMapOrigin", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"Close", OnKeptWindow<&MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
-    {"ScrollDown", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ScrollLeft", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ScrollRight", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ScrollUp", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"Toggle", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ZoomIn", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
-    {"ZoomOut", OnKeptWindow<&MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Init", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::HookUpPicture>},
+    {"SetNewMapOrigin", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Close", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::CloseAndOpenSmallNextTime>},
+    {"ScrollDown", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollLeft", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollRight", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ScrollUp", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"Toggle", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ZoomIn", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::IgnoreUnusedButton>},
+    {"ZoomOut", OnKeptWindow<ShownMiniMapWindow, &MiniMap_S_Dlg::IgnoreUnusedButton>},
 };
 
 } // namespace

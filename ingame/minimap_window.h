@@ -35,8 +35,8 @@ void HideMiniMapWindow();
 
 // The open minimap window, in either size: made when the window opens, gone
 // when it closes. It is a dialog beside the bars, not a screen of the
-// in-game stack: the stack keeps it, so that the checks of the top screen
-// see the windows below it as before. It owns the press on its picture.
+// in-game stack: the in-game screens' state keeps it, so that the checks of
+// the top screen see the windows below it as before. It owns the press on its picture.
 class MiniMap_S_Dlg {
 public:
     // "Init": hooks the picture's drawing and the frame handler to the

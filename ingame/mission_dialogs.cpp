@@ -16,6 +16,7 @@
 #include "gameloop/save_names.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
 #include "ingame/panel.h"
@@ -34,18 +35,12 @@
 #include <algorithm>
 #include <deque>
 
-namespace {
-struct PausingWindows {
-    uint8_t clockHeld = 0;
-};
-} // namespace
-
 uint8_t& ClockPausedByDialog() {
-    return ScreenStack::InGame().Kept<PausingWindows>().clockHeld;
+    return InGameScreens().clockPausedByDialog;
 }
 
 UIF_mission_difficulty::Choice& UIF_mission_difficulty::Chosen() {
-    return ScreenStack::InGame().Kept<Choice>();
+    return InGameScreens().missionDifficulty;
 }
 
 namespace {

@@ -143,7 +143,7 @@ public:
     void StartPlay(UifControl* control);
     void LeaveToMainMenu(UifControl* control);
 
-    // Kept between openings by the in-game stack: 0 easy, 1 medium, 2 hard;
+    // Kept between openings by the in-game screens: 0 easy, 1 medium, 2 hard;
     // the signal option.
     struct Choice {
         int32_t difficulty = 0;

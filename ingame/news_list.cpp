@@ -1,5 +1,6 @@
 #include "ingame/news_list.h"
 
+#include "ingame/in_game_screens_state.h"
 #include "world/world_map.h"
 
 #include "files/chunk_stream.h"
@@ -131,17 +132,10 @@ void AddSimulationNews(World& world, uint32_t kind, int32_t x, int32_t y, int32_
     NewsList::Add(world, item, kind != uint32_t(kNewsMissionBriefing));
 }
 
-namespace {
-// The item the event window opened last shows; kept by the in-game stack.
-struct ShownNews {
-    NewsItem item;
-};
-} // namespace
-
 void SetShownNewsItem(const NewsItem& item) {
-    ScreenStack::InGame().Kept<ShownNews>().item = item;
+    InGameScreens().shownNews = item;
 }
 
 const NewsItem& ShownNewsItem() {
-    return ScreenStack::InGame().Kept<ShownNews>().item;
+    return InGameScreens().shownNews;
 }

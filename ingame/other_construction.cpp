@@ -12,6 +12,7 @@
 #include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/player_construction_undo.h"
 #include "ingame/pre_menus.h"
 #include "ingame/tool_icons.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr const char* kName = "UIF_ConstructAircraftsShipsAndMore";
 constexpr const char* kOtherConstructionLayout = "UIF_ConstructAircraftsShipsAndMore.uif";
-constexpr int32_t kPages = 4;
+constexpr int32_t kPages = kOtherConstructionPages;
 constexpr int32_t kStationButtons = 4;
 constexpr int32_t kDemolishButton = 5;
 constexpr int32_t kUndoButton = 6;
@@ -54,15 +55,8 @@ constexpr int32_t kTotalText = 3450;
 // The station family of each page: harbours, then the three airport kinds.
 constexpr int32_t kPageFamily[kPages] = {250, 300, 350, 400};
 
-// The dialog's page and each page's chosen station, remembered across its
-// openings by the in-game stack.
-struct OtherConstructionMemory {
-    int32_t page = 0;
-    std::array<int32_t, kPages> selection = {-1, -1, -1, -1};
-};
-
 OtherConstructionMemory& OtherMemory() {
-    return ScreenStack::InGame().Kept<OtherConstructionMemory>();
+    return InGameScreens().otherConstruction;
 }
 
 std::string OtherDialogText(int32_t row) {
@@ -308,10 +302,6 @@ const HandlerEntry kHandlers[] = {
 
 void InstallOtherConstruction() {
     HandlerRegistry::Program().RegisterTable(kName, kHandlers);
-    // A station record's station: the one of its row at its origin, which
-    // need not be a tile that names the station.
-    GetConstructionUndo().SetStationFinder(
-        [](const ConstructionSlots& record) { return StationOfUndoRecord(record.x, record.y, record.type); });
     RegisterInGameWindow(kName, [] {
         UIF_ConstructAircraftsShipsAndMore::Page() = std::max(LastPreMenuChoice().mode, 0);
         return std::make_unique<UIF_ConstructAircraftsShipsAndMore>();

@@ -15,6 +15,14 @@ class UifControl;
 // The value of the demolition button.
 inline constexpr int32_t kDemolishValue = 4000;
 
+inline constexpr int32_t kOtherConstructionPages = 4;
+// The dialog's page and each page's chosen station, remembered across its
+// openings (InGameScreens()).
+struct OtherConstructionMemory {
+    int32_t page = 0;
+    std::array<int32_t, kOtherConstructionPages> selection = {-1, -1, -1, -1};
+};
+
 // The Station rows of a page (up to four, in row order): water stations on
 // page 0, air stations for vehicle types 16, 15 and 14 on pages 1 to 3,
 // those of the current year; -1 for an empty button.

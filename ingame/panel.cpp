@@ -1,6 +1,7 @@
 #include "ingame/panel.h"
 
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/mission_dialogs.h"
 #include "ingame/tool_icons.h"
@@ -55,7 +56,7 @@ void RegisterPanelHandlers(HandlerRegistry& registry) {
 }
 
 UIF_Panel& UIF_Panel::Shown() {
-    return ScreenStack::InGame().Kept<UIF_Panel>();
+    return *InGameScreens().panel;
 }
 
 void UIF_Panel::Activate(int32_t n) {

@@ -13,8 +13,8 @@ inline constexpr int32_t kPanelButtonCount = 11;
 inline constexpr int32_t kPanelAreaDemolition = 10;
 
 // The panel's own state: the entry whose window is open (or whose tool
-// runs). Kept by the in-game stack beside the panel's dialog; its layout's
-// handlers run on it.
+// runs). Kept by the in-game screens (InGameScreens()) beside the panel's
+// dialog; its layout's handlers run on it.
 class UIF_Panel {
 public:
     // "Init": places the panel above the control bar and gives the buttons
@@ -24,7 +24,7 @@ public:
     // entry's window; the active entry pressed again is released.
     void OpenPressedEntry(UifControl* control = nullptr);
 
-    // The panel of the in-game screens, made on first use.
+    // The panel of the in-game screens.
     static UIF_Panel& Shown();
     // Makes entry n (1 to 11) the active one and checks its button without
     // opening anything.

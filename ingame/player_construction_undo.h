@@ -4,7 +4,7 @@
 
 #include "game/construction_undo.h"
 
-// The dialogs' shared stack.
+// The stack of the construction under way in the shown game
+// (InGameScreens().construction): the construction dialogs, the station
+// tools and the autosave share it.
 ConstructionUndo& GetConstructionUndo();
-// Empties the dialogs' stack; it posts to the shown game again.
-void ResetConstructionUndo();

@@ -5,6 +5,7 @@
 #include "ingame/building_placement.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/panel.h"
 #include "ingame/tool_icons.h"
 #include "ingame/update_station.h"
@@ -140,19 +141,11 @@ std::array<uint8_t, 6> VehicleGroupFlags() {
 }
 
 PreMenuChoice& LastPreMenuChoice() {
-    return ScreenStack::InGame().Kept<PreMenuChoice>();
+    return InGameScreens().preMenuChoice;
 }
 
-namespace {
-// The button each pre-menu strip had pressed, kept by the in-game stack
-// across the strips' openings.
-struct PressedPreMenuButtons {
-    std::map<std::string, int32_t> pressed;
-};
-} // namespace
-
 int32_t& PreMenuWindow::Remembered(const std::string& name) {
-    return ScreenStack::InGame().Kept<PressedPreMenuButtons>().pressed.try_emplace(name, -1).first->second;
+    return InGameScreens().pressedPreMenuButtons.try_emplace(name, -1).first->second;
 }
 
 PreMenuWindow::PreMenuWindow(std::string windowName) : InGameWindow(std::move(windowName)) {

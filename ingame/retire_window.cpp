@@ -25,7 +25,7 @@ constexpr int32_t kSummary = 2;
 // The list takes the mouse down to the bottom of its lower scroll button.
 constexpr int32_t kInputEdge = 4;
 constexpr int32_t kOkay = 5;
-constexpr int32_t kRowOkay = 6;
+constexpr int32_t kRetireRowOkay = 6;
 
 } // namespace
 
@@ -57,8 +57,8 @@ void UIF_Retire::ShowSummary(UifControl*) {
         return;
     if (auto* title = dialog->GetControlAs<Text>(kRetireWindowTitle))
         title->SetText(GetRetireText(1));
-    if (auto* okay = dialog->GetControlAs<Button>(kOkay); okay && !GetRetireText(kRowOkay).empty())
-        okay->SetText(GetRetireText(kRowOkay));
+    if (auto* okay = dialog->GetControlAs<Button>(kOkay); okay && !GetRetireText(kRetireRowOkay).empty())
+        okay->SetText(GetRetireText(kRetireRowOkay));
     const int64_t score = LocalPlayerScore();
     const Player* player = GetCurrentPlayer(InGameWorld());
     if (auto* list = dialog->GetControlAs<ListBox>(kSummary)) {

@@ -13,6 +13,7 @@
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/pre_menus.h"
 #include "transport/station.h"
 #include "transport/station_tool.h"
@@ -52,12 +53,8 @@ constexpr int32_t kUpdateStationTextTitle = 8, kTextAble = 9, kTextUnable = 10;
 constexpr int32_t kTextHeadquarters = 10;
 
 // The action chosen last: a window opened again offers it checked.
-struct ChosenStationAction {
-    int32_t value = -1;
-};
-
 int32_t& SelectedAction() {
-    return ScreenStack::InGame().Kept<ChosenStationAction>().value;
+    return InGameScreens().stationAction;
 }
 
 std::string UpdateStationText(int32_t row) {

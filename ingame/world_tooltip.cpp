@@ -5,6 +5,7 @@
 #include "economy/factory.h"
 #include "engine/viewport.h"
 #include "ingame/idle_screen.h"
+#include "ingame/in_game_screens_state.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/tooltip.h"
@@ -25,19 +26,12 @@ constexpr const char* kWorldTipImage = "ui_tooltip.tga";
 // its action would do there, in a tooltip of its own.
 constexpr const char* kUpdateStationScreen = "UIF_UpdateStation";
 
-struct WorldToolTip {
-    std::unique_ptr<ToolTip> tip;
-    // The object the tooltip was made for.
-    uint32_t object = 0;
-    bool queued = false;
-};
-
-WorldToolTip& TipState() {
-    return ScreenStack::InGame().Kept<WorldToolTip>();
+WorldToolTipState& TipState() {
+    return InGameScreens().worldToolTip;
 }
 
 void Drop() {
-    WorldToolTip& s = TipState();
+    WorldToolTipState& s = TipState();
     if (s.tip)
         DialogManager::Program().UnqueueToolTip(s.tip.get());
     s.tip.reset();
@@ -48,7 +42,7 @@ void Drop() {
 // Shows (or keeps) the tooltip of the object under the pointer with the
 // object's current text.
 void Show(const MapObject& object, const std::string& text, uint32_t delayMs) {
-    WorldToolTip& s = TipState();
+    WorldToolTipState& s = TipState();
     if (s.object != object.GetId())
         Drop();
     DialogManager& manager = DialogManager::Program();
@@ -152,7 +146,7 @@ void ResetWorldToolTip() {
 }
 
 std::optional<std::string> ShownWorldToolTip() {
-    const WorldToolTip& s = TipState();
+    const WorldToolTipState& s = TipState();
     if (!s.tip || !s.queued || s.tip->GetState() != ToolTip::kShown || s.tip->GetText().empty())
         return std::nullopt;
     return s.tip->GetText();

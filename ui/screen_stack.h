@@ -125,6 +125,22 @@ public:
         }
     }
 
+    // What the screens shown over the games share beyond any one window, of
+    // a higher layer's class (the in-game screens' state): held from the
+    // moment those screens are entered until they are left.
+    class ShownState {
+    public:
+        virtual ~ShownState() = default;
+    };
+    // Lets the held state go (gone before the new one is held, so that
+    // nothing reaches it while it goes) and holds the new one; null holds
+    // none.
+    void HoldShownState(std::unique_ptr<ShownState> state) {
+        { std::unique_ptr<ShownState> gone = std::move(shownState_); }
+        shownState_ = std::move(state);
+    }
+    ShownState* HeldShownState() const { return shownState_.get(); }
+
     // The two stacks of the screens bound on this thread (ShellScreens):
     // the application's and the in-game one.
     static ScreenStack& Application();
@@ -138,6 +154,7 @@ private:
 
     // Declared before the screens, so that the screens go first.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> kept_;
+    std::unique_ptr<ShownState> shownState_;
     std::deque<std::unique_ptr<Screen>> screens_;
 };
 

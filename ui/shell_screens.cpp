@@ -31,6 +31,7 @@ ShellScreens::~ShellScreens() {
     ShellScreensScope bound(*this);
     for (ScreenStack* stack : {inGame_.get(), application_.get()}) {
         stack->Clear();
+        stack->HoldShownState(nullptr);
         stack->ForgetAll();
     }
     dialogs_->DestroyAllDialogs();

@@ -25,8 +25,11 @@
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "ingame/construction_dialogs.h"
+#include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
+#include "ingame/player_construction_undo.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -187,6 +190,31 @@ TEST_F(FrontEndScreens, ContinueReloadsTheGameLeftForTheMenu) {
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_EQ(game_.Random().State(), kept);
     EXPECT_EQ(MapFlags().worldInput, 1);
+}
+
+// What the player had under way in a game left for the menu does not reach
+// the next game: neither the pending pieces on the undo stack (an Undo
+// there would take them out of a world that never had them), nor a started
+// drag, nor the previewed cost.
+TEST_F(FrontEndScreens, AGameLeftForTheMenuLeavesNoConstructionToTheNext) {
+    ReturnToMainMenu(true);
+    ConstructionSlots planned;
+    planned.laid = 0;
+    planned.stepCost = planned.runningTotal = 500;
+    GetConstructionUndo().Push(planned);
+    ConstructionDragTool().SetRoute(1);
+    ConstructionDragTool().SetState(1);
+    AreaDemolitionTool().SetAreaDemolition();
+    SetConstructionCostPreview(500.0f);
+    ReturnToMainMenu(false);
+    Frame();
+    Press("FE_Main", "ContinueGame");
+    Frame();
+    ASSERT_EQ(StackNames(), Stack({"Idle"}));
+    EXPECT_TRUE(GetConstructionUndo().IsEmpty());
+    EXPECT_EQ(ConstructionDragTool().GetState(), 0);
+    EXPECT_FALSE(AreaDemolitionTool().IsAreaDemolition());
+    EXPECT_EQ(GetConstructionCostPreview(), 0.0f);
 }
 
 TEST_F(FrontEndScreens, AFailedContinueKeepsTheLastGameAndStaysInTheMenu) {

@@ -943,7 +943,8 @@ TEST_F(InfoWindows, ConstructionOkayChangesTheWorldOnlyByItsCommands) {
     GetPlayer(0)->Pay(1000000, -1, 0);
     for (const char* window : {"UIF_ConstructTrains", "UIF_ConstructTrucks"}) {
         std::vector<std::unique_ptr<GameCommand>> posted;
-        ResetConstructionUndo();
+        // Each window's construction as in a game of its own.
+        DropConstructionOfLeftGame();
         GetConstructionUndo().SetPoster([&posted](const GameCommand& command) {
             std::vector<uint8_t> payload;
             ASSERT_TRUE(command.WritePayload(payload));
@@ -989,7 +990,8 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
     for (const Case& c : cases) {
         // Each case as in a game of its own, whose screens start with the
         // settings' defaults.
-        ScreenStack::InGame().Forget<GameOptionSettings>();
+        ProgramInGameHooks().leave(game_);
+        ProgramInGameHooks().enter(game_);
         ui.SetSeasonSetting(1);
         Open("UIF_Options");
         EXPECT_EQ(Find("UIF_Options.uif")->GetRect().left, 96);
@@ -1017,7 +1019,8 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
     }
     // The box shows the game's setting: a game saved without the seasons
     // opens the window with the box clear.
-    ScreenStack::InGame().Forget<GameOptionSettings>();
+    ProgramInGameHooks().leave(game_);
+    ProgramInGameHooks().enter(game_);
     ui.SetSeasonSetting(0);
     Open("UIF_Options");
     EXPECT_FALSE(Box("UIF_Options.uif", 3)->IsChecked());

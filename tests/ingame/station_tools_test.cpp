@@ -21,6 +21,7 @@
 #include "ingame/construction_feedback.h"
 #include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
+#include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/map_drag_tools.h"
 #include "ingame/other_construction.h"
@@ -83,9 +84,6 @@ protected:
         SetCompanyMoney(1, 100000000);
         SetCurrentPlayer(GetPlayer(0));
         SetInGameGame(&game_);
-        GetConstructionUndo().SetStationFinder([](const ConstructionSlots& record) {
-            return StationOfUndoRecord(record.x, record.y, record.type);
-        });
         GetStationTool() = StationTool{};
     }
     void TearDown() override { GetStationHooks() = StationHooks{}; }
@@ -484,7 +482,8 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
     WorldMap& map = GetWorldMap();
     int32_t x = 1;
     for (const Case& c : cases) {
-        ResetConstructionUndo();
+        // Each case's construction as in a game of its own.
+        DropConstructionOfLeftGame();
         x += 3;
         if (c.ground != Ground::Open) {
             for (uint32_t y = 18; y <= 22; ++y) {
@@ -1257,7 +1256,7 @@ TEST_F(StationToolTest, ADraggedWayOutlivesOtherPlansBetweenCursorMoves) {
         std::vector<uint32_t> record;
     };
     const auto drag = [](const std::function<void()>& between) {
-        ResetConstructionUndo();
+        DropConstructionOfLeftGame();
         MapDragTool tool;
         tool.SetRoute(kTimberTrack);
         Released out;
@@ -1485,8 +1484,9 @@ TEST_F(StationToolTest, APieceWithoutRoomIsNeitherPricedNorTakenBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case's construction as in a game of its own.
+        DropConstructionOfLeftGame();
         if (c.built) {
-            ResetConstructionUndo();
             ASSERT_TRUE(BuildConstructionAt(c.value, true, c.x, c.y));
             game_.DrainCommands();
             GetConstructionUndo().CommitAll();
@@ -1494,8 +1494,7 @@ TEST_F(StationToolTest, APieceWithoutRoomIsNeitherPricedNorTakenBack) {
         }
         const uint32_t standing = GetWorldMap().GetBuildingAt(uint32_t(c.x), uint32_t(c.y));
         EXPECT_EQ(standing != 0, c.built);
-        ResetConstructionUndo();
-        SetConstructionCostPreview(0);
+        DropConstructionOfLeftGame();
         PreviewConstructionAt(c.value, true, c.x, c.y);
         EXPECT_EQ(GetConstructionCostPreview(), 0.0f);
         EXPECT_FALSE(BuildConstructionAt(c.value, true, c.x, c.y));
