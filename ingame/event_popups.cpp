@@ -245,16 +245,14 @@ void EventPopupWindow::ShowItemTexts(UifControl*) {
     Dialog* dialog = PlaceInGameWindow(layout);
     if (!dialog)
         return;
-    const NewsItem item = ShownNewsItem();
-    FillWindow(dialog, Texts(item));
-    ShowExtras(*dialog, item);
+    FillWindow(dialog, Texts(item_));
+    ShowExtras(*dialog, item_);
 }
 
 void EventPopupWindow::CloseAndShowItemPlace(UifControl*) {
-    const NewsItem item = ShownNewsItem();
-    if (CentresOnPlace() && item.x >= 0 && item.y >= 0 &&
-        InGameWorld().Map().InMap(uint32_t(item.x), uint32_t(item.y)))
-        Viewport::CenterOn(item.x, item.y);
+    if (CentresOnPlace() && item_.x >= 0 && item_.y >= 0 &&
+        InGameWorld().Map().InMap(uint32_t(item_.x), uint32_t(item_.y)))
+        Viewport::CenterOn(item_.x, item_.y);
     UIF_Panel::ReleaseActiveButton();
     DialogManager::Program().CloseDialog(name + ".uif");
     // The window goes with its screen: nothing of it is read after.

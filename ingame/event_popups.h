@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ingame/in_game_windows.h"
+#include "ingame/news_list.h"
 #include "world/data_text.h"
 
 #include <string>
@@ -33,11 +34,13 @@ EventPopupTexts NewVehicleTexts(const NewsItem& item);
 int32_t NewVehiclePictureFrame(int32_t type);
 std::string NewVehiclePicture(int32_t type);
 
-// An event window: made when it opens for the news item shown, gone when
-// it closes. Its layout's handlers run on it.
+// An event window: made when it opens, handed the news item it shows
+// (ShowEventPopup), gone when it closes. Its layout's handlers run on it.
 class EventPopupWindow : public InGameWindow {
 public:
     using InGameWindow::InGameWindow;
+    void SetItem(const NewsItem& item) { item_ = item; }
+    const NewsItem& Item() const { return item_; }
     // "Init": places the window and shows the item's headline and text.
     void ShowItemTexts(UifControl* control);
     // "Okay" and Escape: closes the window, centres the map on the item's
@@ -50,6 +53,9 @@ protected:
     virtual bool CentresOnPlace() const { return true; }
     // What the window shows beside the texts.
     virtual void ShowExtras(Dialog&, const NewsItem&) {}
+
+private:
+    NewsItem item_{};
 };
 
 class UIF_Popup_SpecialEvent : public EventPopupWindow {

@@ -6,6 +6,7 @@
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
+#include "ingame/event_popups.h"
 #include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
@@ -315,8 +316,10 @@ void ShowEventPopup(const NewsItem& item) {
         window = "UIF_Popup_FactoryEvent";
         break;
     }
-    SetShownNewsItem(item);
-    PushInGameWindow(window);
+    // An event window is handed the item it shows as it opens.
+    if (PushInGameWindow(window))
+        if (auto* popup = dynamic_cast<EventPopupWindow*>(ScreenStack::InGame().Top()))
+            popup->SetItem(item);
 }
 
 namespace {

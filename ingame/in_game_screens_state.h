@@ -13,7 +13,6 @@
 #include "ingame/idle_screen.h"
 #include "ingame/map_drag_tools.h"
 #include "ingame/mission_dialogs.h"
-#include "ingame/news_list.h"
 #include "ingame/other_construction.h"
 #include "ingame/pre_menus.h"
 #include "ui/screen_stack.h"
@@ -88,8 +87,6 @@ public:
     std::map<std::string, int32_t, std::less<>> pressedPreMenuButtons;
     UIF_mission_difficulty::Choice missionDifficulty;
     LoadSaveMemory loadSave;
-    // The item the event window opened last shows.
-    NewsItem shownNews;
 
     // What several screens read.
     GameOptionSettings options;

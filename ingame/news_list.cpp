@@ -1,6 +1,5 @@
 #include "ingame/news_list.h"
 
-#include "ingame/in_game_screens_state.h"
 #include "world/world_map.h"
 
 #include "files/chunk_stream.h"
@@ -130,12 +129,4 @@ void AddSimulationNews(World& world, uint32_t kind, int32_t x, int32_t y, int32_
         world.Map().InMap(uint32_t(x), uint32_t(y)))
         item.building = int32_t(world.Map().GetBuildingAt(uint32_t(x), uint32_t(y)));
     NewsList::Add(world, item, kind != uint32_t(kNewsMissionBriefing));
-}
-
-void SetShownNewsItem(const NewsItem& item) {
-    InGameScreens().shownNews = item;
-}
-
-const NewsItem& ShownNewsItem() {
-    return InGameScreens().shownNews;
 }

@@ -86,8 +86,3 @@ NewsItem DecodeNewsItem(const uint8_t (&bytes)[kNewsItemBytes]);
 // carry, made into an item and added to the list and the ticker.
 void AddSimulationNews(World& world, uint32_t kind, int32_t x, int32_t y, int32_t value,
                        const NewsDetails& details = {});
-
-// The item that the event window being opened shows: ShowEventPopup copies
-// it here before it pushes the window.
-void SetShownNewsItem(const NewsItem& item);
-const NewsItem& ShownNewsItem();

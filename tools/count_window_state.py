@@ -2,13 +2,18 @@
 """Counts the process-wide variables of the screens' folders.
 
 A window's state belongs to its window object, made when the screen opens
-and gone when it closes, or to the shell's set of screens (ShellScreens,
-the stacks' kept state). This lists what still lives for the whole process
-in ingame/, frontend/, ui/ and app/:
+and gone when it closes; the state the in-game screens share belongs to
+their InGameScreensState, made when they are entered and gone when they
+are left. This lists what still lives for the whole process in ingame/,
+frontend/, ui/ and app/, and what the shell's screens keep for their whole
+run:
 
   module variables   mutable variables at namespace scope (anonymous
                      namespace, static or global) and static data members
   local singletons   mutable `static` variables inside a function body
+  kept classes       the classes a file keeps in a stack's store of the
+                     shell's run (ScreenStack::Kept<T>, FindKept<T>; not
+                     counted in ui/, which defines the store)
 
 Constants (const, constexpr) do not count, nor a static data member that is
 declared in a class but defined elsewhere (it counts once, where defined).
@@ -55,8 +60,30 @@ LEFT = [
     ("app/save_files.cpp", "local", "folder", "the dated folder of the program's saves"),
     ("app/ui_demo.cpp", "module", "quit", "the demonstration program's end, set by its plain handlers"),
 ]
+# The classes kept in a stack's store for the shell's run, by why each lives
+# that long: "file:class".
+KEPT_LEFT = {
+    "the program's wiring, installed into the shell's screens at start": [
+        "ingame/idle_screen.cpp:IdleScreenHooks", "ingame/mission_dialogs.cpp:MissionDialogHooks",
+        "ingame/construction_dialogs.cpp:ConstructionToolHooks", "ingame/in_game_windows.cpp:InGameWindowFactories",
+        "frontend/front_end.cpp:FrontEndScreenFactories"],
+    "the game the screens serve, which the shell's game screen sets as it enters and leaves": [
+        "ingame/in_game_windows.cpp:ServedGame"],
+    "the player's choices for the program's run, which the screens show again at their next opening": [
+        "ingame/control_bar.cpp:DisplayToggles", "frontend/random_map.cpp:RandomMapChoices",
+        "frontend/endless_game.cpp:EndlessChoices", "frontend/campaign.cpp:CampaignChoices",
+        "frontend/developer_menu.cpp:DeveloperSaveChoice", "frontend/fe_load.cpp:LoadedGamePath"],
+    "whether a mission's rules were read over the process-wide database, until a start puts it back": [
+        "frontend/campaign.cpp:MissionDatabase"],
+    "what outlives its application screen's dialog: the progress drawer, the message box's answer": [
+        "app/progress_screen.cpp:ProgressState", "app/message_box.cpp:MessageBoxState"],
+}
+LEFT += [(item.split(":")[0], "kept", item.split(":")[1], reason) for reason, items in KEPT_LEFT.items() for item in items]
+KINDS = ("module", "local", "kept")
 CEILINGS = {folder: {kind: sum(1 for path, k, _, _ in LEFT if path.startswith(folder + "/") and k == kind)
-                     for kind in ("module", "local")} for folder in FOLDERS}
+                     for kind in KINDS} for folder in FOLDERS}
+# A class kept in a stack's store: Kept<T> or FindKept<T>.
+KEPT_RE = re.compile(r"\b(?:Kept|FindKept)\s*<\s*([A-Za-z_][\w:]*)\s*>")
 TYPE_KEYWORDS = ("class", "struct", "union", "enum")
 SKIP_STARTS = ("using", "typedef", "template", "namespace", "friend", "static_assert", "return", "extern template")
 IDENT_RE = re.compile(r"[A-Za-z_]\w*")
@@ -214,11 +241,18 @@ class Scanner:
             self.found.append(("module", self.line_of(start + offset), name))
 
 
-def scan_file(path):
+def scan_file(path, kept=True):
     with open(path, encoding="utf-8", errors="replace") as f:
         text = strip_source(f.read())
     scanner = Scanner(text)
     scanner.scan(0, len(text), "namespace")
+    if kept:
+        # Each class once per file, where it is first kept.
+        seen = set()
+        for match in KEPT_RE.finditer(text):
+            if match.group(1) not in seen:
+                seen.add(match.group(1))
+                scanner.found.append(("kept", scanner.line_of(match.start()), match.group(1)))
     return scanner.found
 
 
@@ -231,13 +265,13 @@ def scan(root):
             for name in sorted(filenames):
                 if name.endswith((".cpp", ".h")):
                     path = os.path.join(dirpath, name)
-                    for kind, line, var in scan_file(path):
+                    for kind, line, var in scan_file(path, kept=folder != "ui"):
                         rows.append((folder, os.path.relpath(path, root), line, kind, var))
     return rows
 
 
 def counts(rows):
-    result = {folder: {"module": 0, "local": 0} for folder in FOLDERS}
+    result = {folder: {kind: 0 for kind in KINDS} for folder in FOLDERS}
     for folder, _, _, kind, _ in rows:
         result[folder][kind] += 1
     return result
@@ -263,14 +297,16 @@ def planted_state_caught():
         "}\n"
         "class Window {\n"
         "    void G() { static int inner = 0; }\n"
-        "};\n")
+        "};\n"
+        "int& H() { return ScreenStack::InGame().Kept<Planted>().value; }\n"
+        "// Kept<Commented>() is no use of the store.\n")
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, FOLDERS[0]))
         with open(os.path.join(root, FOLDERS[0], "planted.cpp"), "w") as f:
             f.write(source)
         found = sorted((kind, var) for _, _, _, kind, var in scan(root))
     expected = sorted([("module", "planted"), ("module", "list"), ("module", "b"), ("local", "calls"), ("local", "made"),
-                       ("local", "seen"), ("local", "inner")])
+                       ("local", "seen"), ("local", "inner"), ("kept", "Planted")])
     if found != expected:
         print("planted tree: found", found, "expected", expected)
     return found == expected
@@ -289,11 +325,12 @@ def main():
             return 1
         failed = False
         for folder in FOLDERS:
-            for kind in ("module", "local"):
+            for kind in KINDS:
                 if totals[folder][kind] > CEILINGS[folder][kind]:
                     failed = True
-                    print(f"{folder}/: {totals[folder][kind]} {kind} variables, more than the ceiling "
-                          f"{CEILINGS[folder][kind]}; keep a window's state in its window object:")
+                    print(f"{folder}/: {totals[folder][kind]} {kind} items, more than the ceiling "
+                          f"{CEILINGS[folder][kind]}; keep a window's state in its window object, the in-game "
+                          f"screens' in their InGameScreensState:")
                     listed = {(path, var) for path, k, var, _ in LEFT if k == kind}
                     for row in rows:
                         if row[0] == folder and row[3] == kind and (row[1], row[4]) not in listed:
@@ -302,15 +339,16 @@ def main():
         for path, kind, var, _ in LEFT:
             if (path, kind, var) not in found:
                 failed = True
-                print(f"{path}: the {kind} variable {var} is gone; take its line out of LEFT")
+                print(f"{path}: the {kind} item {var} is gone; take its line out of LEFT")
         if not failed:
-            print(" ".join(f"{folder}: {totals[folder]['module']} module, {totals[folder]['local']} local;"
-                           for folder in FOLDERS))
+            print(" ".join(f"{folder}: {totals[folder]['module']} module, {totals[folder]['local']} local, "
+                           f"{totals[folder]['kept']} kept;" for folder in FOLDERS))
         return 1 if failed else 0
     for folder, path, line, kind, var in rows:
         print(f"{path}:{line}: {kind} {var}")
     for folder in FOLDERS:
-        print(f"{folder}/: {totals[folder]['module']} module variables, {totals[folder]['local']} local singletons")
+        print(f"{folder}/: {totals[folder]['module']} module variables, {totals[folder]['local']} local singletons, "
+              f"{totals[folder]['kept']} kept classes")
     return 0
 
 

@@ -85,10 +85,12 @@ public:
     // Runs the top screen once according to its state.
     void UpdateScreens();
 
-    // State the stack's screens share beyond any one window: the control
-    // bar shown under all of them, a dialog's page remembered across its
-    // openings. One object of each class, made on first use and kept until
-    // Forget or the stack's end; Clear leaves it.
+    // What lives as long as the shell's screens, whatever games they show:
+    // the program's wiring installed into them at start (factories by name,
+    // hooks) and what the player's choices keep for the program's run. One
+    // object of each class, made on first use and kept until the stack
+    // ends; Clear leaves it. The state of a game's screens is a ShownState
+    // (below), a window's state its window's.
     template <class T>
     T& Kept() {
         if (T* kept = FindKept<T>())
@@ -105,18 +107,6 @@ public:
                 return static_cast<T*>(state.get());
         return nullptr;
     }
-    template <class T>
-    void Forget() {
-        for (auto it = kept_.begin(); it != kept_.end(); ++it)
-            if (it->first == &KeptKey<T>::tag) {
-                // Taken out before it is destroyed: its destructor may ask
-                // the stack for it again.
-                std::shared_ptr<void> gone = std::move(it->second);
-                kept_.erase(it);
-                return;
-            }
-    }
-
     // Forgets every kept object, the latest made first.
     void ForgetAll() {
         while (!kept_.empty()) {

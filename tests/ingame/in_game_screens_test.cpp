@@ -769,8 +769,6 @@ TEST_F(InGameScreens, AClickOnARouteOpensItsConstruction) {
 // The news list shows the newest item on top, passes over items of kinds it
 // does not show, and opens the chosen row's own item again.
 TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
-    RegisterInGameWindow("UIF_Popup_FactoryEvent",
-                         [] { return std::make_unique<RecordingWindow>("UIF_Popup_FactoryEvent", nullptr); });
     NewsList::Clear(game_.GetWorld());
     for (int32_t kind : {int32_t(kNewsFactoryGrows), 99, int32_t(kNewsVehicle)}) {
         NewsItem item;
@@ -795,7 +793,9 @@ TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
     const UiRect second = list->RowScreenRect(1);
     Click({second.left + 20, second.top + second.Height() / 2});
     Frame();
-    EXPECT_EQ(ShownNewsItem().kind, kNewsFactoryGrows);
+    const UIF_Popup_FactoryEvent* popup = OpenInGameWindow<UIF_Popup_FactoryEvent>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Item().kind, kNewsFactoryGrows);
     EXPECT_EQ(MapFlags().fromNewsList, 1);
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_Popup_FactoryEvent"}));
     EXPECT_EQ(Find("UIF_NewsList.uif"), nullptr);

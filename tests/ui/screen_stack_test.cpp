@@ -184,7 +184,7 @@ struct Remembered {
 
 } // namespace
 
-TEST_F(ScreenStackTest, KeptStateOutlivesTheScreensUntilForgotten) {
+TEST_F(ScreenStackTest, KeptStateOutlivesTheScreens) {
     EXPECT_EQ(stack.FindKept<Page>(), nullptr);
     stack.Kept<Page>().number = 3;
     stack.Kept<Remembered>().log = &log;
@@ -195,12 +195,36 @@ TEST_F(ScreenStackTest, KeptStateOutlivesTheScreensUntilForgotten) {
     EXPECT_EQ(Calls(), (Log{"UIF_Window.delete", "Idle.delete"}));
     ASSERT_NE(stack.FindKept<Page>(), nullptr);
     EXPECT_EQ(stack.FindKept<Page>()->number, 3);
-    stack.Forget<Remembered>();
-    EXPECT_EQ(Calls(), Log{"Remembered.delete"});
-    EXPECT_EQ(stack.FindKept<Remembered>(), nullptr);
-    EXPECT_EQ(stack.FindKept<Page>()->number, 3) << "forgetting one class leaves the others";
-    stack.Forget<Page>();
-    EXPECT_EQ(stack.Kept<Page>().number, 0) << "made anew after it was forgotten";
+    ASSERT_NE(stack.FindKept<Remembered>(), nullptr);
+}
+
+namespace {
+// A shown state that logs its end and whether the stack still held it then.
+struct LoggedShownState : ScreenStack::ShownState {
+    LoggedShownState(std::string aName, ScreenStack& aStack, std::vector<std::string>& aLog)
+        : name(std::move(aName)), stack(aStack), log(aLog) {}
+    ~LoggedShownState() override {
+        log.push_back(name + (stack.HeldShownState() ? " went while held" : " went"));
+    }
+    std::string name;
+    ScreenStack& stack;
+    std::vector<std::string>& log;
+};
+} // namespace
+
+// The state of a game's screens goes before the one that replaces it is
+// held, and nothing reaches it through the stack while it goes.
+TEST_F(ScreenStackTest, AShownStateGoesBeforeItsSuccessorIsHeld) {
+    std::vector<std::string> ends;
+    stack.HoldShownState(std::make_unique<LoggedShownState>("first", stack, ends));
+    auto second = std::make_unique<LoggedShownState>("second", stack, ends);
+    const ScreenStack::ShownState* held = second.get();
+    stack.HoldShownState(std::move(second));
+    EXPECT_EQ(ends, std::vector<std::string>{"first went"});
+    EXPECT_EQ(stack.HeldShownState(), held);
+    stack.HoldShownState(nullptr);
+    EXPECT_EQ(ends, (std::vector<std::string>{"first went", "second went"}));
+    EXPECT_EQ(stack.HeldShownState(), nullptr);
 }
 
 TEST(ScreenStackKept, TheScreensGoBeforeTheStateTheyShare) {

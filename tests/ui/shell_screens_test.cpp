@@ -72,6 +72,14 @@ struct EndingState {
     }
 };
 struct OtherEndingState : EndingState {};
+struct EndingShownState : ScreenStack::ShownState {
+    explicit EndingShownState(std::vector<std::string>& aLog) : log(aLog) {}
+    ~EndingShownState() override {
+        if (ScreenStack::InGame().Empty())
+            log.push_back("shown state");
+    }
+    std::vector<std::string>& log;
+};
 
 TEST(ShellScreens, AnEndingSetClosesTheInGameScreensThenTheApplicationsWhileBound) {
     std::vector<std::string> log;
@@ -90,9 +98,12 @@ TEST(ShellScreens, AnEndingSetClosesTheInGameScreensThenTheApplicationsWhileBoun
         OtherEndingState& second = screens.InGame().Kept<OtherEndingState>();
         second.log = &log;
         second.name = "second kept";
+        screens.InGame().HoldShownState(std::make_unique<EndingShownState>(log));
     }
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"UIF_Options", "Idle", "second kept", "first kept", "AppScreen"}));
+    // The game's screens' state goes after the screens and before what the
+    // shell keeps for its whole run.
+    EXPECT_EQ(log, (std::vector<std::string>{"UIF_Options", "Idle", "shown state", "second kept",
+                                             "first kept", "AppScreen"}));
     EXPECT_EQ(reached, ending) << "the screens reached their own set as they went";
     EXPECT_EQ(BoundShellScreens(), outer);
 }
