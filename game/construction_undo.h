@@ -177,7 +177,7 @@ public:
     uint8_t emptyMemory = 0;
 
     // The company whose pieces this stack builds. Unset, the local player at
-    // the time of the push (the dialogs' instance lives across games).
+    // the time of the push.
     void SetPlayerId(uint8_t player) { player_ = player; }
     uint8_t PlayerId() const;
 

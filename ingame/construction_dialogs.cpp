@@ -448,7 +448,7 @@ bool IsRoadTypeAvailable(int32_t row) {
 }
 
 ConstructionPageMemory& RememberedPage(const ConstructionDialogKind& kind) {
-    return InGameScreens().constructionPages.*kind.memory;
+    return CurrentInGameScreensState().constructionPages.*kind.memory;
 }
 
 void SelectTrackPageForRow(int32_t row) {
@@ -518,7 +518,7 @@ ConstructionToolHooks& GetConstructionToolHooks() {
 }
 
 MapDragTool& ConstructionDragTool() {
-    return InGameScreens().construction->drag;
+    return CurrentInGameScreensState().construction->drag;
 }
 
 ConstructionDialog::ConstructionDialog(const ConstructionDialogKind& kind)
@@ -689,7 +689,7 @@ void CancelConstructionByEscape(int32_t key) {
 }
 
 MapDragTool& AreaDemolitionTool() {
-    return InGameScreens().construction->areaDemolition;
+    return CurrentInGameScreensState().construction->areaDemolition;
 }
 
 void AreaDemolitionStep() {

@@ -85,7 +85,7 @@ bool TestAt(StationTool& tool, int32_t x, int32_t y, int32_t player) {
 }
 
 PendingCatchmentMarks& Pending() {
-    return InGameScreens().construction->catchmentMarks;
+    return CurrentInGameScreensState().construction->catchmentMarks;
 }
 
 // The status line of a station that does not fit at the tool's place: a
@@ -128,7 +128,7 @@ int64_t StationOfUndoRecord(uint32_t x, uint32_t y, uint32_t row) {
 }
 
 int32_t& SelectedConstructionValue(std::string_view dialog) {
-    std::map<std::string, int32_t, std::less<>>& values = InGameScreens().constructionValues;
+    std::map<std::string, int32_t, std::less<>>& values = CurrentInGameScreensState().constructionValues;
     auto it = values.find(dialog);
     if (it == values.end())
         it = values.emplace(std::string(dialog), -1).first;

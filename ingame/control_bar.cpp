@@ -80,11 +80,11 @@ DisplayToggles& GetDisplayToggles() {
 }
 
 ControlBar* ShownControlBar() {
-    return InGameScreens().controlBar.get();
+    return CurrentInGameScreensState().controlBar.get();
 }
 
 void MakeControlBar() {
-    InGameScreens().controlBar = std::make_unique<ControlBar>();
+    CurrentInGameScreensState().controlBar = std::make_unique<ControlBar>();
 }
 
 void RefreshControlBar(uint8_t mask) {
@@ -133,11 +133,11 @@ float FasterSpeed(float f) {
 }
 
 void SetConstructionCostPreview(float cost) {
-    InGameScreens().construction->costPreview = cost;
+    CurrentInGameScreensState().construction->costPreview = cost;
 }
 
 float GetConstructionCostPreview() {
-    return InGameScreens().construction->costPreview;
+    return CurrentInGameScreensState().construction->costPreview;
 }
 
 std::string ControlBar::Text(int32_t row) {

@@ -45,7 +45,7 @@ std::string MinimapText(int32_t row) {
 } // namespace
 
 GameOptionSettings& GameOptions() {
-    return InGameScreens().options;
+    return CurrentInGameScreensState().options;
 }
 
 void UIF_Options::ShowSettings(UifControl*) {

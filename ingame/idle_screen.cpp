@@ -32,7 +32,7 @@
 #include <vector>
 
 MapScreenFlags& MapFlags() {
-    return InGameScreens().mapFlags;
+    return CurrentInGameScreensState().mapFlags;
 }
 
 namespace {

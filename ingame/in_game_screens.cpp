@@ -82,7 +82,7 @@ bool KeepGameForExit(Game& game) {
     // last stays the one that Continue brings back.
     if (MissionBeforePlay())
         return true;
-    bool& failed = InGameScreens().exitKeepFailed;
+    bool& failed = CurrentInGameScreensState().exitKeepFailed;
     if (SaveLastSavedGame(game.Clock().GetCurrentYear(), GameSaveWriter(game))) {
         failed = false;
         return true;
@@ -96,7 +96,7 @@ bool KeepGameForExit(Game& game) {
 
 void EnterInGameScreens(Game& game) {
     // The screens' state, made here unless a test prepared it.
-    InGameScreens();
+    CurrentInGameScreensState();
     SetInGameGame(&game);
     // A broken vehicle is scrapped once a special event's window in a game
     // on one machine is closed.
@@ -139,7 +139,7 @@ void EnterInGameScreens(Game& game) {
 }
 
 void DropConstructionOfLeftGame() {
-    InGameScreens().construction = std::make_unique<ConstructionUnderWay>();
+    CurrentInGameScreensState().construction = std::make_unique<ConstructionUnderWay>();
 }
 
 static void StepShownInGameScreens();

@@ -31,7 +31,7 @@ InGameScreensState::~InGameScreensState() {
         DialogManager::Program().UnqueueToolTip(worldToolTip.tip.get());
 }
 
-InGameScreensState& InGameScreens() {
+InGameScreensState& CurrentInGameScreensState() {
     ScreenStack& stack = ScreenStack::InGame();
     // Only the in-game screens hold a state on their stack.
     if (ScreenStack::ShownState* held = stack.HeldShownState())

@@ -113,7 +113,7 @@ public:
 // leaving lets it go; where no screens were entered (a test or the tool
 // driving a window over a world of its own), the first reach makes it, and
 // it goes with the shell's screens.
-InGameScreensState& InGameScreens();
+InGameScreensState& CurrentInGameScreensState();
 // What the screens' leaving calls: the state goes, the next reach or entry
 // makes a new one.
 void ReleaseInGameScreensState();

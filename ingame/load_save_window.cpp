@@ -52,7 +52,7 @@ enum Row : int32_t {
 // What the window remembers across its openings: the name saved or loaded
 // last, and the writer and reader put in place of the game's.
 LoadSaveMemory& LoadSaveKept() {
-    return InGameScreens().loadSave;
+    return CurrentInGameScreensState().loadSave;
 }
 
 Dialog* TheLoadSave() {

@@ -30,7 +30,7 @@ constexpr int32_t kGate = 2;
 constexpr uint32_t kDragAfterMs = 400;
 
 bool& FollowStatePending() {
-    return InGameScreens().miniMapFollowPending;
+    return CurrentInGameScreensState().miniMapFollowPending;
 }
 
 bool Small() {
@@ -96,7 +96,7 @@ void DrawPicture(int32_t layer) {
 void ForgetMiniMapWindow() {
     if (MiniMap_S_Dlg* window = ShownMiniMapWindow())
         window->EndPress();
-    InGameScreens().miniMap.reset();
+    CurrentInGameScreensState().miniMap.reset();
 }
 
 } // namespace
@@ -124,7 +124,7 @@ void OpenMiniMapDialog() {
     // Made before its layout, whose "Init" runs on it; kept from the other
     // size's window it replaces.
     if (!ShownMiniMapWindow())
-        InGameScreens().miniMap = std::make_unique<MiniMap_S_Dlg>();
+        CurrentInGameScreensState().miniMap = std::make_unique<MiniMap_S_Dlg>();
     Dialog* dialog = nullptr;
     if (manager.LoadLayout(std::string_view(name).substr(0, std::string_view(name).size() - 4)))
         dialog = manager.FindDialog(name);
@@ -248,7 +248,7 @@ void StepMiniMapWindow() {
 }
 
 MiniMap_S_Dlg* ShownMiniMapWindow() {
-    return InGameScreens().miniMap.get();
+    return CurrentInGameScreensState().miniMap.get();
 }
 
 void MiniMap_S_Dlg::FollowMouse() {

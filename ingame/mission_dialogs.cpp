@@ -36,11 +36,11 @@
 #include <deque>
 
 uint8_t& ClockPausedByDialog() {
-    return InGameScreens().clockPausedByDialog;
+    return CurrentInGameScreensState().clockPausedByDialog;
 }
 
 UIF_mission_difficulty::Choice& UIF_mission_difficulty::Chosen() {
-    return InGameScreens().missionDifficulty;
+    return CurrentInGameScreensState().missionDifficulty;
 }
 
 namespace {

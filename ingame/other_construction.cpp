@@ -56,7 +56,7 @@ constexpr int32_t kTotalText = 3450;
 constexpr int32_t kPageFamily[kPages] = {250, 300, 350, 400};
 
 OtherConstructionMemory& OtherMemory() {
-    return InGameScreens().otherConstruction;
+    return CurrentInGameScreensState().otherConstruction;
 }
 
 std::string OtherDialogText(int32_t row) {

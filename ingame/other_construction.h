@@ -17,7 +17,7 @@ inline constexpr int32_t kDemolishValue = 4000;
 
 inline constexpr int32_t kOtherConstructionPages = 4;
 // The dialog's page and each page's chosen station, remembered across its
-// openings (InGameScreens()).
+// openings (CurrentInGameScreensState()).
 struct OtherConstructionMemory {
     int32_t page = 0;
     std::array<int32_t, kOtherConstructionPages> selection = {-1, -1, -1, -1};

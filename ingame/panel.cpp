@@ -56,7 +56,7 @@ void RegisterPanelHandlers(HandlerRegistry& registry) {
 }
 
 UIF_Panel& UIF_Panel::Shown() {
-    return *InGameScreens().panel;
+    return *CurrentInGameScreensState().panel;
 }
 
 void UIF_Panel::Activate(int32_t n) {

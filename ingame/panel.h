@@ -13,7 +13,7 @@ inline constexpr int32_t kPanelButtonCount = 11;
 inline constexpr int32_t kPanelAreaDemolition = 10;
 
 // The panel's own state: the entry whose window is open (or whose tool
-// runs). Kept by the in-game screens (InGameScreens()) beside the panel's
+// runs). Kept by the in-game screens (CurrentInGameScreensState()) beside the panel's
 // dialog; its layout's handlers run on it.
 class UIF_Panel {
 public:

@@ -3,5 +3,5 @@
 #include "ingame/in_game_screens_state.h"
 
 ConstructionUndo& GetConstructionUndo() {
-    return InGameScreens().construction->undo;
+    return CurrentInGameScreensState().construction->undo;
 }

@@ -5,6 +5,6 @@
 #include "game/construction_undo.h"
 
 // The stack of the construction under way in the shown game
-// (InGameScreens().construction): the construction dialogs, the station
+// (CurrentInGameScreensState().construction): the construction dialogs, the station
 // tools and the autosave share it.
 ConstructionUndo& GetConstructionUndo();

@@ -141,11 +141,11 @@ std::array<uint8_t, 6> VehicleGroupFlags() {
 }
 
 PreMenuChoice& LastPreMenuChoice() {
-    return InGameScreens().preMenuChoice;
+    return CurrentInGameScreensState().preMenuChoice;
 }
 
 int32_t& PreMenuWindow::Remembered(const std::string& name) {
-    return InGameScreens().pressedPreMenuButtons.try_emplace(name, -1).first->second;
+    return CurrentInGameScreensState().pressedPreMenuButtons.try_emplace(name, -1).first->second;
 }
 
 PreMenuWindow::PreMenuWindow(std::string windowName) : InGameWindow(std::move(windowName)) {

@@ -54,7 +54,7 @@ constexpr int32_t kTextHeadquarters = 10;
 
 // The action chosen last: a window opened again offers it checked.
 int32_t& SelectedAction() {
-    return InGameScreens().stationAction;
+    return CurrentInGameScreensState().stationAction;
 }
 
 std::string UpdateStationText(int32_t row) {

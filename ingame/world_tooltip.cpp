@@ -27,7 +27,7 @@ constexpr const char* kWorldTipImage = "ui_tooltip.tga";
 constexpr const char* kUpdateStationScreen = "UIF_UpdateStation";
 
 WorldToolTipState& TipState() {
-    return InGameScreens().worldToolTip;
+    return CurrentInGameScreensState().worldToolTip;
 }
 
 void Drop() {
