@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "platform/escaped_text.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -58,16 +60,9 @@ StartWords ReadStartWords(const std::vector<std::string>& args) {
 }
 
 std::string ShownArgument(std::string_view word) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < word.size() && i < 60; ++i) {
-        const unsigned char c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7F)
-            out += char(c);
-        else
-            out += std::string{'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-    }
-    return word.size() > 60 ? out + "..." : out;
+    constexpr size_t kShownArgumentBytes = 60;
+    std::string out = plat::EscapedText(word.substr(0, kShownArgumentBytes), {.beyondAscii = true});
+    return word.size() > kShownArgumentBytes ? out + "..." : out;
 }
 
 namespace {

@@ -69,6 +69,28 @@ SortKey KeyOf(const DrawItem& it) {
     return Engine::SortKeyOf(it);
 }
 
+// A static item near a moving one that PlaceAfter weighs: its place in the
+// static order and its weights when it stands on the wrong side.
+struct PlaceNeighbour {
+    uint32_t position;
+    int32_t behind, front;
+};
+
+// The working storage of a sort against a layer's kept static order, kept
+// with that order between frames.
+struct StaticSortScratch {
+    // The items after the static part.
+    SortScratch moving;
+    // A static part gathered again, swapped into the order (RebuildStatics).
+    std::vector<uint32_t> items;
+    std::vector<SortKey> keys;
+    std::vector<uint32_t> cellFill;         // RebuildStatics' next slot by cell
+    std::vector<PlaceNeighbour> neighbours; // one moving item's (PlaceAfter)
+    // The static place of each moving item, and the moving items by it.
+    std::vector<int64_t> after;
+    std::vector<std::pair<int64_t, uint32_t>> merged;
+};
+
 // A layer's static items sorted once, with everything sorted (not only what
 // the clip shows, so that a scroll keeps the set) and kept while the items
 // come back with the same sort fields.
@@ -83,6 +105,7 @@ struct StaticOrder {
     int32_t gridX = 0, gridY = 0, gridW = 0, gridH = 0;
     bool valid = false;
     Engine::DepthSorter sorter;
+    StaticSortScratch scratch;
 };
 
 std::array<StaticOrder, kDrawLayerCount>& StaticOrders() {
@@ -108,6 +131,8 @@ struct LastSort {
     void (*mend)(DrawLayer&) = nullptr;
     bool mendValid = false;
     Engine::DepthSorter sorter;
+    // What the next sort fills, then swaps with the kept vectors above.
+    SortScratch next;
 };
 
 std::array<LastSort, kDrawLayerCount>& LastSorts() {
@@ -176,7 +201,7 @@ void RebuildStatics(StaticOrder& s, std::vector<uint32_t>& items, std::vector<So
     for (size_t c = 1; c < s.cellStart.size(); ++c)
         s.cellStart[c] += s.cellStart[c - 1];
     s.cellSlots.resize(s.cellStart.back());
-    static std::vector<uint32_t> fill;
+    std::vector<uint32_t>& fill = s.scratch.cellFill;
     fill.assign(s.cellStart.begin(), s.cellStart.end() - 1);
     for (uint32_t slot = 0; slot < n; ++slot)
         forCells(s.keys[slot], [&](size_t c) { s.cellSlots[fill[c]++] = slot; });
@@ -192,12 +217,8 @@ bool Near(const SortKey& a, const SortKey& b) {
 // all): of the gaps between its static neighbours, the one that leaves the
 // fewest of those touching it on the wrong side by the rules, then the
 // fewest of the others near it. Ties go to the gap furthest to the front.
-int64_t PlaceAfter(const StaticOrder& s, const SortKey& k, int32_t shift) {
-    struct Neighbour {
-        uint32_t position;
-        int32_t behind, front; // weights when it stands on the wrong side
-    };
-    static std::vector<Neighbour> near;
+// `near` is the caller's storage for the neighbours.
+int64_t PlaceAfter(const StaticOrder& s, const SortKey& k, int32_t shift, std::vector<PlaceNeighbour>& near) {
     near.clear();
     if (k.x2 + kReach < s.gridX || k.y2 + kReach < s.gridY)
         return -1;
@@ -228,11 +249,11 @@ int64_t PlaceAfter(const StaticOrder& s, const SortKey& k, int32_t shift) {
     if (near.empty())
         return -1;
     std::sort(near.begin(), near.end(),
-              [](const Neighbour& a, const Neighbour& b) { return a.position < b.position; });
+              [](const PlaceNeighbour& a, const PlaceNeighbour& b) { return a.position < b.position; });
     // Gap g lies before neighbour g: the behind ones from g on and the
     // front ones before g are on the wrong side.
     int64_t cost = 0;
-    for (const Neighbour& n : near)
+    for (const PlaceNeighbour& n : near)
         cost += n.behind;
     int64_t best = cost;
     size_t bestGap = 0;
@@ -420,15 +441,16 @@ namespace {
 // items (sorted again only when they changed), the others sorted among
 // themselves and each placed between its static neighbours.
 size_t SortWithStatics(int32_t layer, DrawLayer& l) {
-    static SortScratch sc;
-    static std::vector<uint32_t> staticItems;
-    static std::vector<SortKey> staticKeys;
-    static std::vector<int64_t> after;
-    static std::vector<std::pair<int64_t, uint32_t>> merged;
     std::vector<DrawItem>& items = l.items;
     const EngineRect& clip = State().clip;
     const uint32_t statics = std::min<uint32_t>(l.staticCount, uint32_t(items.size()));
     StaticOrder& kept = StaticOrders()[size_t(layer)];
+    StaticSortScratch& scratch = kept.scratch;
+    SortScratch& sc = scratch.moving;
+    std::vector<uint32_t>& staticItems = scratch.items;
+    std::vector<SortKey>& staticKeys = scratch.keys;
+    std::vector<int64_t>& after = scratch.after;
+    std::vector<std::pair<int64_t, uint32_t>>& merged = scratch.merged;
     int32_t shift = 0;
     if (!SameStatics(kept, items, statics, shift)) {
         staticItems.clear();
@@ -468,7 +490,7 @@ size_t SortWithStatics(int32_t layer, DrawLayer& l) {
     for (size_t m = 0; m < moving; ++m) {
         const uint32_t slot = sc.order[m];
         const SortKey& k = sc.keys[slot];
-        int64_t place = PlaceAfter(kept, k, shift);
+        int64_t place = PlaceAfter(kept, k, shift, scratch.neighbours);
         // Never before a moving item sorted ahead of it that it touches.
         for (size_t e = 0; e < m; ++e) {
             const SortKey& o = sc.keys[sc.order[e]];
@@ -564,7 +586,6 @@ bool SortLayer(int32_t layer) {
         NoteSortTime(layer, start, count);
         return true;
     }
-    static SortScratch sc;
     std::vector<DrawItem>& items = l->items;
     const EngineRect& clip = State().clip;
 
@@ -579,6 +600,7 @@ bool SortLayer(int32_t layer) {
     // Items that come back as the last sort took them are compared in
     // place: a still layer copies nothing.
     LastSort& last = LastSorts()[size_t(layer)];
+    SortScratch& sc = last.next;
     bool same = last.valid;
     size_t kept = 0;
     int32_t shift = 0;

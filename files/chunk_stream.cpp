@@ -510,6 +510,13 @@ std::optional<uint32_t> PeekChunkWord(uint32_t offset) {
     return read ? std::optional<uint32_t>(word) : std::nullopt;
 }
 
+std::optional<uint32_t> PeekStoredFieldWord(uint32_t offset) {
+    const uint32_t headSize = kStoredFieldHeadLayout.Size();
+    if (offset > UINT32_MAX - headSize)
+        return std::nullopt;
+    return PeekChunkWord(headSize + offset);
+}
+
 const uint8_t* TakeStoredField(uint32_t tag, uint32_t size) {
     if (!Live() || !Loading() || Current().chunks.Empty() || size > UINT32_MAX - 28)
         return nullptr;

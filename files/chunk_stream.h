@@ -111,6 +111,11 @@ uint32_t PeekChunkTag();
 // Loading: the u32 `offset` bytes ahead in the innermost chunk, without
 // moving; none when the chunk ends before it (or while storing).
 std::optional<uint32_t> PeekChunkWord(uint32_t offset);
+// Loading: the u32 `offset` bytes into the sized field that the next chunk
+// holds as a tag list stores it (see TakeStoredField), without moving; none
+// when the chunk ends before it (or while storing). The caller checks the
+// chunk's tag (PeekChunkTag).
+std::optional<uint32_t> PeekStoredFieldWord(uint32_t offset);
 
 // Raw bytes, without a length, clamped to the chunk. Returns the bytes moved.
 uint32_t TransferInChunk(void* buffer, uint32_t count);

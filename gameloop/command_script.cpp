@@ -2,6 +2,7 @@
 
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
+#include "platform/escaped_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,19 +27,12 @@ std::vector<std::string_view> Words(std::string_view line) {
 }
 
 // A word of the script as a message shows it: quoted, bytes outside
-// printable ASCII as \xNN, and a long word cut with its length told.
+// printable ASCII and the backslash as \xNN, and a long word cut with its
+// length told.
 std::string Shown(std::string_view word) {
     constexpr size_t kShownBytes = 40;
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out = "'";
-    for (size_t i = 0; i < word.size() && i < kShownBytes; ++i) {
-        const unsigned char c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\')
-            out += char(c);
-        else
-            out += std::string{'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-    }
-    out += "'";
+    std::string out =
+        "'" + plat::EscapedText(word.substr(0, kShownBytes), {.beyondAscii = true, .backslash = true}) + "'";
     if (word.size() > kShownBytes)
         out += "... (" + std::to_string(word.size()) + " bytes)";
     return out;

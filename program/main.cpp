@@ -47,6 +47,7 @@
 #include "ingame/world_tooltip.h"
 #include "platform/clock.h"
 #include "platform/crash_signals.h"
+#include "platform/escaped_text.h"
 #include "platform/file.h"
 #include "transport/station.h"
 #include "ui/handler_registry.h"
@@ -69,7 +70,7 @@ public:
     LogFloodGate() {
         previous_ = SetGameLogSink([this](const std::string& line) {
             if (++lines_ <= kShownLines)
-                std::fprintf(stderr, "%s\n", Escaped(line).c_str());
+                std::fprintf(stderr, "%s\n", plat::EscapedText(line).c_str());
         });
     }
     ~LogFloodGate() {
@@ -84,20 +85,6 @@ public:
 private:
     static constexpr uint64_t kShownLines = 100;
 
-    // A line as the terminal should see it: control bytes, which a file's
-    // name or content may bring, as \xNN; characters beyond ASCII kept.
-    static std::string Escaped(const std::string& line) {
-        static const char kHex[] = "0123456789ABCDEF";
-        std::string out;
-        for (char ch : line) {
-            const unsigned char c = static_cast<unsigned char>(ch);
-            if (c < 0x20 || c == 0x7F)
-                out += std::string{'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-            else
-                out += ch;
-        }
-        return out;
-    }
     uint64_t lines_ = 0;
     GameLogSink previous_;
 };

@@ -34,11 +34,14 @@ struct MapObjectRecord {
 
 constexpr auto kMapObjectRecordLayout = MD_RECORD_LAYOUT(MapObjectRecord, 32, MD_MAP_OBJECT_RECORD_FIELDS);
 static_assert(kMapObjectRecordLayout.FieldsCoverEveryByte());
+constexpr uint32_t kMapObjectIdAt = kMapObjectRecordLayout.OffsetOf("id");
+static_assert(kMapObjectIdAt + sizeof(ObjectHandle) <= kMapObjectRecordLayout.Size());
+constexpr uint32_t kMapObjectChunkTag = ChunkTag("gob1");
 
 } // namespace
 
 void MapObject::SerializeOwnChunk() {
-    static constexpr uint32_t kTags[] = {ChunkTag("gob1")};
+    static constexpr uint32_t kTags[] = {kMapObjectChunkTag};
     const auto load = [this](const MapObjectRecord& record) {
         x_ = record.x;
         y_ = record.y;
@@ -54,7 +57,7 @@ void MapObject::SerializeOwnChunk() {
         return;
     }
     TransferTagList(kTags, [this, &load](uint32_t tag) {
-        if (tag != ChunkTag("gob1") && tag != ChunkTag("data"))
+        if (tag != kMapObjectChunkTag && tag != ChunkTag("data"))
             return;
         // Id, category and subtype are written for readers of the file; the
         // loaded object keeps the identity of its class and slot.
@@ -63,6 +66,12 @@ void MapObject::SerializeOwnChunk() {
         if (StreamMode() == kStreamLoad)
             load(record);
     });
+}
+
+std::optional<ObjectHandle> MapObject::PeekStoredId() {
+    if (PeekChunkTag() != kMapObjectChunkTag)
+        return std::nullopt;
+    return PeekStoredFieldWord(kMapObjectIdAt);
 }
 
 void MapObject::SetHighlight(uint32_t value) {

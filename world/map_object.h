@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 using ObjectHandle = uint32_t;
@@ -73,6 +74,10 @@ public:
     void Load() { Serialize(); }
     void Save() { Serialize(); }
     virtual void SerializeOwnChunk();
+    // Loading, before an object's Load: the id its records name in their
+    // "gob1" chunk, read without moving; none when the next chunk is another
+    // or too short to hold it.
+    static std::optional<ObjectHandle> PeekStoredId();
 
     virtual void FinishSetup() {}
     virtual void AddCatchmentLink(ObjectHandle building) { (void)building; }

@@ -587,10 +587,6 @@ void LoadRecordList(std::vector<ObjectRecord>& records) {
     }
 }
 
-// Where a saved object's base chunk ("gob1": header, the field's size,
-// then id, category, subtype, ...) holds the object's id.
-constexpr uint32_t kBaseChunkIdAt = 12;
-
 LoadResult RefuseObjects(World& world, std::string reason) {
     DeleteAllMapObjects(world);
     return RefuseWorldFile("object section refused: " + reason);
@@ -744,8 +740,8 @@ LoadResult LoadMapObjects(World& world, bool checkRecords) {
                     // their place would load it blank (a vehicle standing
                     // dead at 0, 0) and the next save would keep it so.
                     const uint32_t tag = PeekChunkTag();
-                    const std::optional<uint32_t> named = PeekChunkWord(kBaseChunkIdAt);
-                    if (tag == 0 || (tag == ChunkTag("gob1") && named && *named != object->GetId())) {
+                    const std::optional<ObjectHandle> named = MapObject::PeekStoredId();
+                    if (tag == 0 || (named && *named != object->GetId())) {
                         char text[128];
                         std::snprintf(text, sizeof text, "the records of object 0x%X are missing%s",
                                       object->GetId(),

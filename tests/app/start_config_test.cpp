@@ -242,6 +242,11 @@ TEST(CommandLine, TableOfRunsAndRefusals) {
     std::string error;
     EXPECT_FALSE(ParseCommandLine({"--\x1b[2J"}, line, error));
     EXPECT_EQ(error, "unknown option '--\\x1B[2J'");
+    // Bytes beyond ASCII too, and a long word is cut to its first 60 bytes.
+    EXPECT_FALSE(ParseCommandLine({"--caf\xC3\xA9"}, line, error));
+    EXPECT_EQ(error, "unknown option '--caf\\xC3\\xA9'");
+    EXPECT_EQ(ShownArgument(std::string(60, 'a')), std::string(60, 'a'));
+    EXPECT_EQ(ShownArgument(std::string(61, 'a')), std::string(60, 'a') + "...");
 }
 
 // A tool reads the options it shares with the program through the same

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -359,7 +360,9 @@ TEST(ChunkStream, AOneFieldListIsTakenInPlaceOnlyAsStored) {
     const uint32_t one = ChunkTag("one1");
     auto list = [](uint32_t tag, uint32_t size, bool closed) {
         BeginChunk(tag);
-        std::vector<uint8_t> field(size, 7);
+        std::vector<uint8_t> field(size);
+        for (uint32_t i = 0; i < size; ++i)
+            field[i] = uint8_t(i + 1);
         TransferSized(field.data(), size);
         EndChunk();
         if (closed) {
@@ -391,10 +394,14 @@ TEST(ChunkStream, AOneFieldListIsTakenInPlaceOnlyAsStored) {
             uint32_t tag = 0;
             BeginChunk(tag);
             const uint32_t before = ChunkBytesLeft();
+            // The field's first word, whatever the list's tag: past the
+            // chunk's header and the field's size.
+            EXPECT_EQ(PeekStoredFieldWord(0), std::optional<uint32_t>(0x04030201)) << c.name;
+            EXPECT_EQ(ChunkBytesLeft(), before) << c.name << ": a peek moves nothing";
             const uint8_t* field = TakeStoredField(one, 4);
             EXPECT_EQ(field != nullptr, c.taken) << c.name;
             if (field) {
-                EXPECT_EQ(field[0], 7) << c.name;
+                EXPECT_EQ(field[0], 1) << c.name;
                 uint32_t after = 0;
                 Transfer(after);
                 EXPECT_EQ(after, 0x55AAu) << c.name;
@@ -420,12 +427,15 @@ TEST(ChunkStream, AOneFieldListIsTakenInPlaceOnlyAsStored) {
         uint32_t tag = 0;
         BeginChunk(tag);
         EXPECT_EQ(TakeStoredField(one, 4), nullptr);
+        EXPECT_EQ(PeekStoredFieldWord(0), std::optional<uint32_t>(0x04030201));
+        EXPECT_EQ(PeekStoredFieldWord(1), std::nullopt) << "the word ends past the chunk";
         EndChunk();
     }));
     Store([&] {
         uint32_t tag = ChunkTag("obj");
         BeginChunk(tag);
         EXPECT_EQ(TakeStoredField(one, 4), nullptr);
+        EXPECT_EQ(PeekStoredFieldWord(0), std::nullopt);
         EndChunk();
     });
 }
