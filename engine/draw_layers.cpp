@@ -108,11 +108,6 @@ struct StaticOrder {
     StaticSortScratch scratch;
 };
 
-std::array<StaticOrder, kDrawLayerCount>& StaticOrders() {
-    static std::array<StaticOrder, kDrawLayerCount> orders;
-    return orders;
-}
-
 // A layer's last whole sort: the items it took (by index, in queue order),
 // their sort fields and the order found. A frame whose items come back with
 // the same sort fields (the screen moved by a whole offset at most) takes
@@ -135,9 +130,23 @@ struct LastSort {
     SortScratch next;
 };
 
-std::array<LastSort, kDrawLayerCount>& LastSorts() {
-    static std::array<LastSort, kDrawLayerCount> sorts;
-    return sorts;
+} // namespace
+
+struct LayerSortMemory {
+    StaticOrder staticOrder;
+    LastSort lastSort;
+};
+
+void LayerSortMemoryRelease::operator()(LayerSortMemory* memory) const {
+    delete memory;
+}
+
+namespace {
+
+LayerSortMemory& SortMemoryOf(DrawLayer& l) {
+    if (!l.sortMemory)
+        l.sortMemory.reset(new LayerSortMemory);
+    return *l.sortMemory;
 }
 
 // Grid cells of 16 quarter tiles (a block of 4 x 4 tiles); a merged item
@@ -429,10 +438,8 @@ void SetLayerOrderMend(int32_t layer, void (*mend)(DrawLayer&)) {
 }
 
 void ForgetStaticOrders() {
-    for (StaticOrder& s : StaticOrders())
-        s = StaticOrder{};
-    for (LastSort& s : LastSorts())
-        s = LastSort{};
+    for (DrawLayer& l : detail::gLayers)
+        l.sortMemory.reset();
 }
 
 namespace {
@@ -440,11 +447,11 @@ namespace {
 // The order of a layer with a static part: the kept order of the static
 // items (sorted again only when they changed), the others sorted among
 // themselves and each placed between its static neighbours.
-size_t SortWithStatics(int32_t layer, DrawLayer& l) {
+size_t SortWithStatics(DrawLayer& l) {
     std::vector<DrawItem>& items = l.items;
     const EngineRect& clip = State().clip;
     const uint32_t statics = std::min<uint32_t>(l.staticCount, uint32_t(items.size()));
-    StaticOrder& kept = StaticOrders()[size_t(layer)];
+    StaticOrder& kept = SortMemoryOf(l).staticOrder;
     StaticSortScratch& scratch = kept.scratch;
     SortScratch& sc = scratch.moving;
     std::vector<uint32_t>& staticItems = scratch.items;
@@ -580,7 +587,7 @@ bool SortLayer(int32_t layer) {
     // The kept order serves a layer of its static part alone: moving items
     // among the static ones are placed where the whole sort places them.
     if (l->staticCount > 0 && l->staticCount >= l->items.size()) {
-        const size_t count = SortWithStatics(layer, *l);
+        const size_t count = SortWithStatics(*l);
         if (l->orderMend)
             l->orderMend(*l);
         NoteSortTime(layer, start, count);
@@ -599,7 +606,7 @@ bool SortLayer(int32_t layer) {
     };
     // Items that come back as the last sort took them are compared in
     // place: a still layer copies nothing.
-    LastSort& last = LastSorts()[size_t(layer)];
+    LastSort& last = SortMemoryOf(*l).lastSort;
     SortScratch& sc = last.next;
     bool same = last.valid;
     size_t kept = 0;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SceneRect {
@@ -68,6 +69,13 @@ inline constexpr uint32_t kBlitUseKey = 1;
 enum SceneKind : uint8_t { kSceneRect, kSceneText, kSceneQuad, kSceneLine, kSceneRotated };
 enum BlitKind : uint8_t { kBlitText, kBlitCopy };
 
+// What a layer's sort keeps between frames (its static order, its last
+// sort and their working storage); made by the layer's first sort.
+struct LayerSortMemory;
+struct LayerSortMemoryRelease {
+    void operator()(LayerSortMemory* memory) const;
+};
+
 struct DrawLayer {
     std::vector<DrawItem> items;
     std::vector<uint32_t> order; // item indices, back to front
@@ -88,6 +96,7 @@ struct DrawLayer {
     std::vector<uint8_t> blitOrder;
     std::vector<BlitText> blitTexts;
     std::vector<BlitRecord> blits;
+    std::unique_ptr<LayerSortMemory, LayerSortMemoryRelease> sortMemory;
 };
 
 // A vertex list queued as a mesh.
