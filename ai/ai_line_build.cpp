@@ -156,7 +156,7 @@ void AIPlayer::ClearTrialSite(const AIStationPlan& plan, MapCellKeeper& keeper) 
     LayoutRect site;
     if (!StationRect(int32_t(plan.kind), RotationMask(plan), int32_t(plan.x), int32_t(plan.y), site))
         return;
-    MapRouteTiles& map = OwnWorld().Map();
+    WorldMap& map = OwnWorld().Map();
     // The connection updates of the ways next to the site reach one tile
     // beyond them.
     keeper.KeepRect(site.x - 2, site.y - 2, site.x + site.w + 2, site.y + site.h + 2);

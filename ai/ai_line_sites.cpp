@@ -67,7 +67,7 @@ bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
     // not a station's tile or another company's track, which the company's
     // trains could not use.
     auto usable = [&](int32_t x, int32_t y) {
-        if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
             return false;
         if (IsFreeGround(OwnWorld(), uint32_t(x), uint32_t(y)))
             return true;

@@ -29,7 +29,7 @@ const LivingBuilding* ClearingHouseAt(World& world, uint32_t x, uint32_t y) {
 }
 
 bool TileUsable(World& world, uint32_t x, uint32_t y) {
-    MapBuildingCells& map = world.Map();
+    WorldMap& map = world.Map();
     if (!map.InMap(x, y))
         return false;
     if (map.PlaceFootprint(x, y, 0, 1, 1, 1))

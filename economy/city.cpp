@@ -68,7 +68,7 @@ uint8_t PickVariant(World& world, uint8_t tileSet, uint32_t level, int32_t x, in
 
 // Removes the route layer above mode m of a tile: a crossing loses its
 // track for a plain road (m = 2).
-void ClearRouteLayer(MapRouteTiles& map, int32_t x, int32_t y, uint32_t m) {
+void ClearRouteLayer(WorldMap& map, int32_t x, int32_t y, uint32_t m) {
     if (map.GetCellKind(uint32_t(x), uint32_t(y)) == kCellRoute &&
         map.GetRouteSubKind(uint32_t(x), uint32_t(y)) == 3 && m == 2)
         map.SetRouteKindAndClear(uint32_t(x), uint32_t(y), 2);
@@ -272,7 +272,7 @@ void City::SizeTileData() {
 }
 
 void City::MakeTownRoad(int32_t x, int32_t y, uint32_t mask) {
-    MapRouteTiles& map = GetWorld().Map();
+    WorldMap& map = GetWorld().Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     ClearRouteLayer(map, x, y, map.HasTrack(ux, uy) ? 3 : 2);
     map.PlaceTownRoad(ux, uy, mask);
@@ -282,7 +282,7 @@ void City::MakeTownRoad(int32_t x, int32_t y, uint32_t mask) {
 
 void City::LayCentreCross() {
     World& world = GetWorld();
-    MapRouteTiles& map = world.Map();
+    WorldMap& map = world.Map();
     MakeTownRoad(centreX_, centreY_, 15);
     struct Arm {
         int32_t dx, dy;
@@ -359,7 +359,7 @@ void CountAllTownInhabitants(World& world) {
             continue;
         // The house stands at its own tile (TownHouseAt(x, y) == house), with
         // one look-up of the building the tile names.
-        if (!InMap(world, x, y) || map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint ||
+        if (!InMap(world, x, y) || map.Grid().GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint ||
             BuildingFromId(world, map.GetBuildingAt(uint32_t(x), uint32_t(y))) != house)
             continue;
         const uint32_t level = house->GetLevel();
@@ -620,7 +620,7 @@ int32_t City::PlaceSpecialBuilding(int32_t type) {
 
 void City::UpgradeRoadTile(int32_t x, int32_t y) {
     World& world = GetWorld();
-    MapRouteTiles& map = world.Map();
+    WorldMap& map = world.Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (!map.HasRoad(ux, uy))
         return;
@@ -666,7 +666,7 @@ int32_t City::BuildRoad() {
     int32_t x = 0, y = 0;
     if (!PickSite(world, grids_[kGridShape], 1, list, true, true, x, y))
         return 0;
-    MapRouteTiles& map = world.Map();
+    WorldMap& map = world.Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     const bool track = map.HasTrack(ux, uy);
     const uint32_t trackType = map.GetRouteTypeAt(1, ux, uy);
@@ -719,7 +719,7 @@ void City::ComputeBaseGrids() {
         g->Link(uint32_t(index_), left, top, &GetWorld().Map());
     }
     World& world = GetWorld();
-    const MapRouteLayers& map = world.Map();
+    const WorldMap& map = world.Map();
     for (int32_t y = top; y < top + height_; ++y) {
         for (int32_t x = left; x < left + width_; ++x) {
             if (!InMap(world, x, y))
@@ -955,7 +955,7 @@ CityArea City::GetBuiltArea() const {
 
 void City::Demolish() {
     World& world = GetWorld();
-    MapRouteTiles& map = world.Map();
+    WorldMap& map = world.Map();
     std::vector<std::pair<uint32_t, uint32_t>> cleared;
     // The rectangle's part on the map.
     const int32_t top = std::max(centreY_ - height_ / 2, 0), left = std::max(centreX_ - width_ / 2, 0);

@@ -20,15 +20,15 @@ bool PlanInMap(const MapGrid& map, int32_t x, int32_t y) {
 }
 
 bool HasRoad(const MapRouteLayers& map, int32_t x, int32_t y) {
-    return PlanInMap(map, x, y) && map.HasRoad(uint32_t(x), uint32_t(y));
+    return PlanInMap(map.Grid(), x, y) && map.HasRoad(uint32_t(x), uint32_t(y));
 }
 
 bool HasTrack(const MapRouteLayers& map, int32_t x, int32_t y) {
-    return PlanInMap(map, x, y) && map.HasTrack(uint32_t(x), uint32_t(y));
+    return PlanInMap(map.Grid(), x, y) && map.HasTrack(uint32_t(x), uint32_t(y));
 }
 
 bool CanTakeRoute(const MapRouteLayers& map, int32_t x, int32_t y) {
-    return PlanInMap(map, x, y) && map.CanBuildRouteAt(uint32_t(x), uint32_t(y));
+    return PlanInMap(map.Grid(), x, y) && map.CanBuildRouteAt(uint32_t(x), uint32_t(y));
 }
 
 } // namespace
@@ -65,7 +65,7 @@ uint32_t CityPlan::RoadNeighbourMask(const MapRouteLayers& map, int32_t x, int32
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
-        if (PlanInMap(map, nx, ny) && InPlan(nx, ny) &&
+        if (PlanInMap(map.Grid(), nx, ny) && InPlan(nx, ny) &&
             (HasRoad(map, nx, ny) || GetValue(nx, ny) == kPlanRoad))
             m |= 1u << d;
     }
@@ -80,8 +80,8 @@ bool CityPlan::IsEnclosedLot(World& world, uint32_t column, uint32_t row) const 
         return false;
     const MapRouteLayers& map = world.Map();
     const int32_t x = left_ + int32_t(column), y = top_ + int32_t(row);
-    if (PlanInMap(map, x, y) && (HoldsBuilding(world, x, y) || !FootprintFree(world, x, y) ||
-                                 HasRoad(map, x, y) || HasTrack(map, x, y)))
+    if (PlanInMap(map.Grid(), x, y) && (HoldsBuilding(world, x, y) || !FootprintFree(world, x, y) ||
+                                        HasRoad(map, x, y) || HasTrack(map, x, y)))
         return false;
     for (uint32_t d = 0; d < 4; ++d) {
         int64_t c = column, r = row;
@@ -108,7 +108,7 @@ int32_t CityPlan::Validate(World& world, bool repair) {
     for (uint32_t row = 0; row < height_; ++row) {
         for (uint32_t column = 0; column < width_; ++column) {
             const int32_t x = left_ + int32_t(column), y = top_ + int32_t(row);
-            if (!PlanInMap(map, x, y))
+            if (!PlanInMap(map.Grid(), x, y))
                 continue;
             const uint8_t v = GetCell(column, row);
             const bool conflict =
@@ -185,7 +185,7 @@ int32_t BlockCornerFits(int32_t, int32_t x, int32_t y, void* param) {
     CityPlanner planner(*city);
     for (const Corner& c : kCorners) {
         const int32_t cx = x + c.dx, cy = y + c.dy;
-        if (!PlanInMap(map, cx, cy) || !search.plan->InPlan(cx, cy) ||
+        if (!PlanInMap(map.Grid(), cx, cy) || !search.plan->InPlan(cx, cy) ||
             !(HasRoad(map, cx, cy) || search.plan->GetValue(cx, cy) == kPlanRoad))
             continue;
         uint32_t w = 0, h = 0;
@@ -215,7 +215,7 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
         const int32_t w = int32_t(set.sizes[k].width), h = int32_t(set.sizes[k].height);
         const int32_t x0 = (mask & 8) ? cx - (w - 1) : cx, x1 = x0 + w - 1;
         const int32_t y0 = (mask & 1) ? cy - (h - 1) : cy, y1 = y0 + h - 1;
-        if (!PlanInMap(map, x0, y0) || !PlanInMap(map, x1, y1) || !city_.Contains(x0, y0) ||
+        if (!PlanInMap(map.Grid(), x0, y0) || !PlanInMap(map.Grid(), x1, y1) || !city_.Contains(x0, y0) ||
             !city_.Contains(x1, y1))
             continue;
         bool ok = true;
@@ -230,7 +230,7 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
             ok = ringTile(x0, y) && ringTile(x1, y);
         // No street may run alongside the block's edges.
         auto alongside = [&](int32_t x, int32_t y, uint32_t filter) {
-            return PlanInMap(map, x, y) && city_.Contains(x, y) &&
+            return PlanInMap(map.Grid(), x, y) && city_.Contains(x, y) &&
                    (HasRoad(map, x, y) || plan.GetValue(x, y) == kPlanRoad) &&
                    plan.RoadNeighbourMask(map, x, y, filter) != 0;
         };

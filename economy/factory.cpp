@@ -590,7 +590,8 @@ void Factory::Expand(int32_t direction) {
     MapBuildingCells& map = GetWorld().Map();
     for (int32_t ty = oldY; ty < oldY + oldH; ++ty)
         for (int32_t tx = oldX; tx < oldX + oldW; ++tx)
-            if (map.InMap(uint32_t(tx), uint32_t(ty)) && map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == id_)
+            if (map.Grid().InMap(uint32_t(tx), uint32_t(ty)) &&
+                map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == id_)
                 map.PlaceFootprint(uint32_t(tx), uint32_t(ty), 0, 1, 1, 2);
     Place(x, y, kFactorySubtype, to.w, to.h, 1);
     SetupProducts();
@@ -746,9 +747,9 @@ bool FactoryPlacingTest(World& world, int32_t x, int32_t y, int32_t placingType)
         int64_t trees = 0;
         for (int64_t ty = int64_t(y) - r; ty <= int64_t(y) + r; ++ty) {
             for (int64_t tx = int64_t(x) - r; tx <= int64_t(x) + r; ++tx) {
-                if (tx < 0 || ty < 0 || !map.InMap(uint32_t(tx), uint32_t(ty)))
+                if (tx < 0 || ty < 0 || !map.Grid().InMap(uint32_t(tx), uint32_t(ty)))
                     continue;
-                const WorldCell& cell = *map.CellAt(uint32_t(tx), uint32_t(ty));
+                const WorldCell& cell = *map.Grid().CellAt(uint32_t(tx), uint32_t(ty));
                 if (cell.Kind() == kCellDecoration && ((cell.word1 & decoration_bits::kOriginBit) ||
                                                        (cell.word1 >> decoration_bits::kColumnShift) == 0))
                     ++trees;
@@ -757,7 +758,7 @@ bool FactoryPlacingTest(World& world, int32_t x, int32_t y, int32_t placingType)
         if (trees < row->NeedsTrees)
             return false;
     }
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
         return true;
     int32_t terrainType = map.GetTerrainType(uint32_t(x), uint32_t(y));
     return terrainType < 0 || row->NeedsTerrain.IntCell(0, uint32_t(terrainType)) != 0;

@@ -26,7 +26,7 @@ bool IsDeadEnd(uint32_t mask) {
 
 bool IsHouseOf(World& world, int32_t x, int32_t y, uint32_t town) {
     const MapBuildingCells& map = world.Map();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
         return false;
     const auto* house = dynamic_cast<const LivingBuilding*>(
         BuildingFromId(world, map.GetBuildingAt(uint32_t(x), uint32_t(y))));
@@ -46,7 +46,7 @@ bool IsSpawnSite(World& world, int32_t x, int32_t y, uint32_t town) {
     bool house = false;
     for (const auto& d : kSides) {
         const int32_t nx = x + d[0], ny = y + d[1];
-        if (nx < 0 || ny < 0 || !map.InMap(uint32_t(nx), uint32_t(ny)))
+        if (nx < 0 || ny < 0 || !map.Grid().InMap(uint32_t(nx), uint32_t(ny)))
             continue;
         if (IsDeadEnd(map.GetRoadDirections(uint32_t(nx), uint32_t(ny))))
             return false;

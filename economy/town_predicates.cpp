@@ -70,7 +70,7 @@ bool HoldsBuilding(World& world, int32_t x, int32_t y, uint32_t* id) {
     if (!TownInMap(world, x, y))
         return false;
     const MapBuildingCells& map = world.Map();
-    if (map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint)
+    if (map.Grid().GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint)
         return false;
     const uint32_t building = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (building == 0 || !BuildingFromId(world, building))
@@ -264,7 +264,7 @@ int32_t RoadOfTownToUpgrade(int32_t, int32_t x, int32_t y, void* town) {
     if (!TownHasRoad(world, x, y) || StationNear(world, x, y) || AttachedObject(world, x, y) ||
         world.Map().TouchesTunnelEntrance(uint32_t(x), uint32_t(y)))
         return 0;
-    const MapRouteObjects& map = world.Map();
+    const WorldMap& map = world.Map();
     const uint32_t owner = map.GetRouteByte(uint32_t(x), uint32_t(y));
     if (owner == 0)
         return 1;
@@ -278,7 +278,7 @@ int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void* param) {
     World& world = *static_cast<World*>(param);
     if (!TownInMap(world, x, y))
         return 0;
-    const MapRouteObjects& map = world.Map();
+    const WorldMap& map = world.Map();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (map.HasRoad(ux, uy) && map.GetRouteByte(ux, uy) != 0)
         return 0;

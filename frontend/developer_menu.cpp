@@ -143,7 +143,7 @@ void ImportDeveloperMap(Game& game) {
         ShowDeveloperMessage("Load Game", "Loading Error: " + path);
         return;
     }
-    const WorldMap& map = game.GetWorld().Map();
+    const MapGrid& map = game.GetWorld().Map();
     // The minimap shows the new map whole.
     MiniMapOf(game.GetWorld()).PrepareForGame();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));

@@ -87,7 +87,7 @@ void LoadMenuBackgroundGame() {
     DropConstructionOfLeftGame();
     // A background game that does not load leaves the world as it was.
     LoadBackgroundGame(*game, InstallPath(), plat::Clock::SeedTime());
-    const WorldMap& map = game->GetWorld().Map();
+    const MapGrid& map = game->GetWorld().Map();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     RequestFullRedraw(game->GetWorld());
     RefreshControlBar(1);

@@ -29,11 +29,11 @@ public:
     // Tentative pieces are the pending construction itself, not the world.
     uint32_t TrackDirections(uint32_t x, uint32_t y) const override {
         const MapRouteLayers& map = GetWorldMap();
-        return map.InMap(x, y) && !map.GetRouteFlagB(1, x, y) ? map.GetTrackDirections(x, y) : 0;
+        return map.Grid().InMap(x, y) && !map.GetRouteFlagB(1, x, y) ? map.GetTrackDirections(x, y) : 0;
     }
     uint32_t TrackRow(uint32_t x, uint32_t y) const override {
         const MapRouteObjects& map = GetWorldMap();
-        return map.InMap(x, y) ? map.GetRouteTypeAt(1, x, y) : 0;
+        return map.Grid().InMap(x, y) ? map.GetRouteTypeAt(1, x, y) : 0;
     }
     bool TrackOwnedBy(uint32_t x, uint32_t y, uint8_t player) const override {
         if (!GetWorldMap().InMap(x, y))
@@ -58,7 +58,7 @@ public:
     // its owner.
     bool OwnTrackBefore(uint32_t x, uint32_t y, uint8_t player) const override {
         const MapRouteLayers& map = GetWorldMap();
-        if (!map.InMap(x, y))
+        if (!map.Grid().InMap(x, y))
             return false;
         const uint32_t before = map.GetRouteFlagB(1, x, y)
                                     ? uint32_t(std::max(map.GetSavedDirections(1, x, y), 0))
@@ -93,7 +93,7 @@ public:
     bool StationHasTrackAtEnd(const ConstructionSlots& station) const override {
         const MapRouteLayers& map = GetWorldMap();
         const auto track = [&map](int32_t x, int32_t y) {
-            return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
+            return x >= 0 && y >= 0 && map.Grid().InMap(uint32_t(x), uint32_t(y)) &&
                    map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0;
         };
         const int32_t x = int32_t(station.x), y = int32_t(station.y);
@@ -109,7 +109,8 @@ public:
     bool StationTouchesOwnTrack(const ConstructionSlots& station) const override {
         const MapRouteLayers& map = GetWorldMap();
         const auto ownTrack = [&](uint32_t x, uint32_t y) {
-            return map.InMap(x, y) && map.GetTrackDirections(x, y) != 0 && TrackOwnedBy(x, y, station.player);
+            return map.Grid().InMap(x, y) && map.GetTrackDirections(x, y) != 0 &&
+                   TrackOwnedBy(x, y, station.player);
         };
         for (int d = -1; d <= 1; d += 2) {
             const uint32_t x = station.x + uint32_t(d), y = station.y + uint32_t(d);
@@ -435,7 +436,7 @@ bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row
     if (route.Count() < 2)
         return true;
     const Waypoint& first = route.Get(0);
-    if (!map.InMap(first.x, first.y))
+    if (!map.Grid().InMap(first.x, first.y))
         return false;
     if (map.GetRouteTypeAt(1, first.x, first.y) == row)
         return true;
@@ -449,7 +450,7 @@ bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row
     uint32_t firstRow = 0;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const uint32_t x = tiles[i].first, y = tiles[i].second;
-        if (!map.InMap(x, y))
+        if (!map.Grid().InMap(x, y))
             return false;
         // Under a bridge or over a tunnel that crosses the route, the
         // tile's own track is converted.

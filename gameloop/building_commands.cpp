@@ -114,7 +114,7 @@ void RelinkAfterClearing(World& world, bool removed) {
 // straight track of a plain track type, with no junction around it and no
 // curve turning into a corner between two straight neighbours.
 bool CanPlaceWaterTower(World& world, uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
-    const MapRouteObjects& map = world.Map();
+    const WorldMap& map = world.Map();
     uint32_t width = 1, height = 1;
     BuildWaterTowerCommand::Footprint(world, width, height);
     if (!map.InMap(x, y) || !AreaFree(world, x, y, width, height, clearing))
@@ -647,7 +647,7 @@ struct DecorationCheck {
 };
 
 CommandOutcome CheckDecoration(World& world, const PlaceDecorationCommand& command, DecorationCheck& check) {
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     const uint32_t x = command.x, y = command.y;
     if (x > 0xFFFF || y > 0xFFFF || !map.InMap(x, y)) {
         return CommandOutcome::Refused("(%u, %u) is off the map", x, y);

@@ -36,7 +36,7 @@ bool Fits(int32_t x, int32_t y, uint32_t width, uint32_t height, int32_t player)
     if (x < 0 || y < 0 || player < 0 || !GetPlayer(InGameWorld(), uint32_t(player)))
         return false;
     const MapBuildingCells& map = InGameWorld().Map();
-    return map.InMap(uint32_t(x), uint32_t(y)) &&
+    return map.Grid().InMap(uint32_t(x), uint32_t(y)) &&
            map.IsAreaBuildable(uint32_t(x), uint32_t(y), width, height, 0);
 }
 

@@ -365,7 +365,7 @@ void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
         QueueCellMarker(InGameWorld(), x, y, colour);
         const MapRouteLayers& map = InGameWorld().Map();
         const uint32_t pattern =
-            map.InMap(record.x, record.y) ? map.GetTrackDirections(record.x, record.y) : 0;
+            map.Grid().InMap(record.x, record.y) ? map.GetTrackDirections(record.x, record.y) : 0;
         const int32_t kind = int32_t(record.signalData);
         const uint8_t style = CurrentSignalStyle(InGameWorld());
         SetToolPreviewDrawing(

@@ -71,7 +71,7 @@ bool IdleScreen::Step() {
 uint32_t GetRouteRowAtCursor(int32_t x, int32_t y) {
     if (x < 0 || y < 0)
         return 0;
-    const MapRouteObjects& map = InGameWorld().Map();
+    const WorldMap& map = InGameWorld().Map();
     const uint32_t cx = uint32_t(x), cy = uint32_t(y);
     if (!map.InMap(cx, cy))
         return 0;
@@ -148,7 +148,7 @@ MapObject* RouteCellBuilding(int32_t x, int32_t y) {
 // The building on the cell's footprint, else the route cell's.
 MapObject* BuildingOfCell(int32_t x, int32_t y) {
     const MapBuildingCells& map = InGameWorld().Map();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     if (const uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y))) {
         MapObject* building = MapObjectFromId(InGameWorld(), id);

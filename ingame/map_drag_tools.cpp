@@ -101,7 +101,7 @@ public:
                 continue;
             for (int32_t y = top; y <= bottom; ++y)
                 for (int32_t x = left; x <= right; ++x)
-                    if (map.InMap(uint32_t(x), uint32_t(y)) &&
+                    if (map.Grid().InMap(uint32_t(x), uint32_t(y)) &&
                         map.GetCellBuilding(uint32_t(x), uint32_t(y)) == b.id)
                         cleared.push_back({x, y});
         }
@@ -126,7 +126,7 @@ public:
         const int32_t top = std::max(std::min(y1, y2), 0), bottom = std::max(y1, y2);
         for (int32_t y = top; y <= bottom; ++y)
             for (int32_t x = left; x <= right; ++x) {
-                if (!map.InMap(uint32_t(x), uint32_t(y)))
+                if (!map.Grid().InMap(uint32_t(x), uint32_t(y)))
                     continue;
                 uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
                 if (!id)

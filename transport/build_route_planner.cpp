@@ -64,11 +64,11 @@ bool PlanSpan(BuildRoutePlanner& planner, const RouteBuilderRow& span, int32_t f
         return false;
     }
     AlongLongerAxis(fromX, fromY, toX, toY);
-    const WorldMap& map = GetWorldMap();
+    const MapTerrain& map = GetWorldMap();
     for (const PathPoint end : {PathPoint{fromX, fromY}, PathPoint{toX, toY}}) {
         const uint32_t x = uint32_t(end.x), y = uint32_t(end.y);
         const TerrainRow* terrain = map.TerrainAt(x, y);
-        if (StationAtTile(end.x, end.y) || map.GetCellKind(x, y) == kCellWaterway || !terrain ||
+        if (StationAtTile(end.x, end.y) || map.Grid().GetCellKind(x, y) == kCellWaterway || !terrain ||
             terrain->IsWater) {
             planner.spanSetUp = SpanRefusal::Ends;
             return false;
@@ -158,7 +158,7 @@ bool SetUpPlan(BuildRoutePlanner& planner, int32_t fromX, int32_t fromY, int32_t
     planner.spanSetUp = SpanRefusal::None;
     planner.straight.clear();
     planner.context.spanRow = 0;
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (fromX < 0 || fromY < 0 || toX < 0 || toY < 0 || !map.InMap(uint32_t(fromX), uint32_t(fromY)) ||
         !map.InMap(uint32_t(toX), uint32_t(toY)))
         return false;
@@ -210,7 +210,7 @@ bool SetUpPlan(BuildRoutePlanner& planner, int32_t fromX, int32_t fromY, int32_t
 class SearchCallMemo {
 public:
     explicit SearchCallMemo(BuildRoutePlanner& planner) : planner_(planner) {
-        const WorldMap& map = GetWorldMap();
+        const MapGrid& map = GetWorldMap();
         planner_.memo.NextCall(map.GetWidth(), map.GetHeight());
         planner_.context.memo = &planner_.memo;
     }
@@ -360,12 +360,12 @@ SpanRefusal SpanEntryRefusal(const BuildRoutePlanner& planner, size_t i, uint32_
     if ((i >= 1 && i <= 4) || (i + 5 >= n && i + 2 <= n))
         return IsFreeGroundInTrial(tile.x, tile.y, planner.context.trial) ? SpanRefusal::None
                                                                           : SpanRefusal::Ramps;
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     if (i == 0 || i + 1 == n) {
-        if (map.GetCellKind(tile.x, tile.y) == kCellFootprint ||
+        if (map.Grid().GetCellKind(tile.x, tile.y) == kCellFootprint ||
             !TunnelEntranceAllowsStep(tile.x, tile.y, back, planner.plannedType))
             return SpanRefusal::EndPieces;
-        const uint32_t existing = map.GetCellKind(tile.x, tile.y) == kCellRoute
+        const uint32_t existing = map.Grid().GetCellKind(tile.x, tile.y) == kCellRoute
                                       ? map.GetRouteDirections(planner.plannedType, tile.x, tile.y)
                                       : 0;
         if (existing != 0 && existing != ReverseDirection(uint8_t(back)))
@@ -527,9 +527,9 @@ int64_t UpgradeLoadingAreaRun(const std::vector<PathPoint>& tiles, int32_t owner
 }
 
 bool RunsOnExistingSpan(const PlannedTile& tile, uint32_t routeType) {
-    const WorldMap& map = GetWorldMap();
+    const MapRouteLayers& map = GetWorldMap();
     const BridgeSpan* span =
-        map.InMap(tile.x, tile.y) ? GetBridgeSpan(map.GetLayer1Object(tile.x, tile.y)) : nullptr;
+        map.Grid().InMap(tile.x, tile.y) ? GetBridgeSpan(map.GetLayer1Object(tile.x, tile.y)) : nullptr;
     if (!span)
         return false;
     const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
@@ -538,8 +538,8 @@ bool RunsOnExistingSpan(const PlannedTile& tile, uint32_t routeType) {
 }
 
 BridgeSpan* SpanOnTile(uint32_t x, uint32_t y) {
-    const WorldMap& map = GetWorldMap();
-    if (!map.InMap(x, y))
+    const MapRouteLayers& map = GetWorldMap();
+    if (!map.Grid().InMap(x, y))
         return nullptr;
     BridgeSpan* span = GetBridgeSpan(map.GetLayer1Object(x, y));
     return span ? span : GetBridgeSpan(map.GetLayer2Object(x, y));

@@ -105,7 +105,7 @@ bool SpanSlotsAllow(const MapRouteLayers& map, uint32_t x, uint32_t y, uint32_t 
 
 // The tile check of a bridge or tunnel over a route cell: a tunnel passes
 // under any way; a bridge crosses ways only at right angles.
-bool SpanOverRouteAllowed(const MapRouteObjects& map, uint32_t x, uint32_t y, uint32_t back,
+bool SpanOverRouteAllowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t back,
                           const BuildSearchContext& context, uint32_t spanKind) {
     if (spanKind == 2)
         return true;
@@ -178,7 +178,7 @@ const SpecialTrack* OneTilePieceCovering(uint32_t x, uint32_t y, uint32_t routeT
 
 // Track laid on its own, not a station's or a special track's.
 bool CarriesPlainTrack(World& world, uint32_t x, uint32_t y) {
-    const MapBuildingCells& map = world.Map();
+    const WorldMap& map = world.Map();
     return map.InMap(x, y) && map.GetCellKind(x, y) == kCellRoute && map.HasTrack(x, y) &&
            map.GetCellBuilding(x, y) == 0;
 }
@@ -214,7 +214,7 @@ uint32_t PieceOriginDirections(const SpecialTrack& piece) {
 // The mask of the layer on a route cell, 0 elsewhere.
 uint32_t LayerMask(uint32_t layer, uint32_t x, uint32_t y) {
     const MapRouteLayers& map = GetWorldMap();
-    return map.GetCellKind(x, y) == kCellRoute ? map.GetRouteDirections(layer, x, y) : 0;
+    return map.Grid().GetCellKind(x, y) == kCellRoute ? map.GetRouteDirections(layer, x, y) : 0;
 }
 
 // The track station whose connection point on a neighbour faces the tile.
@@ -362,7 +362,7 @@ bool IsFreeGroundInTrial(uint32_t x, uint32_t y, const RouteQueryContext* trial)
 bool IsFreeGround(World& world, uint32_t x, uint32_t y, const RouteQueryContext* trial) {
     // The station and trial tests below reach the world they are bound to.
     WorldScope scope(world);
-    const MapRouteLayers& map = world.Map();
+    const WorldMap& map = world.Map();
     const WorldCell* cell = map.FindCell(x, y);
     if (!cell || IsBlockedByBuildHooks(x, y, trial) || map.GetLayer1Object(x, y) != 0 ||
         map.GetLayer2Object(x, y) != 0)
@@ -403,12 +403,13 @@ bool BuildTileMemo::HoldsPiece(uint32_t x, uint32_t y) {
 }
 
 bool BuildTileMemo::PieceAt(const MapRouteLayers& map, uint32_t x, uint32_t y) {
-    if (!map.InMap(x, y))
+    if (!map.Grid().InMap(x, y))
         return false;
     uint16_t& word = Word(x, y);
     if (!(word & kPieceKnown)) {
-        const WorldCell& cell = *map.FindCell(x, y);
-        const bool piece = GetSlotObject(map.Rows(), cell, 0) != 0 || GetSlotObject(map.Rows(), cell, 1) != 0;
+        const WorldCell& cell = *map.Grid().FindCell(x, y);
+        const bool piece =
+            GetSlotObject(map.Grid().Rows(), cell, 0) != 0 || GetSlotObject(map.Grid().Rows(), cell, 1) != 0;
         word = uint16_t(word | kPieceKnown | (piece ? kPiece : 0));
     }
     return (word & kPiece) != 0;
@@ -498,7 +499,7 @@ bool TunnelEntranceAllowsStep(uint32_t x, uint32_t y, uint32_t back, uint32_t ro
         int32_t dx = 0, dy = 0;
         OffsetOfDirection(uint8_t(d), dx, dy);
         const int64_t nx = int64_t(x) + dx, ny = int64_t(y) + dy;
-        if (nx < 0 || ny < 0 || !map.InMap(uint32_t(nx), uint32_t(ny)))
+        if (nx < 0 || ny < 0 || !map.Grid().InMap(uint32_t(nx), uint32_t(ny)))
             continue;
         for (const uint32_t id : {map.GetLayer1Object(uint32_t(nx), uint32_t(ny)),
                                   map.GetLayer2Object(uint32_t(nx), uint32_t(ny))}) {
@@ -586,7 +587,7 @@ bool CarriesOnlyOtherWay(uint32_t x, uint32_t y, uint32_t routeType) {
 
 bool CanBridgeOver(uint32_t x, uint32_t y, const BuildSearchContext& context) {
     World& world = CurrentWorld();
-    const MapRouteObjects& map = world.Map();
+    const WorldMap& map = world.Map();
     const uint32_t kind = map.GetCellKind(x, y);
     if (!map.InMap(x, y) || kind == kCellFootprint || map.TouchesTunnelEntrance(x, y) ||
         map.GetLayer1Object(x, y) != 0 || StationOrPlannedAt(x, y, context.trial))
@@ -602,7 +603,7 @@ bool CanBridgeOver(uint32_t x, uint32_t y, const BuildSearchContext& context) {
 }
 
 bool CanTunnelUnder(uint32_t x, uint32_t y, const BuildSearchContext& context) {
-    const MapRouteLayers& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
     if (map.GetLayer2Object(x, y) != 0 && SpanKindOf(context.spanRow) == 2)
@@ -818,7 +819,7 @@ namespace {
 [[gnu::noinline]] bool StepAllowedByRules(const PathStep& to, const PathStep* from,
                                           BuildSearchContext& plan) {
     World& world = CurrentWorld();
-    const MapRouteObjects& map = world.Map();
+    const WorldMap& map = world.Map();
     const uint32_t b = to.back & 15u;
     const uint32_t move = ReverseDirection(uint8_t(b));
     const uint32_t layer = plan.routeType;

@@ -28,7 +28,7 @@ CommandOutcome CheckIssuerAndEnds(World& world, const GameCommand& command, int3
                                   int32_t x2, int32_t y2) {
     if (command.GetPlayerId() >= kCompanySlotCount || !GetPlayer(world, command.GetPlayerId()))
         return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     const bool in = x1 >= 0 && y1 >= 0 && x2 >= 0 && y2 >= 0 && map.InMap(uint32_t(x1), uint32_t(y1)) &&
                     map.InMap(uint32_t(x2), uint32_t(y2));
     if (!in)

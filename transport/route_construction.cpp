@@ -156,7 +156,7 @@ bool CountDownPiece(const ConstructionStep& step) {
 
 // Completes one queued step; whether the worker did work there.
 bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32_t row) {
-    MapRouteObjects& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     const uint32_t routeType = RowRouteType(row);
     bool worked = false, changed = false;
     if (step.kind == 0 && routeType != 0 && map.InMap(step.x, step.y) &&
@@ -351,7 +351,7 @@ std::vector<std::vector<PathStep>> NewWayRunsOfPlan() {
         return runs;
     const bool road = planner.plannedType == 2;
     const uint32_t layer = road ? 2u : 1u;
-    const MapRouteObjects& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     std::vector<PathStep> run;
     const std::vector<PathStep>& path = planner.pathfinder->GetPath();
     for (size_t i = 0; i < path.size(); ++i) {
@@ -615,17 +615,18 @@ int64_t PlaceJunctionSignals(const std::vector<PlannedTile>& tiles) {
     const MapRouteLayers& map = GetWorldMap();
     int64_t cost = 0;
     for (const PlannedTile& tile : tiles) {
-        if (map.GetCellKind(tile.x, tile.y) != kCellRoute || map.GetTrackDirections(tile.x, tile.y) != 15)
+        if (map.Grid().GetCellKind(tile.x, tile.y) != kCellRoute ||
+            map.GetTrackDirections(tile.x, tile.y) != 15)
             continue;
         for (uint32_t d = 1; d <= 8; d <<= 1) {
             int32_t dx = 0, dy = 0;
             OffsetOfDirection(uint8_t(d), dx, dy);
             const int64_t nx = int64_t(tile.x) + dx, ny = int64_t(tile.y) + dy;
-            if (nx < 0 || ny < 0 || !map.InMap(uint32_t(nx), uint32_t(ny)))
+            if (nx < 0 || ny < 0 || !map.Grid().InMap(uint32_t(nx), uint32_t(ny)))
                 continue;
             const uint32_t x = uint32_t(nx), y = uint32_t(ny);
-            if (map.GetCellKind(x, y) != kCellRoute || map.GetRouteSignal(x, y) != 0 || !map.HasTrack(x, y) ||
-                map.HasRoad(x, y))
+            if (map.Grid().GetCellKind(x, y) != kCellRoute || map.GetRouteSignal(x, y) != 0 ||
+                !map.HasTrack(x, y) || map.HasRoad(x, y))
                 continue;
             CreateSignal(x, y, 0);
             cost += GetSignalPrice(0);
@@ -635,14 +636,14 @@ int64_t PlaceJunctionSignals(const std::vector<PlannedTile>& tiles) {
 }
 
 // A plain way cell: no building, special track or span on it.
-bool IsPlainWayCell(const MapBuildingCells& map, uint32_t x, uint32_t y) {
+bool IsPlainWayCell(const WorldMap& map, uint32_t x, uint32_t y) {
     return map.GetCellKind(x, y) == kCellRoute && map.GetCellBuilding(x, y) == 0 &&
            !map.IsSpecialTrackAt(x, y) && map.GetLayer1Object(x, y) == 0 && map.GetLayer2Object(x, y) == 0;
 }
 
 // Whether the company's vehicles may use every direction of the tile's way
 // of the layer: each is its own, nobody's, or a company's that is gone.
-bool WayOpenToCompany(const MapRouteObjects& map, uint32_t x, uint32_t y, uint32_t layer, uint32_t player) {
+bool WayOpenToCompany(const WorldMap& map, uint32_t x, uint32_t y, uint32_t layer, uint32_t player) {
     const uint32_t mask = map.GetRouteDirections(layer, x, y);
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         const int32_t owner = (mask & d) ? map.GetTrackOwner(x, y, d, true) : -1;

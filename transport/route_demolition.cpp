@@ -40,7 +40,7 @@ bool HoldsVehicle(const MapRouteObjects& map, uint32_t x, uint32_t y) {
 // The tile's own way that a demolition of the mode may take: a route cell
 // without a building or span, of the mode's layer.
 bool CarriesWay(const MapRouteLayers& map, uint32_t x, uint32_t y, uint32_t mode) {
-    if (map.GetCellKind(x, y) != kCellRoute || map.GetLayer1Object(x, y) != 0 ||
+    if (map.Grid().GetCellKind(x, y) != kCellRoute || map.GetLayer1Object(x, y) != 0 ||
         map.GetLayer2Object(x, y) != 0)
         return false;
     if (mode == 2 && map.GetRouteByte(x, y) != 0)
@@ -49,7 +49,7 @@ bool CarriesWay(const MapRouteLayers& map, uint32_t x, uint32_t y, uint32_t mode
 }
 
 bool IsCrossing(const MapRouteLayers& map, uint32_t x, uint32_t y) {
-    return map.GetCellKind(x, y) == kCellRoute && map.GetRouteSubKind(x, y) == 3;
+    return map.Grid().GetCellKind(x, y) == kCellRoute && map.GetRouteSubKind(x, y) == 3;
 }
 
 // What a demolition of an area has already dealt with, so that an object
@@ -142,7 +142,7 @@ uint32_t StopJoins(const MapBuildingCells& map, uint32_t x, uint32_t y, uint32_t
         int32_t dx = 0, dy = 0;
         OffsetOfDirection(uint8_t(d), dx, dy);
         const uint32_t nx = uint32_t(int32_t(x) + dx), ny = uint32_t(int32_t(y) + dy);
-        if (!(mask & d) || !map.InMap(nx, ny))
+        if (!(mask & d) || !map.Grid().InMap(nx, ny))
             continue;
         const Station* station = GetStation(map.GetCellBuilding(nx, ny));
         if (station && station->GetMode() == kModeRoad)
@@ -262,7 +262,7 @@ int64_t DemolishPiece(SpecialTrack& piece, uint32_t player, bool priceOnly, Area
         for (int32_t ly = 0; ly < piece.GetHeight(); ++ly)
             for (int32_t lx = 0; lx < piece.GetWidth(); ++lx) {
                 const uint32_t tx = uint32_t(piece.GetX() + lx), ty = uint32_t(piece.GetY() + ly);
-                if (map.InMap(tx, ty) && map.GetBuildingAt(tx, ty) == piece.GetId())
+                if (map.Grid().InMap(tx, ty) && map.GetBuildingAt(tx, ty) == piece.GetId())
                     pass->pieceTiles.insert(TileKey(tx, ty));
             }
         ++pass->found;
@@ -425,7 +425,7 @@ int64_t PriceRouteRectAfterClearing(int32_t x1, int32_t y1, int32_t x2, int32_t 
 }
 
 void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player) {
-    MapRouteLayers& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     if ((mode != 1 && mode != 2) || x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 ||
         !map.InMap(uint32_t(x1), uint32_t(y1)) || !map.InMap(uint32_t(x2), uint32_t(y2)))
         return;
@@ -550,7 +550,7 @@ void TakeJoiningArms(const std::vector<PathStep>& route, const std::vector<uint3
 void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player, uint32_t mode) {
     if (mode != 1 && mode != 2)
         return;
-    MapBuildingCells& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     const uint32_t layer = DemolitionLayerOf(mode);
     std::vector<uint32_t> takenAt(route.size(), 0);
     uint32_t previousBack = 0;

@@ -149,8 +149,8 @@ bool EntersChainAt(const BridgeSpan& span, uint32_t x, uint32_t y, bool tunnel) 
 uint32_t ChainEntranceMask(uint32_t x, uint32_t y, uint32_t mode, bool tunnel) {
     if (mode > kRouteModeTrack)
         return 0;
-    const WorldMap& map = GetWorldMap();
-    if (!map.InMap(x, y))
+    const MapRouteLayers& map = GetWorldMap();
+    if (!map.Grid().InMap(x, y))
         return 0;
     for (ObjectHandle id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
         const BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
@@ -167,8 +167,8 @@ uint32_t ChainEntranceMask(uint32_t x, uint32_t y, uint32_t mode, bool tunnel) {
 }
 
 bool ChainFarEnd(uint32_t x, uint32_t y, uint32_t direction, bool tunnel, uint32_t& endX, uint32_t& endY) {
-    const WorldMap& map = GetWorldMap();
-    if (!map.InMap(x, y))
+    const MapRouteLayers& map = GetWorldMap();
+    if (!map.Grid().InMap(x, y))
         return false;
     for (ObjectHandle id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
         BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
@@ -178,7 +178,7 @@ bool ChainFarEnd(uint32_t x, uint32_t y, uint32_t direction, bool tunnel, uint32
         int32_t farX = int32_t(x), farY = int32_t(y);
         span->FindChainEnd(int32_t(x), int32_t(y), direction & 3, farX, farY);
         if ((farX == int32_t(x) && farY == int32_t(y)) || farX < 0 || farY < 0 ||
-            !map.InMap(uint32_t(farX), uint32_t(farY)))
+            !map.Grid().InMap(uint32_t(farX), uint32_t(farY)))
             continue;
         endX = uint32_t(farX);
         endY = uint32_t(farY);
@@ -365,8 +365,8 @@ RoutePlanner::TileScan RoutePlanner::ScanTile(uint32_t x, uint32_t y, bool split
 
 bool RoutePlanner::PlaceNode(uint32_t x, uint32_t y, const TileScan& scan, std::vector<uint32_t>& placed,
                              std::vector<std::pair<uint32_t, uint32_t>>& fresh) {
-    WorldMap& map = GetWorldMap();
-    const size_t index = size_t(y) * map.GetWidth() + x;
+    MapRouteObjects& map = GetWorldMap();
+    const size_t index = size_t(y) * map.Grid().GetWidth() + x;
     walkMap_[index] = scan.note;
     if (!scan.isNode) {
         if (scan.staleId)
@@ -464,7 +464,7 @@ void RoutePlanner::WalkEdgesOnce(uint32_t id, std::vector<uint8_t>& walked) {
 }
 
 void RoutePlanner::WalkEdges(uint32_t id) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     ResetEdges(id);
     RouteGraphNode& node = *nodes_[id];
     const uint32_t usable = walkMap_[size_t(node.y) * map.GetWidth() + node.x] & 15u;
@@ -511,7 +511,7 @@ void RoutePlanner::NoteGraphChange() const {
 }
 
 void RoutePlanner::FinishBuild(bool split) {
-    WorldMap& map = GetWorldMap();
+    MapChangeMarks& map = GetWorldMap();
     if (mode_ == kRouteModeRoad)
         map.ClearRoadNetworkChanged();
     else
@@ -527,7 +527,7 @@ void RoutePlanner::FinishBuild(bool split) {
 }
 
 void RoutePlanner::BuildGraph(bool split) {
-    WorldMap& map = GetWorldMap();
+    MapRouteObjects& map = GetWorldMap();
     NoteGraphChange();
     ForgetKeptRoutes();
     const RoutePlanners& planners = WorldRoutePlanners();
@@ -552,10 +552,10 @@ void RoutePlanner::BuildGraph(bool split) {
     // notes each tile's usable directions for the edge walks below.
     std::vector<uint32_t> placed;
     std::vector<std::pair<uint32_t, uint32_t>> fresh;
-    const uint32_t width = map.GetWidth();
-    const uint32_t height = map.GetHeight();
+    const uint32_t width = map.Grid().GetWidth();
+    const uint32_t height = map.Grid().GetHeight();
     walkMap_.assign(size_t(width) * height, 0);
-    const std::vector<WorldCell>& grid = map.GetGrid();
+    const std::vector<WorldCell>& grid = map.Grid().GetGrid();
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             // Plain ground and water without a row (the row holds a

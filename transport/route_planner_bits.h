@@ -62,7 +62,7 @@ inline uint16_t TurnsOf(uint32_t trackDirections) {
 }
 
 // The bits of a tile's route row, false on any other tile.
-inline bool RouteBits(const WorldMap& map, uint32_t x, uint32_t y, uint32_t& bits) {
+inline bool RouteBits(const MapGrid& map, uint32_t x, uint32_t y, uint32_t& bits) {
     const WorldCell* cell = map.FindCell(x, y);
     if (!cell || cell->Kind() != kCellRoute || cell->RowBits() >= map.Rows().route.Size())
         return false;
@@ -80,7 +80,7 @@ inline uint32_t LayerDirections(uint32_t bits, uint32_t mode) {
 }
 
 // The special track piece under a tile, if any.
-inline const SpecialTrack* TrackPieceAt(const WorldMap& map, uint32_t x, uint32_t y) {
+inline const SpecialTrack* TrackPieceAt(const MapRouteObjects& map, uint32_t x, uint32_t y) {
     return dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y));
 }
 
@@ -98,7 +98,8 @@ inline bool StraightOnlyTile(const WorldMap& map, uint32_t x, uint32_t y) {
 // Where a train heading cd goes on over a tile of crossing ways with the
 // usable mask: straight on over a level crossing, along the way it entered
 // by over a piece.
-inline uint32_t CrossingOnward(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mask, uint32_t cd) {
+inline uint32_t CrossingOnward(const MapRouteObjects& map, uint32_t x, uint32_t y, uint32_t mask,
+                               uint32_t cd) {
     if (const SpecialTrack* piece = TrackPieceAt(map, x, y))
         return piece->ExitsFrom(int32_t(x), int32_t(y), Opposite(cd)) & mask;
     return mask & DirectionMask(cd);
@@ -106,12 +107,13 @@ inline uint32_t CrossingOnward(const WorldMap& map, uint32_t x, uint32_t y, uint
 
 // The node number kept on a tile: a route cell's own field read directly,
 // a special track's through the map.
-inline uint32_t TileNodeId(const WorldMap& map, uint32_t x, uint32_t y) {
-    const WorldCell* cell = map.FindCell(x, y);
+inline uint32_t TileNodeId(const MapRouteObjects& map, uint32_t x, uint32_t y) {
+    const MapGrid& grid = map.Grid();
+    const WorldCell* cell = grid.FindCell(x, y);
     if (!cell)
         return 0;
     if (cell->Kind() == kCellRoute)
-        return cell->RowBits() < map.Rows().route.Size() ? map.Rows().route[cell->RowBits()].nodeId : 0;
+        return cell->RowBits() < grid.Rows().route.Size() ? grid.Rows().route[cell->RowBits()].nodeId : 0;
     return map.GetTileNodeId(x, y);
 }
 
@@ -134,7 +136,7 @@ inline uint32_t SpanLengthAlong(uint32_t x, uint32_t y, uint32_t d) {
 // Whether the tile's slots hold a piece: only such a tile may be a
 // tunnel's mouth or a bridge's end, so that elsewhere the span lookups
 // answer nothing.
-inline bool TileHoldsPieces(const WorldMap& map, uint32_t x, uint32_t y) {
+inline bool TileHoldsPieces(const MapRouteLayers& map, uint32_t x, uint32_t y) {
     return map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0;
 }
 

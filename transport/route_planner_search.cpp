@@ -63,7 +63,7 @@ RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_
     // EdgeWalk without a charge for the start tile, reading the tile notes of the
     // build in progress: every node tile of the planner is marked there,
     // and each node tile is a route cell holding its node's id.
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     const uint32_t cx = x + uint32_t(kDirections[d].dx);
     const uint32_t cy = y + uint32_t(kDirections[d].dy);
     if (cx >= map.GetWidth() || cy >= map.GetHeight())
@@ -810,7 +810,7 @@ uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
 }
 
 bool RoutePlanner::UpToDate() const {
-    const WorldMap& map = GetWorldMap();
+    const MapChangeMarks& map = GetWorldMap();
     const bool changed = mode_ == kRouteModeRoad ? map.RoadNetworkChanged() : map.TrackNetworkChanged();
     return built_ && !changed;
 }
@@ -822,7 +822,7 @@ void RoutePlanner::BringUpToDate() {
 
 uint32_t RoutePlanner::FindRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                                  WaypointList* list, RouteCostCallback costCallback, void* context) {
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     BringUpToDate();
     if (!map.InMap(fromX, fromY) || !map.InMap(toX, toY))
         return kNoRoute;

@@ -63,7 +63,7 @@ StationRouteHooks& StationRules() {
 }
 
 bool WaterStepCheck(const PathStep& to, const PathStep* from, void*) {
-    const MapBuildingCells& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     if (map.GetCellKind(to.x, to.y) != kCellWaterway)
         return false;
     if (!from || (from->x == to.x || from->y == to.y))
@@ -112,14 +112,14 @@ int32_t SpanRule(uint32_t x, uint32_t y, uint32_t wanted, uint32_t selector) {
     return -1;
 }
 
-bool HasRoadType(const MapRouteObjects& map, uint32_t x, uint32_t y) {
+bool HasRoadType(const WorldMap& map, uint32_t x, uint32_t y) {
     return map.GetRouteTypeAt(2, x, y) != 0 || map.GetRouteSubKind(x, y) == 8;
 }
 
 // The 4-bit direction field of a layer under construction, when its 5-bit
 // field is set and flag B allows it; 0 otherwise.
 uint32_t PendingDirections(const MapRouteLayers& map, uint32_t layer, uint32_t x, uint32_t y) {
-    const WorldCell* cell = map.FindCell(x, y);
+    const WorldCell* cell = map.Grid().FindCell(x, y);
     if (!cell || GetSavedRouteType(*cell, layer) == 0 || !map.GetRouteFlagB(layer, x, y))
         return 0;
     const int32_t field = GetSavedDirections(*cell, layer);

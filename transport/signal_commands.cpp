@@ -21,7 +21,7 @@ constexpr uint32_t kSignalDetail = 1;
 
 // A track-only route cell whose pieces belong to the player.
 bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
-    const MapRouteObjects& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     if (map.GetCellKind(x, y) != kCellRoute || map.HasRoad(x, y) || !map.HasTrack(x, y))
         return false;
     return map.IsTrackOwnedBy(x, y, player, true);
@@ -31,7 +31,7 @@ bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
 // owner of what carries them, the track pieces of a route cell (an unowned
 // piece is anybody's) or the station or special track of a building cell.
 bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
-    const MapBuildingCells& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     if (map.GetCellKind(x, y) == kCellFootprint) {
         const MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
         return building && building->GetOwner() == player;
@@ -43,10 +43,10 @@ bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
 // signal is the one standing at the tile, placeTested whether the checks
 // came as far as the signal's own place.
 CommandOutcome CheckSignal(World& world, const SignalCommand& command, Signal*& signal, bool& placeTested) {
-    WorldMap& map = world.Map();
+    MapRouteLayers& map = world.Map();
     signal = nullptr;
     placeTested = false;
-    if (!map.InMap(command.x, command.y))
+    if (!map.Grid().InMap(command.x, command.y))
         return CommandOutcome::Refused("(%u, %u) is off the map", command.x, command.y);
     const int32_t kind = int32_t(command.kind);
     if (!SignalPlaceOfPlayer(command.x, command.y, int32_t(command.GetPlayerId())))
@@ -119,8 +119,8 @@ CommandOutcome ExecuteSignal(World& world, const SignalCommand& command) {
 }
 
 CommandOutcome ExecuteRemoveSignal(World& world, const RemoveSignalCommand& command) {
-    WorldMap& map = world.Map();
-    if (!map.InMap(command.x, command.y))
+    MapRouteLayers& map = world.Map();
+    if (!map.Grid().InMap(command.x, command.y))
         return CommandOutcome::Refused("(%u, %u) is off the map", command.x, command.y);
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
     if (!signal)
@@ -284,19 +284,19 @@ CommandOutcome ExecuteSpecialTrack(World& world, const BuildSpecialTrackCommand&
 
 bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind) {
     const MapRouteLayers& map = GetWorldMap();
-    if (!map.InMap(x, y))
+    if (!map.Grid().InMap(x, y))
         return false;
     const Signal* signal = GetSignal(map.GetRouteSignal(x, y));
     if (signal && (signal->preview || (signal->kind == kind && signal->style == CurrentSignalStyle())))
         return false;
-    if (map.GetCellKind(x, y) == kCellFootprint)
+    if (map.Grid().GetCellKind(x, y) == kCellFootprint)
         return signal && kind == 0;
     return map.HasTrack(x, y) && !map.HasRoad(x, y);
 }
 
 bool CanPlaceSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player) {
     uint32_t w = 0, h = 0;
-    const MapBuildingCells& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     if (!SpecialTrackFootprint(type, rotation, w, h) || x < 0 || y < 0 ||
         !map.InMap(uint32_t(x) + w - 1, uint32_t(y) + h - 1))
         return false;

@@ -88,7 +88,7 @@ uint32_t KindClass(const Signal* signal) {
 class BlockWalker {
 public:
     explicit BlockWalker(SignalRegistry& registry) : registry_(registry), map_(GetWorldMap()) {
-        const size_t tiles = size_t(map_.GetWidth()) * map_.GetHeight();
+        const size_t tiles = size_t(map_.Grid().GetWidth()) * map_.Grid().GetHeight();
         if (registry_.tileFacts.size() != tiles || registry_.tileVisits.size() != tiles) {
             registry_.tileFacts = plat::ZeroedArray<uint32_t>(tiles);
             registry_.tileVisits = plat::ZeroedArray<uint32_t>(tiles);
@@ -136,7 +136,7 @@ public:
     void Walk(const Signal& from, uint32_t d, WalkResult& plain, WalkResult* collecting) {
         sinks_[0] = {&plain, false, 0};
         sinks_[1] = {collecting, true, 0};
-        const uint32_t width = map_.GetWidth();
+        const uint32_t width = map_.Grid().GetWidth();
         const uint32_t startTile = from.y * width + from.x;
         const uint32_t startFacts = Facts(startTile, from.x, from.y, d);
         if (!(startFacts & DirectionMask(d)))
@@ -168,7 +168,7 @@ private:
     // The walks over the open list; sinks 2: the plain walk and, where
     // set, the collecting one; 1: the collecting one alone.
     void RunOpen(uint32_t startTile, uint32_t sinks) {
-        const uint32_t width = map_.GetWidth();
+        const uint32_t width = map_.Grid().GetWidth();
         for (size_t next = 0; next < open_.size(); ++next) {
             const auto [x, y, td] = open_[next];
             const uint32_t tile = y * width + x;
@@ -254,10 +254,10 @@ private:
     // footprint): their facts come from the route row alone, as the general
     // reads give them. False for any other tile.
     bool PlainRouteFacts(uint32_t x, uint32_t y, uint32_t travelMask, uint32_t& facts) const {
-        const WorldCell* cell = map_.FindCell(x, y);
-        if (!cell || cell->Kind() != kCellRoute || !map_.Rows().route.Contains(cell->RowBits()))
+        const WorldCell* cell = map_.Grid().FindCell(x, y);
+        if (!cell || cell->Kind() != kCellRoute || !map_.Grid().Rows().route.Contains(cell->RowBits()))
             return false;
-        const RouteCell& row = map_.Rows().route[cell->RowBits()];
+        const RouteCell& row = map_.Grid().Rows().route[cell->RowBits()];
         constexpr uint32_t kTrackUnderConstruction = 1u << 29;
         if (row.slot[0] != 0 || row.slot[1] != 0 || (row.bits & kTrackUnderConstruction) != 0)
             return false;
@@ -317,7 +317,7 @@ private:
 
     // The walk on from (x, y), a tile of these facts, in direction d.
     void Step(uint32_t facts, uint32_t x, uint32_t y, uint32_t d, uint32_t sinks) {
-        const uint32_t width = map_.GetWidth();
+        const uint32_t width = map_.Grid().GetWidth();
         uint32_t nx = 0, ny = 0;
         if (facts & kFactSpan) {
             CountChain(x, y, d, sinks);
@@ -326,7 +326,7 @@ private:
         } else {
             nx = x + uint32_t(kDirections[d].dx);
             ny = y + uint32_t(kDirections[d].dy);
-            if (!map_.InMap(nx, ny))
+            if (!map_.Grid().InMap(nx, ny))
                 return;
         }
         if (Mark(ny * width + nx, nx, ny, d))
@@ -346,7 +346,7 @@ private:
             return;
         // Once per chain and way: the far end is never a tile the walk
         // reaches in that direction.
-        if (!Mark(endY * map_.GetWidth() + endX, endX, endY, d))
+        if (!Mark(endY * map_.Grid().GetWidth() + endX, endX, endY, d))
             return;
         const auto& onTile = tunnel ? registry_.railVehiclesInTunnel : registry_.railVehiclesOnTile;
         const uint32_t along = DirectionMask(d) | OppositeDirectionMask(d);
@@ -355,7 +355,7 @@ private:
             x += uint32_t(step.dx);
             y += uint32_t(step.dy);
         }
-        for (; map_.InMap(x, y); x += uint32_t(step.dx), y += uint32_t(step.dy)) {
+        for (; map_.Grid().InMap(x, y); x += uint32_t(step.dx), y += uint32_t(step.dy)) {
             CountVehicles(onTile, x, y, d, sinks, 0, along);
             if (x == endX && y == endY)
                 break;
@@ -647,7 +647,7 @@ LoadResult LoadSignals() {
         }
         if (tag != kTagRecords)
             return;
-        const WorldMap& map = GetWorldMap();
+        const MapGrid& map = GetWorldMap();
         while (ChunkBytesLeft() > 0) {
             auto signal = std::make_unique<Signal>();
             if (ChunkBytesLeft() < 4 + kRecordBytes ||
@@ -1029,7 +1029,7 @@ namespace {
 std::vector<SignalLink> BlocksAround(BlockWalker& walker, uint32_t x, uint32_t y) {
     std::vector<SignalLink> links;
     const MapRouteLayers& map = GetWorldMap();
-    if (!map.InMap(x, y))
+    if (!map.Grid().InMap(x, y))
         return links;
     const uint32_t ways = RouteTileUsable(x, y, kRouteModeTrack);
     if (const Signal* own = GetSignal(map.GetRouteSignal(x, y)); own && own->preview == 0) {

@@ -163,7 +163,7 @@ bool SpecialTrack::TableToLocal(int32_t a, int32_t b, int32_t& lx, int32_t& ly) 
 }
 
 void SpecialTrack::Capture() {
-    MapBuildingCells& map = GetWorld().Map();
+    WorldMap& map = GetWorld().Map();
     for (uint32_t ly = 0; ly < uint32_t(height_); ++ly) {
         for (uint32_t lx = 0; lx < uint32_t(width_); ++lx) {
             const uint32_t tx = uint32_t(x_) + lx, ty = uint32_t(y_) + ly;
@@ -195,8 +195,8 @@ bool SpecialTrack::PlacePiece(int32_t x, int32_t y, uint8_t rotation, uint8_t ty
     if (!SpecialTrackFootprint(type, rotation, w, h))
         return false;
     MapBuildingCells& map = GetWorld().Map();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
-        !map.InMap(uint32_t(x) + w - 1, uint32_t(y) + h - 1))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)) ||
+        !map.Grid().InMap(uint32_t(x) + w - 1, uint32_t(y) + h - 1))
         return false;
     SetSubtypeForPlace(kSpecialTrackSubtype);
     x_ = x;

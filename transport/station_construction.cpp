@@ -52,7 +52,7 @@ bool RoadEntranceGroundFits(int32_t kind, uint32_t rotation, int32_t x, int32_t 
     LayoutTile entry;
     if (!GetLayoutPoint(kind, 0, rotation, x, y, entry) || !station_tiles::TileInMap(entry.x, entry.y))
         return false;
-    const MapBuildingCells& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     const uint32_t ux = uint32_t(entry.x), uy = uint32_t(entry.y);
     const TerrainRow* ground = map.TerrainAt(ux, uy);
     int32_t clearing = 0;
@@ -138,7 +138,7 @@ void WriteTrackTile(Station& station, int32_t x, int32_t y, uint8_t mask, uint32
 // The route type of a loading area: that of the track already along it and
 // one tile beyond each end; 0 when there is none or two that cannot meet.
 uint32_t LoadAreaRouteType(const Station& station, const LayoutRect& rect) {
-    const MapRouteObjects& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     const bool alongY = station.GetRotationIndex() % 2 == 0;
     const LayoutRect wide = WithRunEnds(rect, alongY);
     uint32_t found = 0;
@@ -207,7 +207,7 @@ bool JoinRoadsAtSides(const Station& station) {
     LayoutTile point;
     if (!station.GetConnPoint(1, point) || !station_tiles::TileInMap(point.x, point.y))
         return false;
-    MapBuildingCells& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     const uint32_t px = uint32_t(point.x), py = uint32_t(point.y);
     if (map.GetCellBuilding(px, py) != station.GetId() || map.GetRoadDirections(px, py) == 0)
         return false;
@@ -247,7 +247,7 @@ bool JoinRoadsInFront(const Station& station) {
     if (!StationRect(station.GetKind(), station.GetRotation(), station.GetOriginX(), station.GetOriginY(),
                      rect))
         return false;
-    MapBuildingCells& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     bool joined = false;
     const LayoutRect around{rect.x - kEndMargin, rect.y - kEndMargin, rect.w + 2 * kEndMargin,
                             rect.h + 2 * kEndMargin, 0};
@@ -629,7 +629,7 @@ bool CanPlaceStation(World& world, int32_t kind, uint32_t rotation, int32_t x, i
     if (!row || !layout || !StationRect(kind, rotation, x, y, whole))
         return false;
     const int32_t mode = row->ConnectionType;
-    const MapBuildingCells& map = world.Map();
+    const WorldMap& map = world.Map();
     for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
         LayoutRect rect;
         if (!GetLayoutArea(kind, n, rotation, x, y, rect))
@@ -715,7 +715,7 @@ std::vector<LayoutTile> RoadStationPieces(const MapRouteLayers& map, int32_t kin
     if (!row || row->ConnectionType != kModeRoad)
         return pieces;
     const auto lay = [&](int32_t tx, int32_t ty, uint8_t mask) {
-        if (station_tiles::TileInMap(map, tx, ty))
+        if (station_tiles::TileInMap(map.Grid(), tx, ty))
             pieces.push_back({tx, ty, mask});
     };
     for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
@@ -732,7 +732,7 @@ std::vector<LayoutTile> RoadStationPieces(const MapRouteLayers& map, int32_t kin
     // direction.
     LayoutTile entrance;
     if (GetLayoutPoint(kind, 0, rotation, x, y, entrance) &&
-        station_tiles::TileInMap(map, entrance.x, entrance.y) &&
+        station_tiles::TileInMap(map.Grid(), entrance.x, entrance.y) &&
         !map.HasRoad(uint32_t(entrance.x), uint32_t(entrance.y)) &&
         std::none_of(pieces.begin(), pieces.end(),
                      [&](const LayoutTile& piece) { return piece.x == entrance.x && piece.y == entrance.y; }))
@@ -763,11 +763,11 @@ uint32_t RoadStationPieceType(int32_t x, int32_t y) {
 }
 
 uint32_t RoadStationPieceType(const MapRouteObjects& map, int32_t x, int32_t y) {
-    if (!station_tiles::TileInMap(map, x, y))
+    if (!station_tiles::TileInMap(map.Grid(), x, y))
         return 0;
     // A cell that is no route cell yet becomes a road cell (WriteRoadTile).
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    return map.GetCellKind(ux, uy) == kCellRoute ? map.GetRouteTypeAt(2, ux, uy) : kTownRoadType;
+    return map.Grid().GetCellKind(ux, uy) == kCellRoute ? map.GetRouteTypeAt(2, ux, uy) : kTownRoadType;
 }
 
 int32_t UpdateMapTiles(Station& station) {

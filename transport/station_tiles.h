@@ -51,7 +51,7 @@ bool AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost);
 template <typename StationOn>
 bool LandTileFree(World& world, int32_t x, int32_t y, bool tunnelTest, StationOn&& stationOn,
                   int32_t& tileCost) {
-    const MapRouteObjects& map = world.Map();
+    const WorldMap& map = world.Map();
     if (!TileInMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -63,8 +63,7 @@ bool LandTileFree(World& world, int32_t x, int32_t y, bool tunnelTest, StationOn
 // building, water-route value, span or station (by stationOn(x, y)), and
 // land unless waterAllowed.
 template <typename StationOn>
-bool ClearTileFree(const MapBuildingCells& map, int32_t x, int32_t y, bool waterAllowed,
-                   StationOn&& stationOn) {
+bool ClearTileFree(const WorldMap& map, int32_t x, int32_t y, bool waterAllowed, StationOn&& stationOn) {
     if (!TileInMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);

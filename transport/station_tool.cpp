@@ -72,7 +72,7 @@ public:
     RailTest(int32_t player, int64_t& cost) : player_(player), cost_(cost) {}
 
     bool Area(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask) {
-        const MapBuildingCells& map = GetWorldMap();
+        const WorldMap& map = GetWorldMap();
         const bool tiles = AllTiles(x, y, w, h, [&](int32_t tx, int32_t ty) {
             if (!TileInMap(map, tx, ty))
                 return false;
@@ -96,7 +96,7 @@ private:
     // Track already on the tile: one row for the whole station (or rows
     // that may cross), the player's own, no tunnel mouth, along the axis.
     bool TrackFits(uint32_t x, uint32_t y, uint8_t mask) {
-        const MapRouteObjects& map = GetWorldMap();
+        const WorldMap& map = GetWorldMap();
         if (!StationTrackRowFits(trackRow_, map.GetRouteTypeAt(1, x, y)))
             return false;
         const uint32_t directions = map.GetTrackDirections(x, y);
@@ -180,7 +180,7 @@ std::set<std::pair<int32_t, int32_t>> StationWaterTiles(int32_t kind, uint32_t r
 bool ShipMayStep(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
     if (fx == tx || fy == ty)
         return true;
-    const MapBuildingCells& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     return map.GetLayer1Object(uint32_t(tx), uint32_t(ty)) == 0 &&
            map.GetLayer1Object(uint32_t(fx), uint32_t(fy)) == 0 &&
            map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == 0;
@@ -194,7 +194,8 @@ bool BerthsReachOpenWater(int32_t kind, uint32_t rotationBit, int32_t x, int32_t
     const MapBuildingCells& map = GetWorldMap();
     const std::set<std::pair<int32_t, int32_t>> own = StationWaterTiles(kind, rotationBit, x, y);
     const auto waterway = [&](int32_t tx, int32_t ty) {
-        return TileInMap(map, tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellWaterway;
+        return TileInMap(map.Grid(), tx, ty) &&
+               map.Grid().GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellWaterway;
     };
     const auto stationWater = [&](int32_t tx, int32_t ty) {
         return GetStation(map.GetCellBuilding(uint32_t(tx), uint32_t(ty))) != nullptr;
@@ -218,7 +219,7 @@ bool BerthsReachOpenWater(int32_t kind, uint32_t rotationBit, int32_t x, int32_t
             for (int32_t dy = -1; dy <= 1; ++dy) {
                 for (int32_t dx = -1; dx <= 1; ++dx) {
                     const int32_t tx = fx + dx, ty = fy + dy;
-                    if ((dx == 0 && dy == 0) || !TileInMap(map, tx, ty) || seen.contains({tx, ty}))
+                    if ((dx == 0 && dy == 0) || !TileInMap(map.Grid(), tx, ty) || seen.contains({tx, ty}))
                         continue;
                     const bool usable = own.contains({tx, ty}) || waterway(tx, ty);
                     if (!usable || !ShipMayStep(fx, fy, tx, ty))
@@ -246,7 +247,7 @@ Station* StationOnTile(int32_t x, int32_t y) {
 
 Station* StationOnTile(World& world, int32_t x, int32_t y) {
     const MapBuildingCells& map = world.Map();
-    if (!TileInMap(map, x, y))
+    if (!TileInMap(map.Grid(), x, y))
         return nullptr;
     if (Station* station = StationAtTile(world, x, y))
         return station;
@@ -436,7 +437,7 @@ RoadStopObstacle FindRoadStopObstacle(World& world, int32_t kind, uint32_t rotat
 }
 
 RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
-    const MapRouteObjects& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     RoadStopObstacle found = RoadStopObstacle::None;
     // The land rule of LandTile, one reason at a time.
     const auto tileObstacle = [&](int32_t tx, int32_t ty) {

@@ -27,7 +27,7 @@ bool TileHoldsVehicle(int32_t x, int32_t y) {
 }
 
 void RefreshWayTile(uint32_t layer, uint32_t x, uint32_t y) {
-    WorldMap& map = GetWorldMap();
+    MapRouteTiles& map = GetWorldMap();
     if (layer == 1)
         map.UpdateTrackConnections(x, y);
     else
@@ -203,7 +203,7 @@ int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle stati
 int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player) {
     if (!station_tiles::TileInMap(x, y) || row == 0)
         return 0;
-    MapBuildingCells& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     // The piece beyond a platform's end names the station too.
     Station* station = GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y)));
     if (!station)

@@ -36,7 +36,7 @@ int32_t LimitAt(const ValueTable& table, int32_t graphicSet) {
 // player's own and of one row with the rest (or rows that may cross).
 bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int32_t player,
                  uint32_t& trackRow) {
-    const MapBuildingCells& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     if (!station_tiles::TileInMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);

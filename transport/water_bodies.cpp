@@ -24,9 +24,9 @@ void JoinRuns(std::vector<uint32_t>& parent, uint32_t a, uint32_t b) {
 } // namespace
 
 void WaterBodies::Build(const MapChangeMarks& map) {
-    width_ = map.GetWidth();
-    height_ = map.GetHeight();
-    grid_ = map.GetGrid().data();
+    width_ = map.Grid().GetWidth();
+    height_ = map.Grid().GetHeight();
+    grid_ = map.Grid().GetGrid().data();
     changes_ = map.WaterCellChanges();
     built_ = true;
     runs_.clear();
@@ -34,7 +34,7 @@ void WaterBodies::Build(const MapChangeMarks& map) {
     // A run's number is its place in runs_; parent joins the runs of one
     // stretch.
     std::vector<uint32_t> parent;
-    const std::vector<WorldCell>& cells = map.GetGrid();
+    const std::vector<WorldCell>& cells = map.Grid().GetGrid();
     for (uint32_t y = 0; y < height_; ++y) {
         rowStart_[y] = uint32_t(runs_.size());
         const WorldCell* row = &cells[size_t(y) * width_];
@@ -69,8 +69,8 @@ void WaterBodies::Build(const MapChangeMarks& map) {
 }
 
 bool WaterBodies::Current(const MapChangeMarks& map) const {
-    return built_ && width_ == map.GetWidth() && height_ == map.GetHeight() &&
-           grid_ == map.GetGrid().data() && changes_ == map.WaterCellChanges();
+    return built_ && width_ == map.Grid().GetWidth() && height_ == map.Grid().GetHeight() &&
+           grid_ == map.Grid().GetGrid().data() && changes_ == map.WaterCellChanges();
 }
 
 uint32_t WaterBodies::BodyAt(uint32_t x, uint32_t y) const {

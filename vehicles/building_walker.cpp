@@ -99,7 +99,7 @@ void BuildingWalker::Serialize() {
 bool BuildingWalker::Restart() {
     const MapBuildingCells& map = GetWorld().Map();
     if (!BuildingFromId(building_) && tileX_ >= 0 && tileY_ >= 0 &&
-        map.InMap(uint32_t(tileX_), uint32_t(tileY_)))
+        map.Grid().InMap(uint32_t(tileX_), uint32_t(tileY_)))
         building_ = map.GetBuildingAt(uint32_t(tileX_), uint32_t(tileY_));
     if (!BuildingFromId(building_) || !Start(building_)) {
         state_ = kGone;
@@ -194,7 +194,8 @@ void BuildingWalker::Step() {
     }
     const uint32_t now = CurrentGameTimeMs();
     const MapBuildingCells& map = GetWorld().Map();
-    const bool onBuilding = tileX_ >= 0 && tileY_ >= 0 && map.InMap(uint32_t(tileX_), uint32_t(tileY_)) &&
+    const bool onBuilding = tileX_ >= 0 && tileY_ >= 0 &&
+                            map.Grid().InMap(uint32_t(tileX_), uint32_t(tileY_)) &&
                             map.GetBuildingAt(uint32_t(tileX_), uint32_t(tileY_)) != 0;
     if (!onBuilding) {
         if (!PlaceAnew(now))
@@ -227,7 +228,7 @@ void BuildingWalker::Step() {
         sides |= 8;
     const uint8_t choice = ChooseDirection(sides, d);
     const int32_t nx = x + MaskDx(choice), ny = y + MaskDy(choice);
-    if (nx < 0 || ny < 0 || !map.InMap(uint32_t(nx), uint32_t(ny))) {
+    if (nx < 0 || ny < 0 || !map.Grid().InMap(uint32_t(nx), uint32_t(ny))) {
         Rest();
         return;
     }

@@ -561,7 +561,7 @@ bool LanesKept() {
 
 bool LanesKept(World& world) {
     const LaneGrid& grid = world.Attached<LaneGrid>();
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     return grid.valid && !grid.rebuilding && grid.width == map.GetWidth() && grid.height == map.GetHeight() &&
            grid.map == &map;
 }
@@ -652,7 +652,7 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
 
 ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading, uint32_t along) const {
     const MapRouteObjects& map = GetWorld().Map();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)) ||
         map.IsSpecialTrackAt(uint32_t(x), uint32_t(y)))
         return 0;
     // Heading along a bridge over the tile, the vehicle meets the cars on
@@ -660,7 +660,8 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading, uin
     // in the tile's way row: read once for both (a tile without one holds
     // no car).
     const bool onDeck = IsSingleDirection(heading) && (along & heading) != 0;
-    const RouteCell* row = onDeck ? nullptr : RouteRowOf(map.Rows(), *map.FindCell(uint32_t(x), uint32_t(y)));
+    const RouteCell* row =
+        onDeck ? nullptr : RouteRowOf(map.Grid().Rows(), *map.Grid().FindCell(uint32_t(x), uint32_t(y)));
     if (!onDeck && !row)
         return 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
@@ -818,11 +819,12 @@ ObjectHandle MovingObject::WalkWayAhead(RouteCursor cursor, const FirstTileAhead
         // A tile below the ground is no junction of the way above it, nor
         // is a deck one of the road beneath it.
         const bool first = k == 1 && known;
-        const bool onMap =
-            first ? known->onGround
-                  : cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
-                        uint32_t(cursor.x) < map.GetWidth() && uint32_t(cursor.y) < map.GetHeight() &&
-                        (mode != 0 || RoadLaneLevel(cursor.x, cursor.y, 0, cursor.heading) == 0);
+        const bool onMap = first
+                               ? known->onGround
+                               : cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
+                                     uint32_t(cursor.x) < map.Grid().GetWidth() &&
+                                     uint32_t(cursor.y) < map.Grid().GetHeight() &&
+                                     (mode != 0 || RoadLaneLevel(cursor.x, cursor.y, 0, cursor.heading) == 0);
         const bool crossing = first
                                   ? known->crossing
                                   : onMap && map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y));

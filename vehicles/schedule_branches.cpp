@@ -75,7 +75,7 @@ bool VehicleSchedule::IsBranchTile(uint32_t k, uint32_t x, uint32_t y, uint8_t i
     if (DirectionCount(mode) == 0)
         return false;
     // The straight exits of the mode's way on the tile.
-    const MapRouteObjects& map = GetWorldMap();
+    const WorldMap& map = GetWorldMap();
     if (!map.InMap(x, y) || (mode != kModeRoad && mode != kModeTrack))
         return false;
     // A switch answers for its own tiles, as the route graph reads them.

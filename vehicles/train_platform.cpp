@@ -34,7 +34,7 @@ int32_t CarLengthUnit() {
 
 uint32_t PieceSquareTime(uint32_t timePerTile, int32_t x, int32_t y) {
     const MapRouteObjects& map = GetWorldMap();
-    if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
+    if (x < 0 || y < 0 || uint32_t(x) >= map.Grid().GetWidth() || uint32_t(y) >= map.Grid().GetHeight())
         return timePerTile;
     const SpecialTrackBase* piece = map.FindSpecialTrack(uint32_t(x), uint32_t(y));
     const SpecialTracksRow* row = piece ? SpecialTracksTable::Find(piece->GetType()) : nullptr;
@@ -342,7 +342,7 @@ void Vehicle::HoldPlatformBlock(bool hold) {
     const uint32_t d = HeadingIndex(heading);
     const int32_t x = trail_[0].x + kDx[d], y = trail_[0].y + kDy[d];
     const MapRouteLayers& map = GetWorld().Map();
-    if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
+    if (x < 0 || y < 0 || uint32_t(x) >= map.Grid().GetWidth() || uint32_t(y) >= map.Grid().GetHeight())
         return;
     Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y)));
     if (!signal || signal->preview)

@@ -611,7 +611,7 @@ void Vehicle::Serialize() {
                 return;
             }
             auto route = std::make_unique<WaypointList>(std::max<uint32_t>(routeCount, 1));
-            const WorldMap& map = GetWorld().Map();
+            const MapGrid& map = GetWorld().Map();
             bool onMap = true;
             for (uint32_t i = 0; i < routeCount; ++i) {
                 Waypoint w;

@@ -76,7 +76,7 @@ SignalAhead FindSignalAhead(World& world, const Vehicle& train) {
     const MapRouteLayers& map = world.Map();
     auto onGround = [&] {
         return cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
-               map.InMap(uint32_t(cursor.x), uint32_t(cursor.y));
+               map.Grid().InMap(uint32_t(cursor.x), uint32_t(cursor.y));
     };
     auto signalHere = [&]() -> const Signal* {
         if (!onGround() || !std::has_single_bit(cursor.heading))
@@ -152,7 +152,8 @@ bool EveryWayOnMeetsAHeldSignal(World& world, int32_t x, int32_t y, uint32_t bac
     auto plainGround = [&](uint32_t tx, uint32_t ty) {
         return map.GetLayer1Object(tx, ty) == 0 && map.GetLayer2Object(tx, ty) == 0;
     };
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) || !plainGround(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)) ||
+        !plainGround(uint32_t(x), uint32_t(y)))
         return false;
     struct Way {
         uint32_t x, y;
@@ -171,7 +172,7 @@ bool EveryWayOnMeetsAHeldSignal(World& world, int32_t x, int32_t y, uint32_t bac
                 (way.d > 3 ? DirectionMask(d) == back : d == kDirections[way.d].opposite))
                 continue;
             const uint32_t nx = way.x + uint32_t(kDirections[d].dx), ny = way.y + uint32_t(kDirections[d].dy);
-            if (!map.InMap(nx, ny))
+            if (!map.Grid().InMap(nx, ny))
                 continue;
             const uint32_t mask = RouteTileUsable(nx, ny, kRouteModeTrack);
             if (!(mask & OppositeDirectionMask(d)))

@@ -90,7 +90,7 @@ void Charge(World& world, const Vehicle& vehicle, float cost, uint32_t mode) {
 }
 
 bool IsFreeWaterTower(const MapBuildingCells& map, int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
+    if (x < 0 || y < 0 || uint32_t(x) >= map.Grid().GetWidth() || uint32_t(y) >= map.Grid().GetHeight())
         return false;
     const ObjectHandle id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     const auto* tower = id ? dynamic_cast<const WaterTower*>(BuildingFromId(id)) : nullptr;
@@ -314,7 +314,8 @@ float Vehicle::GetTrailSpeedLimit() const {
         if (i < trailFlags_.size() && trailFlags_[i] != 0)
             continue;
         const TrailPoint& p = trail_[i];
-        if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= map.GetWidth() || uint32_t(p.y) >= map.GetHeight())
+        if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= map.Grid().GetWidth() ||
+            uint32_t(p.y) >= map.Grid().GetHeight())
             continue;
         const RouteBuilderRow* row =
             RouteBuilderTable::Find(int32_t(map.GetRouteTypeAt(layer, uint32_t(p.x), uint32_t(p.y))));
@@ -338,8 +339,8 @@ uint32_t Vehicle::GetSpeedLimit(float pull) const {
     if (mode == kRoad) {
         const MapRouteObjects& map = GetWorld().Map();
         const TrailPoint& head = trail_[0];
-        if (head.x >= 0 && head.y >= 0 && uint32_t(head.x) < map.GetWidth() &&
-            uint32_t(head.y) < map.GetHeight()) {
+        if (head.x >= 0 && head.y >= 0 && uint32_t(head.x) < map.Grid().GetWidth() &&
+            uint32_t(head.y) < map.Grid().GetHeight()) {
             const RouteBuilderRow* row =
                 RouteBuilderTable::Find(int32_t(map.GetRouteTypeAt(2, uint32_t(head.x), uint32_t(head.y))));
             if (row && float(row->SpeedLimit) > t)

@@ -56,10 +56,10 @@ uint32_t OppositeMask(uint32_t mask) {
 // most tiles do: a way onto it from the ground stays on the ground.
 bool IsPlainGround(const MapRouteLayers& map, int32_t x, int32_t y) {
     // The cell and its row are found once for both of its object slots.
-    const WorldCell* cell = x >= 0 && y >= 0 ? map.FindCell(uint32_t(x), uint32_t(y)) : nullptr;
+    const WorldCell* cell = x >= 0 && y >= 0 ? map.Grid().FindCell(uint32_t(x), uint32_t(y)) : nullptr;
     if (!cell)
         return false;
-    const std::array<uint32_t, 2> objects = GetSlotObjects(map.Rows(), *cell);
+    const std::array<uint32_t, 2> objects = GetSlotObjects(map.Grid().Rows(), *cell);
     return objects[0] == 0 && objects[1] == 0;
 }
 
@@ -67,7 +67,7 @@ bool IsPlainGround(const MapRouteLayers& map, int32_t x, int32_t y) {
 
 const BridgeSpan* WaySpanAt(uint32_t layer, int32_t x, int32_t y) {
     const MapRouteLayers& map = GetWorldMap();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     const auto spanIn = [&](uint32_t slot) -> const BridgeSpan* {
         const uint32_t id = slot == 1 ? map.GetLayer1Object(uint32_t(x), uint32_t(y))
@@ -142,7 +142,7 @@ bool Vehicle::LaneSeenBefore(uint32_t i) const {
 uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int32_t x, int32_t y,
                                 uint32_t heading) const {
     const MapRouteLayers& map = GetWorld().Map();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
         return level;
     if (level == 0 && IsPlainGround(map, x, y))
         return 0;
@@ -432,8 +432,8 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
     for (uint32_t i = 0; i < trail_.size(); ++i) {
         const TrailPoint& p = trail_[i];
         // Signals stand on the ground, not in a tunnel below it.
-        if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= map.GetWidth() || uint32_t(p.y) >= map.GetHeight() ||
-            GetTrailLevel(i) != 0)
+        if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= map.Grid().GetWidth() ||
+            uint32_t(p.y) >= map.Grid().GetHeight() || GetTrailLevel(i) != 0)
             continue;
         Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(p.x), uint32_t(p.y)));
         if (!signal || signal->preview)
@@ -498,9 +498,9 @@ void Vehicle::ReleaseSignalBlocks() {
     const bool heldPlatform = StandsAtCurrentStop() && block_.platformBlockHeld != 0;
     if (StandsAtCurrentStop())
         HoldPlatformBlock(false);
-    const WorldMap& map = GetWorld().Map();
+    const MapRouteLayers& map = GetWorld().Map();
     auto signalAt = [&map](int32_t x, int32_t y) -> Signal* {
-        if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
             return nullptr;
         Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y)));
         return signal && !signal->preview ? signal : nullptr;
@@ -534,7 +534,7 @@ void Vehicle::ReleaseSignalBlocks() {
         for (uint32_t k = 1; NextRouteTile(cursor); ++k) {
             const int32_t x = cursor.x, y = cursor.y;
             const uint32_t entry = cursor.heading;
-            if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+            if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
                 break;
             if (k == 1)
                 level = GetLevelForNextTile(x, y);
@@ -571,7 +571,7 @@ void Vehicle::ReleaseSignalBlocks() {
             return;
         const int32_t dx = kDirections[side].dx, dy = kDirections[side].dy;
         for (int32_t x = trail_[0].x, y = trail_[0].y;
-             x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) && StationAtTile(x, y);
+             x >= 0 && y >= 0 && map.Grid().InMap(uint32_t(x), uint32_t(y)) && StationAtTile(x, y);
              x += dx, y += dy) {
             Signal* signal = signalAt(x, y);
             if (!signal)
@@ -592,7 +592,7 @@ void HoldSignalAhead(int32_t x, int32_t y, uint32_t heading) {
         return;
     const MapRouteLayers& map = GetWorldMap();
     const int32_t fx = x + kDirections[side].dx, fy = y + kDirections[side].dy;
-    if (fx < 0 || fy < 0 || !map.InMap(uint32_t(fx), uint32_t(fy)))
+    if (fx < 0 || fy < 0 || !map.Grid().InMap(uint32_t(fx), uint32_t(fy)))
         return;
     if (Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(fx), uint32_t(fy)));
         signal && !signal->preview)

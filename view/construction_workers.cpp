@@ -43,7 +43,7 @@ bool ConstructionWorkerEffect::IsDone(World& world, uint32_t) const {
                piece->GetCount() < int64_t(threshold_);
     }
     const MapRouteLayers& map = world.Map();
-    if (x_ < 0 || y_ < 0 || !map.InMap(uint32_t(x_), uint32_t(y_)))
+    if (x_ < 0 || y_ < 0 || !map.Grid().InMap(uint32_t(x_), uint32_t(y_)))
         return true;
     const uint32_t x = uint32_t(x_), y = uint32_t(y_);
     switch (endKind_) {

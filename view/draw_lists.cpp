@@ -112,8 +112,7 @@ uint32_t RoadStationLaneJoinsAt(World& world, ObjectHandle building, int32_t x, 
                                 x, y);
 }
 
-void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const MapBuildingCells& map, int32_t x,
-                      int32_t y) {
+void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map, int32_t x, int32_t y) {
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (map.GetRouteSubKind(ux, uy) == kStationPartSubKind) {
         // Drawn with the station: an airport's cells are all of this kind,
@@ -388,7 +387,7 @@ void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, 
 }
 
 void VisitBlockCells(MapViewFrame& frame, DrawLists& lists, int32_t x, int32_t y) {
-    const MapBuildingCells& map = frame.world->Map();
+    const WorldMap& map = frame.world->Map();
     const bool trees = MapViewOf(*frame.world).showTrees != 0;
     for (int32_t cy = y; cy < y + 4; ++cy)
         for (int32_t cx = x; cx < x + 4; ++cx) {

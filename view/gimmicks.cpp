@@ -88,7 +88,7 @@ std::array<int32_t, 4> TurnOrder(ExtrasRandom& random, int32_t turnProbability) 
 }
 
 // The land test of a category's extras, whatever stands on the tile.
-bool LandTestOf(const MapBuildingCells& map, int32_t x, int32_t y, const GimmickCategoryRow* category) {
+bool LandTestOf(const WorldMap& map, int32_t x, int32_t y, const GimmickCategoryRow* category) {
     if (!InMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -108,7 +108,7 @@ bool LandTestOf(const MapBuildingCells& map, int32_t x, int32_t y, const Gimmick
 
 // The water a traveller sails: open water or a free waterway, wherever its
 // neighbours lie.
-bool PathWaterTest(const MapRouteLayers& map, int32_t x, int32_t y) {
+bool PathWaterTest(const WorldMap& map, int32_t x, int32_t y) {
     if (!InMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -117,8 +117,8 @@ bool PathWaterTest(const MapRouteLayers& map, int32_t x, int32_t y) {
            map.IsWater(ux, uy);
 }
 
-bool WalkerCanEnter(const GimmickState& state, const MapBuildingCells& map, int32_t movement, int32_t x,
-                    int32_t y, int32_t type, bool needFree) {
+bool WalkerCanEnter(const GimmickState& state, const WorldMap& map, int32_t movement, int32_t x, int32_t y,
+                    int32_t type, bool needFree) {
     return movement == 1 ? GimmickWaterTest(state, map, x, y, type, needFree)
                          : GimmickLandTest(state, map, x, y, type, needFree);
 }
@@ -165,7 +165,7 @@ GimmickState* SearchOwner(void* context) {
 // and water) never passes, so no boat would ever find its way.
 bool SearchWalkable(int32_t x, int32_t y, void* context) {
     const GimmickState* s = SearchOwner(context);
-    const MapBuildingCells& map = s->world->Map();
+    const WorldMap& map = s->world->Map();
     return s->searchMovement != 0 ? PathWaterTest(map, x, y) : LandTestOf(map, x, y, s->searchCategory);
 }
 
@@ -397,7 +397,7 @@ void WalkerGimmick::RemoveMarks(const MapGrid& map) {
 void WalkerGimmick::Update(uint32_t now) {
     if (LifeTest(now))
         return;
-    MapBuildingCells& map = state_.world->Map();
+    WorldMap& map = state_.world->Map();
     const int32_t movement = state_.MovementOf(type_);
     const bool step = TimingStep(now);
     int32_t tx = x_, ty = y_;
@@ -555,7 +555,7 @@ const EngineRect* PathGimmick::GetSoundRect(EngineRect* rect) {
     return rect;
 }
 
-bool PathGimmick::CanEnter(const MapBuildingCells& map, TilePoint p, bool needFree) const {
+bool PathGimmick::CanEnter(const WorldMap& map, TilePoint p, bool needFree) const {
     if (state_.MovementOf(type_) == 1)
         return PathWaterTest(map, p.x, p.y);
     return GimmickLandTest(state_, map, p.x, p.y, type_, false) &&
@@ -576,7 +576,7 @@ uint8_t PathGimmick::Direction() const {
 void PathGimmick::Update(uint32_t now) {
     if (LifeTest(now))
         return;
-    MapBuildingCells& map = state_.world->Map();
+    WorldMap& map = state_.world->Map();
     const bool step = TimingStep(now);
     if (step && index_ <= 1) {
         dead_ = 1;
@@ -609,15 +609,15 @@ void PathGimmick::Draw(uint32_t now) {
     DrawOnTile(now, p.x, p.y, Direction());
 }
 
-bool GimmickLandTest(const GimmickState& state, const MapBuildingCells& map, int32_t x, int32_t y,
-                     int32_t type, bool needFree) {
+bool GimmickLandTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
+                     bool needFree) {
     if (needFree && state.marks.Occupancy(map, x, y) != 0)
         return false;
     return LandTestOf(map, x, y, state.CategoryOf(type));
 }
 
-bool GimmickWaterTest(const GimmickState& state, const MapRouteLayers& map, int32_t x, int32_t y,
-                      int32_t type, bool needFree) {
+bool GimmickWaterTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
+                      bool needFree) {
     if (!InMap(map, x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -650,16 +650,16 @@ void InitGimmickTileLists(World& world) {
     s.waterBlocks.clear();
     s.landEdges.clear();
     s.waterEdges.clear();
-    s.width = int32_t(map.GetWidth());
-    s.height = int32_t(map.GetHeight());
+    s.width = int32_t(map.Grid().GetWidth());
+    s.height = int32_t(map.Grid().GetHeight());
     const int32_t w = s.width, h = s.height;
     for (int32_t y = 0; y < h - 1; y += 4)
         for (int32_t x = 0; x < w - 1; x += 4)
             (map.IsWater(uint32_t(x), uint32_t(y)) ? s.waterBlocks : s.landBlocks)
                 .push_back({uint16_t(x / 4), uint16_t(y / 4)});
     const auto same = [&map](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-        const WorldCell* a = map.FindCell(uint32_t(ax), uint32_t(ay));
-        const WorldCell* b = map.FindCell(uint32_t(bx), uint32_t(by));
+        const WorldCell* a = map.Grid().FindCell(uint32_t(ax), uint32_t(ay));
+        const WorldCell* b = map.Grid().FindCell(uint32_t(bx), uint32_t(by));
         const TerrainRow* ta = a ? TerrainTable::Find(int32_t(a->TerrainIndex())) : nullptr;
         const TerrainRow* tb = b ? TerrainTable::Find(int32_t(b->TerrainIndex())) : nullptr;
         const int32_t typeA = ta ? ta->TerrainType : 0, typeB = tb ? tb->TerrainType : 0;
@@ -793,7 +793,7 @@ void DriveSearches(GimmickState& s, uint32_t now) {
     s.StopSearches();
     if (path.empty() || TileVisible(path.back().x, path.back().y))
         return;
-    const MapBuildingCells& map = s.world->Map();
+    const WorldMap& map = s.world->Map();
     const TilePoint first = path.back();
     const bool startsWell = s.MovementOf(type) == 1
                                 ? PathWaterTest(map, first.x, first.y)
@@ -817,7 +817,7 @@ bool SpawnGimmick(World& world, int32_t type, uint32_t now) {
     const GimmickCategoryRow* category = s.CategoryOf(type);
     if (!row || !category)
         return false;
-    MapBuildingCells& map = world.Map();
+    WorldMap& map = world.Map();
     const uint8_t d = uint8_t(s.random.Next() >> 30);
     const int32_t movement = category->Movement;
     const auto placeWalker = [&](const std::vector<BlockPos>& blocks) {

@@ -176,7 +176,7 @@ public:
 
 private:
     PathGimmick(GimmickState& state, int32_t type, uint32_t now, std::vector<TilePoint> path);
-    bool CanEnter(const MapBuildingCells& map, TilePoint p, bool needFree) const;
+    bool CanEnter(const WorldMap& map, TilePoint p, bool needFree) const;
     uint8_t Direction() const;
 
     std::vector<TilePoint> path_;
@@ -234,10 +234,10 @@ GimmickState& GimmicksOf(World& world = CurrentWorld());
 std::vector<int32_t>& GimmickAppearances();
 
 // The cell tests; false outside the map.
-bool GimmickLandTest(const GimmickState& state, const MapBuildingCells& map, int32_t x, int32_t y,
-                     int32_t type, bool needFree);
-bool GimmickWaterTest(const GimmickState& state, const MapRouteLayers& map, int32_t x, int32_t y,
-                      int32_t type, bool needFree);
+bool GimmickLandTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
+                     bool needFree);
+bool GimmickWaterTest(const GimmickState& state, const WorldMap& map, int32_t x, int32_t y, int32_t type,
+                      bool needFree);
 
 void InitGimmickTileLists(World& world);
 void InitGimmickTileLists();

@@ -122,8 +122,8 @@ void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImageSet& im
     TextureHandle textures[4] = {};
     uint32_t colours[4] = {};
     for (int k = 0; k < 4; ++k) {
-        textures[k] = images.Row(TerrainRowOfCell(map, cx[k], cy[k]));
-        const WorldCell* cell = map.FindCell(uint32_t(cx[k]), uint32_t(cy[k]));
+        textures[k] = images.Row(TerrainRowOfCell(map.Grid(), cx[k], cy[k]));
+        const WorldCell* cell = map.Grid().FindCell(uint32_t(cx[k]), uint32_t(cy[k]));
         colours[k] = GetWaterColour(cell ? map.GetWaterColourIndex(uint32_t(cx[k]), uint32_t(cy[k])) : 0);
     }
     const auto& r = TerrainVariations();

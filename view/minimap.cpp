@@ -139,7 +139,7 @@ uint16_t MiniMap::TileColour(uint32_t x, uint32_t y) const {
 
 uint16_t MiniMap::ColourOf(uint32_t x, uint32_t y, bool& road, bool& track) const {
     World& world = *world_;
-    MapBuildingCells& map = world.Map();
+    WorldMap& map = world.Map();
     uint16_t c = RowPixel(kTerrainRow + map.GetTerrainType(x & ~1u, y & ~1u));
     MapObject* building = BuildingFromId(world, map.GetBuildingAt(x, y));
     if (const uint32_t id = map.GetCellBuilding(x, y))

@@ -79,7 +79,7 @@ void FaceAsBeforeWaiting(World& world, MoverPose& pose) {
     if (pose.direction != 0 || pose.previousDirection != 0 || pose.directionBefore != 0)
         return;
     const uint32_t previous = StepDirection(pose.previousX, pose.previousY, pose.x, pose.y);
-    if (previous == 0 || pose.x < 0 || pose.y < 0 || !map.InMap(uint32_t(pose.x), uint32_t(pose.y)))
+    if (previous == 0 || pose.x < 0 || pose.y < 0 || !map.Grid().InMap(uint32_t(pose.x), uint32_t(pose.y)))
         return;
     const uint32_t before = StepDirection(pose.beforeX, pose.beforeY, pose.previousX, pose.previousY);
     uint32_t road = RoadBridgeMaskAt(world, pose.x, pose.y);

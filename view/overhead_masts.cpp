@@ -43,7 +43,7 @@ int32_t OverheadMastField(uint32_t pattern, int32_t x, int32_t y) {
     }
 }
 
-int32_t CollectOverheadMasts(const MapRouteObjects& map, int32_t x, int32_t y, uint64_t order,
+int32_t CollectOverheadMasts(const WorldMap& map, int32_t x, int32_t y, uint64_t order,
                              std::vector<MastRecord>& out) {
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (x < 0 || y < 0 || !map.InMap(ux, uy) || map.GetLayer1Object(ux, uy) != 0)

@@ -10,7 +10,7 @@
 #include <vector>
 
 class TiledImage;
-class MapRouteObjects;
+class WorldMap;
 
 inline constexpr int32_t kOverheadMastSet = 100;
 inline constexpr int32_t kMastFootFrame = 0;
@@ -33,7 +33,7 @@ struct MastRecord {
 int32_t OverheadMastField(uint32_t pattern, int32_t x, int32_t y);
 // Appends the cell's foot and mast (those whose pictures exist), in that
 // order, with the walk order given; the number appended.
-int32_t CollectOverheadMasts(const MapRouteObjects& map, int32_t x, int32_t y, uint64_t order,
+int32_t CollectOverheadMasts(const WorldMap& map, int32_t x, int32_t y, uint64_t order,
                              std::vector<MastRecord>& out);
 // Queues every mast as one sprite on its layer; the number queued.
 int32_t DrawOverheadMasts(const std::vector<MastRecord>& masts);

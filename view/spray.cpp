@@ -98,7 +98,7 @@ void RefreshHarbourSpraySources(World& world) {
     std::erase_if(s.sources, [](const SpraySource& source) { return source.harbour != 0; });
     const MapTerrain& map = world.Map();
     const auto water = [&map](int32_t x, int32_t y) {
-        return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
+        return x >= 0 && y >= 0 && map.Grid().InMap(uint32_t(x), uint32_t(y)) &&
                map.IsWater(uint32_t(x), uint32_t(y));
     };
     // The map's -y, +x, +y and -x neighbours lie in the spray's screen

@@ -293,7 +293,7 @@ int32_t RotorFrame(uint32_t t, float rotationTime, int32_t frames) {
 
 bool AircraftOnGround(World& world, int32_t x, int32_t y) {
     const MapBuildingCells& map = world.Map();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
         return false;
     return GetStation(world, map.GetCellBuilding(uint32_t(x), uint32_t(y))) != nullptr;
 }
@@ -308,7 +308,7 @@ const BridgeSpan* SpanIn(World& world, uint32_t id) {
 
 const BridgeSpan* SpanAt(World& world, int32_t x, int32_t y) {
     const MapRouteLayers& map = world.Map();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     // A bridge lies in the tile's first object slot, the pieces of a tunnel
     // in its second.
@@ -319,7 +319,7 @@ const BridgeSpan* SpanAt(World& world, int32_t x, int32_t y) {
 
 const BridgeSpan* BridgeAbove(World& world, int32_t x, int32_t y) {
     const MapRouteLayers& map = world.Map();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (x < 0 || y < 0 || !map.Grid().InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     return SpanIn(world, map.GetLayer1Object(uint32_t(x), uint32_t(y)));
 }

@@ -296,7 +296,7 @@ int32_t BridgeSpan::GetChainDemolitionCost() {
             } else {
                 front = false;
             }
-            if (front && fx >= 0 && fy >= 0 && map.InMap(uint32_t(fx), uint32_t(fy))) {
+            if (front && fx >= 0 && fy >= 0 && map.Grid().InMap(uint32_t(fx), uint32_t(fy))) {
                 for (uint32_t i = 0; i < 2; ++i) {
                     if (map.GetRouteSlotValue(uint32_t(fx), uint32_t(fy), i, 0,
                                               uint32_t(piece->orientation_)) != 0)
@@ -466,7 +466,7 @@ int32_t BuildBridge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t rout
 int32_t RemoveBridgeChain(BridgeSpan* span, uint8_t withEffect) {
     if (!span)
         return 0;
-    MapRouteTiles& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     // Taking the pieces off their tiles notes those tiles.
     const RouteBuilderRow* carried = RouteBuilderTable::Find(span->GetRouteType());
     if (carried && carried->RouteType == 1)

@@ -11,14 +11,14 @@
 
 Building::~Building() {
     MapBuildingCells& map = GetWorld().Map();
-    if (id_ == 0 || width_ <= 0 || height_ <= 0 || map.IsGoing())
+    if (id_ == 0 || width_ <= 0 || height_ <= 0 || map.Grid().IsGoing())
         return;
     if (GetSubtype() == kHouseSubtype)
         NoteTownHousesChanged(GetWorld());
     // Only the part on the map: a loaded size may be anything.
     int64_t x0 = std::max<int64_t>(x_, 0), y0 = std::max<int64_t>(y_, 0);
-    int64_t x1 = std::min<int64_t>(int64_t(x_) + width_, map.GetWidth());
-    int64_t y1 = std::min<int64_t>(int64_t(y_) + height_, map.GetHeight());
+    int64_t x1 = std::min<int64_t>(int64_t(x_) + width_, map.Grid().GetWidth());
+    int64_t y1 = std::min<int64_t>(int64_t(y_) + height_, map.Grid().GetHeight());
     for (int64_t ty = y0; ty < y1; ++ty)
         for (int64_t tx = x0; tx < x1; ++tx)
             if (map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == id_)

@@ -609,7 +609,7 @@ void LinkStationsWhereChanged(World& world) {
 
 void LinkStationsToTowns() {
     int32_t r = StationRadius();
-    MapBuildingCells& map = GetWorldMap();
+    WorldMap& map = GetWorldMap();
     for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
         const TileRect rect = s->GetLayoutRect();
         // A walk gives what the last one gave while no building around

@@ -259,7 +259,7 @@ enum class TrackNote { Always, IfTrack, Never };
 void NoteRouteCell(MapChangeMarks& map, const WorldCell& cell, bool around = false,
                    TrackNote track = TrackNote::Always) {
     if (track == TrackNote::IfTrack) {
-        const RouteCell* row = RouteRowOf(map.Rows(), cell);
+        const RouteCell* row = RouteRowOf(map.Grid().Rows(), cell);
         track = row && SubKindHoldsTrack(row->bits & 15) ? TrackNote::Always : TrackNote::Never;
     }
     if (around)
@@ -358,7 +358,7 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
     }
     cell.SetKindBits(kind);
     if (old == kCellWaterway || kind == kCellWaterway) {
-        map.NotePlaneCell(cell);
+        map.Grid().NotePlaneCell(cell);
         map.NoteWaterCellChange();
     }
     if (objects[0] != 0)
@@ -518,7 +518,7 @@ bool WriteLayerField(RouteCell* row, uint32_t layer, const LayerField& field, ui
 // A saved field's change: the cell is noted for the layer, whatever it held.
 void SetNotedLayerField(MapChangeMarks& map, WorldCell& cell, uint32_t layer, const LayerField& field,
                         uint32_t value) {
-    RouteCell* row = RouteRowOf(map.Rows(), cell);
+    RouteCell* row = RouteRowOf(map.Grid().Rows(), cell);
     if (!ReadLayerField(row, layer, field))
         return;
     NoteLayerCell(map, cell, layer);
@@ -536,7 +536,7 @@ void SetRouteType(WorldCell& cell, uint32_t layer, uint32_t type) {
 }
 
 void SetRouteType(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t type) {
-    RouteCell* row = RouteRowOf(map.Rows(), cell);
+    RouteCell* row = RouteRowOf(map.Grid().Rows(), cell);
     const std::optional<uint32_t> field = ReadLayerField(row, layer, kRouteTypeField);
     if (!field)
         return;
@@ -565,7 +565,7 @@ void SetRouteDirections(WorldCell& cell, uint32_t layer, uint32_t mask) {
 }
 
 void SetRouteDirections(MapChangeMarks& map, WorldCell& cell, uint32_t layer, uint32_t mask) {
-    RouteCell* row = RouteRowOf(map.Rows(), cell);
+    RouteCell* row = RouteRowOf(map.Grid().Rows(), cell);
     const std::optional<uint32_t> present = ReadLayerField(row, layer, kRouteDirectionsField);
     if (!present)
         return;
@@ -603,9 +603,9 @@ bool GetBit(const CellRows& rows, const WorldCell& cell, int bit) {
 }
 // Notes the cell unless the bit reads as asked already.
 void SetBit(MapChangeMarks& map, WorldCell& cell, uint32_t layer, int bit, bool on) {
-    if (GetBit(map.Rows(), cell, bit) != on)
+    if (GetBit(map.Grid().Rows(), cell, bit) != on)
         NoteLayerCell(map, cell, layer);
-    RouteCell* row = RouteRowOf(map.Rows(), cell);
+    RouteCell* row = RouteRowOf(map.Grid().Rows(), cell);
     if (!row || bit < 0)
         return;
     row->bits = on ? row->bits | (1u << bit) : row->bits & ~(1u << bit);

@@ -6,29 +6,30 @@
 #include "world/span_piece.h"
 
 uint32_t MapBuildingCells::GetCellBuilding(uint32_t x, uint32_t y) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     return cell ? ::GetCellBuilding(*cell) : 0;
 }
 
 void MapBuildingCells::SetCellBuilding(uint32_t x, uint32_t y, uint32_t id) {
-    if (WorldCell* cell = FindCell(x, y)) {
-        NoteStationCell(*cell);
+    if (WorldCell* cell = Grid().FindCell(x, y)) {
+        Marks().NoteStationCell(*cell);
         ::SetCellBuilding(*cell, id);
     }
 }
 
 uint32_t MapBuildingCells::GetBuildingAt(uint32_t x, uint32_t y) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     return cell ? GetFootprintBuilding(*cell) : 0;
 }
 
 bool MapBuildingCells::IsSiteFlagClear(uint32_t x, uint32_t y) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     return cell && (cell->word0 & (1u << 14)) == 0;
 }
 
 bool MapBuildingCells::IsAreaBuildable(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t flags) const {
-    if (!RectInMap(x, y, w, h))
+    const MapGrid& grid = Grid();
+    if (!grid.RectInMap(x, y, w, h))
         return false;
     if (!(flags & 8)) {
         for (uint32_t ry = y - 1; ry != y + h + 1; ++ry) {
@@ -36,14 +37,14 @@ bool MapBuildingCells::IsAreaBuildable(uint32_t x, uint32_t y, uint32_t w, uint3
             for (uint32_t rx = x - 1; rx != x + w + 1; ++rx) {
                 if (!edgeRow && rx != x - 1 && rx != x + w)
                     continue;
-                if (IsWater(rx, ry))
+                if (Terrain().IsWater(rx, ry))
                     return false;
             }
         }
     }
     for (uint32_t ty = y; ty < y + h; ++ty) {
         for (uint32_t tx = x; tx < x + w; ++tx) {
-            const WorldCell& cell = cells_[size_t(ty) * width_ + tx];
+            const WorldCell& cell = *grid.CellAt(tx, ty);
             uint32_t kind = cell.Kind();
             if ((kind == kCellFootprint && !(flags & 1)) || (kind == kCellRoute && !(flags & 2)))
                 return false;
@@ -62,7 +63,8 @@ bool MapBuildingCells::IsAreaBuildable(uint32_t x, uint32_t y, uint32_t w, uint3
 
 bool MapBuildingCells::PlaceFootprint(uint32_t x, uint32_t y, uint32_t buildingId, uint32_t w, uint32_t h,
                                       uint32_t mode) {
-    if (!RectInMap(x, y, w, h))
+    MapGrid& grid = Grid();
+    if (!grid.RectInMap(x, y, w, h))
         return false;
     if (mode == 1)
         return IsAreaBuildable(x, y, w, h, 0);
@@ -70,21 +72,21 @@ bool MapBuildingCells::PlaceFootprint(uint32_t x, uint32_t y, uint32_t buildingI
         return false;
     for (uint32_t ty = y; ty < y + h; ++ty) {
         for (uint32_t tx = x; tx < x + w; ++tx) {
-            if (CellAt(tx, ty)->Kind() == kCellDecoration)
-                RemoveDecorationAt(tx, ty);
-            WorldCell& cell = *CellAt(tx, ty);
+            if (grid.CellAt(tx, ty)->Kind() == kCellDecoration)
+                Decorations().RemoveDecorationAt(tx, ty);
+            WorldCell& cell = *grid.CellAt(tx, ty);
             ChangeKind(cell, kCellFootprint);
             SetFootprintBuilding(cell, buildingId);
         }
     }
-    InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h));
+    MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h));
     return true;
 }
 
 void MapBuildingCells::ResetCell(uint32_t x, uint32_t y) {
-    WorldCell* cell = FindCell(x, y);
+    WorldCell* cell = Grid().FindCell(x, y);
     if (!cell)
         return;
     ChangeKind(*cell, kCellPlain);
-    InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+    MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }

@@ -1,14 +1,23 @@
 // The buildings on the tile map's cells: which building a tile belongs to,
 // whether an area may take a footprint, and placing and clearing
-// footprints. A layer of the map over its decorations (see map_grid.h).
+// footprints. A part of the map beside its grid (see map_grid.h): placing
+// reads the terrain, clears decorations and notes the changed tiles.
 #pragma once
 
-#include "world/map_decorations.h"
+#include "world/map_grid.h"
 
 #include <cstdint>
 
-class MapBuildingCells : public MapDecorations {
+class MapChangeMarks;
+class MapDecorations;
+class MapTerrain;
+
+class MapBuildingCells {
 public:
+    // The grid the part stands on.
+    inline MapGrid& Grid();
+    inline const MapGrid& Grid() const;
+
     // 0 or false outside the map.
     uint32_t GetCellBuilding(uint32_t x, uint32_t y) const;
     void SetCellBuilding(uint32_t x, uint32_t y, uint32_t id);
@@ -26,4 +35,12 @@ public:
     bool PlaceFootprint(uint32_t x, uint32_t y, uint32_t buildingId, uint32_t w, uint32_t h, uint32_t mode);
     // Makes the tile a plain cell.
     void ResetCell(uint32_t x, uint32_t y);
+
+private:
+    inline MapChangeMarks& Marks();
+    inline const MapTerrain& Terrain() const;
+    inline MapDecorations& Decorations();
 };
+
+// The parts' accessors are defined with the map.
+#include "world/world_map.h"

@@ -45,7 +45,7 @@ void NoteNetworkIndex(MapChangeMarks::NetworkTiles& log, uint32_t index) {
 } // namespace
 
 void MapChangeMarks::NoteNetworkCell(const WorldCell& cell) {
-    const int64_t cellIndex = IndexOfCell(cell);
+    const int64_t cellIndex = Grid().IndexOfCell(cell);
     if (cellIndex < 0)
         return;
     for (NetworkTiles& log : networkTiles_)
@@ -53,27 +53,27 @@ void MapChangeMarks::NoteNetworkCell(const WorldCell& cell) {
 }
 
 void MapChangeMarks::NoteRoadNetworkCell(const WorldCell& cell) {
-    const int64_t cellIndex = IndexOfCell(cell);
+    const int64_t cellIndex = Grid().IndexOfCell(cell);
     if (cellIndex >= 0)
         NoteNetworkIndex(networkTiles_[0], uint32_t(cellIndex));
 }
 
 void MapChangeMarks::NoteNetworkCellAround(const WorldCell& cell) {
-    const int64_t cellIndex = IndexOfCell(cell);
+    const int64_t cellIndex = Grid().IndexOfCell(cell);
     if (cellIndex < 0)
         return;
-    const int64_t x = cellIndex % int64_t(width_), y = cellIndex / int64_t(width_);
+    const int64_t x = cellIndex % int64_t(Grid().GetWidth()), y = cellIndex / int64_t(Grid().GetWidth());
     NoteNetworkRect(x, y - 1, x, y - 1);
     NoteNetworkRect(x - 1, y, x + 1, y);
     NoteNetworkRect(x, y + 1, x, y + 1);
 }
 
 void MapChangeMarks::NoteNetworkRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    ClampToMap(x0, y0, x1, y1);
+    Grid().ClampToMap(x0, y0, x1, y1);
     for (int64_t y = y0; y <= y1; ++y)
         for (int64_t x = x0; x <= x1; ++x)
             for (NetworkTiles& log : networkTiles_)
-                NoteNetworkIndex(log, uint32_t(y * int64_t(width_) + x));
+                NoteNetworkIndex(log, uint32_t(y * int64_t(Grid().GetWidth()) + x));
 }
 
 namespace {
@@ -88,12 +88,13 @@ constexpr uint8_t kFootprintBit = 1, kStationCellBit = 2;
 } // namespace
 
 void MapChangeMarks::NoteBlockCell(const WorldCell& cell, uint8_t bits) {
-    const int64_t cellIndex = IndexOfCell(cell);
+    const int64_t cellIndex = Grid().IndexOfCell(cell);
     if (footprintBlocks_.empty() || cellIndex < 0)
         return;
     const size_t index = size_t(cellIndex);
-    const uint32_t x = uint32_t(index % width_), y = uint32_t(index / width_);
-    footprintBlocks_[size_t(y >> kFootprintBlockShift) * FootprintBlocksAcross(width_) +
+    const uint32_t width = Grid().GetWidth();
+    const uint32_t x = uint32_t(index % width), y = uint32_t(index / width);
+    footprintBlocks_[size_t(y >> kFootprintBlockShift) * FootprintBlocksAcross(width) +
                      (x >> kFootprintBlockShift)] |= bits;
 }
 
@@ -108,10 +109,10 @@ void MapChangeMarks::NoteStationCell(const WorldCell& cell) {
 bool MapChangeMarks::BlocksChangedIn(uint8_t bit, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
     if (footprintBlocks_.empty())
         return true;
-    ClampToMap(x0, y0, x1, y1);
+    Grid().ClampToMap(x0, y0, x1, y1);
     if (x0 > x1 || y0 > y1)
         return false;
-    const uint32_t across = FootprintBlocksAcross(width_);
+    const uint32_t across = FootprintBlocksAcross(Grid().GetWidth());
     for (uint32_t by = uint32_t(y0) >> kFootprintBlockShift; by <= uint32_t(y1) >> kFootprintBlockShift; ++by)
         for (uint32_t bx = uint32_t(x0) >> kFootprintBlockShift; bx <= uint32_t(x1) >> kFootprintBlockShift;
              ++bx)
@@ -123,7 +124,8 @@ bool MapChangeMarks::BlocksChangedIn(uint8_t bit, int64_t x0, int64_t y0, int64_
 void MapChangeMarks::ClearBlockChanges(uint8_t bit) {
     // Until the first clearing every block counts as changed for both.
     if (footprintBlocks_.empty()) {
-        footprintBlocks_.assign(size_t(FootprintBlocksAcross(width_)) * FootprintBlocksAcross(height_),
+        footprintBlocks_.assign(size_t(FootprintBlocksAcross(Grid().GetWidth())) *
+                                    FootprintBlocksAcross(Grid().GetHeight()),
                                 uint8_t((kFootprintBit | kStationCellBit) & ~bit));
         return;
     }

@@ -1,7 +1,7 @@
 // What changed on the tile map since its readers last looked: the network
 // change marks with the tiles they noted, which the route graphs update
 // from, and the blocks whose buildings changed, which the stations' town
-// links are derived from. A layer of the map over its grid (see
+// links are derived from. A part of the map beside its grid (see
 // map_grid.h).
 #pragma once
 
@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-class MapChangeMarks : public MapGrid {
+class MapChangeMarks {
 public:
+    // The grid the part stands on.
+    inline MapGrid& Grid();
+    inline const MapGrid& Grid() const;
+
     // A mark without tiles says that anything may have changed; the route
     // graphs then rebuild over the whole map. A mark "at the noted tiles"
     // says that every change went through the cell setters, which note the
@@ -109,3 +113,6 @@ protected:
     // NoteStationCell's (a footprint sets both). Empty: every block changed.
     std::vector<uint8_t> footprintBlocks_;
 };
+
+// The parts' accessors are defined with the map.
+#include "world/world_map.h"

@@ -103,13 +103,13 @@ bool MapCheck::CheckTerrainBlocks() {
 
 bool MapCheck::CheckTerrainBlocks(World& world) {
     MapTerrain& map = world.Map();
-    const uint32_t width = map.GetWidth(), height = map.GetHeight();
-    if (map.GetGrid().size() < size_t(width) * height)
+    const uint32_t width = map.Grid().GetWidth(), height = map.Grid().GetHeight();
+    if (map.Grid().GetGrid().size() < size_t(width) * height)
         return true;
     // After a load the cell planes tell at once whether any block fails;
     // the first to fail is the first to paint, so the walk then runs as
     // ever.
-    if (const CellPlanes* planes = map.Planes(); planes && !AnyBlockFails(*planes))
+    if (const CellPlanes* planes = map.Grid().Planes(); planes && !AnyBlockFails(*planes))
         return true;
     const TerrainWater water;
     bool allPassed = true;
@@ -117,8 +117,8 @@ bool MapCheck::CheckTerrainBlocks(World& world) {
     // the map), where earlier blocks may already have painted.
     const auto back = [](uint32_t v, uint32_t by) { return v >= by ? v - by : 0; };
     for (uint32_t y = 0; y + 1 < height; y += 2) {
-        const WorldCell* top = map.CellAt(0, back(y, kTerrainPaintOffset));
-        const WorldCell* under = map.CellAt(0, back(y, kTerrainPaintOffset - 1));
+        const WorldCell* top = map.Grid().CellAt(0, back(y, kTerrainPaintOffset));
+        const WorldCell* under = map.Grid().CellAt(0, back(y, kTerrainPaintOffset - 1));
         for (uint32_t x = 0; x + 1 < width; x += 2) {
             const uint32_t left = back(x, kTerrainPaintOffset), right = back(x, kTerrainPaintOffset - 1);
             if (BlockPasses(water.Of(top[left]), water.Of(top[right]), water.Of(under[left]),
@@ -179,8 +179,8 @@ uint32_t ClearStaleRouteReservations() {
         return 0;
     MapRouteObjects& map = world.Map();
     uint32_t cleared = 0;
-    for (uint32_t y = 0; y < map.GetHeight(); ++y) {
-        for (uint32_t x = 0; x < map.GetWidth(); ++x) {
+    for (uint32_t y = 0; y < map.Grid().GetHeight(); ++y) {
+        for (uint32_t x = 0; x < map.Grid().GetWidth(); ++x) {
             uint32_t handle = map.GetRouteSlotValue(x, y, 0, 0, 15);
             if (handle == 0)
                 continue;

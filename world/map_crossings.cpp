@@ -19,7 +19,7 @@ auto FirstCrossingFrom(List& list, uint32_t key) {
 } // namespace
 
 bool MapCrossings::RegisterCrossing(uint32_t x, uint32_t y, uint32_t time) {
-    if (!IsTrackRoadCrossing(x, y))
+    if (!Layers().IsTrackRoadCrossing(x, y))
         return false;
     uint32_t key = CrossingKey(x, y);
     auto it = FirstCrossingFrom(crossings_, key);
@@ -33,10 +33,12 @@ bool MapCrossings::RegisterCrossing(uint32_t x, uint32_t y, uint32_t time) {
 bool MapCrossings::RebuildCrossingList(uint32_t time) {
     std::vector<CrossingEntry>().swap(crossings_);
     // Row by row the keys come in ascending order, as the list keeps them.
-    for (uint32_t y = 0; y < height_; ++y) {
+    const MapGrid& grid = Grid();
+    const uint32_t width = grid.GetWidth();
+    for (uint32_t y = 0; y < grid.GetHeight(); ++y) {
         // By pointer: a map of width 0 has no cells to index.
-        const WorldCell* row = cells_.data() + size_t(y) * width_;
-        for (uint32_t x = 0; x < width_; ++x)
+        const WorldCell* row = grid.GetGrid().data() + size_t(y) * width;
+        for (uint32_t x = 0; x < width; ++x)
             if (row[x].Kind() == kCellRoute && (::GetRouteSubKind(row[x]) & 3) == 3)
                 crossings_.push_back(CrossingEntry{CrossingKey(x, y), time});
     }
@@ -44,7 +46,7 @@ bool MapCrossings::RebuildCrossingList(uint32_t time) {
 }
 
 bool MapCrossings::LookupCrossing(uint32_t x, uint32_t y, uint32_t& time) const {
-    if (!IsTrackRoadCrossing(x, y))
+    if (!Layers().IsTrackRoadCrossing(x, y))
         return false;
     uint32_t key = CrossingKey(x, y);
     auto it = FirstCrossingFrom(crossings_, key);

@@ -1,11 +1,11 @@
 // The tile map's level crossings: the track-road crossing tiles with the
 // time a vehicle last took each, sorted by (y << 16) + x, which vehicles
-// look up before they cross. A layer of the map over its route objects (see
-// map_grid.h).
+// look up before they cross. A part of the map beside its grid (see
+// map_grid.h) that reads the route layers.
 #pragma once
 
 #include "files/record_layout.h"
-#include "world/map_route_objects.h"
+#include "world/map_grid.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,8 +20,14 @@ struct CrossingEntry {
     MD_CROSSING_FIELDS(MD_RECORD_MEMBER)
 };
 
-class MapCrossings : public MapRouteObjects {
+class MapRouteLayers;
+
+class MapCrossings {
 public:
+    // The grid the part stands on.
+    inline MapGrid& Grid();
+    inline const MapGrid& Grid() const;
+
     // Lists a crossing tile, or brings its time forward; false off a
     // crossing.
     bool RegisterCrossing(uint32_t x, uint32_t y, uint32_t time);
@@ -33,4 +39,10 @@ public:
 protected:
     friend class MapCellKeeper;
     std::vector<CrossingEntry> crossings_;
+
+private:
+    inline const MapRouteLayers& Layers() const;
 };
+
+// The parts' accessors are defined with the map.
+#include "world/world_map.h"

@@ -29,12 +29,12 @@ std::vector<DecorationRecord> TakePostedDecorations() {
 }
 
 uint32_t MapDecorations::GetDecorationNumber(uint32_t x, uint32_t y) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     return cell ? (cell->word1 >> 17) & 127 : 0;
 }
 
 bool MapDecorations::IsCellMarked(uint32_t x, uint32_t y) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     return cell && (cell->word1 & decoration_bits::kMarkBit);
 }
 
@@ -44,11 +44,11 @@ bool MapDecorations::PlaceDecoration(uint32_t x, uint32_t y, uint32_t number, ui
     uint32_t n = Services().decorationSize ? Services().decorationSize(number, frame) : 1;
     if (n == 0)
         n = 1;
-    if (n > kMaxDecorationSize || !RectInMap(x, y, n, n))
+    if (n > kMaxDecorationSize || !Grid().RectInMap(x, y, n, n))
         return false;
     for (uint32_t ty = y; ty < y + n; ++ty) {
         for (uint32_t tx = x; tx < x + n; ++tx) {
-            const WorldCell& cell = *CellAt(tx, ty);
+            const WorldCell& cell = *Grid().CellAt(tx, ty);
             uint32_t kind = cell.Kind();
             if (kind == kCellFootprint || kind == kCellRoute || kind == kCellDecoration ||
                 kind >= kCellKindCount)
@@ -60,7 +60,7 @@ bool MapDecorations::PlaceDecoration(uint32_t x, uint32_t y, uint32_t number, ui
     uint32_t graphic = (number << 8) + frame + 1;
     for (uint32_t dy = 0; dy < n; ++dy) {
         for (uint32_t dx = 0; dx < n; ++dx) {
-            WorldCell& cell = *CellAt(x + dx, y + dy);
+            WorldCell& cell = *Grid().CellAt(x + dx, y + dy);
             ChangeKind(cell, kCellDecoration);
             uint32_t bits = (graphic << kGraphicShift);
             if (dx == 0 && dy == 0)
@@ -70,12 +70,12 @@ bool MapDecorations::PlaceDecoration(uint32_t x, uint32_t y, uint32_t number, ui
             cell.word1 = (cell.word1 & 0x1FF) | bits;
         }
     }
-    InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + n), int32_t(y + n));
+    MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + n), int32_t(y + n));
     return true;
 }
 
 bool MapDecorations::IsDecorationFree(uint32_t x, uint32_t y) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     if (!cell)
         return false;
     uint32_t kind = cell->Kind();
@@ -85,16 +85,16 @@ bool MapDecorations::IsDecorationFree(uint32_t x, uint32_t y) const {
 }
 
 WorldCell* MapDecorations::FindDecorationOrigin(uint32_t& x, uint32_t& y) {
-    WorldCell* cell = FindCell(x, y);
+    WorldCell* cell = Grid().FindCell(x, y);
     if (!cell || cell->Kind() != kCellDecoration || (cell->word1 & kOriginBit))
         return cell;
     x -= (cell->word1 >> kColumnShift) & 7;
     y -= (cell->word1 >> kRowShift) & 7;
-    return FindCell(x, y);
+    return Grid().FindCell(x, y);
 }
 
 void MapDecorations::RemoveDecorationAt(uint32_t x, uint32_t y) {
-    WorldCell* cell = FindCell(x, y);
+    WorldCell* cell = Grid().FindCell(x, y);
     if (!cell || cell->Kind() != kCellDecoration)
         return;
     uint32_t ox = x, oy = y;
@@ -102,7 +102,7 @@ void MapDecorations::RemoveDecorationAt(uint32_t x, uint32_t y) {
     if (!origin || origin->Kind() != kCellDecoration || !(origin->word1 & kOriginBit)) {
         // A damaged square: clear the one cell, there is nothing to record.
         ChangeKind(*cell, kCellPlain);
-        InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+        MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
         return;
     }
     uint32_t word = origin->word1;
@@ -110,11 +110,12 @@ void MapDecorations::RemoveDecorationAt(uint32_t x, uint32_t y) {
     DecorationRecord record{ox, oy, (word >> 17) & 127, ((word >> kGraphicShift) & 127) - 1};
     for (auto& log : changeLogs_)
         log->records_.push_back(record);
-    for (uint32_t ty = oy; ty < oy + n && ty < height_; ++ty)
-        for (uint32_t tx = ox; tx < ox + n && tx < width_; ++tx)
-            if (CellAt(tx, ty)->Kind() == kCellDecoration)
-                ChangeKind(*CellAt(tx, ty), kCellPlain);
-    InvalidateMiniMap(int32_t(ox), int32_t(oy), int32_t(ox + n), int32_t(oy + n));
+    const uint32_t width = Grid().GetWidth(), height = Grid().GetHeight();
+    for (uint32_t ty = oy; ty < oy + n && ty < height; ++ty)
+        for (uint32_t tx = ox; tx < ox + n && tx < width; ++tx)
+            if (Grid().CellAt(tx, ty)->Kind() == kCellDecoration)
+                ChangeKind(*Grid().CellAt(tx, ty), kCellPlain);
+    MapGrid::InvalidateMiniMap(int32_t(ox), int32_t(oy), int32_t(ox + n), int32_t(oy + n));
 }
 
 MapChangeLog* MapDecorations::CreateMapChangeLog() {
@@ -144,10 +145,10 @@ void MapDecorations::SetMarkedRect(int32_t left, int32_t top, int32_t right, int
     }
     auto mark = [&](int32_t l, int32_t t, int32_t r, int32_t b, bool on) {
         int32_t x0 = std::max(l, 0), y0 = std::max(t, 0);
-        int32_t x1 = std::min<int64_t>(r, width_), y1 = std::min<int64_t>(b, height_);
+        int32_t x1 = std::min<int64_t>(r, Grid().GetWidth()), y1 = std::min<int64_t>(b, Grid().GetHeight());
         for (int32_t y = y0; y < y1; ++y) {
             for (int32_t x = x0; x < x1; ++x) {
-                WorldCell& cell = *CellAt(uint32_t(x), uint32_t(y));
+                WorldCell& cell = *Grid().CellAt(uint32_t(x), uint32_t(y));
                 if (cell.Kind() != kCellDecoration)
                     continue;
                 cell.word1 = on ? cell.word1 | kMarkBit : cell.word1 & ~kMarkBit;

@@ -1,10 +1,10 @@
 // Decorations on the tile map (n x n squares of one graphic), the change
 // logs that record their removal so that an edit taken back places them
-// again, and the marked rectangle of a building under construction. A layer
-// of the map over its crossings (see map_grid.h).
+// again, and the marked rectangle of a building under construction. A part
+// of the map beside its grid (see map_grid.h).
 #pragma once
 
-#include "world/map_crossings.h"
+#include "world/map_grid.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +25,12 @@ private:
     std::vector<DecorationRecord> records_;
 };
 
-class MapDecorations : public MapCrossings {
+class MapDecorations {
 public:
+    // The grid the part stands on.
+    inline MapGrid& Grid();
+    inline const MapGrid& Grid() const;
+
     // 0 or false outside the map.
     uint32_t GetDecorationNumber(uint32_t x, uint32_t y) const;
     bool IsCellMarked(uint32_t x, uint32_t y) const;
@@ -59,3 +63,6 @@ protected:
 
 // Decoration commands posted while no session listens, oldest first.
 std::vector<DecorationRecord> TakePostedDecorations();
+
+// The parts' accessors are defined with the map.
+#include "world/world_map.h"

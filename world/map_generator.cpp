@@ -109,7 +109,7 @@ bool MeasureIsland(MapGrid& map, int32_t x, int32_t y, const IslandShape& shape,
 void LayIsland(World& world, int32_t x, int32_t y, const IslandShape& shape, bool fillWater,
                const WaterRows& water, uint64_t& placedLand) {
     const IslandTemplate& island = *shape.island;
-    MapBuildingCells& map = world.Map();
+    WorldMap& map = world.Map();
     auto worldTile = [&](uint32_t k, uint32_t& wx, uint32_t& wy) {
         int64_t tx = int64_t(x) + k % island.width, ty = int64_t(y) + k / island.width;
         if (tx < 0 || ty < 0 || !map.InMap(uint32_t(tx), uint32_t(ty)))

@@ -88,7 +88,7 @@ bool TownWithin(const World& world, int32_t x, int32_t y, int32_t distance) {
 
 bool TileQualifies(const World& world, uint32_t x, uint32_t y, int32_t minimumDistance) {
     const MapRouteLayers& map = world.Map();
-    if (!map.InMap(x, y))
+    if (!map.Grid().InMap(x, y))
         return false;
     if (!map.CanBuildRouteAt(x, y) && !map.HasRoad(x, y))
         return false;

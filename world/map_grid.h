@@ -1,9 +1,13 @@
 // The tile map's grid: its size, the cells in row-major order, the row pools
-// behind them and the cell planes a load made. The map's other parts stand
-// on it as a chain of plain base classes of WorldMap (change marks, terrain,
-// route layers, route objects, crossings, decorations, building cells), each
-// owning its members; a reader that needs one part takes that part's class,
-// and its inline reads compile as on the whole map (no virtual calls).
+// behind them and the cell planes a load made. The map's other parts (change
+// marks, terrain, route layers, route objects, crossings, decorations,
+// building cells, route tiles) are sibling base classes of WorldMap beside
+// the grid, each owning its members and offering only its own methods, with
+// Grid() for the grid it stands on; a reader that needs one part takes that
+// part's class. A part reaches the grid and the few parts it uses through
+// private accessors that world_map.h defines as casts to the map (no
+// pointers, no virtual calls), so its inline reads compile as on the whole
+// map.
 #pragma once
 
 #include "world/cell_planes.h"
@@ -36,6 +40,7 @@ public:
 
     // The cell of a tile inside the map; no bounds test.
     WorldCell* CellAt(uint32_t x, uint32_t y) { return &cells_[size_t(y) * width_ + x]; }
+    const WorldCell* CellAt(uint32_t x, uint32_t y) const { return &cells_[size_t(y) * width_ + x]; }
     // The cell of a tile, null outside the map.
     WorldCell* FindCell(uint32_t x, uint32_t y) { return InMap(x, y) ? CellAt(x, y) : nullptr; }
     const WorldCell* FindCell(uint32_t x, uint32_t y) const {
@@ -72,9 +77,7 @@ public:
     void MarkGoing() { going_ = true; }
     bool IsGoing() const { return going_; }
 
-protected:
-    friend class MapCellKeeper;
-
+    // Helpers of the parts over the grid.
     bool RectInMap(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
     // Cuts a rectangle of tiles, its corners included, to the map; it comes
     // out empty (x0 > x1 or y0 > y1) where it lies off the map.
@@ -94,7 +97,6 @@ protected:
     }
     // Tells the minimap that the tiles of the rectangle changed.
     static void InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    void UpdatePlaneCell(const WorldCell& cell);
     // The index (y * width + x) of a cell of the grid, or -1 for a cell
     // elsewhere.
     int64_t IndexOfCell(const WorldCell& cell) const {
@@ -102,6 +104,11 @@ protected:
             return -1;
         return int64_t(&cell - cells_.data());
     }
+
+protected:
+    friend class MapCellKeeper;
+
+    void UpdatePlaneCell(const WorldCell& cell);
 
     uint32_t width_ = 0;
     uint32_t height_ = 0;

@@ -2,17 +2,23 @@
 // directions, route types, tags, flags, saved directions and types, the
 // waterway value, the signal, the edge heights that name a way's owner and
 // the route byte. Vehicles and the route planners read them per step, so
-// the hot reads are inline over the grid. A layer of the map over its
-// terrain and change marks (see map_grid.h); the cell setters note their
-// changes there.
+// the hot reads are inline over the grid. A part of the map beside its grid
+// (see map_grid.h); the cell setters note their changes in the change
+// marks.
 #pragma once
 
-#include "world/map_terrain.h"
+#include "world/map_grid.h"
 
 #include <cstdint>
 
-class MapRouteLayers : public MapTerrain {
+class MapChangeMarks;
+
+class MapRouteLayers {
 public:
+    // The grid the part stands on.
+    inline MapGrid& Grid();
+    inline const MapGrid& Grid() const;
+
     // Layer 1 is the track, 2 (or 8) the road: 0 outside the map or off a
     // route cell.
     inline uint32_t GetRouteDirections(uint32_t layer, uint32_t x, uint32_t y) const;
@@ -52,16 +58,24 @@ public:
     bool IsTrackRoadCrossing(uint32_t x, uint32_t y) const;
     // Whether the terrain takes a way and no building stands on the tile.
     bool CanBuildRouteAt(uint32_t x, uint32_t y) const;
+
+private:
+    inline MapChangeMarks& Marks();
 };
 
 uint32_t MapRouteLayers::GetRouteDirections(uint32_t layer, uint32_t x, uint32_t y) const {
-    if (!InMap(x, y))
+    const MapGrid& grid = Grid();
+    if (!grid.InMap(x, y))
         return 0;
-    const WorldCell& cell = cells_[size_t(y) * width_ + x];
-    if (cell.Kind() != kCellRoute || cell.RowBits() >= rows_.route.Size())
+    const WorldCell& cell = *grid.CellAt(x, y);
+    const CellRowPool<RouteCell>& routes = grid.Rows().route;
+    if (cell.Kind() != kCellRoute || cell.RowBits() >= routes.Size())
         return 0;
-    const uint32_t bits = rows_.route[cell.RowBits()].bits;
+    const uint32_t bits = routes[cell.RowBits()].bits;
     if (layer == 1)
         return (bits >> 18) & 15;
     return layer == 2 || layer == 8 ? (bits >> 14) & 15 : 0;
 }
+
+// The parts' accessors are defined with the map.
+#include "world/world_map.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 SpecialTrackBase* MapRouteObjects::FindSpecialTrack(uint32_t x, uint32_t y) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     if (!cell || cell->Kind() != kCellFootprint)
         return nullptr;
     MapObject* object = MapObjectFromId(GetFootprintBuilding(*cell));
@@ -23,21 +23,21 @@ SpecialTrackBase* MapRouteObjects::FindSpecialTrack(uint32_t x, uint32_t y) cons
 uint32_t MapRouteObjects::GetRouteTypeAt(uint32_t layer, uint32_t x, uint32_t y) const {
     if (const SpecialTrackBase* track = FindSpecialTrack(x, y))
         return layer == 1 ? uint32_t(track->GetRouteType()) : 0;
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     return cell ? ::GetRouteType(*cell, layer) : 0;
 }
 
 uint32_t MapRouteObjects::GetTileNodeId(uint32_t x, uint32_t y) const {
     if (const SpecialTrackBase* track = FindSpecialTrack(x, y))
         return track->GetNodeId(int32_t(x), int32_t(y));
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     return cell ? ::GetTileNodeId(*cell) : 0;
 }
 
 void MapRouteObjects::SetTileNodeId(uint32_t x, uint32_t y, uint32_t v) {
     if (SpecialTrackBase* track = FindSpecialTrack(x, y))
         track->SetNodeId(int32_t(x), int32_t(y), v);
-    else if (WorldCell* cell = FindCell(x, y))
+    else if (WorldCell* cell = Grid().FindCell(x, y))
         ::SetTileNodeId(*cell, v);
 }
 
@@ -46,7 +46,7 @@ uint32_t MapRouteObjects::GetRouteSlotValue(uint32_t x, uint32_t y, uint32_t i, 
     if (source == 0)
         if (const SpecialTrackBase* track = FindSpecialTrack(x, y))
             return track->GetCellSlot(int32_t(x), int32_t(y), i, mask);
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     return cell ? ::GetRouteSlotValue(*cell, i, source, mask) : 0;
 }
 
@@ -55,12 +55,12 @@ void MapRouteObjects::SetRouteSlotValue(uint32_t x, uint32_t y, uint32_t i, uint
     SpecialTrackBase* track = source == 0 ? FindSpecialTrack(x, y) : nullptr;
     if (track)
         track->SetCellSlot(int32_t(x), int32_t(y), i, v, mask);
-    else if (WorldCell* cell = FindCell(x, y))
+    else if (WorldCell* cell = Grid().FindCell(x, y))
         ::SetRouteSlotValue(*cell, i, v, source, mask);
 }
 
 bool MapRouteObjects::IsTrackOwnedBy(uint32_t x, uint32_t y, int32_t player, bool ignoreSpecialTrack) const {
-    const uint32_t track = GetTrackDirections(x, y);
+    const uint32_t track = Layers().GetTrackDirections(x, y);
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         if ((track & d) == 0)
             continue;
@@ -73,7 +73,7 @@ bool MapRouteObjects::IsTrackOwnedBy(uint32_t x, uint32_t y, int32_t player, boo
 
 int32_t MapRouteObjects::GetTrackOwnerOfObjects(uint32_t x, uint32_t y, uint32_t mask,
                                                 bool ignoreSpecialTrack) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     if (!cell)
         return -1;
     if (!ignoreSpecialTrack)
@@ -94,12 +94,12 @@ bool MapRouteObjects::IsNextToCurvePiece(uint32_t x, uint32_t y) const {
 }
 
 bool MapRouteObjects::TouchesTunnelEntrance(uint32_t x, uint32_t y) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     if (!cell || cell->Kind() != kCellRoute)
         return false;
     for (uint32_t d = 0; d < 4; ++d) {
         uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
-        const WorldCell* neighbour = FindCell(nx, ny);
+        const WorldCell* neighbour = Grid().FindCell(nx, ny);
         if (!neighbour)
             continue;
         for (uint32_t slot = 0; slot < 2; ++slot) {
@@ -112,7 +112,7 @@ bool MapRouteObjects::TouchesTunnelEntrance(uint32_t x, uint32_t y) const {
 }
 
 bool MapRouteObjects::CanPlaceRouteTile(uint32_t x, uint32_t y, uint32_t straight) const {
-    const WorldCell* cell = FindCell(x, y);
+    const WorldCell* cell = Grid().FindCell(x, y);
     if (!cell)
         return false;
     const TerrainRow* terrain = TerrainTable::Find(int32_t(cell->TerrainIndex()));
@@ -136,14 +136,15 @@ bool MapRouteObjects::CanPlaceRouteTile(uint32_t x, uint32_t y, uint32_t straigh
 }
 
 bool MapRouteObjects::IsStraightSpanInsideMap(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
-    if (!InMap(x0, y0) || !InMap(x1, y1))
+    const MapGrid& grid = Grid();
+    if (!grid.InMap(x0, y0) || !grid.InMap(x1, y1))
         return false;
     if (x0 != x1 && y0 != y1)
         return false;
-    OrderCorners(x0, y0, x1, y1);
+    MapGrid::OrderCorners(x0, y0, x1, y1);
     if (x0 != x1)
-        return x0 > 0 && x1 < width_ - 1;
+        return x0 > 0 && x1 < grid.GetWidth() - 1;
     if (y0 != y1)
-        return y0 > 0 && y1 < height_ - 1;
+        return y0 > 0 && y1 < grid.GetHeight() - 1;
     return true;
 }

@@ -1,19 +1,24 @@
 // The route data that objects standing over the tile map's cells keep or
 // answer for: special tracks (their route type, node ids, slots and edge
 // heights), the way's owner by direction, node ids and slot values, and the
-// checks that look at bridge and tunnel pieces. A layer of the map over its
-// route layers (see map_grid.h); reads keep no state, so that a search may
-// run them beside other readers.
+// checks that look at bridge and tunnel pieces. A part of the map beside its
+// grid (see map_grid.h) that reads the route layers; reads keep no state, so
+// that a search may run them beside other readers.
 #pragma once
 
-#include "world/map_route_layers.h"
+#include "world/map_grid.h"
 
 #include <cstdint>
 
+class MapRouteLayers;
 class SpecialTrackBase;
 
-class MapRouteObjects : public MapRouteLayers {
+class MapRouteObjects {
 public:
+    // The grid the part stands on.
+    inline MapGrid& Grid();
+    inline const MapGrid& Grid() const;
+
     // The special track standing on the tile, or null.
     SpecialTrackBase* FindSpecialTrack(uint32_t x, uint32_t y) const;
     bool IsSpecialTrackAt(uint32_t x, uint32_t y) const { return FindSpecialTrack(x, y) != nullptr; }
@@ -38,19 +43,22 @@ public:
     bool IsStraightSpanInsideMap(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const;
 
 private:
+    inline const MapRouteLayers& Layers() const;
     // GetTrackOwner where a piece or a special track may answer.
     int32_t GetTrackOwnerOfObjects(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
 };
 
 int32_t MapRouteObjects::GetTrackOwner(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const {
-    if (!InMap(x, y))
+    const MapGrid& grid = Grid();
+    if (!grid.InMap(x, y))
         return -1;
-    const WorldCell& cell = cells_[size_t(y) * width_ + x];
+    const WorldCell& cell = *grid.CellAt(x, y);
     const uint32_t kind = cell.Kind();
     if (kind == kCellRoute) {
-        if (cell.RowBits() >= rows_.route.Size())
+        const CellRowPool<RouteCell>& routes = grid.Rows().route;
+        if (cell.RowBits() >= routes.Size())
             return -1;
-        const RouteCell& row = rows_.route[cell.RowBits()];
+        const RouteCell& row = routes[cell.RowBits()];
         // Without an attached piece the route row answers alone.
         if (row.slot[0] == 0 && row.slot[1] == 0) {
             const uint32_t sub = row.bits & 15;
@@ -66,3 +74,6 @@ int32_t MapRouteObjects::GetTrackOwner(uint32_t x, uint32_t y, uint32_t mask, bo
     }
     return GetTrackOwnerOfObjects(x, y, mask, ignoreSpecialTrack);
 }
+
+// The parts' accessors are defined with the map.
+#include "world/world_map.h"

@@ -33,11 +33,12 @@ int32_t CarriedIsBridge(const SpanPiece& span) {
 } // namespace
 
 void MapRouteTiles::SetRouteKind(uint32_t x, uint32_t y, uint32_t sub) {
-    WorldCell* cell = FindCell(x, y);
+    WorldMap& map = Map();
+    WorldCell* cell = map.FindCell(x, y);
     if (!cell)
         return;
     if (cell->Kind() == kCellDecoration)
-        RemoveDecorationAt(x, y);
+        map.RemoveDecorationAt(x, y);
     switch (sub) {
     case 1:
     case 2:
@@ -59,58 +60,61 @@ void MapRouteTiles::SetRouteKind(uint32_t x, uint32_t y, uint32_t sub) {
     default:
         return;
     }
-    InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+    MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }
 
 void MapRouteTiles::SetRouteKindAndClear(uint32_t x, uint32_t y, uint32_t sub) {
+    WorldMap& map = Map();
     SetRouteKind(x, y, sub);
     if (sub == 1)
-        SetRoadDirections(x, y, 0);
+        map.SetRoadDirections(x, y, 0);
     else if (sub == 2 || sub == 8)
-        SetTrackDirections(x, y, 0);
+        map.SetTrackDirections(x, y, 0);
     else if (sub == 3)
-        RegisterCrossing(x, y, CurrentGameTimeMs());
+        map.RegisterCrossing(x, y, CurrentGameTimeMs());
 }
 
 bool MapRouteTiles::PlaceTownRoad(uint32_t x, uint32_t y, uint32_t directions) {
-    WorldCell* cell = FindCell(x, y);
+    WorldMap& map = Map();
+    WorldCell* cell = map.FindCell(x, y);
     if (!cell)
         return true;
     if (::GetRouteDirections(*cell, 1) != 0) {
         // The crossed track keeps its type, so it stays connected.
         SetRouteSubKind(*cell, 3);
         ::SetRouteType(*cell, 2, kTownRoadType);
-        InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
-        RegisterCrossing(x, y, CurrentGameTimeMs());
-        SetRoadDirections(x, y, directions);
+        MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+        map.RegisterCrossing(x, y, CurrentGameTimeMs());
+        map.SetRoadDirections(x, y, directions);
         return true;
     }
     if (cell->Kind() == kCellDecoration)
-        RemoveDecorationAt(x, y);
+        map.RemoveDecorationAt(x, y);
     ChangeKind(*cell, kCellRoute);
     SetRouteSubKind(*cell, 2);
     ::SetRouteType(*cell, 2, kTownRoadType);
-    InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
-    SetTrackDirections(x, y, 0);
-    SetRoadDirections(x, y, directions);
+    MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+    map.SetTrackDirections(x, y, 0);
+    map.SetRoadDirections(x, y, directions);
     return true;
 }
 
 void MapRouteTiles::UpdateRoadConnections(uint32_t x, uint32_t y) {
-    WorldCell* cell = FindCell(x, y);
+    WorldMap& map = Map();
+    WorldCell* cell = map.FindCell(x, y);
     if (!cell || cell->Kind() != kCellRoute)
         return;
-    uint32_t m = GetRoadDirections(x, y);
+    uint32_t m = map.GetRoadDirections(x, y);
     MapObject* s1 = StationAt(x, y);
     for (uint32_t i = 0; i < 4; ++i) {
         uint32_t bit = DirectionMask(i), opposite = OppositeDirectionMask(i);
         uint32_t nx = x + uint32_t(kDirections[i].dx), ny = y + uint32_t(kDirections[i].dy);
-        uint32_t neighbourRoad = GetRoadDirections(nx, ny);
-        if (!InMap(nx, ny) || neighbourRoad == 0) {
+        uint32_t neighbourRoad = map.GetRoadDirections(nx, ny);
+        if (!map.InMap(nx, ny) || neighbourRoad == 0) {
             m &= ~bit;
             continue;
         }
-        if (TouchesTunnelEntrance(nx, ny) && !(neighbourRoad & bit)) {
+        if (map.TouchesTunnelEntrance(nx, ny) && !(neighbourRoad & bit)) {
             m &= ~bit;
             continue;
         }
@@ -125,10 +129,10 @@ void MapRouteTiles::UpdateRoadConnections(uint32_t x, uint32_t y) {
         else if (s2)
             connectable = (ConnectionMask(s2, nx, ny) & bit) != 0;
         if (connectable) {
-            if ((GetTrackDirections(x, y) & bit) || (GetTrackDirections(nx, ny) & opposite)) {
+            if ((map.GetTrackDirections(x, y) & bit) || (map.GetTrackDirections(nx, ny) & opposite)) {
                 m &= ~bit;
             } else {
-                SetRoadDirections(nx, ny, neighbourRoad | opposite);
+                map.SetRoadDirections(nx, ny, neighbourRoad | opposite);
                 m |= bit;
             }
         } else if (!(neighbourRoad & opposite)) {
@@ -137,41 +141,42 @@ void MapRouteTiles::UpdateRoadConnections(uint32_t x, uint32_t y) {
     }
     if (m != 0) {
         if (::GetRouteSubKind(*cell) != 3)
-            SetRoadDirections(x, y, m);
+            map.SetRoadDirections(x, y, m);
         return;
     }
-    if (GetTrackDirections(x, y) != 0) {
-        if (IsTrackRoadCrossing(x, y)) {
-            uint32_t type = GetRouteTypeAt(1, x, y);
+    if (map.GetTrackDirections(x, y) != 0) {
+        if (map.IsTrackRoadCrossing(x, y)) {
+            uint32_t type = map.GetRouteTypeAt(1, x, y);
             SetRouteSubKind(*cell, 1);
             ::SetRouteType(*cell, 1, 0);
-            InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
-            SetRoadDirections(x, y, 0);
+            MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+            map.SetRoadDirections(x, y, 0);
             ::SetRouteType(*cell, 1, type);
         }
         return;
     }
     ChangeKind(*cell, kCellPlain);
-    InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+    MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }
 
 void MapRouteTiles::UpdateTrackConnections(uint32_t x, uint32_t y) {
-    WorldCell* cell = FindCell(x, y);
+    WorldMap& map = Map();
+    WorldCell* cell = map.FindCell(x, y);
     if (!cell || cell->Kind() != kCellRoute)
         return;
-    uint32_t m = GetTrackDirections(x, y);
-    uint32_t t0 = m != 0 ? GetRouteTypeAt(1, x, y) : 0;
+    uint32_t m = map.GetTrackDirections(x, y);
+    uint32_t t0 = m != 0 ? map.GetRouteTypeAt(1, x, y) : 0;
     MapObject* s1 = ::GetCellBuilding(*cell) != 0 ? StationAt(x, y) : nullptr;
     for (uint32_t i = 0; i < 4; ++i) {
         uint32_t bit = DirectionMask(i), opposite = OppositeDirectionMask(i);
         uint32_t nx = x + uint32_t(kDirections[i].dx), ny = y + uint32_t(kDirections[i].dy);
-        uint32_t neighbourTrack = GetTrackDirections(nx, ny);
-        uint32_t tn = neighbourTrack != 0 ? GetRouteTypeAt(1, nx, ny) : 0;
-        if (!InMap(nx, ny) || neighbourTrack == 0 || tn == 0) {
+        uint32_t neighbourTrack = map.GetTrackDirections(nx, ny);
+        uint32_t tn = neighbourTrack != 0 ? map.GetRouteTypeAt(1, nx, ny) : 0;
+        if (!map.InMap(nx, ny) || neighbourTrack == 0 || tn == 0) {
             m &= ~bit;
             continue;
         }
-        if (TouchesTunnelEntrance(nx, ny) && !(neighbourTrack & bit)) {
+        if (map.TouchesTunnelEntrance(nx, ny) && !(neighbourTrack & bit)) {
             m &= ~bit;
             continue;
         }
@@ -180,7 +185,7 @@ void MapRouteTiles::UpdateTrackConnections(uint32_t x, uint32_t y) {
         bool connectable = true;
         if (t0 != tn && (!CanCrossTrack(t0) || !CanCrossTrack(tn)))
             connectable = false;
-        MapObject* s2 = GetCellBuilding(nx, ny) != 0 ? StationAt(nx, ny) : nullptr;
+        MapObject* s2 = map.GetCellBuilding(nx, ny) != 0 ? StationAt(nx, ny) : nullptr;
         if (s1 && s2 && s1 != s2)
             connectable =
                 connectable && (ConnectionMask(s2, nx, ny) & bit) && (ConnectionMask(s1, x, y) & opposite);
@@ -188,21 +193,21 @@ void MapRouteTiles::UpdateTrackConnections(uint32_t x, uint32_t y) {
             connectable = connectable && (ConnectionMask(s1, x, y) & opposite);
         else if (s2 && !s1)
             connectable = connectable && (ConnectionMask(s2, nx, ny) & bit);
-        if ((GetRoadDirections(x, y) & bit) || (GetRoadDirections(nx, ny) & opposite))
+        if ((map.GetRoadDirections(x, y) & bit) || (map.GetRoadDirections(nx, ny) & opposite))
             connectable = false;
         if (!connectable) {
             m &= ~bit;
             continue;
         }
-        SetTrackDirections(nx, ny, neighbourTrack | opposite);
+        map.SetTrackDirections(nx, ny, neighbourTrack | opposite);
         m |= bit;
-        int32_t h = GetTrackOwner(x, y, bit, false);
+        int32_t h = map.GetTrackOwner(x, y, bit, false);
         if (h > -1) {
-            SetEdgeHeights(nx, ny, h, opposite);
+            map.SetEdgeHeights(nx, ny, h, opposite);
         } else {
-            int32_t hn = GetTrackOwner(nx, ny, opposite, false);
+            int32_t hn = map.GetTrackOwner(nx, ny, opposite, false);
             if (hn > -1)
-                SetEdgeHeights(x, y, hn, bit);
+                map.SetEdgeHeights(x, y, hn, bit);
         }
     }
     bool single = m == 1 || m == 2 || m == 4 || m == 8;
@@ -217,13 +222,13 @@ void MapRouteTiles::UpdateTrackConnections(uint32_t x, uint32_t y) {
             by = y - 1;
         else
             bx = x + 1;
-        if (InMap(bx, by)) {
-            if (GetTrackDirections(bx, by) == 0)
+        if (map.InMap(bx, by)) {
+            if (map.GetTrackDirections(bx, by) == 0)
                 SetRouteKindAndClear(bx, by, 1);
-            SetTrackDirections(bx, by, GetTrackDirections(bx, by) | m);
-            int32_t h = GetTrackOwner(x, y, m, false);
+            map.SetTrackDirections(bx, by, map.GetTrackDirections(bx, by) | m);
+            int32_t h = map.GetTrackOwner(x, y, m, false);
             if (h > -1)
-                SetEdgeHeights(bx, by, h, m);
+                map.SetEdgeHeights(bx, by, h, m);
         }
     }
     if (m == 1 || m == 4)
@@ -231,47 +236,50 @@ void MapRouteTiles::UpdateTrackConnections(uint32_t x, uint32_t y) {
     else if (m == 2 || m == 8)
         m = 10;
     if (m != 0) {
-        SetTrackDirections(x, y, m);
+        map.SetTrackDirections(x, y, m);
         return;
     }
-    if (GetRoadDirections(x, y) != 0) {
-        if (IsTrackRoadCrossing(x, y)) {
+    if (map.GetRoadDirections(x, y) != 0) {
+        if (map.IsTrackRoadCrossing(x, y)) {
             SetRouteSubKind(*cell, 2);
             ::SetRouteType(*cell, 2, kTownRoadType);
-            InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
-            SetTrackDirections(x, y, 0);
+            MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+            map.SetTrackDirections(x, y, 0);
         }
         return;
     }
     ChangeKind(*cell, kCellPlain);
-    InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
+    MapGrid::InvalidateMiniMap(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
 }
 
 template <typename Visit>
 void MapRouteTiles::VisitSpanRect(uint32_t& x0, uint32_t& y0, uint32_t& x1, uint32_t& y1, Visit&& visit) {
-    OrderCorners(x0, y0, x1, y1);
+    WorldMap& map = Map();
+    MapGrid::OrderCorners(x0, y0, x1, y1);
     // A tunnel or bridge leads the ways at its ends on: the route graphs
     // read its tiles anew.
-    NoteNetworkRect(int64_t(x0) - 1, int64_t(y0) - 1, int64_t(x1) + 1, int64_t(y1) + 1);
-    for (uint32_t y = y0; y <= y1 && y < height_; ++y)
-        for (uint32_t x = x0; x <= x1 && x < width_; ++x)
+    map.NoteNetworkRect(int64_t(x0) - 1, int64_t(y0) - 1, int64_t(x1) + 1, int64_t(y1) + 1);
+    for (uint32_t y = y0; y <= y1 && y < map.GetHeight(); ++y)
+        for (uint32_t x = x0; x <= x1 && x < map.GetWidth(); ++x)
             visit(x, y);
 }
 
 void MapRouteTiles::AttachSpanToRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
+    WorldMap& map = Map();
     auto* span = dynamic_cast<const SpanPiece*>(MapObjectFromId(spanId));
     uint32_t slot = span && CarriedIsBridge(*span) == 1 ? 0 : 1;
     VisitSpanRect(x0, y0, x1, y1, [&](uint32_t x, uint32_t y) {
-        if (CellAt(x, y)->Kind() == kCellDecoration)
-            RemoveDecorationAt(x, y);
-        SetAttachment(*CellAt(x, y), spanId, slot);
+        if (map.CellAt(x, y)->Kind() == kCellDecoration)
+            map.RemoveDecorationAt(x, y);
+        SetAttachment(*map.CellAt(x, y), spanId, slot);
     });
 }
 
 bool MapRouteTiles::DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t spanId) {
+    WorldMap& map = Map();
     auto* span = dynamic_cast<const SpanPiece*>(MapObjectFromId(spanId));
     uint32_t slot = span && CarriedIsBridge(*span) == 2 ? 1 : 0;
-    VisitSpanRect(x0, y0, x1, y1, [&](uint32_t x, uint32_t y) { SetAttachment(*CellAt(x, y), 0, slot); });
+    VisitSpanRect(x0, y0, x1, y1, [&](uint32_t x, uint32_t y) { SetAttachment(*map.CellAt(x, y), 0, slot); });
     if (!span || !span->IsTunnel())
         return true;
     // A portal also clears the tile in front of its entrance.
@@ -287,10 +295,10 @@ bool MapRouteTiles::DetachSpanFromRect(uint32_t x0, uint32_t y0, uint32_t x1, ui
     } else {
         return false;
     }
-    if (!InMap(fx, fy) || IsWater(fx, fy))
+    if (!map.InMap(fx, fy) || map.IsWater(fx, fy))
         return true;
-    ResetCell(fx, fy);
-    if (InMap(sx, sy) && HasRoad(sx, sy))
+    map.ResetCell(fx, fy);
+    if (map.InMap(sx, sy) && map.HasRoad(sx, sy))
         UpdateRoadConnections(sx, sy);
     return true;
 }

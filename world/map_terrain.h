@@ -1,20 +1,26 @@
 // The terrain and water of the tile map's cells: the reads that searches,
 // placement checks and the view make per tile, and the painting of terrain
-// blocks. A layer of the map over its change marks (see map_grid.h): painting
-// notes the tiles whose station may change.
+// blocks. A part of the map beside its grid (see map_grid.h); painting notes
+// the tiles whose station may change in the change marks.
 #pragma once
 
 #include "data/generated/terrain_tables.h"
-#include "world/map_change_marks.h"
+#include "world/map_grid.h"
 
 #include <cstdint>
 
-class MapTerrain : public MapChangeMarks {
+class MapChangeMarks;
+
+class MapTerrain {
 public:
+    // The grid the part stands on.
+    inline MapGrid& Grid();
+    inline const MapGrid& Grid() const;
+
     // 0, false or null outside the map.
     const TerrainRow* TerrainAt(uint32_t x, uint32_t y) const {
-        return InMap(x, y) ? TerrainTable::Find(int32_t(cells_[size_t(y) * width_ + x].TerrainIndex()))
-                           : nullptr;
+        const MapGrid& grid = Grid();
+        return grid.InMap(x, y) ? TerrainTable::Find(int32_t(grid.CellAt(x, y)->TerrainIndex())) : nullptr;
     }
     uint32_t GetTerrainIndex(uint32_t x, uint32_t y) const;
     int32_t GetTerrainType(uint32_t x, uint32_t y) const;
@@ -34,4 +40,10 @@ public:
     // Terrain painting, on the terrain-block grid.
     void SetTerrainAt(uint32_t x, uint32_t y, uint32_t t);
     void ResetTerrain();
+
+private:
+    inline MapChangeMarks& Marks();
 };
+
+// The parts' accessors are defined with the map.
+#include "world/world_map.h"

@@ -74,10 +74,11 @@ const MountainShape* GetMountainTemplate(int32_t templateIndex) {
 Mountain::~Mountain() {
     const MountainShape* shape = GetMountainTemplate(templateIndex_);
     MapBuildingCells& map = GetWorld().Map();
-    if (!ShapeUsable(shape) || id_ == 0 || map.IsGoing())
+    if (!ShapeUsable(shape) || id_ == 0 || map.Grid().IsGoing())
         return;
     ForEachShapeTile(*shape, x_, y_, [&](int64_t tx, int64_t ty, int32_t) {
-        if (OnMap(map, tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellFootprint &&
+        if (OnMap(map.Grid(), tx, ty) &&
+            map.Grid().GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellFootprint &&
             map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == id_)
             map.ResetCell(uint32_t(tx), uint32_t(ty));
     });
@@ -115,17 +116,17 @@ void Mountain::Place(int32_t x, int32_t y, int32_t graphicNumber, int32_t templa
 bool Mountain::LiesInOpenWater() const {
     const MountainShape* shape = GetMountainTemplate(templateIndex_);
     const MapTerrain& map = GetWorld().Map();
-    if (!ShapeUsable(shape) || !CornersOnMap(map, *shape, x_, y_))
+    if (!ShapeUsable(shape) || !CornersOnMap(map.Grid(), *shape, x_, y_))
         return false;
     // While a load's planes stand, a shape over dry land alone (most of
     // them) is told from a few words of their rows.
-    if (const CellPlanes* planes = map.Planes();
+    if (const CellPlanes* planes = map.Grid().Planes();
         planes && !AnyWetTile(*planes, int64_t(x_) - shape->anchorX, int64_t(y_) - shape->anchorY,
                               shape->columns, shape->rows))
         return false;
     bool inWater = false;
     ForEachShapeTile(*shape, x_, y_, [&](int64_t tx, int64_t ty, int32_t) {
-        if (inWater || !OnMap(map, tx, ty))
+        if (inWater || !OnMap(map.Grid(), tx, ty))
             return;
         const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
         inWater =
@@ -140,7 +141,7 @@ bool IsOpenWater(const MapTerrain& map, int32_t x, int32_t y) {
         for (int32_t step = 1; step <= 4; ++step) {
             const int64_t tx = int64_t(x) + axis[0] * step;
             const int64_t ty = int64_t(y) + axis[1] * step;
-            if (OnMap(map, tx, ty) && !map.IsWater(uint32_t(tx), uint32_t(ty)))
+            if (OnMap(map.Grid(), tx, ty) && !map.IsWater(uint32_t(tx), uint32_t(ty)))
                 return false;
         }
     }
@@ -151,7 +152,7 @@ bool CanPlaceMountainTemplate(World& world, int32_t templateIndex, int32_t x, in
     const MountainShape* shape = GetMountainTemplate(templateIndex);
     if (!shape)
         return false;
-    const MapBuildingCells& map = world.Map();
+    const WorldMap& map = world.Map();
     if (!CornersOnMap(map, *shape, x, y))
         return false;
     if (shape->rows == 0)
@@ -200,12 +201,12 @@ void StampMountainTemplate(MapBuildingCells& map, int32_t templateIndex, uint32_
     if (!ShapeUsable(shape))
         return;
     ForEachShapeTile(*shape, x, y, [&](int64_t tx, int64_t ty, int32_t value) {
-        if (!OnMap(map, tx, ty))
+        if (!OnMap(map.Grid(), tx, ty))
             return;
         const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
-        if (keepRoutes && map.GetCellKind(ux, uy) == kCellRoute)
+        if (keepRoutes && map.Grid().GetCellKind(ux, uy) == kCellRoute)
             return;
-        if (value == 2 || (value == 1 && map.GetCellKind(ux, uy) != kCellFootprint))
+        if (value == 2 || (value == 1 && map.Grid().GetCellKind(ux, uy) != kCellFootprint))
             map.PlaceFootprint(ux, uy, handle, 1, 1, mode);
     });
 }

@@ -1,19 +1,39 @@
-// The world's tile map: the owner of the grid and of every part layered
-// over it (terrain, change marks, route layers and objects, crossings,
-// decorations, building cells, route tiles; see map_grid.h). It sizes,
-// resets, saves and loads them as one; a reader that needs one part takes
-// that part's class, which the map is.
+// The world's tile map: the grid and every part beside it (change marks,
+// terrain, route layers and objects, crossings, decorations, building cells,
+// route tiles; see map_grid.h), as sibling bases. It sizes, resets, saves and
+// loads them as one; a reader that needs one part takes that part's class,
+// which the map converts to.
 #pragma once
 
 #include "data/load_result.h"
 
 #include "world/directions.h"
+#include "world/map_building_cells.h"
+#include "world/map_change_marks.h"
+#include "world/map_crossings.h"
+#include "world/map_decorations.h"
+#include "world/map_grid.h"
+#include "world/map_route_layers.h"
+#include "world/map_route_objects.h"
 #include "world/map_route_tiles.h"
+#include "world/map_terrain.h"
 
 #include <cstdint>
 
-class WorldMap : public MapRouteTiles {
+class WorldMap : public MapGrid,
+                 public MapChangeMarks,
+                 public MapTerrain,
+                 public MapRouteLayers,
+                 public MapRouteObjects,
+                 public MapCrossings,
+                 public MapDecorations,
+                 public MapBuildingCells,
+                 public MapRouteTiles {
 public:
+    // The map is its own grid; this hides the parts' Grid().
+    MapGrid& Grid() { return *this; }
+    const MapGrid& Grid() const { return *this; }
+
     // Gives the grid's storage to the next grid of the same size that this
     // thread makes, and empties the map: a load builds a world of the size
     // of the one it replaces, whose pages then need not be mapped and
@@ -46,6 +66,49 @@ private:
     void ResizeGrid(uint32_t w, uint32_t h, bool clear = true);
     void SetWaterColourOfCell(uint32_t x, uint32_t y, uint32_t c);
 };
+
+// A part reaches the grid and the parts it uses as the map it is a base of.
+#define MD_MAP_PART_GRID(Part)                                                                               \
+    MapGrid& Part::Grid() {                                                                                  \
+        return static_cast<WorldMap&>(*this);                                                                \
+    }                                                                                                        \
+    const MapGrid& Part::Grid() const {                                                                      \
+        return static_cast<const WorldMap&>(*this);                                                          \
+    }
+MD_MAP_PART_GRID(MapChangeMarks)
+MD_MAP_PART_GRID(MapTerrain)
+MD_MAP_PART_GRID(MapRouteLayers)
+MD_MAP_PART_GRID(MapRouteObjects)
+MD_MAP_PART_GRID(MapCrossings)
+MD_MAP_PART_GRID(MapDecorations)
+MD_MAP_PART_GRID(MapBuildingCells)
+MD_MAP_PART_GRID(MapRouteTiles)
+#undef MD_MAP_PART_GRID
+
+MapChangeMarks& MapTerrain::Marks() {
+    return static_cast<WorldMap&>(*this);
+}
+MapChangeMarks& MapRouteLayers::Marks() {
+    return static_cast<WorldMap&>(*this);
+}
+const MapRouteLayers& MapRouteObjects::Layers() const {
+    return static_cast<const WorldMap&>(*this);
+}
+const MapRouteLayers& MapCrossings::Layers() const {
+    return static_cast<const WorldMap&>(*this);
+}
+MapChangeMarks& MapBuildingCells::Marks() {
+    return static_cast<WorldMap&>(*this);
+}
+const MapTerrain& MapBuildingCells::Terrain() const {
+    return static_cast<const WorldMap&>(*this);
+}
+MapDecorations& MapBuildingCells::Decorations() {
+    return static_cast<WorldMap&>(*this);
+}
+WorldMap& MapRouteTiles::Map() {
+    return static_cast<WorldMap&>(*this);
+}
 
 // The current world's tile map (GetWorldMap) comes with the world.
 #include "world/world.h"

@@ -512,3 +512,46 @@ TEST(MapRouteLayers, ReadAndEditTheirOwnMapsRowsWhateverWorldIsBound) {
     EXPECT_EQ(other.GetTrackDirections(x, y), 6u);
     EXPECT_TRUE(other.NetworkChangedTiles(1).tiles.empty());
 }
+
+// Each part of the map, taken alone, stands on the map's own grid: an edit
+// made through one part is what the others and the grid read.
+TEST_F(WorldMapTest, EachPartTakenAloneWorksOnTheMapsGrid) {
+    WorldMap& map = Map();
+    map.SetMapSize(64, 64);
+    const MapGrid* grid = &map.Grid();
+    EXPECT_EQ(&static_cast<MapChangeMarks&>(map).Grid(), grid);
+    EXPECT_EQ(&static_cast<MapTerrain&>(map).Grid(), grid);
+    EXPECT_EQ(&static_cast<MapRouteLayers&>(map).Grid(), grid);
+    EXPECT_EQ(&static_cast<MapRouteObjects&>(map).Grid(), grid);
+    EXPECT_EQ(&static_cast<MapCrossings&>(map).Grid(), grid);
+    EXPECT_EQ(&static_cast<MapDecorations&>(map).Grid(), grid);
+    EXPECT_EQ(&static_cast<MapBuildingCells&>(map).Grid(), grid);
+    EXPECT_EQ(&static_cast<MapRouteTiles&>(map).Grid(), grid);
+
+    MapChangeMarks& marks = map;
+    marks.ForgetNetworkChangedTiles(0);
+    MapRouteTiles& tiles = map;
+    ASSERT_TRUE(tiles.PlaceTownRoad(5, 6, 5));
+    const MapRouteLayers& layers = map;
+    EXPECT_EQ(layers.GetRoadDirections(5, 6), 5u);
+    EXPECT_EQ(grid->GetCellKind(5, 6), uint32_t(kCellRoute));
+    EXPECT_FALSE(marks.NetworkChangedTiles(0).tiles.empty());
+
+    MapTerrain& terrain = map;
+    terrain.SetTerrainAt(20, 20, 9);
+    EXPECT_EQ(grid->CellAt(18, 18)->TerrainIndex(), 9u) << "terrain paints two tiles up and left";
+    EXPECT_EQ(static_cast<const MapTerrain&>(map).GetTerrainIndex(18, 18), 9u);
+}
+
+// A reader that takes one part sees that part's methods, not its siblings'.
+template <class Part>
+concept ReadsTerrain = requires(const Part& part) {
+    part.IsWater(0u, 0u);
+};
+template <class Part>
+concept ReadsRouteLayers = requires(const Part& part) {
+    part.GetTrackDirections(0u, 0u);
+};
+static_assert(ReadsTerrain<WorldMap> && ReadsRouteLayers<WorldMap>);
+static_assert(!ReadsTerrain<MapRouteLayers> && !ReadsTerrain<MapBuildingCells>);
+static_assert(!ReadsRouteLayers<MapRouteObjects> && !ReadsRouteLayers<MapRouteTiles>);

@@ -191,7 +191,7 @@ int Picture(const Args& args) {
     if (!LoadDataAndSavedGame(tool, data, args[1]))
         return 1;
     World& world = tool.game.GetWorld();
-    const WorldMap& map = world.Map();
+    const MapGrid& map = world.Map();
     const uint32_t w = map.GetWidth(), h = map.GetHeight();
     if (w == 0 || h == 0)
         return Fail(args[1] + ": the map is empty");

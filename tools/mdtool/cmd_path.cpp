@@ -72,7 +72,7 @@ int RunPath(const Args& args) {
         return Fail(args[0] + ": not a saved game or world this build can load");
     // A loaded game redoes its open-water marking.
     MarkOpenWaterTiles();
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (!map.InMap(coordinates[0], coordinates[1]) || !map.InMap(coordinates[2], coordinates[3]))
         return Fail("a point lies outside the " + std::to_string(map.GetWidth()) + " x " +
                     std::to_string(map.GetHeight()) + " map");

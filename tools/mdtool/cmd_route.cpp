@@ -103,7 +103,7 @@ int RunRoute(const Args& args) {
     RouteTool tool;
     if (!tool.Load(data, args[0]))
         return 1;
-    const WorldMap& map = GetWorldMap();
+    const MapGrid& map = GetWorldMap();
     if (!map.InMap(coordinates[0], coordinates[1]) || !map.InMap(coordinates[2], coordinates[3]))
         return Fail("a point lies outside the " + std::to_string(map.GetWidth()) + " x " +
                     std::to_string(map.GetHeight()) + " map");

@@ -128,8 +128,8 @@ int RunViewShot(const Args& args) {
     World& world = game.GetWorld();
     WorldScope scope(world);
     const MapRouteLayers& map = world.Map();
-    const int32_t cx = o.x >= 0 ? o.x : int32_t(map.GetWidth() / 2);
-    const int32_t cy = o.y >= 0 ? o.y : int32_t(map.GetHeight() / 2);
+    const int32_t cx = o.x >= 0 ? o.x : int32_t(map.Grid().GetWidth() / 2);
+    const int32_t cy = o.y >= 0 ? o.y : int32_t(map.Grid().GetHeight() / 2);
     EngineRect rect{0, 0, o.width, o.height};
     Viewport::SetMainRect(rect);
     Viewport::SetActive(0, true, &rect);
@@ -181,9 +181,9 @@ int RunViewShot(const Args& args) {
             }
             return true;
         });
-        for (uint32_t y = 0; y < map.GetHeight(); ++y)
-            for (uint32_t x = 0; x < map.GetWidth(); ++x) {
-                if (map.GetCellKind(x, y) != kCellRoute || map.GetRoadDirections(x, y) == 0)
+        for (uint32_t y = 0; y < map.Grid().GetHeight(); ++y)
+            for (uint32_t x = 0; x < map.Grid().GetWidth(); ++x) {
+                if (map.Grid().GetCellKind(x, y) != kCellRoute || map.GetRoadDirections(x, y) == 0)
                     continue;
                 const ScreenPoint p = MapToScreen(int32_t(x), int32_t(y));
                 if (p.x < view.left || p.x >= view.right || p.y < view.top || p.y >= view.bottom)
