@@ -3,7 +3,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
-#include "platform/endian.h"
+#include "files/record_layout.h"
 #include "vehicles/mover_steps.h"
 #include "world/building.h"
 #include "world/game_clock.h"
@@ -26,6 +26,18 @@ constexpr int32_t kPlacementDraws = 64;
 constexpr int32_t kMaxStepsPerUpdate = 64;
 // A spot is taken again now and then, after this many steps.
 constexpr uint32_t kStepsBeforeMoving = 20;
+
+// The walker's own record ("wlk1"): the building it walks around.
+#define MD_WALKER_RECORD_FIELDS(F) F(uint32_t, building, 0)
+
+struct WalkerRecord {
+    MD_WALKER_RECORD_FIELDS(MD_RECORD_MEMBER)
+};
+
+constexpr uint32_t kWalkerRecordBytes = 4;
+constexpr auto kWalkerRecordLayout =
+    MD_RECORD_LAYOUT(WalkerRecord, kWalkerRecordBytes, MD_WALKER_RECORD_FIELDS);
+static_assert(kWalkerRecordLayout.FieldsFit());
 
 int32_t AnimalSpeedLimit() {
     const VehicleConstantsRow* row = VehicleConstantsTable::Find(0);
@@ -81,10 +93,10 @@ void BuildingWalker::Serialize() {
     TransferTagList(kTags, [&](uint32_t tag) {
         if (tag != ChunkTag("wlk1"))
             return;
-        uint8_t b[4];
-        plat::StoreLE32(b, building_);
-        if (TransferSized(b, sizeof b) == 4 + sizeof b && loading)
-            building_ = plat::LoadLE32(b);
+        WalkerRecord record;
+        record.building = building_;
+        if (kWalkerRecordLayout.TransferSized(record) == 4 + kWalkerRecordBytes && loading)
+            building_ = record.building;
     });
     if (loading) {
         tileX_ = GetX();
