@@ -40,6 +40,8 @@ private:
     inline MapChangeMarks& Marks();
     inline const MapTerrain& Terrain() const;
     inline MapDecorations& Decorations();
+
+    MD_MAP_PART(MapBuildingCells);
 };
 
 // The parts' accessors are defined with the map.

@@ -112,6 +112,8 @@ protected:
     // The changed blocks, a byte each: bit 0 NoteFootprintCell's, bit 1
     // NoteStationCell's (a footprint sets both). Empty: every block changed.
     std::vector<uint8_t> footprintBlocks_;
+
+    MD_MAP_PART(MapChangeMarks);
 };
 
 // The parts' accessors are defined with the map.

@@ -42,6 +42,8 @@ protected:
 
 private:
     inline const MapRouteLayers& Layers() const;
+
+    MD_MAP_PART(MapCrossings);
 };
 
 // The parts' accessors are defined with the map.

@@ -59,6 +59,8 @@ protected:
         int32_t left = 0, top = 0, right = 0, bottom = 0;
         bool set = false;
     } marked_;
+
+    MD_MAP_PART(MapDecorations);
 };
 
 // Decoration commands posted while no session listens, oldest first.

@@ -2,12 +2,14 @@
 // behind them and the cell planes a load made. The map's other parts (change
 // marks, terrain, route layers, route objects, crossings, decorations,
 // building cells, route tiles) are sibling base classes of WorldMap beside
-// the grid, each owning its members and offering only its own methods, with
-// Grid() for the grid it stands on; a reader that needs one part takes that
-// part's class. A part reaches the grid and the few parts it uses through
-// private accessors that world_map.h defines as casts to the map (no
-// pointers, no virtual calls), so its inline reads compile as on the whole
-// map.
+// the grid, each offering only its own methods and Grid(), the grid it
+// stands on; a reader that needs one part takes that part's class. The
+// change marks, crossings and decorations keep members of their own, the
+// other parts work on the grid's cells. A part exists only as a base of
+// WorldMap (MD_MAP_PART: it is not made, copied or destroyed alone), so it
+// reaches the grid and the few parts it uses through private accessors that
+// world_map.h defines as casts to the map: no pointers, no virtual calls, and
+// its inline reads compile as on the whole map.
 #pragma once
 
 #include "world/cell_planes.h"
@@ -19,6 +21,18 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+// A part of the map, made, copied and destroyed only as a base of WorldMap,
+// whose accessors cast to the map: a part alone, or a copy sliced off the
+// map, does not compile.
+#define MD_MAP_PART(Part)                                                                                    \
+protected:                                                                                                   \
+    Part() = default;                                                                                        \
+    Part(const Part&) = default;                                                                             \
+    Part(Part&&) = default;                                                                                  \
+    Part& operator=(const Part&) = default;                                                                  \
+    Part& operator=(Part&&) = default;                                                                       \
+    ~Part() = default
 
 inline constexpr uint32_t kMaxMapSize = 2048;
 

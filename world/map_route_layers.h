@@ -61,6 +61,8 @@ public:
 
 private:
     inline MapChangeMarks& Marks();
+
+    MD_MAP_PART(MapRouteLayers);
 };
 
 uint32_t MapRouteLayers::GetRouteDirections(uint32_t layer, uint32_t x, uint32_t y) const {

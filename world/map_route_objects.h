@@ -46,6 +46,8 @@ private:
     inline const MapRouteLayers& Layers() const;
     // GetTrackOwner where a piece or a special track may answer.
     int32_t GetTrackOwnerOfObjects(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
+
+    MD_MAP_PART(MapRouteObjects);
 };
 
 int32_t MapRouteObjects::GetTrackOwner(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const {

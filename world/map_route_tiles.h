@@ -36,6 +36,8 @@ private:
     // visit(x, y).
     template <typename Visit>
     void VisitSpanRect(uint32_t& x0, uint32_t& y0, uint32_t& x1, uint32_t& y1, Visit&& visit);
+
+    MD_MAP_PART(MapRouteTiles);
 };
 
 // The parts' accessors are defined with the map.

@@ -43,6 +43,8 @@ public:
 
 private:
     inline MapChangeMarks& Marks();
+
+    MD_MAP_PART(MapTerrain);
 };
 
 // The parts' accessors are defined with the map.

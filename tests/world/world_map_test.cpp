@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <set>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -555,3 +556,12 @@ concept ReadsRouteLayers = requires(const Part& part) {
 static_assert(ReadsTerrain<WorldMap> && ReadsRouteLayers<WorldMap>);
 static_assert(!ReadsTerrain<MapRouteLayers> && !ReadsTerrain<MapBuildingCells>);
 static_assert(!ReadsRouteLayers<MapRouteObjects> && !ReadsRouteLayers<MapRouteTiles>);
+
+// A part lives only as a base of the map, whose accessors cast to it: a part
+// alone, or a copy sliced off the map, does not compile.
+template <class... Parts>
+constexpr bool kNoneStandsAlone = ((!std::is_default_constructible_v<Parts> &&
+                                    !std::is_copy_constructible_v<Parts> &&
+                                    !std::is_destructible_v<Parts>)&&...);
+static_assert(kNoneStandsAlone<MapChangeMarks, MapTerrain, MapRouteLayers, MapRouteObjects, MapCrossings,
+                               MapDecorations, MapBuildingCells, MapRouteTiles>);
