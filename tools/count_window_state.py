@@ -72,7 +72,7 @@ KEPT_LEFT = {
     "the player's choices for the program's run, which the screens show again at their next opening": [
         "ingame/control_bar.cpp:DisplayToggles", "frontend/random_map.cpp:RandomMapChoices",
         "frontend/endless_game.cpp:EndlessChoices", "frontend/campaign.cpp:CampaignChoices",
-        "frontend/developer_menu.cpp:DeveloperSaveChoice", "frontend/fe_load.cpp:LoadedGamePath"],
+        "frontend/developer_menu.cpp:DeveloperSaveChoice"],
     "whether a mission's rules were read over the process-wide database, until a start puts it back": [
         "frontend/campaign.cpp:MissionDatabase"],
     "what outlives its application screen's dialog: the progress drawer, the message box's answer": [
