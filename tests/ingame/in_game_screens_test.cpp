@@ -3,6 +3,7 @@
 #include "../shipped_data.h"
 #include "../ui/ui_driver.h"
 #include "app/in_game_hooks.h"
+#include "app/message_box.h"
 #include "app/shell_hooks.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
@@ -236,6 +237,27 @@ TEST_F(InGameScreens, AStepThatLeavesTheScreensEndsThemAndHoldsNoState) {
     EXPECT_NE(stack.HeldShownState(), nullptr);
     EXPECT_FALSE(stack.ShownStateLeft());
     EXPECT_NE(ShownControlBar(), nullptr);
+}
+
+// The box that tells of a lost network session leads the player out of the
+// game once answered; answered after the screens were left (the game gone
+// with them), it reaches no game.
+TEST_F(InGameScreens, ALostSessionsBoxLeadsOutOnlyFromTheScreensItWasShownOver) {
+    int menus = 0;
+    GetIdleScreenHooks().openMainMenu = [&] { ++menus; };
+    for (const bool leftFirst : {false, true}) {
+        SCOPED_TRACE(leftFirst ? "answered after leaving" : "answered in the game");
+        game_.CreateNetworkSession(LoopbackCarrier::HostSession(1, [] { return 0u; }));
+        game_.Session().SetConnected(false);
+        game_.TellPlayer("lost");
+        ASSERT_TRUE(OpenMessageBoxText().has_value());
+        if (leftFirst)
+            ProgramInGameHooks().leave(game_);
+        MessageBox_Dlg::Okay(nullptr);
+        EXPECT_EQ(game_.Session().IsNetworkGame(), leftFirst);
+        EXPECT_EQ(menus, 1) << "only the box answered in the game leads to the menu";
+    }
+    ProgramInGameHooks().enter(game_);
 }
 
 TEST_F(InGameScreens, SpeedButtonsSetTheClock) {
