@@ -697,6 +697,7 @@ bool GameShell::StartBackgroundGame() {
 }
 
 void GameShell::EnterGame() {
+    gameEntered_ = true;
     if (Game* game = GetGame(); game != nullptr && ProgramInGameHooks().enter)
         ProgramInGameHooks().enter(*game);
 }
@@ -710,6 +711,7 @@ bool GameShell::KeepGameForExit() {
 }
 
 void GameShell::LeaveGame() {
+    gameEntered_ = false;
     if (Game* game = GetGame(); game != nullptr && ProgramInGameHooks().leave)
         ProgramInGameHooks().leave(*game);
 }
@@ -724,6 +726,10 @@ void GameShell::RunFrame() {
     // The input snapshot, then the open dialogs.
     manager.TakeInputSnapshot();
     manager.UpdateDialogs();
+    // A dialog's handler left the game screen (the control bar's exit): the
+    // frame ends here.
+    if (!gameEntered_)
+        return;
     // Music and the map's sounds.
     MusicPlayer(ShownWorld());
     UpdateSoundView();

@@ -121,6 +121,9 @@ private:
     // script's run, windowed or headless, moves a fixed time per frame
     // instead, so that the same script gives the same pictures.
     bool realClock_ = false;
+    // From the game screen's Enter to its Leave: a frame whose input left
+    // the game screen runs no further.
+    bool gameEntered_ = false;
     StartSettings settings_;
     DisplayModeRecord mode_;
     std::unique_ptr<plat::InstanceLock> lock_;

@@ -60,18 +60,6 @@ SaveKind LoadScreenSaveKind() {
     return game != nullptr && game->Session().IsNetworkGame() ? SaveKind::Network : SaveKind::Local;
 }
 
-namespace {
-// The game loaded last, kept by the in-game stack across the screen's
-// openings.
-struct LoadedGamePath {
-    std::string path;
-};
-} // namespace
-
-std::string& CurrentGamePath() {
-    return ScreenStack::InGame().Kept<LoadedGamePath>().path;
-}
-
 std::string FE_Load::SelectedGame() const {
     const ListBox* list = List();
     const int32_t selected = list ? list->GetSelection() : -1;
@@ -119,8 +107,6 @@ void FE_Load::LoadSelectedGame(UifControl*) {
             file = found;
     }
     const std::string path = SaveFilePath(SaveFolder(kind), file);
-    // The game last loaded, whether or not this load succeeds.
-    CurrentGamePath() = path;
     OpenProgressScreen(GetLoadSaveDlgText(1) + " " + DropLastFiveChars(entry) + "...");
     HideFrontEndDialog();
     HideControlBarAndPanel();

@@ -54,7 +54,5 @@ std::string LoadRowText(const std::string& entry, SaveKind kind = SaveKind::Loca
 // The folder the screen shows: the network games' ("mpsave") while a
 // network session runs, else the player's own ("save").
 SaveKind LoadScreenSaveKind();
-// The path of the game the screen loaded last.
-std::string& CurrentGamePath();
 
 void RegisterLoadScreenHandlers(HandlerRegistry& registry);

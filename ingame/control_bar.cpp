@@ -80,7 +80,8 @@ DisplayToggles& GetDisplayToggles() {
 }
 
 ControlBar* ShownControlBar() {
-    return CurrentInGameScreensState().controlBar.get();
+    const InGameScreensState* state = HeldInGameScreensState();
+    return state ? state->controlBar.get() : nullptr;
 }
 
 void MakeControlBar() {
@@ -137,7 +138,8 @@ void SetConstructionCostPreview(float cost) {
 }
 
 float GetConstructionCostPreview() {
-    return CurrentInGameScreensState().construction->costPreview;
+    const InGameScreensState* state = HeldInGameScreensState();
+    return state ? state->construction->costPreview : 0.0f;
 }
 
 std::string ControlBar::Text(int32_t row) {

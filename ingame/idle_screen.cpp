@@ -387,6 +387,9 @@ void UpdateInGameScreens() {
     const MouseInput& mouseState = manager.Mouse();
     const UiPoint at = mouseState.GetMousePos();
     stack.UpdateScreens();
+    // The top screen may have left the screens.
+    if (InGameScreensLeft())
+        return;
     if (UIF_Panel::ActiveEntry() == kPanelAreaDemolition && !ShowWaitingMissionResult()) {
         ResetWorldToolTip();
         if (hooks.areaToolStep)

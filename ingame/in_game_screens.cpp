@@ -61,7 +61,10 @@ void InstallInGameScreens() {
         RotateStationTool(key);
         CancelConstructionByEscape(key);
     };
-    ProgramShellHooks().clockHeld = [] { return ClockPausedByDialog() != 0; };
+    ProgramShellHooks().clockHeld = [] {
+        const InGameScreensState* state = HeldInGameScreensState();
+        return state && state->clockPausedByDialog != 0;
+    };
     ControlBarRefreshHook() = [](uint32_t mask) { RefreshControlBar(uint8_t(mask)); };
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
@@ -96,7 +99,7 @@ bool KeepGameForExit(Game& game) {
 
 void EnterInGameScreens(Game& game) {
     // The screens' state, made here unless a test prepared it.
-    CurrentInGameScreensState();
+    EnterInGameScreensState();
     SetInGameGame(&game);
     // A broken vehicle is scrapped once a special event's window in a game
     // on one machine is closed.
@@ -113,13 +116,19 @@ void EnterInGameScreens(Game& game) {
     // game whose session is lost plays on no more: once the box is answered
     // the player leaves it for the main menu, as from a game alone.
     game.SetMessageSink([&game](const std::string& text) {
-        if (game.Session().IsNetworkGame() && !game.Session().IsConnected())
-            SetMessageBoxCallback([&game] {
-                game.CreateLocalSession();
-                game.Session().StartSession();
+        // The answer may come after the screens were left and the game gone:
+        // it reaches the game the screens serve then, if any.
+        if (game.Session().IsNetworkGame() && !game.Session().IsConnected()) {
+            SetMessageBoxCallback([] {
+                Game* served = InGameGame();
+                if (!served)
+                    return;
+                served->CreateLocalSession();
+                served->Session().StartSession();
                 if (GetIdleScreenHooks().openMainMenu)
                     GetIdleScreenHooks().openMainMenu();
             });
+        }
         ShowMessageBox(text, true);
     });
     game.SetSectionSerializer(SaveSection::News, [&game] { return NewsList::Serialize(game.GetWorld()); });
@@ -145,6 +154,9 @@ void DropConstructionOfLeftGame() {
 static void StepShownInGameScreens();
 
 void StepInGameScreens(Game& game) {
+    // Screens left (the control bar's exit) are not stepped again.
+    if (InGameScreensLeft())
+        return;
     // The shell steps the screens over its game also while no game screen
     // shows it (on the way to the menu): they see that game's world then.
     World* const shown = InGameGame() ? nullptr : &game.GetWorld();
@@ -157,6 +169,9 @@ void StepInGameScreens(Game& game) {
 
 static void StepShownInGameScreens() {
     UpdateInGameScreens();
+    // A window of this step may have left the screens.
+    if (InGameScreensLeft())
+        return;
     StepInfoWindows();
     UpdateControlBar();
     // The map shows the town name signs, the company icons and what the
@@ -169,8 +184,11 @@ static void StepShownInGameScreens() {
 
 void LeaveInGameScreens(Game& game) {
     ScreenStack::InGame().Clear();
-    LeaveInfoWindows();
-    UIF_Panel::ReleaseActiveButton();
+    // Left once already: the windows and the bars went then.
+    if (!InGameScreensLeft()) {
+        LeaveInfoWindows();
+        UIF_Panel::ReleaseActiveButton();
+    }
     DialogManager& manager = DialogManager::Program();
     manager.CloseDialog("ControlBar.uif");
     manager.CloseDialog("UIF_Panel.uif");

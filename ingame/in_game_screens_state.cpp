@@ -7,6 +7,9 @@
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 void PostToShownGame(const GameCommand& command) {
@@ -32,14 +35,34 @@ InGameScreensState::~InGameScreensState() {
 }
 
 InGameScreensState& CurrentInGameScreensState() {
+    if (InGameScreensState* held = HeldInGameScreensState())
+        return *held;
     ScreenStack& stack = ScreenStack::InGame();
-    // Only the in-game screens hold a state on their stack.
-    if (ScreenStack::ShownState* held = stack.HeldShownState())
-        return static_cast<InGameScreensState&>(*held);
+    if (stack.ShownStateLeft()) {
+        // A fresh state here would outlive the screens, over a game they no
+        // longer show.
+        std::fputs("fatal: the in-game screens' state was reached after the screens were left\n", stderr);
+        std::abort();
+    }
     stack.HoldShownState(std::make_unique<InGameScreensState>());
     return static_cast<InGameScreensState&>(*stack.HeldShownState());
 }
 
+InGameScreensState* HeldInGameScreensState() {
+    // Only the in-game screens hold a state on their stack.
+    return static_cast<InGameScreensState*>(ScreenStack::InGame().HeldShownState());
+}
+
+bool InGameScreensLeft() {
+    return ScreenStack::InGame().ShownStateLeft();
+}
+
+void EnterInGameScreensState() {
+    ScreenStack& stack = ScreenStack::InGame();
+    if (!stack.HeldShownState())
+        stack.HoldShownState(std::make_unique<InGameScreensState>());
+}
+
 void ReleaseInGameScreensState() {
-    ScreenStack::InGame().HoldShownState(nullptr);
+    ScreenStack::InGame().LeaveShownState();
 }

@@ -25,7 +25,9 @@
 #include <memory>
 #include <string>
 
+class Game;
 class MiniMap_S_Dlg;
+class World;
 class UIF_Panel;
 
 // The catchment of this frame's station preview, marked after the tooltip
@@ -65,6 +67,13 @@ struct WorldToolTipState {
     bool queued = false;
 };
 
+// The game the screens serve (set by their entry), and the world they show
+// without one (a tool's or a test's bare world).
+struct ServedGame {
+    Game* running = nullptr;
+    World* world = nullptr;
+};
+
 class InGameScreensState final : public ScreenStack::ShownState {
 public:
     InGameScreensState();
@@ -73,6 +82,7 @@ public:
     InGameScreensState(const InGameScreensState&) = delete;
     InGameScreensState& operator=(const InGameScreensState&) = delete;
 
+    ServedGame served;
     std::unique_ptr<ConstructionUnderWay> construction;
 
     // The dialogs' memory across their openings.
@@ -110,10 +120,19 @@ public:
 
 // The state of the in-game screens, held by the in-game stack. The screens'
 // entry makes it (or keeps the one a test prepared before it) and their
-// leaving lets it go; where no screens were entered (a test or the tool
-// driving a window over a world of its own), the first reach makes it, and
-// it goes with the shell's screens.
+// leaving lets it go. Where no screens were entered on the stack (a test or
+// the tool driving a window over a world of its own), the first reach makes
+// it, and it goes with the shell's screens; a reach after the screens were
+// left, before they are entered again, is a fault and stops the program.
 InGameScreensState& CurrentInGameScreensState();
-// What the screens' leaving calls: the state goes, the next reach or entry
-// makes a new one.
+// The state held, or null: for what asks what is shown (the control bar, a
+// price, a held clock) also after the screens were left.
+InGameScreensState* HeldInGameScreensState();
+// True from the screens' leaving until they are entered again: nothing of
+// theirs runs then.
+bool InGameScreensLeft();
+// What the screens' entry calls: holds a new state unless one is held.
+void EnterInGameScreensState();
+// What the screens' leaving calls: the state goes, the next entry makes a
+// new one.
 void ReleaseInGameScreensState();

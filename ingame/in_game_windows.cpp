@@ -1,6 +1,7 @@
 #include "ingame/in_game_windows.h"
 
 #include "gameloop/game.h"
+#include "ingame/in_game_screens_state.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
@@ -19,17 +20,6 @@ struct InGameWindowFactories {
 
 std::map<std::string, InGameWindowFactory, std::less<>>& Factories() {
     return ScreenStack::InGame().Kept<InGameWindowFactories>().byName;
-}
-
-// The game the screens serve and the world they show without one, kept by
-// the in-game stack from the game screen's Enter to its Leave.
-struct ServedGame {
-    Game* running = nullptr;
-    World* world = nullptr;
-};
-
-ServedGame& Served() {
-    return ScreenStack::InGame().Kept<ServedGame>();
 }
 
 // Escape answers a window with its "Cancel" handler. A window whose layout
@@ -65,26 +55,30 @@ bool PushInGameWindow(std::string_view name) {
 }
 
 Game* InGameGame() {
-    return Served().running;
+    const InGameScreensState* state = HeldInGameScreensState();
+    return state ? state->served.running : nullptr;
 }
 
 void SetInGameGame(Game* game) {
-    Served().running = game;
+    // No state held serves no game already.
+    if (game || HeldInGameScreensState())
+        CurrentInGameScreensState().served.running = game;
 }
 
 World& InGameWorld() {
-    const ServedGame& served = Served();
-    if (served.running)
-        return served.running->GetWorld();
-    if (!served.world) {
+    const InGameScreensState* state = HeldInGameScreensState();
+    if (state && state->served.running)
+        return state->served.running->GetWorld();
+    if (!state || !state->served.world) {
         std::fputs("fatal: a screen reached the world it shows while it shows none\n", stderr);
         std::abort();
     }
-    return *served.world;
+    return *state->served.world;
 }
 
 void SetInGameWorld(World* world) {
-    Served().world = world;
+    if (world || HeldInGameScreensState())
+        CurrentInGameScreensState().served.world = world;
 }
 
 bool InGameWindow::Enter() {

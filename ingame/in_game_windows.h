@@ -36,6 +36,8 @@ void RegisterPlainInGameWindow(std::string name);
 bool PushInGameWindow(std::string_view name);
 
 // The running game, from the game screen's Enter to its Leave; null else.
+// It and the bare world below are held by the screens' state
+// (InGameScreensState) and go with it.
 Game* InGameGame();
 void SetInGameGame(Game* game);
 // The world the screens show: the running game's, else a world shown

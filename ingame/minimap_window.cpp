@@ -248,7 +248,8 @@ void StepMiniMapWindow() {
 }
 
 MiniMap_S_Dlg* ShownMiniMapWindow() {
-    return CurrentInGameScreensState().miniMap.get();
+    const InGameScreensState* state = HeldInGameScreensState();
+    return state ? state->miniMap.get() : nullptr;
 }
 
 void MiniMap_S_Dlg::FollowMouse() {

@@ -67,16 +67,18 @@ KEPT_LEFT = {
         "ingame/idle_screen.cpp:IdleScreenHooks", "ingame/mission_dialogs.cpp:MissionDialogHooks",
         "ingame/construction_dialogs.cpp:ConstructionToolHooks", "ingame/in_game_windows.cpp:InGameWindowFactories",
         "frontend/front_end.cpp:FrontEndScreenFactories"],
-    "the game the screens serve, which the shell's game screen sets as it enters and leaves": [
-        "ingame/in_game_windows.cpp:ServedGame"],
     "the player's choices for the program's run, which the screens show again at their next opening": [
         "ingame/control_bar.cpp:DisplayToggles", "frontend/random_map.cpp:RandomMapChoices",
         "frontend/endless_game.cpp:EndlessChoices", "frontend/campaign.cpp:CampaignChoices",
-        "frontend/developer_menu.cpp:DeveloperSaveChoice", "frontend/fe_load.cpp:LoadedGamePath"],
+        "frontend/developer_menu.cpp:DeveloperSaveChoice"],
     "whether a mission's rules were read over the process-wide database, until a start puts it back": [
         "frontend/campaign.cpp:MissionDatabase"],
-    "what outlives its application screen's dialog: the progress drawer, the message box's answer": [
-        "app/progress_screen.cpp:ProgressState", "app/message_box.cpp:MessageBoxState"],
+    "the progress screen's frame drawer, which the shell installs at start; the text set as the screen "
+    "opens is emptied as it closes": [
+        "app/progress_screen.cpp:ProgressState"],
+    "the message box's text and callback, which callers set before the box opens, and its answer, which "
+    "the callback reads once the box has closed; the text and callback go with the answer": [
+        "app/message_box.cpp:MessageBoxState"],
 }
 LEFT += [(item.split(":")[0], "kept", item.split(":")[1], reason) for reason, items in KEPT_LEFT.items() for item in items]
 KINDS = ("module", "local", "kept")

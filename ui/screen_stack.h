@@ -128,8 +128,16 @@ public:
     void HoldShownState(std::unique_ptr<ShownState> state) {
         { std::unique_ptr<ShownState> gone = std::move(shownState_); }
         shownState_ = std::move(state);
+        shownStateLeft_ = false;
     }
     ShownState* HeldShownState() const { return shownState_.get(); }
+    // The screens are left: their state goes, and ShownStateLeft answers
+    // true until a state is held again.
+    void LeaveShownState() {
+        HoldShownState(nullptr);
+        shownStateLeft_ = true;
+    }
+    bool ShownStateLeft() const { return shownStateLeft_; }
 
     // The two stacks of the screens bound on this thread (ShellScreens):
     // the application's and the in-game one.
@@ -145,6 +153,7 @@ private:
     // Declared before the screens, so that the screens go first.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> kept_;
     std::unique_ptr<ShownState> shownState_;
+    bool shownStateLeft_ = false;
     std::deque<std::unique_ptr<Screen>> screens_;
 };
 

@@ -146,6 +146,15 @@ protected:
         game_.Random().Next();
         return saved;
     }
+    // The checksum of the game's world as its save holds it.
+    uint32_t WorldHash() {
+        std::vector<uint8_t> bytes;
+        uint32_t hash = 0;
+        std::string reason;
+        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
+        EXPECT_TRUE(HashSavedGame(bytes, hash, reason)) << reason;
+        return hash;
+    }
     // Loads the selected save: the game runs on from it, with no screen of
     // the front end and no message left.
     void LoadSelectedSave(uint32_t randomState) {
@@ -319,12 +328,14 @@ TEST_F(FrontEndScreens, AGameThatDoesNotLoadLeavesThePlayerOnTheList) {
 }
 
 TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
+    const uint32_t savedWorld = WorldHash();
     const uint32_t saved = SaveAndMoveOn("mine_1850.mds");
+    ASSERT_NE(WorldHash(), savedWorld);
     Open(MenuEntry("Load"));
     ASSERT_TRUE(SelectSave("mine_1850"));
     LoadSelectedSave(saved);
-    // The path of the game last loaded is kept.
-    EXPECT_EQ(CurrentGamePath(), SaveFolder() + "/mine_1850.mds");
+    // The game runs on from the save chosen: its world is the one saved.
+    EXPECT_EQ(WorldHash(), savedWorld);
     EXPECT_EQ(LoadScreenSaveKind(), SaveKind::Local);
 }
 

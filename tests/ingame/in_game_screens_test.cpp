@@ -3,6 +3,7 @@
 #include "../shipped_data.h"
 #include "../ui/ui_driver.h"
 #include "app/in_game_hooks.h"
+#include "app/message_box.h"
 #include "app/shell_hooks.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
@@ -96,6 +97,22 @@ private:
     std::vector<std::string>* calls_;
 };
 
+// A window whose step leaves the screens it stands on, as the control bar's
+// exit leaves the game screen.
+class LeavingWindow : public Screen {
+public:
+    explicit LeavingWindow(Game& game) : game_(game) { name = "Leaving"; }
+    bool Step() override {
+        // The window goes with the screens: nothing of it is read after.
+        Game& game = game_;
+        ProgramInGameHooks().leave(game);
+        return true;
+    }
+
+private:
+    Game& game_;
+};
+
 class InGameScreens : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
@@ -113,6 +130,12 @@ protected:
         ProgramInGameHooks().enter(game_);
     }
     void TearDown() override { ProgramInGameHooks().leave(game_); }
+    // The screens left and entered again, as by a game of their own: no
+    // window, no memory and no construction of before.
+    void EnterAnew() {
+        ProgramInGameHooks().leave(game_);
+        ProgramInGameHooks().enter(game_);
+    }
 
     // One frame as the game screen runs it.
     void Frame() {
@@ -196,6 +219,45 @@ TEST_F(InGameScreens, LeaveEmptiesTheStackAndClosesTheBars) {
     ProgramInGameHooks().enter(game_);
     EXPECT_EQ(GetDisplayToggles().showSigns != 0, !signs);
     ClickBar(kBarSigns);
+}
+
+TEST_F(InGameScreens, AStepThatLeavesTheScreensEndsThemAndHoldsNoState) {
+    ScreenStack& stack = ScreenStack::InGame();
+    stack.PushScreen(std::make_unique<LeavingWindow>(game_));
+    // The window's step leaves the screens; the rest of that step and the
+    // frames after it make no state over the screens left.
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    EXPECT_TRUE(stack.Empty());
+    EXPECT_EQ(stack.HeldShownState(), nullptr);
+    EXPECT_TRUE(stack.ShownStateLeft());
+    EXPECT_EQ(ShownControlBar(), nullptr);
+    // Entered again, the screens have a state of their own.
+    ProgramInGameHooks().enter(game_);
+    EXPECT_NE(stack.HeldShownState(), nullptr);
+    EXPECT_FALSE(stack.ShownStateLeft());
+    EXPECT_NE(ShownControlBar(), nullptr);
+}
+
+// The box that tells of a lost network session leads the player out of the
+// game once answered; answered after the screens were left (the game gone
+// with them), it reaches no game.
+TEST_F(InGameScreens, ALostSessionsBoxLeadsOutOnlyFromTheScreensItWasShownOver) {
+    int menus = 0;
+    GetIdleScreenHooks().openMainMenu = [&] { ++menus; };
+    for (const bool leftFirst : {false, true}) {
+        SCOPED_TRACE(leftFirst ? "answered after leaving" : "answered in the game");
+        game_.CreateNetworkSession(LoopbackCarrier::HostSession(1, [] { return 0u; }));
+        game_.Session().SetConnected(false);
+        game_.TellPlayer("lost");
+        ASSERT_TRUE(OpenMessageBoxText().has_value());
+        if (leftFirst)
+            ProgramInGameHooks().leave(game_);
+        MessageBox_Dlg::Okay(nullptr);
+        EXPECT_EQ(game_.Session().IsNetworkGame(), leftFirst);
+        EXPECT_EQ(menus, 1) << "only the box answered in the game leads to the menu";
+    }
+    ProgramInGameHooks().enter(game_);
 }
 
 TEST_F(InGameScreens, SpeedButtonsSetTheClock) {
@@ -944,7 +1006,7 @@ TEST_F(InfoWindows, ConstructionOkayChangesTheWorldOnlyByItsCommands) {
     for (const char* window : {"UIF_ConstructTrains", "UIF_ConstructTrucks"}) {
         std::vector<std::unique_ptr<GameCommand>> posted;
         // Each window's construction as in a game of its own.
-        DropConstructionOfLeftGame();
+        EnterAnew();
         GetConstructionUndo().SetPoster([&posted](const GameCommand& command) {
             std::vector<uint8_t> payload;
             ASSERT_TRUE(command.WritePayload(payload));
@@ -990,8 +1052,7 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
     for (const Case& c : cases) {
         // Each case as in a game of its own, whose screens start with the
         // settings' defaults.
-        ProgramInGameHooks().leave(game_);
-        ProgramInGameHooks().enter(game_);
+        EnterAnew();
         ui.SetSeasonSetting(1);
         Open("UIF_Options");
         EXPECT_EQ(Find("UIF_Options.uif")->GetRect().left, 96);
@@ -1170,8 +1231,10 @@ TEST_F(InfoWindows, TheAirButtonsLeadToTheVehiclesTheyName) {
                                 std::pair{6, "UIF_PreLineSchedule"}}) {
         const std::string layout = std::string(strip) + ".uif";
         for (auto [caption, vehicle] : named) {
+            // Each button on screens of their own: no window, no pressed
+            // panel button, no choice of before.
             CloseScreensDownTo(kIdleScreenName);
-            UIF_Panel::ReleaseActiveButton();
+            EnterAnew();
             UIF_Panel::PressButton(panel);
             Frame();
             ASSERT_NE(Find(layout.c_str()), nullptr) << strip;
@@ -1179,7 +1242,6 @@ TEST_F(InfoWindows, TheAirButtonsLeadToTheVehiclesTheyName) {
             while (n <= 6 && Box(layout.c_str(), n)->GetCaption() != caption)
                 ++n;
             ASSERT_LE(n, 6) << strip << " " << caption;
-            LastPreMenuChoice() = {};
             Choose(layout.c_str(), n, Handler(strip, "Selected"));
             EXPECT_EQ(LastPreMenuChoice().vehicleType, typeOf(vehicle)) << strip << " " << caption;
         }
@@ -1322,6 +1384,8 @@ TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
         bool fromList;
     };
     for (const Case& c : {Case{-1, -1, false}, Case{20, 30, false}, Case{20, 30, true}}) {
+        // Each case on screens of their own.
+        EnterAnew();
         Viewport::Select(0);
         Viewport::CenterOn(100, 100);
         const ScreenPoint before = Viewport::GetOrigin();
@@ -1330,7 +1394,8 @@ TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
         item.x = c.x;
         item.y = c.y;
         item.subject = 0;
-        MapFlags().fromNewsList = c.fromList ? 1 : 0;
+        if (c.fromList)
+            MapFlags().fromNewsList = 1;
         ShowEventPopup(item);
         Frame();
         ASSERT_EQ(StackNames().back(), "UIF_Popup_FactoryEvent");
@@ -1339,7 +1404,6 @@ TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
         EXPECT_EQ(Viewport::GetOrigin() == before, c.x < 0) << c.x;
         EXPECT_EQ(StackNames().back(), c.fromList ? "UIF_NewsList" : "Idle");
         CloseScreensDownTo(kIdleScreenName);
-        MapFlags().fromNewsList = 0;
     }
 }
 

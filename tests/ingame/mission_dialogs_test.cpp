@@ -170,7 +170,6 @@ TEST_F(MissionPause, TheChosenDifficultyIsTheGamesAndWearsTheVehiclesAboveEasy) 
         EXPECT_EQ(GetFactoryDifficulty(), int32_t(c.difficulty));
         EXPECT_EQ(IsWearEnabled(), c.wear) << c.difficulty;
     }
-    Window::Chosen() = {};
 }
 
 } // namespace

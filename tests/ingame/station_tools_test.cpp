@@ -22,6 +22,7 @@
 #include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_screens.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/map_drag_tools.h"
 #include "ingame/other_construction.h"
@@ -87,6 +88,13 @@ protected:
         GetStationTool() = StationTool{};
     }
     void TearDown() override { GetStationHooks() = StationHooks{}; }
+    // The screens' state left and made anew, as the screens' leaving and
+    // entry do, serving the game: no construction of before.
+    void ServeAnew() {
+        ReleaseInGameScreensState();
+        EnterInGameScreensState();
+        SetInGameGame(&game_);
+    }
 
     // One frame of a map drag tool with the cursor on a cell, the left
     // button released or not.
@@ -483,7 +491,7 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
     int32_t x = 1;
     for (const Case& c : cases) {
         // Each case's construction as in a game of its own.
-        DropConstructionOfLeftGame();
+        ServeAnew();
         x += 3;
         if (c.ground != Ground::Open) {
             for (uint32_t y = 18; y <= 22; ++y) {
@@ -1255,8 +1263,8 @@ TEST_F(StationToolTest, ADraggedWayOutlivesOtherPlansBetweenCursorMoves) {
         std::vector<int64_t> command;
         std::vector<uint32_t> record;
     };
-    const auto drag = [](const std::function<void()>& between) {
-        DropConstructionOfLeftGame();
+    const auto drag = [this](const std::function<void()>& between) {
+        ServeAnew();
         MapDragTool tool;
         tool.SetRoute(kTimberTrack);
         Released out;
@@ -1485,7 +1493,7 @@ TEST_F(StationToolTest, APieceWithoutRoomIsNeitherPricedNorTakenBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Each case's construction as in a game of its own.
-        DropConstructionOfLeftGame();
+        ServeAnew();
         if (c.built) {
             ASSERT_TRUE(BuildConstructionAt(c.value, true, c.x, c.y));
             game_.DrainCommands();
@@ -1494,7 +1502,7 @@ TEST_F(StationToolTest, APieceWithoutRoomIsNeitherPricedNorTakenBack) {
         }
         const uint32_t standing = GetWorldMap().GetBuildingAt(uint32_t(c.x), uint32_t(c.y));
         EXPECT_EQ(standing != 0, c.built);
-        DropConstructionOfLeftGame();
+        ServeAnew();
         PreviewConstructionAt(c.value, true, c.x, c.y);
         EXPECT_EQ(GetConstructionCostPreview(), 0.0f);
         EXPECT_FALSE(BuildConstructionAt(c.value, true, c.x, c.y));
