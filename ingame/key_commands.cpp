@@ -5,6 +5,7 @@
 #include "app/shell_hooks.h"
 #include "gameloop/game.h"
 #include "ingame/control_bar.h"
+#include "ingame/in_game_screens_state.h"
 #include "ingame/minimap_window.h"
 #include "ingame/mission_dialogs.h"
 #include "ingame/victory_conditions.h"
@@ -37,6 +38,10 @@ void DecideMission(Game& game, MissionOutcome outcome) {
 }
 
 void RunCommand(uint8_t command, Game& game) {
+    // A key held as the control bar's Exit left the screens reaches no
+    // window of theirs.
+    if (InGameScreensLeft())
+        return;
     switch (KeyCommand(command)) {
     case KeyCommand::Buildings:
         PressControlBar(&ControlBar::ToggleBuildings);
@@ -74,6 +79,8 @@ void RunCommand(uint8_t command, Game& game) {
 }
 
 std::string DisplayState() {
+    if (InGameScreensLeft())
+        return {};
     const DisplayToggles& toggles = GetDisplayToggles();
     const MapViewState& view = MapViewOf(InGameWorld());
     const auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };

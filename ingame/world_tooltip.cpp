@@ -146,6 +146,9 @@ void ResetWorldToolTip() {
 }
 
 std::optional<std::string> ShownWorldToolTip() {
+    // The screens left (the program is ending), no tooltip is shown.
+    if (InGameScreensLeft())
+        return std::nullopt;
     const WorldToolTipState& s = TipState();
     if (!s.tip || !s.queued || s.tip->GetState() != ToolTip::kShown || s.tip->GetText().empty())
         return std::nullopt;

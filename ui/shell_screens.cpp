@@ -31,7 +31,7 @@ ShellScreens::~ShellScreens() {
     ShellScreensScope bound(*this);
     for (ScreenStack* stack : {inGame_.get(), application_.get()}) {
         stack->Clear();
-        stack->HoldShownState(nullptr);
+        stack->LeaveShownState();
         stack->ForgetAll();
     }
     dialogs_->DestroyAllDialogs();

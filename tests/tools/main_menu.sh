@@ -115,7 +115,10 @@ ls "$work/data/marrowdale/save/" | grep -q '^lastsave_[0-9]*\.mds$' || fail "the
 last_game() {
     md5sum "$work"/data/marrowdale/save/lastsave_*.mds | cut -d' ' -f1
 }
-for how in "press ControlBar 19" quit; do
+# The bar's Exit with a key of the map's (the minimap's M) pressed in the
+# same frame: the screens it left take no key (it stopped the program).
+bar_exit_with_key=$(printf 'press ControlBar 19\nkey m')
+for how in "press ControlBar 19" "$bar_exit_with_key" quit; do
     rm -f "$work/config/marrowdale/GameStatus.xml" "$work/before_exit.json" "$work/after_exit.json"
     kept=$(last_game)
     cat > "$work/bar_exit.txt" <<SCRIPT
