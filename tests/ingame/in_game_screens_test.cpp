@@ -130,8 +130,8 @@ protected:
         ProgramInGameHooks().enter(game_);
     }
     void TearDown() override { ProgramInGameHooks().leave(game_); }
-    // The screens left and entered again, as by a game of their own: no
-    // window, no memory and no construction of before.
+    // The screens left and entered again, as the shell leaves and enters
+    // them: no window, no memory and no construction of before.
     void EnterAnew() {
         ProgramInGameHooks().leave(game_);
         ProgramInGameHooks().enter(game_);
@@ -810,9 +810,8 @@ TEST_F(InGameScreens, AClickOnARouteOpensItsConstruction) {
                          [] { return std::make_unique<RecordingWindow>("UIF_PreConstruct", nullptr); });
     Frame();
     for (const Case& c : cases) {
-        MapFlags().constructionRouteMode = -1;
-        UIF_Panel::ReleaseActiveButton();
         CloseScreensDownTo(kIdleScreenName);
+        EnterAnew();
         map.SetRouteKindAndClear(10, 12, 1);
         map.SetTrackDirections(10, 12, c.track ? 5 : 0);
         map.SetRoadDirections(10, 12, c.road ? 10 : 0);

@@ -41,6 +41,7 @@
 #include "transport/station_tool.h"
 #include "transport/station_upgrade.h"
 #include "ui/screen_stack.h"
+#include "ui/shell_screens.h"
 #include "vehicles/vehicle_types.h"
 #include "view/screen_effects.h"
 #include "world/cell_rows.h"
@@ -88,13 +89,18 @@ protected:
         GetStationTool() = StationTool{};
     }
     void TearDown() override { GetStationHooks() = StationHooks{}; }
-    // The screens' state left and made anew, as the screens' leaving and
-    // entry do, serving the game: no construction of before.
+    // The next row in screens of their own, as a new shell makes them,
+    // serving the game: nothing of the rows before.
     void ServeAnew() {
-        ReleaseInGameScreensState();
-        EnterInGameScreensState();
+        rowScreens_.reset();
+        rowScreens_.emplace();
         SetInGameGame(&game_);
     }
+    struct RowScreens {
+        ShellScreens screens;
+        ShellScreensScope bound{screens};
+    };
+    std::optional<RowScreens> rowScreens_;
 
     // One frame of a map drag tool with the cursor on a cell, the left
     // button released or not.
@@ -550,17 +556,15 @@ TEST_F(StationToolTest, TheSpaceBarTurnsOnlyAChosenStationOrPiece) {
         {"UIF_ConstructTrains", 1003, 'A', false},
         {"Idle", 1003, 32, false},
     };
-    ScreenStack& stack = ScreenStack::InGame();
     for (const Case& c : cases) {
-        stack.Clear();
+        ServeAnew();
         auto screen = std::make_unique<Screen>();
         screen->name = c.top;
-        stack.PushScreen(std::move(screen));
+        ScreenStack::InGame().PushScreen(std::move(screen));
         SelectedConstructionValue(c.top) = c.value;
         GetStationTool().rotation = 3;
         RotateStationTool(c.key);
         EXPECT_EQ(GetStationTool().rotation, c.turns ? 0 : 3) << c.top << " " << c.value;
-        SelectedConstructionValue(c.top) = -1;
     }
 }
 
