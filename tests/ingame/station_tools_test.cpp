@@ -97,8 +97,9 @@ protected:
         SetInGameGame(&game_);
     }
     struct RowScreens {
+        RowScreens() : bound(screens) {}
         ShellScreens screens;
-        ShellScreensScope bound{screens};
+        ShellScreensScope bound;
     };
     std::optional<RowScreens> rowScreens_;
 
